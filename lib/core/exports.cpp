@@ -1,0 +1,177 @@
+// The nine exported functions and the frame around every call: the API lock, the library-owned answer
+// texts, the stored shots of a "samples packed" run and the error JSON.
+#include "core/phasenhof.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/error_json.h"
+#include "core/numtext.h"
+#include "core/run_state.h"
+#include "core/runner.h"
+#include "core/settings.h"
+#include "core/workers.h"
+#include "gpu/gpu_state.h"
+#include "qasm/qasm.h"
+
+#define PH_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::mutex api_lock;
+std::string answer_text;
+std::string capability_text;
+std::vector<uint64_t> stored_shots;
+int shot_width = 0;
+
+constexpr const char* kVersion = "phasenhof-core 0.9.0-beta (2026-11-17)";
+
+// The qubit count of a header line: its second whitespace-separated field, 0 when unreadable.
+int header_width(std::string_view text) {
+  const std::string_view line = text.substr(0, text.find('\n'));
+  size_t i = 0;
+  auto skip = [&] { while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\v' || line[i] == '\f')) ++i; };
+  skip();
+  while (i < line.size() && !(line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\v' || line[i] == '\f')) ++i;
+  skip();
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  long long v = 0;
+  bool any = false;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && v < (1LL << 40); ++i, any = true) v = v * 10 + (line[i] - '0');
+  if (!any) return 0;
+  return static_cast<int>(std::clamp<long long>(negative ? -v : v, -(1LL << 31), (1LL << 31) - 1));
+}
+
+// Largest n in 0..34 with bytes * 2^n <= budget; 0 when budget < 2 * bytes.
+int dense_count(uint64_t budget, uint64_t bytes) {
+  if (budget < 2 * bytes) return 0;
+  int n = 0;
+  while (n < 34 && (bytes << (n + 1)) <= budget) ++n;
+  return n;
+}
+
+std::string capabilities() {
+  bool usable = true;
+  try {
+    ph::gpu_state().warm();
+  } catch (const std::exception&) {
+    usable = false;
+  }
+  std::string j = "{\"version\":\"";
+  j += kVersion;
+  j += "\",\"max_shots\":1048576,\"max_width\":60,\"cpu_dense_qubits\":24,\"threads\":";
+  ph::append_int(j, ph::start_threads);
+  j += usable ? ",\"gpu\":true" : ",\"gpu\":false";
+  if (usable) {
+    const uint64_t w = ph::phm::working_set();
+    const uint64_t b = std::min(ph::phm::max_buffer(), w > (1ULL << 30) ? w - (1ULL << 30) : 0);
+    j += ",\"gpu_name\":\"";
+    j += ph::json_string_body(ph::phm::device_name());
+    j += "\",\"gpu_bytes\":";
+    ph::append_uint(j, b);
+    j += ",\"gpu_dense_qubits\":{\"exact_complex\":";
+    ph::append_int(j, dense_count(b, 16));
+    j += ",\"exact_real\":";
+    ph::append_int(j, dense_count(b, 8));
+    j += ",\"single_complex\":";
+    ph::append_int(j, dense_count(b, 8));
+    j += ",\"single_real\":";
+    ph::append_int(j, dense_count(b, 4));
+    j += "}";
+  }
+  j += ",\"precisions\":[\"exact\",\"single\"],\"formats\":[\"phasenhof\",\"openqasm2\",\"openqasm3-subset\"]}";
+  return j;
+}
+
+bool shots_match(size_t count, int width) {
+  return width >= 1 && width <= 64 && width == shot_width && count == stored_shots.size();
+}
+
+}  // namespace
+
+PH_EXPORT int ph_start(int threads) {
+  std::lock_guard<std::mutex> lock(api_lock);
+  if (threads < 1 || threads > 20) return 1;
+  if (ph::pool()) return threads == ph::start_threads ? 0 : 2;
+  ph::read_start_settings();
+  if (ph::check_start_settings() != 0) return 3;
+  ph::install_pool(threads);
+  ph::start_threads = threads;
+  return 0;
+}
+
+PH_EXPORT const char* ph_rechnen(const char* text, size_t length) {
+  std::lock_guard<std::mutex> lock(api_lock);
+  stored_shots.clear();
+  shot_width = 0;
+  try {
+    if (!ph::pool()) throw std::runtime_error("ph_start fehlt");
+    const std::string program(text ? text : "", text ? length : 0);
+    struct Collector {
+      Collector() { ph::shot_collector = &stored_shots; }
+      ~Collector() { ph::shot_collector = nullptr; }
+    } collector;
+    answer_text = ph::run_one(program, ph::start_threads);
+    shot_width = header_width(program);
+  } catch (const std::exception& e) {
+    shot_width = 0;
+    stored_shots.clear();
+    answer_text = ph::error_json(e.what());
+  } catch (...) {
+    // Nothing but standard exceptions is thrown inside the library; anything else is still an error.
+    shot_width = 0;
+    stored_shots.clear();
+    answer_text = ph::error_json("Internal error");
+  }
+  return answer_text.c_str();
+}
+
+PH_EXPORT const char* ph_version(void) { return kVersion; }
+
+PH_EXPORT const char* ph_faehigkeiten(void) {
+  std::lock_guard<std::mutex> lock(api_lock);
+  capability_text = capabilities();
+  return capability_text.c_str();
+}
+
+PH_EXPORT void ph_abbrechen(void) { ph::cancel_flag.store(1); }
+
+PH_EXPORT double ph_fortschritt(void) {
+  const uint64_t total = ph::progress_total.load();
+  const uint64_t done = ph::progress_done.load();
+  if (total == 0) return 0.0;
+  return std::min(static_cast<double>(done) / static_cast<double>(total), 1.0);
+}
+
+PH_EXPORT const char* ph_qasm(const char* text, size_t length) {
+  thread_local std::string answer;
+  try {
+    answer = ph::qasm::translate(std::string_view(text ? text : "", text ? length : 0));
+  } catch (const std::exception& e) {
+    answer = ph::error_json(e.what());
+  }
+  return answer.c_str();
+}
+
+PH_EXPORT int ph_feld(uint8_t* out, size_t count, int width) {
+  std::lock_guard<std::mutex> lock(api_lock);
+  if (!shots_match(count, width)) return 1;
+  for (size_t i = 0; i < count; ++i)
+    for (int j = 0; j < width; ++j) out[i * static_cast<size_t>(width) + static_cast<size_t>(j)] = (stored_shots[i] >> j) & 1u;
+  return 0;
+}
+
+PH_EXPORT int ph_text(char* out, size_t count, int width) {
+  std::lock_guard<std::mutex> lock(api_lock);
+  if (count < 1 || !shots_match(count, width)) return 1;
+  char* p = out;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) *p++ = '\n';
+    for (int k = 0; k < width; ++k) *p++ = ((stored_shots[i] >> (width - 1 - k)) & 1u) ? '1' : '0';
+  }
+  return 0;
+}

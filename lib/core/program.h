@@ -1,0 +1,81 @@
+// Native program text (header word PHASENHOF_CORE_V1): the header record, the instruction record `Gate`,
+// the instruction table and the two line readers. Every failure is a std::invalid_argument carrying the
+// program's exact message. The table is built once and read-only; readers keep no state between calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace ph {
+
+struct ProgramHeader {
+  int qubits = 0;
+  int shots = 0;
+  uint64_t seed = 0;
+  std::string output;
+  uint64_t z_mask = 0;
+  bool packed = false;
+  int top = 0;
+  std::string netz_question;
+  std::string netz_open;
+  std::string netz_bits;
+  uint64_t series_prep = 0;
+  uint64_t series_per_block = 0;
+  uint64_t series_blocks = 0;
+  uint64_t grover_target = 0;
+  uint64_t grover_rounds = 0;
+  int device = 0;     // 0 auto, 1 cpu, 2 gpu
+  int precision = 0;  // 0 not given, 1 exact, 2 single
+  bool method_mps = false;
+};
+
+struct Gate {
+  std::string name;
+  std::vector<int> wires;
+  std::vector<double> params;
+  int cond_bit = -1;
+  int cond_value = 0;
+  uint64_t marked = 0;
+};
+
+struct GateShape {
+  int wires;
+  int params;
+};
+
+// The 30 instruction names with their operand counts.
+const std::unordered_map<std::string, GateShape>& gate_shapes();
+
+// True for conditioned gates, measurements, resets and noise.
+bool is_dynamic(const Gate& gate);
+
+// Appends the seven-step (six when d is 0) expansion of an XXZ gate, each carrying its condition.
+void expand_gate(const Gate& xxz, std::vector<Gate>& gates);
+
+// Most instruction lines and longest line of a program.
+inline constexpr unsigned long kMaxInstructions = 65536;
+inline constexpr size_t kMaxLineLength = 256;
+
+// Reads and checks the header line of `text`. Resets the run (cancel byte, progress, run options) at the
+// point the format prescribes and copies the header's options into run_options. *body_start receives
+// the offset of the first instruction line (text.size() when there is none).
+ProgramHeader read_header(std::string_view text, size_t* body_start);
+
+// The instruction lines of a program.
+struct Program {
+  std::vector<Gate> gates;
+  bool dynamic = false;
+  bool has_m = false;
+  unsigned long lines = 0;  // instruction lines read (an expanded XXZ counts once)
+};
+
+// Reads every instruction line after the header. `body` starts at the first instruction line.
+Program read_instructions(const ProgramHeader& header, std::string_view body);
+
+// Reads one instruction line (without its '\n') on a program of `qubits` qubits; exposed for tests.
+Gate read_instruction_line(std::string_view line, int qubits);
+
+}  // namespace ph

@@ -1,0 +1,48 @@
+// The result of one qubit group, whichever method answered it. Moved, never copied: a move takes over the
+// shot list, the state text and the outcome table and copies every other field.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ph {
+
+struct RegisterResult {
+  std::vector<uint64_t> shots;
+  double expectation = 0.0;
+  double norm_error = 0.0;
+  double simulate_seconds = 0.0;
+  double sample_seconds = 0.0;
+  uint64_t operations = 0;
+  uint64_t blocked_runs = 0;
+  uint64_t permutations = 0;
+  uint64_t sparse_ops = 0;
+  bool sparse_final = false;
+  bool gpu = false;
+  bool stabilizer = false;
+  bool real = false;
+  bool single = false;
+  bool pauli_sum = false;
+  bool frame = false;
+  bool measure_early = false;
+  bool split = false;
+  bool mps = false;
+  uint64_t bond = 0;
+  int rotations = 0;
+  int active = 0;
+  int bridges = 0;
+  int halves[2] = {0, 0};
+  uint64_t trailing_diagonals_dropped = 0;
+  uint64_t leading_gates_dropped = 0;
+  std::string state;
+  std::vector<double> outcome_table;
+
+  RegisterResult() = default;
+  RegisterResult(const RegisterResult&) = delete;
+  RegisterResult& operator=(const RegisterResult&) = delete;
+  RegisterResult(RegisterResult&& other) noexcept { *this = std::move(other); }
+  RegisterResult& operator=(RegisterResult&& other) noexcept;
+};
+
+}  // namespace ph

@@ -1,0 +1,41 @@
+// Library-wide values that a run shares with the exported functions: the cancel byte and progress
+// counters (lock-free, any thread), the run-wide header options and the packed-shot collector (only
+// under the API lock, on the thread that runs the program).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace ph {
+
+extern std::atomic<uint8_t> cancel_flag;
+extern std::atomic<uint64_t> progress_total;
+extern std::atomic<uint64_t> progress_done;
+
+// Run-wide header options of the run in progress (reset by the header reader).
+struct RunOptions {
+  int device = 0;     // 0 auto, 1 cpu, 2 gpu
+  int precision = 0;  // 0 not given, 1 exact, 2 single
+  bool method_mps = false;
+};
+extern RunOptions run_options;
+
+// Where the runner puts the shots of a "samples packed" run; null outside ph_rechnen.
+extern std::vector<uint64_t>* shot_collector;
+
+// The start thread count of the library (0 before a successful ph_start).
+extern int start_threads;
+
+inline constexpr double kPi = 3.14159265358979323846;
+
+// Throws the runtime error "Cancelled" when ph_abbrechen was called during this run.
+inline void poll_cancel() {
+  if (cancel_flag.load(std::memory_order_relaxed) != 0) throw std::runtime_error("Cancelled");
+}
+
+// Marks the start of a run: clears the cancel byte, the progress counters and the run options.
+void begin_run();
+
+}  // namespace ph
