@@ -14,7 +14,7 @@ function(ph_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   ph_warnings(${T_NAME})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock nlohmann_json::nlohmann_json Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE
     PH_TESTDATA="${PROJECT_SOURCE_DIR}/testdata"

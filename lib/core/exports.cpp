@@ -68,7 +68,7 @@ std::string capabilities() {
   j += usable ? ",\"gpu\":true" : ",\"gpu\":false";
   if (usable) {
     const uint64_t w = ph::phm::working_set();
-    const uint64_t b = std::min(ph::phm::max_buffer(), w > (1ULL << 30) ? w - (1ULL << 30) : 0);
+    const uint64_t b = std::min<uint64_t>(ph::phm::max_buffer(), w > (1ULL << 30) ? w - (1ULL << 30) : 0);
     j += ",\"gpu_name\":\"";
     j += ph::json_string_body(ph::phm::device_name());
     j += "\",\"gpu_bytes\":";

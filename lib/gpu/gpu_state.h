@@ -13,6 +13,8 @@ class GpuState {
   void warm();
   // True when a state of 2^n amplitudes of the given form fits the device.
   bool fits(int n, bool real, bool unitary);
+  // The current device state stores single-precision floats.
+  bool single() const { return false; }
 };
 
 // The one graphics state of the process.

@@ -1,0 +1,468 @@
+#include "core/dense_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/compile.h"
+#include "core/numtext.h"
+#include "core/result_json.h"
+#include "core/run_state.h"
+#include "core/settings.h"
+#include "core/sparse.h"
+#include "core/state.h"
+#include "core/workers.h"
+#include "gpu/gpu_state.h"
+
+namespace ph {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void fail(const char* message) { throw std::invalid_argument(message); }
+
+void check_total(double total, const char* message) {
+  if (!std::isfinite(total) || std::fabs(total - 1.0) >= 1e-9) fail(message);
+}
+
+// Qubits an operation touches, for the run collection and the permutation step.
+uint64_t qubit_mask(const Op& op, int w) {
+  switch (op.kind) {
+    case kMatrix:
+    case kMeasure:
+    case kReset:
+    case kBitFlip:
+    case kPhaseFlip:
+    case kDamp: return bit(op.target);
+    case kControlled:
+    case kMultiX: return bit(op.target) | op.mask;
+    case kPhase: return op.mask;
+    case kSwap:
+    case kPair: return bit(op.target) | bit(op.second);
+    default: return low_mask(w);
+  }
+}
+
+bool whole_state(const Op& op) { return op.kind == kMark || op.kind == kDiffuse; }
+
+// The layout of the amplitude buffer: which qubit sits at which bit position.
+struct Layout {
+  std::vector<int> position_of, qubit_at;
+  explicit Layout(int w) : position_of(static_cast<size_t>(w)), qubit_at(static_cast<size_t>(w)) {
+    for (int q = 0; q < w; ++q) position_of[static_cast<size_t>(q)] = qubit_at[static_cast<size_t>(q)] = q;
+  }
+  uint64_t to_positions(uint64_t qubits) const {
+    uint64_t m = 0;
+    for (; qubits; qubits &= qubits - 1) m |= bit(position_of[static_cast<size_t>(__builtin_ctzll(qubits))]);
+    return m;
+  }
+  uint64_t to_qubits(uint64_t positions) const {
+    uint64_t m = 0;
+    for (; positions; positions &= positions - 1) m |= bit(qubit_at[static_cast<size_t>(__builtin_ctzll(positions))]);
+    return m;
+  }
+  Op translate(const Op& op) const {
+    Op t = op;
+    if (op.kind == kMatrix || op.kind == kControlled || op.kind == kMultiX || op.kind == kSwap)
+      t.target = position_of[static_cast<size_t>(op.target)];
+    if (op.kind == kSwap) t.second = position_of[static_cast<size_t>(op.second)];
+    if (op.kind == kControlled || op.kind == kMultiX || op.kind == kPhase) t.mask = to_positions(op.mask);
+    if (op.kind == kMark) t.marked = to_positions(op.marked);
+    return t;
+  }
+  void swap_positions(int a, int b) {
+    std::swap(qubit_at[static_cast<size_t>(a)], qubit_at[static_cast<size_t>(b)]);
+    position_of[static_cast<size_t>(qubit_at[static_cast<size_t>(a)])] = a;
+    position_of[static_cast<size_t>(qubit_at[static_cast<size_t>(b)])] = b;
+  }
+};
+
+// Parts of a reduction over `items` (block sums, Z sums).
+int reduction_parts(unsigned long long items, unsigned long long amplitudes) {
+  const int threads = amplitudes >= kParallelMin ? run_threads : 1;
+  const int pool_parts = pool() ? pool()->size() + 1 : 1;
+  return static_cast<int>(std::max<unsigned long long>(
+      1, std::min<unsigned long long>({items, static_cast<unsigned long long>(pool_parts),
+                                       static_cast<unsigned long long>(threads)})));
+}
+
+// Device choice of a static group: true when the group would go to the graphics card.
+bool wants_gpu(int w, const std::vector<Op>& ops, const RunContext& ctx) {
+  const int device = ctx.header.device;
+  if (ctx.dynamic || ctx.output() == "state" || device == 1) return false;
+  if (!(w > 15 || (w > 10 && device == 2))) return false;
+  if (w >= 25) return true;
+  try {
+    gpu_state().warm();
+    const uint64_t ws = phm::working_set();
+    const uint64_t usable = ws > (1ULL << 30) ? ws - (1ULL << 30) : 0;
+    if ((16ULL << w) > std::min(usable, phm::max_buffer())) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (device == 0 && !env_present("PH_KURZ_AUS")) {
+    double weight = 0;
+    for (const Op& op : ops) {
+      const bool light = !conditioned(op) && (op.kind == kPhase || (op.kind == kMatrix && diagonal_matrix(op)));
+      weight += light ? 0.25 : 1.0;
+    }
+    if (weight * static_cast<double>(1ULL << w) < 8388608.0) return false;
+  }
+  return true;
+}
+
+// The processor run: blocked runs of operations on the low B positions, permutations in between.
+void processor_run(State& state, const std::vector<Op>& ops, std::vector<uint8_t>& applied, Layout& layout, int B,
+                   Rng& rng, RegisterResult& r) {
+  const int w = state.n;
+  const uint64_t all = low_mask(w);
+  const uint64_t low = low_mask(B);
+  progress_total.store(ops.size());
+  std::vector<int> bits(static_cast<size_t>(w), 0);
+  size_t start = 0;
+  auto first_open = [&](size_t from) {
+    while (from < ops.size() && applied[from]) ++from;
+    return from;
+  };
+  for (;;) {
+    start = first_open(start);
+    if (start >= ops.size()) return;
+    poll_cancel();
+    progress_done.store(start);
+
+    // Collect a run of operations that act below B and do not cross deferred ones.
+    std::vector<Op> run;
+    uint64_t blocked = 0;
+    for (size_t i = start; i < ops.size() && blocked != all; ++i) {
+      if (applied[i]) continue;
+      const Op& op = ops[i];
+      if (whole_state(op)) break;
+      const uint64_t qubits = qubit_mask(op, w);
+      if ((qubits & blocked) || (layout.to_positions(qubits) & ~low)) {
+        blocked |= qubits;
+        continue;
+      }
+      run.push_back(layout.translate(op));
+      applied[i] = 1;
+    }
+    if (!run.empty()) {
+      merge_diagonals(run, B);
+      state.blocked(run, 0, run.size(), B);
+      ++r.blocked_runs;
+    }
+    start = first_open(start);
+    if (start >= ops.size()) return;
+    const Op& op = ops[start];
+    if (whole_state(op)) {
+      state.dynamic_op(layout.translate(op), bits, rng);
+      applied[start] = 1;
+      continue;
+    }
+    if (!(layout.to_positions(qubit_mask(op, w)) & ~low)) continue;  // blocked only by order: next run takes it
+
+    // Bring the operation's qubits, and those the coming operations need, below B.
+    std::vector<int> wanted;
+    uint64_t wanted_set = 0;
+    auto want = [&](uint64_t qubits) {
+      for (; qubits && static_cast<int>(wanted.size()) < B; qubits &= qubits - 1) {
+        const int q = __builtin_ctzll(qubits);
+        if (!(wanted_set & bit(q))) {
+          wanted_set |= bit(q);
+          wanted.push_back(q);
+        }
+      }
+    };
+    want(qubit_mask(op, w));
+    for (size_t i = start + 1; i < ops.size() && i <= start + 8192 && static_cast<int>(wanted.size()) < B; ++i)
+      if (!applied[i] && !whole_state(ops[i])) want(qubit_mask(ops[i], w));
+    for (int p = 0; p < B && static_cast<int>(wanted.size()) < B; ++p)
+      want(bit(layout.qubit_at[static_cast<size_t>(p)]));
+    std::vector<int> free_positions, incoming;
+    for (int p = B - 1; p >= 0; --p)
+      if (!(wanted_set & bit(layout.qubit_at[static_cast<size_t>(p)]))) free_positions.push_back(p);
+    for (int q : wanted)
+      if (layout.position_of[static_cast<size_t>(q)] >= B) incoming.push_back(layout.position_of[static_cast<size_t>(q)]);
+    std::vector<std::pair<int, int>> pairs;
+    for (size_t k = 0; k < incoming.size() && k < free_positions.size(); ++k) pairs.emplace_back(free_positions[k], incoming[k]);
+    state.swap_bits(pairs);
+    for (const auto& [a, b] : pairs) layout.swap_positions(a, b);
+    ++r.permutations;
+  }
+}
+
+// The state text: [[re,im],...] in index order, "%.17g" numbers.
+std::string state_text(const cplx* amps, unsigned long long n) {
+  std::string j;
+  j.reserve(static_cast<size_t>(n) * 24 + 2);
+  j += '[';
+  for (unsigned long long i = 0; i < n; ++i) {
+    if (i) j += ',';
+    j += '[';
+    append_g17(j, amps[i].real());
+    j += ',';
+    append_g17(j, amps[i].imag());
+    j += ']';
+  }
+  j += ']';
+  return j;
+}
+
+uint64_t carry_to_qubits(uint64_t index, const Layout& layout) { return layout.to_qubits(index); }
+
+}  // namespace
+
+std::vector<std::pair<double, int>> sorted_draws(double total, int shots, Rng& rng) {
+  std::vector<std::pair<double, int>> draws(static_cast<size_t>(shots));
+  for (int s = 0; s < shots; ++s) draws[static_cast<size_t>(s)] = {total * uniform(rng), s};
+  std::sort(draws.begin(), draws.end());
+  return draws;
+}
+
+RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx) {
+  if (w >= 35) fail("A connected group of qubits is wider than the simulator can hold");
+  std::vector<Op> ops;
+  ops.reserve(gates.size());
+  for (const Gate& g : gates) ops.push_back(compile(g));
+
+  const bool gpu = wants_gpu(w, ops, ctx);
+  if (w >= 25 && !gpu) fail("Programs with measurements or noise are limited to 24 qubits");
+  if (gpu) fail("The state is too large for the graphics memory of this Mac");  // no device backend here
+
+  const double trajectories = ctx.dynamic ? ctx.shots() : 1;
+  const double work = trajectories * static_cast<double>(std::max<size_t>(1, ops.size())) * std::ldexp(1.0, w);
+  if (work > (ctx.dynamic ? 1e8 : 2e10)) fail("Work budget exceeded");
+  run_threads = w < 18 ? 1 : ctx.threads;
+
+  RegisterResult r;
+  unsigned long trailing = 0, leading = 0;
+  if (!ctx.dynamic) {
+    if (ctx.output() == "state" || first_use().keep_diagonal) {
+      ops = fuse(ops, w);
+    } else {
+      ops = drop_leading_gates(ops, w, leading);
+      ops = drop_trailing_diagonals(ops, w, trailing);
+      ops = fuse(ops, w);
+      ops = drop_trailing_diagonals(ops, w, trailing);
+    }
+  }
+  r.operations = ops.size();
+  r.leading_gates_dropped = leading;
+  r.trailing_diagonals_dropped = trailing;
+  const Clock::time_point sim_start = Clock::now();
+  const bool samples = ctx.output() == "samples";
+  std::vector<uint64_t> shots;
+  if (samples) shots.assign(static_cast<size_t>(ctx.shots()), 0);
+
+  State state(w);
+  double norm_error = 0;
+
+  if (ctx.dynamic) {
+    // One trajectory per shot, always on the processor.
+    state.materialize();
+    state.amps.data[0] = 1.0;
+    progress_total.store(static_cast<uint64_t>(ctx.shots()));
+    std::vector<int> bits(static_cast<size_t>(w));
+    for (int s = 0; s < ctx.shots(); ++s) {
+      poll_cancel();
+      progress_done.store(static_cast<uint64_t>(s));
+      if (s > 0) {
+        zero(state.amps);
+        state.amps.data[0] = 1.0;
+      }
+      std::fill(bits.begin(), bits.end(), 0);
+      for (const Op& op : ops) state.dynamic_op(op, bits, ctx.rng);
+      const double norm = state.norm();
+      check_total(norm, "State norm drift");
+      norm_error = std::max(norm_error, std::fabs(norm - 1.0));
+      if (!ctx.has_m)
+        for (int q = 0; q < w; ++q) bits[static_cast<size_t>(q)] = state.measure(q, ctx.rng);
+      uint64_t word = 0;
+      for (int q = 0; q < w; ++q)
+        if (bits[static_cast<size_t>(q)]) word |= bit(q);
+      shots[static_cast<size_t>(s)] = word;
+    }
+    r.norm_error = norm_error;
+    r.simulate_seconds = seconds_since(sim_start);
+    r.shots = std::move(shots);
+    return r;
+  }
+
+  // Sparse start.
+  Sparse sparse(w > 11 ? std::min<uint64_t>(uint64_t{1} << (w - 6), 8192) : 1);
+  std::vector<uint8_t> applied(ops.size(), 0);
+  bool sparse_final = false;
+  if (w > 11) {
+    const Clock::time_point t0 = Clock::now();
+    size_t k = 0;
+    while (k < ops.size() && sparse.apply(ops[k])) applied[k++] = 1;
+    r.sparse_ops = k;
+    sparse_final = k == ops.size();
+    if (first_use().gpu_profile)
+      std::fprintf(stderr, "PROFILE dünn: %.1f ms, %zu Gatter, %zu Amplituden\n", seconds_since(t0) * 1e3, k,
+                   sparse.amplitudes.size());
+  }
+  r.sparse_final = sparse_final;
+
+  Layout layout(w);
+  const int B = w < 17 ? w : 13;
+  if (!sparse_final) {
+    state.materialize();
+    if (w >= 12) {
+      for (const auto& [index, a] : sparse.amplitudes) state.amps.data[index] = a;
+    } else {
+      state.amps.data[0] = 1.0;
+    }
+    sparse.amplitudes = {};
+    processor_run(state, ops, applied, layout, B, ctx.rng, r);
+    give(std::move(state.scratch));
+  }
+
+  // Norm check of the evolution (sampling checks its own total on the processor).
+  if (sparse_final) {
+    double total = 0;
+    for (const auto& [index, a] : sparse.amplitudes) total += std::norm(a);
+    check_total(total, "State norm drift");
+    norm_error = std::fabs(total - 1.0);
+  } else if (!samples) {
+    const double norm = state.norm();
+    check_total(norm, "State norm drift");
+    norm_error = std::max(norm_error, std::fabs(norm - 1.0));
+  }
+  r.simulate_seconds = seconds_since(sim_start);
+
+  if (samples) {
+    const Clock::time_point t0 = Clock::now();
+    if (sparse_final) {
+      std::vector<std::pair<uint64_t, double>> pairs;
+      pairs.reserve(sparse.amplitudes.size());
+      for (const auto& [index, a] : sparse.amplitudes) pairs.emplace_back(index, std::norm(a));
+      std::sort(pairs.begin(), pairs.end());
+      std::vector<double> cumulative(pairs.size());
+      double total = 0;
+      for (size_t i = 0; i < pairs.size(); ++i) cumulative[i] = total += pairs[i].second;
+      if (!std::isfinite(total) || std::fabs(total - 1.0) >= 1e-9) fail("Probability total drift");
+      for (uint64_t& shot : shots) {
+        const double target = total * uniform(ctx.rng);
+        const size_t i = static_cast<size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), target) - cumulative.begin());
+        shot = pairs[std::min(i, pairs.size() - 1)].first;
+      }
+    } else {
+      const unsigned long long N = state.size();
+      const unsigned long long K = std::min<unsigned long long>(N, 4096);
+      const unsigned long long M = N / K;
+      const cplx* a = state.amps.data;
+      std::vector<double> block_sums(M, 0.0);
+      chunks(M, reduction_parts(M, N), [&](int, unsigned long long b0, unsigned long long b1) {
+        for (unsigned long long b = b0; b < b1; ++b) {
+          double s = 0;
+          for (unsigned long long i = b * K; i < (b + 1) * K; ++i) s += std::norm(a[i]);
+          block_sums[b] = s;
+        }
+      });
+      std::vector<double> C(M + 1, 0.0);
+      for (unsigned long long b = 0; b < M; ++b) C[b + 1] = C[b] + block_sums[b];
+      const double T = C[M];
+      if (!std::isfinite(T) || std::fabs(T - 1.0) >= 1e-9) fail("Probability total drift");
+      norm_error = std::max(norm_error, std::fabs(T - 1.0));
+      if (M == 1 && ctx.table_request) {
+        r.outcome_table.resize(N);
+        for (unsigned long long i = 0; i < N; ++i) r.outcome_table[carry_to_qubits(i, layout)] = std::norm(a[i]);
+        shots.clear();
+      } else if (M == 1) {
+        std::vector<double> c(N);
+        double run = 0;
+        unsigned long long last_positive = 0;
+        for (unsigned long long i = 0; i < N; ++i) {
+          const double p = std::norm(a[i]);
+          c[i] = run += p;
+          if (p > 0) last_positive = i;
+        }
+        for (uint64_t& shot : shots) {
+          const double target = T * uniform(ctx.rng);
+          unsigned long long i = static_cast<unsigned long long>(std::upper_bound(c.begin(), c.end(), target) - c.begin());
+          if (i >= N) i = last_positive;
+          if (!(std::norm(a[i]) > 0)) fail("Sampled an impossible answer");
+          shot = carry_to_qubits(i, layout);
+        }
+      } else {
+        const auto draws = sorted_draws(T, ctx.shots(), ctx.rng);
+        unsigned long long b = 0, i = 0, last_positive = 0;
+        double R = 0;
+        bool first = true, have_positive = false;
+        for (const auto& [v, s] : draws) {
+          if (first || v >= C[b + 1]) {
+            while (v >= C[b + 1] && b < M - 1) ++b;
+            i = b * K;
+            R = C[b];
+            first = false;
+          }
+          unsigned long long chosen = ~0ULL;
+          const unsigned long long end = (b + 1) * K;
+          while (i < end) {
+            const double p = std::norm(a[i]);
+            if (p > 0) {
+              last_positive = i;
+              have_positive = true;
+              if (v < R + p) {
+                chosen = i;
+                break;
+              }
+            }
+            R += p;
+            ++i;
+          }
+          if (chosen == ~0ULL) {
+            if (!have_positive) fail("Sampled an impossible answer");
+            chosen = last_positive;
+          }
+          if (!(std::norm(a[chosen]) > 0)) fail("Sampled an impossible answer");
+          shots[static_cast<size_t>(s)] = carry_to_qubits(chosen, layout);
+        }
+      }
+    }
+    r.sample_seconds = seconds_since(t0);
+    r.shots = std::move(shots);
+  } else if (ctx.output() == "z") {
+    if (sparse_final) {
+      double e = 0;
+      for (const auto& [index, a] : sparse.amplitudes) e += (__builtin_popcountll(index & z_mask) & 1 ? -1.0 : 1.0) * std::norm(a);
+      r.expectation = e;
+    } else {
+      const unsigned long long N = state.size();
+      const uint64_t m = layout.to_positions(z_mask);
+      const int parts = reduction_parts(N, N);
+      std::vector<double> partial(static_cast<size_t>(parts), 0.0);
+      const cplx* a = state.amps.data;
+      chunks(N, parts, [&](int part, unsigned long long b0, unsigned long long b1) {
+        double e = 0;
+        for (unsigned long long i = b0; i < b1; ++i) e += (__builtin_popcountll(i & m) & 1 ? -1.0 : 1.0) * std::norm(a[i]);
+        partial[static_cast<size_t>(part)] = e;
+      });
+      double e = 0;
+      for (double x : partial) e += x;
+      r.expectation = e;
+    }
+  } else {
+    if (sparse_final) {
+      state.materialize();
+      for (const auto& [index, a] : sparse.amplitudes) state.amps.data[index] = a;
+    } else {
+      for (int p = 0; p < w; ++p) {
+        const int q = layout.qubit_at[static_cast<size_t>(p)];
+        if (q == p) continue;
+        const int other = layout.position_of[static_cast<size_t>(p)];
+        state.swap_bits({{p, other}});
+        layout.swap_positions(p, other);
+      }
+      give(std::move(state.scratch));
+    }
+    r.state = state_text(state.amps.data, state.size());
+  }
+  r.norm_error = norm_error;
+  return r;
+}
+
+}  // namespace ph

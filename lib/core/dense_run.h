@@ -1,0 +1,18 @@
+// The dense step of the group runner: a group that no cheaper method took, simulated as a full vector of
+// 2^w amplitudes on the processor (trajectories for dynamic programs, sparse start, blocked runs with
+// qubit permutations), then sampled, measured for <Z> or written out as a state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/group_runner.h"
+
+namespace ph {
+
+RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx);
+
+// One uniform draw per shot, in shot order: the pairs (total * u, shot) sorted by value, then shot.
+std::vector<std::pair<double, int>> sorted_draws(double total, int shots, Rng& rng);
+
+}  // namespace ph

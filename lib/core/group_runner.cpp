@@ -1,0 +1,233 @@
+#include "core/group_runner.h"
+
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <stdexcept>
+
+#include "core/compile.h"
+#include "core/dense_run.h"
+#include "core/result_json.h"
+#include "core/settings.h"
+#include "core/workers.h"
+#include "gpu/gpu_state.h"
+#include "stabilizer/clifford.h"
+#include "stabilizer/pauli_sum_run.h"
+#include "stabilizer/stabilizer_run.h"
+#include "structured/kette.h"
+#include "structured/split.h"
+
+namespace ph {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool all_of_gates(const std::vector<Gate>& gates, bool (*pred)(const Gate&)) {
+  for (const Gate& g : gates)
+    if (!pred(g)) return false;
+  return true;
+}
+
+bool clifford_or_rotation(const Gate& g) { return cl::is_clifford(g) || is_rotation(g); }
+
+const std::set<std::string>& mps_gate_set() {
+  static const std::set<std::string> names = {"I",  "H",  "X", "Y",  "Z",  "S",  "SDG", "T",  "TDG", "SX", "SXDG",
+                                              "RX", "RY", "RZ", "P", "U",  "CX", "CY", "CZ", "SWAP", "CP", "CCX"};
+  return names;
+}
+
+bool mps_gate(const Gate& g) {
+  return g.cond_bit < 0 && !g.wires.empty() && g.wires.size() <= 3 && mps_gate_set().count(g.name) != 0;
+}
+
+GpuFits device_fits() {
+  return [](int n, bool real, bool unitary) { return gpu_state().fits(n, real, unitary); };
+}
+
+// The split step: false when the group has no cut (the choice then goes on).
+bool try_split(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx, RegisterResult& r) {
+  std::vector<Op> ops;
+  ops.reserve(gates.size());
+  for (const Gate& g : gates) {
+    Op op = compile(g);
+    if (op.cond_bit >= 0 || op.kind >= 5) return false;
+    ops.push_back(std::move(op));
+  }
+  unsigned long leading = 0, trailing = 0;
+  if (!first_use().keep_diagonal) {
+    ops = drop_leading_gates(ops, w, leading);
+    ops = drop_trailing_diagonals(ops, w, trailing);
+  }
+  ops = fuse(ops, w);
+  if (!first_use().keep_diagonal) ops = drop_trailing_diagonals(ops, w, trailing);
+  const Settings& s = settings();
+  const bool z = ctx.output() == "z";
+  sp::Plan plan;
+  if (!sp::find(w, ops, s.split_half, z ? std::max(6, s.split_bridges) : s.split_bridges, plan)) return false;
+  run_threads = ctx.threads;
+  r.split = true;
+  r.bridges = plan.bridges;
+  r.halves[0] = plan.size_a;
+  r.halves[1] = plan.size_b;
+  r.operations = ops.size();
+  r.leading_gates_dropped = leading;
+  r.trailing_diagonals_dropped = trailing;
+  sp::run_plan(plan, w, ops, z, z_mask, ctx.shots(), ctx.rng, r);
+  return true;
+}
+
+// The matrix-product-state step: false when the early bound test fails or the engine declines.
+bool try_mps(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx, RegisterResult& r) {
+  const Settings& s = settings();
+  const Clock::time_point t0 = Clock::now();
+  std::vector<netz::Gate> list;
+  list.reserve(gates.size());
+  for (const Gate& g : gates) list.push_back({g.name, g.wires, g.params});
+  if (w < s.kette_min) {
+    const uint64_t bounds = kette::early_bound(w, list);
+    const int old_bound = static_cast<int>(bounds & 0xFFFFFFFFu);
+    const int sharp = static_cast<int>(bounds >> 32);
+    const int limit = s.kette_early_log2_set ? s.kette_early_log2 : (w < 27 ? 5 : 6);
+    const bool pass = s.kette_scharf ? sharp <= limit : old_bound <= s.kette_early_log2;
+    if (env_present("PH_KETTE_DEBUG"))
+      std::fprintf(stderr, "KETTE-SCHRANKE %d Qubits: scharf 2^%d, alt 2^%d, Kette %s\n", w, sharp, old_bound,
+                   pass ? "ja" : "nein");
+    if (!pass) return false;
+  }
+  kette::Options options;
+  options.bond_limit = static_cast<uint64_t>(s.kette_bond);
+  options.time_limit = s.kette_limit_s;
+  options.threads = static_cast<unsigned>(std::max(ctx.threads, 1));
+  options.seed = ctx.header.seed;
+  options.reorder = true;
+  try {
+    kette::run(w, list, options, t0, ctx.output() == "z", z_mask, ctx.shots(), r);
+  } catch (const netz::Refusal& refusal) {
+    if (env_present("PH_KETTE_DEBUG"))
+      std::fprintf(stderr, "KETTE %d Qubits: %s (%.2f s)\n", w, refusal.what(), seconds_since(t0));
+    r = RegisterResult{};
+    return false;
+  }
+  r.mps = true;
+  r.operations = gates.size();
+  return true;
+}
+
+}  // namespace
+
+bool run_product_state(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx,
+                       RegisterResult& r) {
+  const Clock::time_point t0 = Clock::now();
+  std::vector<std::complex<double>> a0(static_cast<size_t>(w), 1.0), a1(static_cast<size_t>(w), 0.0);
+  for (const Gate& g : gates) {
+    const Op op = compile(g);
+    if (op.kind != kMatrix || op.mask != 0 || op.target < 0 || op.target >= w)
+      throw std::invalid_argument("Product state: unexpected gate");
+    const size_t q = static_cast<size_t>(op.target);
+    const std::complex<double> x = a0[q], y = a1[q];
+    a0[q] = op.matrix[0] * x + op.matrix[1] * y;
+    a1[q] = op.matrix[2] * x + op.matrix[3] * y;
+  }
+  std::vector<double> p1(static_cast<size_t>(w));
+  double norm_error = 0;
+  int superposed = 0;
+  for (size_t q = 0; q < static_cast<size_t>(w); ++q) {
+    const double p0 = std::norm(a0[q]), q1 = std::norm(a1[q]), s = p0 + q1;
+    if (!std::isfinite(s) || std::fabs(s - 1.0) >= 1e-9) throw std::invalid_argument("State norm drift");
+    norm_error = std::max(norm_error, std::fabs(s - 1.0));
+    p1[q] = q1 / s;
+    if (p0 > 0 && q1 > 0) ++superposed;
+  }
+  if (superposed < first_use().produkt_min) return false;
+  r.norm_error = norm_error;
+  r.operations = gates.size();
+  if (ctx.output() == "z") {
+    double e = 1.0;
+    for (size_t q = 0; q < static_cast<size_t>(w); ++q)
+      if ((z_mask >> q) & 1) e *= 1.0 - 2.0 * p1[q];
+    r.expectation = e;
+  }
+  r.simulate_seconds = seconds_since(t0);
+  if (ctx.output() == "samples") {
+    const Clock::time_point t1 = Clock::now();
+    uint64_t half = 0, one = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> thresholds;  // (bit, threshold)
+    for (size_t q = 0; q < static_cast<size_t>(w); ++q) {
+      if (p1[q] == 0.5) half |= uint64_t{1} << q;
+      else if (p1[q] >= 1.0) one |= uint64_t{1} << q;
+      else if (p1[q] > 0) {
+        const double t = std::floor(p1[q] * 0x1p64);
+        thresholds.emplace_back(uint64_t{1} << q, t >= 0x1p64 ? ~uint64_t{0} : static_cast<uint64_t>(t));
+      }
+    }
+    r.shots.assign(static_cast<size_t>(ctx.shots()), 0);
+    for (uint64_t& shot : r.shots) {
+      uint64_t s = one;
+      if (half) s |= half & ctx.rng();
+      for (const auto& [b, t] : thresholds)
+        if (ctx.rng() < t) s |= b;
+      shot = s;
+    }
+    r.sample_seconds = seconds_since(t1);
+  }
+  return true;
+}
+
+RegisterResult run_group(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx) {
+  const Settings& s = settings();
+  const bool is_static = !ctx.dynamic;
+  const bool not_state = ctx.output() != "state";
+  const bool wide = w >= s.clifford_min;
+
+  // 1. Stabilizer tableau.
+  if (is_static && not_state && wide && all_of_gates(gates, cl::is_clifford))
+    return cl::run_stabilizer(w, gates, z_mask, ctx.output(), ctx.shots(), ctx.rng);
+
+  // 2.–3. Frame estimate and the frame at once. (No frame method in this build yet.)
+  const bool frame_usable = false;
+
+  // 4. Product state.
+  if (first_use().produkt && w >= first_use().produkt_min && is_static && not_state && !gates.empty()) {
+    bool single_wire = true;
+    for (const Gate& g : gates) single_wire = single_wire && g.wires.size() == 1 && !is_dynamic(g);
+    if (single_wire) {
+      RegisterResult r;
+      if (run_product_state(w, gates, z_mask, ctx, r)) return r;
+    }
+  }
+
+  // 5. Pauli sum, in place of the frame when the frame is switched off.
+  if (!s.rahmen && is_static && not_state && wide && all_of_gates(gates, clifford_or_rotation)) {
+    int rotations = 0;
+    for (const Gate& g : gates) rotations += is_rotation(g) ? 1 : 0;
+    const int limit = ctx.output() == "z" ? s.pauli_k_z : s.pauli_k_samples;
+    if (rotations >= 1 && rotations <= limit)
+      return ps::run_pauli_sum(w, gates, z_mask, ctx.output(), ctx.shots(), ctx.rng);
+  }
+
+  // 6. Split into two halves.
+  if (is_static && not_state && w >= s.split_min && !ctx.header.method_mps) {
+    RegisterResult r;
+    if (try_split(w, gates, z_mask, ctx, r)) return r;
+  }
+
+  // 7.–8. Matrix-product state.
+  (void)frame_usable;
+  if (is_static && not_state && w >= std::min(s.kette_early, s.kette_min) && s.kette_bond != 0 &&
+      all_of_gates(gates, mps_gate)) {
+    RegisterResult r;
+    if (try_mps(w, gates, z_mask, ctx, r)) return r;
+  }
+
+  // 10. Dense state vector.
+  if (w >= 35) throw std::invalid_argument("A connected group of qubits is wider than the simulator can hold");
+  if (dense_blocked(w, gates, device_fits()))
+    throw std::invalid_argument("The state is too large for the graphics memory of this Mac");
+  return run_dense(w, gates, z_mask, ctx);
+}
+
+}  // namespace ph

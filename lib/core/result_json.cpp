@@ -1,0 +1,338 @@
+#include "core/result_json.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/numtext.h"
+#include "core/workers.h"
+
+namespace ph {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  return static_cast<double>(ns.count()) / 1e9;
+}
+
+void RunValues::add(const RegisterResult& r) {
+  norm_error = std::max(norm_error, r.norm_error);
+  simulate_seconds += r.simulate_seconds;
+  sample_seconds += r.sample_seconds;
+  operations += r.operations;
+  blocked_runs += r.blocked_runs;
+  permutations += r.permutations;
+  sparse_ops += r.sparse_ops;
+  trailing_diagonals_dropped += r.trailing_diagonals_dropped;
+  leading_gates_dropped += r.leading_gates_dropped;
+  sparse_final = sparse_final && r.sparse_final;
+  if (r.gpu && !r.sparse_final) {
+    real = gpu ? (real && r.real) : r.real;
+    gpu = true;
+  }
+  single = single || r.single;
+  kind_stabilizer = kind_stabilizer || r.stabilizer;
+  kind_pauli_sum = kind_pauli_sum || r.pauli_sum;
+  kind_split = kind_split || r.split;
+  kind_mps = kind_mps || r.mps;
+  kind_frame = kind_frame || r.frame;
+  if (!(r.stabilizer || r.pauli_sum || r.split || r.mps || r.frame)) kind_statevector = true;
+  if (r.frame) {
+    rotations += r.rotations;
+    active = std::max(active, r.active);
+    measure_early = measure_early || r.measure_early;
+  }
+  bond = std::max(bond, r.bond);
+  if (r.split) {
+    bridges += r.bridges;
+    if (!have_halves || r.halves[0] + r.halves[1] > halves[0] + halves[1]) {
+      halves[0] = r.halves[0];
+      halves[1] = r.halves[1];
+      have_halves = true;
+    }
+  }
+}
+
+namespace {
+
+void append_qubit_list(std::string& j, const std::vector<int>& qubits) {
+  j += "{\"qubits\":[";
+  for (size_t i = 0; i < qubits.size(); ++i) {
+    if (i) j += ',';
+    append_int(j, qubits[i]);
+  }
+  j += "],\"width\":";
+  append_int(j, static_cast<long long>(qubits.size()));
+}
+
+const char* group_method(const RegisterResult& r) {
+  if (r.mps) return "mps";
+  if (r.split) return "split";
+  if (r.frame) return "frame";
+  if (r.pauli_sum) return "pauli-sum";
+  if (r.stabilizer) return "stabilizer";
+  return "statevector";
+}
+
+const char* run_method(const RunValues& v) {
+  const int kinds = v.kind_split + v.kind_mps + v.kind_stabilizer + v.kind_pauli_sum + v.kind_frame + v.kind_statevector;
+  if (kinds > 1) return "mixed";
+  if (v.kind_mps) return "mps";
+  if (v.kind_split) return "split";
+  if (v.kind_frame) return "frame";
+  if (v.kind_pauli_sum) return "pauli-sum";
+  if (v.kind_stabilizer) return "stabilizer";
+  return "statevector";
+}
+
+// Each byte value as eight characters, most significant bit first.
+const std::array<std::array<char, 8>, 256>& bits_table() {
+  static const auto table = [] {
+    std::array<std::array<char, 8>, 256> t{};
+    for (int b = 0; b < 256; ++b)
+      for (int k = 0; k < 8; ++k) t[b][k] = ((b >> (7 - k)) & 1) ? '1' : '0';
+    return t;
+  }();
+  return table;
+}
+
+void append_answer_key(std::string& out, uint64_t word, int qubits) {
+  char buf[64];
+  const auto& bits = bits_table();
+  for (int byte = 0; byte < 8; ++byte) {
+    const auto& b = bits[(word >> (8 * (7 - byte))) & 0xFF];
+    std::copy(b.begin(), b.end(), buf + 8 * byte);
+  }
+  out += '"';
+  out.append(buf + 64 - qubits, static_cast<size_t>(qubits));
+  out += "\":";
+}
+
+struct Entry {
+  uint64_t word;
+  uint64_t count;
+};
+
+// Distinct answers and their counts through an open-addressing table (golden-ratio hashing).
+std::vector<Entry> tally(const std::vector<uint64_t>& shots) {
+  size_t capacity = 4096;
+  while (capacity < 2 * shots.size()) capacity <<= 1;
+  int log2 = 0;
+  while ((size_t{1} << log2) < capacity) ++log2;
+  std::vector<uint64_t> keys(capacity), counts(capacity, 0);
+  std::vector<size_t> used;
+  for (uint64_t w : shots) {
+    size_t slot = static_cast<size_t>((w * 0x9e3779b97f4a7c15ULL) >> (64 - log2));
+    while (counts[slot] != 0 && keys[slot] != w) slot = (slot + 1) & (capacity - 1);
+    if (counts[slot] == 0) {
+      keys[slot] = w;
+      used.push_back(slot);
+    }
+    ++counts[slot];
+  }
+  std::vector<Entry> entries;
+  entries.reserve(used.size());
+  for (size_t s : used) entries.push_back({keys[s], counts[s]});
+  return entries;
+}
+
+}  // namespace
+
+std::string group_details(const std::vector<int>& qubits, const RegisterResult& r) {
+  std::string j;
+  append_qubit_list(j, qubits);
+  j += (r.gpu && !r.sparse_final) ? ",\"device\":\"GPU\"" : ",\"device\":\"CPU\"";
+  j += r.sparse_final ? ",\"sparse_final\":true" : ",\"sparse_final\":false";
+  j += ",\"method\":\"";
+  j += group_method(r);
+  j += r.real ? "\",\"representation\":\"real\"" : "\",\"representation\":\"complex\"";
+  if (r.single) j += ",\"precision\":\"single\"";
+  if (r.pauli_sum) {
+    j += ",\"rotations\":";
+    append_int(j, r.rotations);
+  }
+  if (r.frame) {
+    j += ",\"rotations\":";
+    append_int(j, r.rotations);
+    j += ",\"active\":";
+    append_int(j, r.active);
+    j += r.measure_early ? ",\"measure_early\":true" : ",\"measure_early\":false";
+  }
+  if (r.mps) {
+    j += ",\"bond\":";
+    append_uint(j, r.bond);
+  }
+  if (r.split) {
+    j += ",\"bridges\":";
+    append_int(j, r.bridges);
+    j += ",\"halves\":[";
+    append_int(j, r.halves[0]);
+    j += ',';
+    append_int(j, r.halves[1]);
+    j += ']';
+  }
+  j += '}';
+  return j;
+}
+
+std::string fast_group_details(const std::vector<int>& qubits) {
+  std::string j;
+  append_qubit_list(j, qubits);
+  j += ",\"device\":\"CPU\",\"sparse_final\":false,\"method\":\"stabilizer\",\"representation\":\"complex\"}";
+  return j;
+}
+
+Counts count_answers(std::vector<uint64_t> shots, int qubits, int top) {
+  Counts c;
+  const size_t per_entry = static_cast<size_t>(qubits) + 16;
+  if (top == 0) {
+    std::sort(shots.begin(), shots.end());
+    c.text.reserve(per_entry * std::min<size_t>(shots.size(), 1u << 16));
+    for (size_t i = 0; i < shots.size();) {
+      size_t k = i;
+      while (k < shots.size() && shots[k] == shots[i]) ++k;
+      if (!c.text.empty()) c.text += ',';
+      append_answer_key(c.text, shots[i], qubits);
+      append_uint(c.text, k - i);
+      ++c.distinct;
+      i = k;
+    }
+    return c;
+  }
+  std::vector<Entry> entries = tally(shots);
+  c.distinct = entries.size();
+  std::vector<Entry> listed;
+  if (entries.size() <= static_cast<size_t>(top)) {
+    listed = std::move(entries);
+  } else {
+    // Threshold count t: going down from the largest count until k answers are covered.
+    std::vector<uint64_t> histogram(shots.size() + 1, 0);
+    for (const Entry& e : entries) ++histogram[e.count];
+    uint64_t covered = 0, t = shots.size();
+    for (; t > 0; --t) {
+      covered += histogram[t];
+      if (covered >= static_cast<uint64_t>(top)) break;
+    }
+    std::vector<Entry> tied;
+    for (const Entry& e : entries) {
+      if (e.count > t) listed.push_back(e);
+      else if (e.count == t) tied.push_back(e);
+    }
+    const size_t want = static_cast<size_t>(top) - listed.size();
+    std::nth_element(tied.begin(), tied.begin() + static_cast<std::ptrdiff_t>(want - 1), tied.end(),
+                     [](const Entry& a, const Entry& b) { return a.word < b.word; });
+    listed.insert(listed.end(), tied.begin(), tied.begin() + static_cast<std::ptrdiff_t>(want));
+  }
+  std::sort(listed.begin(), listed.end(), [](const Entry& a, const Entry& b) {
+    return a.count != b.count ? a.count > b.count : a.word < b.word;
+  });
+  uint64_t sum = 0;
+  c.text.reserve(listed.size() * per_entry);
+  for (const Entry& e : listed) {
+    if (!c.text.empty()) c.text += ',';
+    append_answer_key(c.text, e.word, qubits);
+    append_uint(c.text, e.count);
+    sum += e.count;
+  }
+  c.rest = static_cast<int64_t>(shots.size()) - static_cast<int64_t>(sum);
+  return c;
+}
+
+std::string write_result(const ProgramHeader& h, unsigned long instructions, bool dynamic, bool has_m,
+                         const RunValues& v, const std::vector<uint64_t>& shots, const std::string& state,
+                         bool gpu_single, std::chrono::steady_clock::time_point start) {
+  std::string j;
+  j.reserve(1024 + state.size());
+  auto key = [&j](const char* k) {
+    j += ",\"";
+    j += k;
+    j += "\":";
+  };
+  auto real = [&](const char* k, double x) { key(k); append_g17(j, x); };
+  auto uint = [&](const char* k, uint64_t x) { key(k); append_uint(j, x); };
+  auto flag = [&](const char* k, bool x) { key(k); j += x ? "true" : "false"; };
+  auto text = [&](const char* k, const char* x) { key(k); j += '"'; j += x; j += '"'; };
+
+  j += "{\"implementation\":\"phasenhof-core-v1\"";
+  uint("qubits", static_cast<uint64_t>(h.qubits));
+  const char* precision = v.single ? "single" : v.gpu ? (gpu_single ? "single" : "double-float") : "double";
+  text("precision", precision);
+  text("device", v.gpu ? "GPU" : "CPU");
+  key("threads");
+  append_int(j, run_threads);
+  text("output", h.output.c_str());
+  uint("instructions", instructions);
+  uint("operations", v.operations);
+  uint("blocked_runs", v.blocked_runs);
+  uint("permutations", v.permutations);
+  uint("sparse_ops", v.sparse_ops);
+  flag("sparse_final", v.fast_path ? false : v.sparse_final);
+  uint("trajectories", dynamic ? static_cast<uint64_t>(h.shots) : 1);
+  real("norm_error", v.norm_error);
+  real("parse_seconds", v.parse_seconds);
+  real("simulate_seconds", v.simulate_seconds);
+  real("sample_seconds", v.sample_seconds);
+  real("compute_seconds", v.simulate_seconds + v.sample_seconds);
+  uint("shots", h.output == "samples" ? static_cast<uint64_t>(h.shots) : 0);
+  uint("trailing_diagonals_dropped", v.trailing_diagonals_dropped);
+  uint("leading_gates_dropped", v.leading_gates_dropped);
+  uint("groups", static_cast<uint64_t>(v.groups));
+  uint("largest_group", static_cast<uint64_t>(v.largest_group));
+  text("method", v.fast_path ? "stabilizer" : run_method(v));
+  text("representation", (v.gpu && v.real) ? "real" : "complex");
+  if (v.kind_split) {
+    key("bridges");
+    append_int(j, v.bridges);
+    key("halves");
+    j += '[';
+    append_int(j, v.halves[0]);
+    j += ',';
+    append_int(j, v.halves[1]);
+    j += ']';
+  }
+  if (v.kind_mps) uint("bond", v.bond);
+  if (v.kind_frame) {
+    key("rotations");
+    append_int(j, v.rotations);
+    key("active");
+    append_int(j, v.active);
+    flag("measure_early", v.measure_early);
+  }
+  if (v.groups >= 2) {
+    key("group_details");
+    j += '[';
+    for (size_t i = 0; i < v.group_details.size(); ++i) {
+      if (i) j += ',';
+      j += v.group_details[i];
+    }
+    j += ']';
+  }
+  if (h.output == "z") {
+    uint("z_mask", h.z_mask);
+    real("expectation", v.expectation);
+  } else if (h.output == "state") {
+    key("state");
+    j += state;
+  } else {
+    text("register", has_m ? "classical" : "measure_all");
+    if (h.packed) {
+      uint("bytes_per_shot", static_cast<uint64_t>((h.qubits + 7) / 8));
+      flag("modul", true);
+    } else {
+      const Counts c = count_answers(shots, h.qubits, h.top);
+      key("counts");
+      j += '{';
+      j += c.text;
+      j += '}';
+      if (h.top > 0) {
+        uint("top", static_cast<uint64_t>(h.top));
+        uint("distinct", c.distinct);
+        key("rest");
+        append_int(j, c.rest);
+      }
+    }
+  }
+  real("total_seconds", seconds_since(start));
+  j += "}\n";
+  return j;
+}
+
+}  // namespace ph
