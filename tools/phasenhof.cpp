@@ -1,5 +1,5 @@
 // phasenhof: runs programs through the simulation library from the command line.
-//   phasenhof [--threads N] run FILE|-     native program text (or OpenQASM) -> result JSON
+//   phasenhof [--threads N] run FILE|-     native program text (or OpenQASM: 2048 shots, seed 1) -> result JSON
 //   phasenhof [--threads N] info           capability JSON
 //   phasenhof qasm FILE|-                  OpenQASM -> native instruction lines (answer JSON)
 // Exits 1 with the error text on standard error when the library answers an error JSON.
@@ -16,6 +16,10 @@
 #include "phasenhof.h"
 
 namespace {
+
+// Run settings of an OpenQASM program, which carries none of its own.
+constexpr int kShots = 2048;
+constexpr int kSeed = 1;
 
 int usage() {
   std::fprintf(stderr,
@@ -97,8 +101,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (looks_like_qasm(path, text)) {
-      std::fprintf(stderr, "phasenhof: OpenQASM input is not supported yet\n");
-      return 1;
+      // Translate, then run the native lines behind a header with the usual run settings.
+      const nlohmann::json answer = nlohmann::json::parse(ph_qasm(text.data(), text.size()), nullptr, false);
+      if (!answer.is_object() || !answer.contains("program")) return report(ph_qasm(text.data(), text.size()));
+      text = "PHASENHOF_CORE_V1 " + std::to_string(answer["qubits"].get<int>()) + " " + std::to_string(kShots) +
+             " " + std::to_string(kSeed) + " samples\n" + answer["program"].get<std::string>();
     }
     return report(ph_rechnen(text.data(), text.size()));
   }

@@ -47,3 +47,17 @@ TEST(PhasenhofCli, BadUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhasenhofCli, RunsOpenQasm) {
+  const Outcome o = run("printf 'OPENQASM 2.0;\\ninclude \"qelib1.inc\";\\nqreg q[2];\\ncreg c[2];\\nx q[1];\\nmeasure q -> c;\\n' | " +
+                        cli + " run -");
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_NE(o.out.find("\"counts\":{\"10\":2048}"), std::string::npos) << o.out;
+  const Outcome t = run("printf 'OPENQASM 2.0;\\nqreg q[1];\\nfoo q[0];\\n' | " + cli + " qasm - 2>&1");
+  EXPECT_EQ(t.status, 1);
+  EXPECT_EQ(t.out.rfind("phasenhof: OpenQASM line 3", 0), 0u) << t.out;
+}
+
+}  // namespace

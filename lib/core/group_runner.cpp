@@ -10,6 +10,7 @@
 
 #include "core/compile.h"
 #include "core/dense_run.h"
+#include "core/frame_inputs.h"
 #include "core/result_json.h"
 #include "core/settings.h"
 #include "core/workers.h"
@@ -187,8 +188,12 @@ RegisterResult run_group(int w, const std::vector<Gate>& gates, uint64_t z_mask,
   if (is_static && not_state && wide && all_of_gates(gates, cl::is_clifford))
     return cl::run_stabilizer(w, gates, z_mask, ctx.output(), ctx.shots(), ctx.rng);
 
-  // 2.–3. Frame estimate and the frame at once. (No frame method in this build yet.)
-  const bool frame_usable = false;
+  // 2. Frame estimate, made once; 3. the frame at once when it is cheap (or asked for first).
+  FrameEstimate frame;
+  if (s.rahmen && is_static && not_state && wide && all_of_gates(gates, clifford_or_rotation))
+    frame = frame_estimate(w, gates, ctx.output(), ctx.shots(), device_fits());
+  auto run_the_frame = [&] { return run_frame(frame, gates, ctx.threads, ctx.shots(), ctx.rng, ctx.output(), z_mask); };
+  if (frame.usable && (frame.estimate <= s.rahmen_fast_s || s.rahmen_first)) return run_the_frame();
 
   // 4. Product state.
   if (first_use().produkt && w >= first_use().produkt_min && is_static && not_state && !gates.empty()) {
@@ -215,12 +220,22 @@ RegisterResult run_group(int w, const std::vector<Gate>& gates, uint64_t z_mask,
     if (try_split(w, gates, z_mask, ctx, r)) return r;
   }
 
-  // 7.–8. Matrix-product state.
-  (void)frame_usable;
+  // 7. The frame before the matrix-product state when its estimate is small enough.
+  if (frame.usable && w >= s.kette_min && frame.estimate <= s.rahmen_kette_s) return run_the_frame();
+
+  // 8. Matrix-product state.
   if (is_static && not_state && w >= std::min(s.kette_early, s.kette_min) && s.kette_bond != 0 &&
       all_of_gates(gates, mps_gate)) {
     RegisterResult r;
     if (try_mps(w, gates, z_mask, ctx, r)) return r;
+  }
+
+  // 9. The frame before the dense step when it is clearly cheaper.
+  if (frame.usable) {
+    const double dense = frame_dense_estimate(w, gates, device_fits());
+    if (env_present("PH_RAHMEN_DEBUG"))
+      std::fprintf(stderr, "RAHMEN nach Kette: Schaetzung %.5f s, dicht %.5f s\n", frame.estimate, dense);
+    if (3 * frame.estimate < dense) return run_the_frame();
   }
 
   // 10. Dense state vector.

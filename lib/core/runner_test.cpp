@@ -1,0 +1,264 @@
+// Whole programs through ph_rechnen: grouping, method figures, answers against an independent reference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/phasenhof.h"
+
+namespace {
+
+using nlohmann::json;
+
+json run(const std::string& text) {
+  EXPECT_EQ(ph_start(4), 0);
+  return json::parse(ph_rechnen(text.data(), text.size()));
+}
+
+std::string error_of(const std::string& text) {
+  const json j = run(text);
+  return j.contains("error") ? j["error"].get<std::string>() : "";
+}
+
+TEST(Runner, PlaygroundBellProgram) {
+  const json j = run("PHASENHOF_CORE_V1 2 2048 42 samples top 64\nH 0\nCX 0 1\n");
+  EXPECT_EQ(j["implementation"], "phasenhof-core-v1");
+  EXPECT_EQ(j["method"], "statevector");
+  EXPECT_EQ(j["device"], "CPU");
+  EXPECT_EQ(j["threads"], 1);
+  EXPECT_EQ(j["groups"], 1);
+  EXPECT_EQ(j["register"], "measure_all");
+  EXPECT_EQ(j["top"], 64);
+  EXPECT_EQ(j["distinct"], 2);
+  EXPECT_EQ(j["rest"], 0);
+  ASSERT_EQ(j["counts"].size(), 2u);
+  const int c00 = j["counts"]["00"], c11 = j["counts"]["11"];
+  EXPECT_EQ(c00 + c11, 2048);
+  EXPECT_NEAR(c00, 1024, 150);
+  // The same seed gives the same answer.
+  EXPECT_EQ(run("PHASENHOF_CORE_V1 2 2048 42 samples top 64\nH 0\nCX 0 1\n")["counts"], j["counts"]);
+  const std::string program = "PHASENHOF_CORE_V1 2 1 1 samples\nH 0";
+  const std::string text = ph_rechnen(program.data(), program.size());
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(Runner, KeyOrderOfAZAnswer) {
+  ASSERT_EQ(ph_start(4), 0);
+  const std::string text = "PHASENHOF_CORE_V1 2 10 1 z 3\nH 0\nCX 0 1";
+  const std::string a = ph_rechnen(text.data(), text.size());
+  const char* keys[] = {"implementation", "qubits", "precision", "device", "threads", "output", "instructions",
+                        "operations", "blocked_runs", "permutations", "sparse_ops", "sparse_final", "trajectories",
+                        "norm_error", "parse_seconds", "simulate_seconds", "sample_seconds", "compute_seconds",
+                        "shots", "trailing_diagonals_dropped", "leading_gates_dropped", "groups", "largest_group",
+                        "method", "representation", "z_mask", "expectation", "total_seconds"};
+  size_t at = 0;
+  for (const char* k : keys) {
+    const size_t found = a.find(std::string("\"") + k + "\":", at);
+    ASSERT_NE(found, std::string::npos) << k << " in " << a;
+    at = found;
+  }
+  const json j = json::parse(a);
+  EXPECT_NEAR(j["expectation"].get<double>(), 1.0, 1e-12);
+  EXPECT_EQ(j["shots"], 0);
+  EXPECT_FALSE(j.contains("counts"));
+}
+
+TEST(Runner, GroupingOfWidePrograms) {
+  json j = run("PHASENHOF_CORE_V1 30 100 1 samples\nCX 0 1\nH 20");
+  EXPECT_EQ(j["groups"], 29);
+  EXPECT_EQ(j["largest_group"], 2);
+  ASSERT_EQ(j["group_details"].size(), 2u);
+  EXPECT_EQ(j["group_details"][0]["qubits"], json::array({0, 1}));
+  EXPECT_EQ(j["group_details"][1]["qubits"], json::array({20}));
+  for (const auto& [key, count] : j["counts"].items()) {
+    EXPECT_EQ(key.size(), 30u);
+    for (size_t c = 0; c < 30; ++c)
+      if (c != 9) EXPECT_EQ(key[c], '0') << key;  // only qubit 20 (column 9) can be 1
+  }
+  EXPECT_EQ(run("PHASENHOF_CORE_V1 24 10 1 samples\nCX 0 1\nH 20")["groups"], 1);
+  EXPECT_EQ(run("PHASENHOF_CORE_V1 3 10 1 state")["groups"], 1);
+  j = run("PHASENHOF_CORE_V1 3 10 1 samples\nH 0\nM 0 2");
+  EXPECT_EQ(j["register"], "classical");
+  EXPECT_EQ(j["trajectories"], 10);
+}
+
+TEST(Runner, ZOnAWideProgramSkipsGroupsOutsideTheMask) {
+  // Qubit 0 is |1>, qubit 27 is in superposition and outside the mask: it is never simulated.
+  const json j = run("PHASENHOF_CORE_V1 28 10 1 z 1\nX 0\nH 27");
+  EXPECT_EQ(j["expectation"], -1.0);
+  EXPECT_EQ(j["groups"], 28);
+  EXPECT_EQ(j["group_details"].size(), 1u);
+}
+
+// Small-group mode joins the outcome tables of tiny groups; answers keep each group's correlations.
+TEST(Runner, SmallGroupTables) {
+  const json j = run("PHASENHOF_CORE_V1 26 4000 3 samples\nH 0\nCX 0 1\nCX 0 2\nH 10\nCX 10 11\nRY 12 0.3\nCX 12 10");
+  std::map<std::string, int> seen;
+  for (const auto& [key, count] : j["counts"].items()) {
+    const auto b = [&](int q) { return key[25 - q]; };
+    EXPECT_EQ(b(0), b(1));
+    EXPECT_EQ(b(0), b(2));
+    seen[key] += count.get<int>();
+  }
+  EXPECT_GE(seen.size(), 4u);
+  EXPECT_EQ(j["group_details"].size(), 2u);
+}
+
+TEST(Runner, Refusals) {
+  struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"PHASENHOF_CORE_V1 2 10 1 z 1\nM 0 0", "Dynamic/noisy programs return samples, not a fictitious pure state or expectation"},
+      {"PHASENHOF_CORE_V1 2 10 1 reihe 0 1 2\nX 0", "Invalid series layout"},
+      {"PHASENHOF_CORE_V1 2 10 1 reihe 0 0 1\nX 0", "Invalid series layout"},
+      {"PHASENHOF_CORE_V1 2 10 1 reihe 0 1 241\nX 0", "Invalid series layout"},
+      {"PHASENHOF_CORE_V1 2 10 1 reihe 1 1 1\nX 0\nRZ 0 1", "Series needs the graphics card"},
+      {"PHASENHOF_CORE_V1 2 10 1 reihe 0 1 1\nM 0 0", "Series needs a pure circuit"},
+      {"PHASENHOF_CORE_V1 35 10 1 samples\nU 0 1 2 3\nCX 0 34\nU 1 1 2 3\nCX 1 0", "A connected group of qubits is wider than the simulator can hold"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.message) << c.text;
+}
+
+TEST(Runner, DenseWorkBudgetBoundary) {
+  // Dynamic: trajectories x operations x 2^w <= 100,000,000; here 390,625 x 1 x 2^8 is exactly the limit.
+  EXPECT_EQ(error_of("PHASENHOF_CORE_V1 8 390625 1 samples\nM 0 0"), "");
+  EXPECT_EQ(error_of("PHASENHOF_CORE_V1 8 390626 1 samples\nM 0 0"), "Work budget exceeded");
+}
+
+TEST(Runner, DynamicProgramsMeasureAtTheEnd) {
+  // Without M every qubit is measured after each trajectory; RESET puts qubit 1 back to 0.
+  const json j = run("PHASENHOF_CORE_V1 2 500 9 samples\nX 1\nRESET 1\nBITFLIP 0 1\n");
+  EXPECT_EQ(j["counts"], json({{"01", 500}}));
+  // With M the answer is the classical bits as the program left them.
+  const json k = run("PHASENHOF_CORE_V1 2 500 9 samples\nX 0\nM 0 1\n");
+  EXPECT_EQ(k["counts"], json({{"10", 500}}));
+}
+
+TEST(Runner, StateOutput) {
+  const json j = run("PHASENHOF_CORE_V1 2 1 1 state\nH 0\nCX 0 1");
+  const double h = 1 / std::sqrt(2.0);
+  ASSERT_EQ(j["state"].size(), 4u);
+  EXPECT_NEAR(j["state"][0][0].get<double>(), h, 1e-15);
+  EXPECT_NEAR(j["state"][3][0].get<double>(), h, 1e-15);
+  EXPECT_EQ(j["state"][1][0].get<double>(), 0.0);
+}
+
+// Random circuits against an independent numpy state vector: <Z> within 1e-10 and samples by chi-square.
+class Reference : public ::testing::Test {
+ protected:
+  static std::string python() { return "/usr/bin/python3"; }
+  static bool available() { return std::system((python() + " -c 'import numpy' 2>/dev/null").c_str()) == 0; }
+
+  static std::vector<std::string> reference(const std::vector<std::string>& programs) {
+    const std::string in = std::string(PH_BUILD_ROOT) + "/reference_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+    {
+      std::ofstream f(in);
+      for (const auto& p : programs) f << p << "---\n";
+    }
+    const std::string cmd = python() + " " + PH_TESTDATA + "/reference/statevector.py < " + in;
+    std::vector<std::string> lines;
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string all;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) all.append(buf, n);
+    pclose(p);
+    std::istringstream s(all);
+    for (std::string line; std::getline(s, line);) lines.push_back(line);
+    return lines;
+  }
+
+  static std::string random_circuit(std::mt19937_64& rng, int n, int gates, const std::string& output) {
+    static const char* one[] = {"H", "X", "Y", "Z", "S", "SDG", "T", "TDG", "SX", "SXDG", "RX", "RY", "RZ", "P", "U"};
+    static const char* two[] = {"CX", "CY", "CZ", "SWAP", "CP"};
+    std::uniform_real_distribution<double> angle(-3.2, 3.2);
+    std::string t = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 20000 " + std::to_string(rng() % 1000) + " " + output + "\n";
+    for (int g = 0; g < gates; ++g) {
+      const int a = static_cast<int>(rng() % n);
+      int b = static_cast<int>(rng() % n);
+      const int pick = static_cast<int>(rng() % 10);
+      char num[64];
+      if (n >= 3 && pick == 0) {
+        int c = static_cast<int>(rng() % n);
+        while (b == a) b = static_cast<int>(rng() % n);
+        while (c == a || c == b) c = static_cast<int>(rng() % n);
+        t += "CCX " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + "\n";
+      } else if (n >= 2 && pick < 4) {
+        while (b == a) b = static_cast<int>(rng() % n);
+        const std::string name = two[rng() % 5];
+        t += name + " " + std::to_string(a) + " " + std::to_string(b);
+        if (name == "CP") std::snprintf(num, sizeof num, " %.17g", angle(rng)), t += num;
+        t += "\n";
+      } else {
+        const std::string name = one[rng() % 15];
+        t += name + " " + std::to_string(a);
+        const int params = name == "U" ? 3 : (name[0] == 'R' || name == "P") ? 1 : 0;
+        for (int k = 0; k < params; ++k) std::snprintf(num, sizeof num, " %.17g", angle(rng)), t += num;
+        t += "\n";
+      }
+    }
+    return t;
+  }
+};
+
+TEST_F(Reference, ZValuesOfRandomCircuits) {
+  if (!available()) GTEST_SKIP() << "numpy not installed";
+  std::mt19937_64 rng(2024);
+  std::vector<std::string> programs;
+  for (int i = 0; i < 200; ++i) {
+    const int n = 2 + i % 19;
+    std::string output = "z " + std::to_string(1 + rng() % ((1ULL << n) - 1));
+    programs.push_back(random_circuit(rng, n, 4 * n, output));
+  }
+  const auto expected = reference(programs);
+  ASSERT_EQ(expected.size(), programs.size());
+  for (size_t i = 0; i < programs.size(); ++i) {
+    const json j = run(programs[i]);
+    ASSERT_TRUE(j.contains("expectation")) << j.dump() << "\n" << programs[i];
+    EXPECT_NEAR(j["expectation"].get<double>(), std::stod(expected[i]), 1e-10) << programs[i];
+  }
+}
+
+TEST_F(Reference, SamplesPassChiSquare) {
+  if (!available()) GTEST_SKIP() << "numpy not installed";
+  std::mt19937_64 rng(77);
+  std::vector<std::string> programs;
+  for (int i = 0; i < 30; ++i) programs.push_back(random_circuit(rng, 2 + i % 6, 12, "samples"));
+  const auto expected = reference(programs);
+  ASSERT_EQ(expected.size(), programs.size());
+  for (size_t i = 0; i < programs.size(); ++i) {
+    const json j = run(programs[i]);
+    std::istringstream s(expected[i]);
+    std::vector<double> probs;
+    for (double p; s >> p;) probs.push_back(p);
+    const int n = j["qubits"];
+    double chi2 = 0;
+    int dof = -1;
+    for (size_t k = 0; k < probs.size(); ++k) {
+      std::string key(static_cast<size_t>(n), '0');
+      for (int q = 0; q < n; ++q)
+        if ((k >> q) & 1) key[static_cast<size_t>(n - 1 - q)] = '1';
+      const double observed = j["counts"].contains(key) ? j["counts"][key].get<double>() : 0.0;
+      const double e = probs[k] * 20000;
+      if (e < 1e-9) {
+        EXPECT_EQ(observed, 0.0) << "impossible answer " << key;
+        continue;
+      }
+      chi2 += (observed - e) * (observed - e) / e;
+      ++dof;
+    }
+    if (dof > 0) EXPECT_LT(chi2, dof + 6 * std::sqrt(2.0 * dof) + 10) << programs[i];
+  }
+}
+
+}  // namespace
