@@ -193,6 +193,9 @@ std::string run_one(std::string_view text, int threads) {
   const Clock::time_point start = Clock::now();
   size_t body = 0;
   const ProgramHeader h = read_header(text, &body);
+  // Each method that works in parallel sets the part limit itself; a run that uses none reports one
+  // thread, never the limit an earlier run left behind.
+  run_threads = 1;
   if (h.output == "grover") return run_grover(h, threads, start);
 
   // A pure Clifford program asking for samples or z may take the fast path, which reads the raw text.

@@ -143,6 +143,14 @@ TEST(Runner, DynamicProgramsMeasureAtTheEnd) {
   EXPECT_EQ(k["counts"], json({{"10", 500}}));
 }
 
+TEST(Runner, ThreadsFieldBelongsToItsOwnRun) {
+  std::string wide = "PHASENHOF_CORE_V1 20 10 1 samples\n";
+  for (int q = 0; q < 20; ++q) wide += "RY " + std::to_string(q) + " 0.4\nCX " + std::to_string(q) + " " + std::to_string((q + 1) % 20) + "\n";
+  EXPECT_EQ(run(wide)["threads"], 4);
+  EXPECT_EQ(run("PHASENHOF_CORE_V1 30 10 1 samples\nH 0\nCX 0 29")["threads"], 1);
+  EXPECT_EQ(run("PHASENHOF_CORE_V1 2 10 1 samples\nH 0")["threads"], 1);
+}
+
 TEST(Runner, StateOutput) {
   const json j = run("PHASENHOF_CORE_V1 2 1 1 state\nH 0\nCX 0 1");
   const double h = 1 / std::sqrt(2.0);

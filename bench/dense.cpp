@@ -1,0 +1,129 @@
+// Gate passes over a 24-qubit state against a plain parallel copy of a buffer of the same size, and the
+// blocked engine against the same copy. Bytes are those of the state read plus those written.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "core/amps.h"
+#include "core/compile.h"
+#include "core/isa.h"
+#include "core/state.h"
+#include "core/workers.h"
+
+namespace {
+
+constexpr int kQubits = 24;
+int all_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+ph::State& shared_state() {
+  static ph::State s = [] {
+    ph::State st(kQubits);
+    st.materialize();
+    const double v = 1.0 / std::sqrt(static_cast<double>(st.size()));
+    ph::run_threads = all_threads();
+    ph::cplx* a = st.amps.data;
+    ph::parallel(st.size(), [a, v](unsigned long long b, unsigned long long e) {
+      for (unsigned long long i = b; i < e; ++i) a[i] = ph::cplx(v, 0.0);
+    });
+    return st;
+  }();
+  return s;
+}
+
+ph::Op random_gate(int target, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(0.0, 6.28);
+  ph::Gate g;
+  g.name = "U";
+  g.wires = {target};
+  g.params = {u(rng), u(rng), u(rng)};
+  return ph::compile(g);
+}
+
+double state_bytes() { return static_cast<double>(1ULL << kQubits) * sizeof(ph::cplx); }
+
+// Args: target bit, threads (0 = all).
+void BM_GatePass(benchmark::State& st) {
+  ph::State& s = shared_state();
+  ph::run_threads = st.range(1) == 0 ? all_threads() : static_cast<int>(st.range(1));
+  std::mt19937_64 rng(1);
+  const ph::Op op = random_gate(static_cast<int>(st.range(0)), rng);
+  for (auto _ : st) s.full(op);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * 2 * state_bytes()));
+  st.SetLabel(ph::isa_name(ph::active_isa()));
+}
+
+// Arg: threads (0 = all).
+void BM_Copy(benchmark::State& st) {
+  ph::State& s = shared_state();
+  ph::run_threads = st.range(0) == 0 ? all_threads() : static_cast<int>(st.range(0));
+  static ph::Amps copy = [] {
+    ph::Amps a;
+    a.resize(1ULL << kQubits);
+    std::memset(static_cast<void*>(a.data), 0, a.count * sizeof(ph::cplx));  // fault the pages in now
+    return a;
+  }();
+  const ph::cplx* from = s.amps.data;
+  ph::cplx* to = copy.data;
+  for (auto _ : st) {
+    ph::parallel(s.size(), [from, to](unsigned long long b, unsigned long long e) {
+      std::memcpy(static_cast<void*>(to + b), from + b, (e - b) * sizeof(ph::cplx));
+    });
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * 2 * state_bytes()));
+}
+
+// 20 one-qubit gates and 20 two-qubit gates (CX and CZ) on the low 13 positions, as one blocked run.
+// Arg: threads (0 = all). Reports the time per gate.
+void BM_BlockedRun(benchmark::State& st) {
+  ph::State& s = shared_state();
+  ph::run_threads = st.range(0) == 0 ? all_threads() : static_cast<int>(st.range(0));
+  constexpr int kBits = 13;
+  std::mt19937_64 rng(7);
+  const std::string two[2] = {"CX", "CZ"};
+  std::vector<ph::Op> ops;
+  for (int k = 0; k < 20; ++k) {
+    ops.push_back(random_gate(k % kBits, rng));
+    ops.push_back(ph::compile(ph::Gate{two[k % 2], {k % kBits, (k + 5) % kBits}, {}, -1, 0, 0}));
+  }
+  ph::merge_diagonals(ops, kBits);
+  for (auto _ : st) s.blocked(ops, 0, ops.size(), kBits);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * 2 * state_bytes()));
+  st.counters["s_per_gate"] = benchmark::Counter(
+      static_cast<double>(ops.size() == 0 ? 0 : 40),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  st.SetLabel(ph::isa_name(ph::active_isa()));
+}
+
+// One permutation that brings the top 11 positions into positions 2..12, as the dense run does before a
+// blocked run. Arg: threads (0 = all).
+void BM_SwapBits(benchmark::State& st) {
+  ph::State& s = shared_state();
+  ph::run_threads = st.range(0) == 0 ? all_threads() : static_cast<int>(st.range(0));
+  std::vector<std::pair<int, int>> pairs;
+  for (int k = 0; k < 11; ++k) pairs.emplace_back(12 - k, 23 - k);
+  for (auto _ : st) s.swap_bits(pairs);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * 2 * state_bytes()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_SwapBits)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Copy)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GatePass)
+    ->ArgsProduct({{0, 2, 12, 23}, {1, 0}})
+    ->ArgNames({"target", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BlockedRun)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+  ph::install_pool(all_threads());
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,139 @@
+#include "core/blocked.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "core/compile.h"
+#include "core/isa.h"
+#include "core/state.h"
+#include "core/testing_ops.h"
+#include "core/workers.h"
+
+namespace ph {
+namespace {
+
+using testing::max_distance;
+using testing::random_amplitudes;
+using testing::random_op;
+
+struct Pair {
+  State blocked;
+  State single;
+  explicit Pair(int n, std::mt19937_64& rng) : blocked(n), single(n) {
+    const auto a = random_amplitudes(n, rng);
+    blocked.materialize();
+    single.materialize();
+    std::copy(a.begin(), a.end(), blocked.amps.data);
+    std::copy(a.begin(), a.end(), single.amps.data);
+  }
+  double distance() const { return max_distance(blocked.amps.data, single.amps.data, blocked.size()); }
+};
+
+// Runs of random operations through the engine, with their diagonals merged, against one operation at a
+// time; on every instruction set and at one and eight threads.
+TEST(Blocked, MatchesOneOperationAtATime) {
+  if (pool() == nullptr) install_pool(8);
+  std::mt19937_64 rng(21);
+  for (int threads : {1, 8}) {
+    run_threads = threads;
+    for (Isa isa : {Isa::plain, Isa::avx2, Isa::avx512}) {
+      if (!select_isa(isa)) continue;
+      for (int n : {10, 14, 18, 22}) {
+        const int bits = n < 17 ? n : 13;
+        Pair p(n, rng);
+        for (int run = 0; run < 3; ++run) {
+          std::vector<Op> ops;
+          for (int k = 0; k < 40; ++k) ops.push_back(random_op(bits, rng));
+          for (const Op& op : ops) p.single.full(op);
+          merge_diagonals(ops, bits);
+          p.blocked.blocked(ops, 0, ops.size(), bits);
+        }
+        EXPECT_LT(p.distance(), 1e-12) << isa_name(isa) << " threads " << threads << " n " << n;
+      }
+    }
+  }
+  select_isa(best_isa());
+  run_threads = 1;
+}
+
+// The same runs on small blocks (every target form, from block sizes below the vector width up).
+TEST(Blocked, SmallBlocksAndSubranges) {
+  std::mt19937_64 rng(4);
+  for (Isa isa : {Isa::plain, Isa::avx2, Isa::avx512}) {
+    if (!select_isa(isa)) continue;
+    for (int bits : {2, 3, 4, 5, 8}) {
+      Pair p(9, rng);
+      std::vector<Op> ops;
+      for (int k = 0; k < 30; ++k) {
+        Op op;
+        if (bits >= 3) {
+          op = random_op(bits, rng);
+        } else {
+          op.target = k % bits;
+          op.matrix = testing::random_unitary(rng);
+        }
+        ops.push_back(op);
+      }
+      // Apply ops[5, 25) only.
+      for (size_t k = 5; k < 25; ++k) p.single.full(ops[k]);
+      std::vector<Op> merged = ops;
+      p.blocked.blocked(merged, 5, 25, bits);
+      EXPECT_LT(p.distance(), 1e-13) << isa_name(isa) << " bits " << bits;
+    }
+  }
+  select_isa(best_isa());
+}
+
+TEST(Blocked, EdgeCases) {
+  std::mt19937_64 rng(8);
+  Pair p(6, rng);
+  // Empty run: unchanged.
+  p.blocked.blocked({}, 0, 0, 6);
+  EXPECT_EQ(p.distance(), 0.0);
+  // SWAP inside blocks; empty phase mask multiplies everything; bits equal to n.
+  Op swap;
+  swap.kind = kSwap;
+  swap.target = 3;
+  swap.second = 0;
+  Op global;
+  global.kind = kPhase;
+  global.mask = 0;
+  global.phase = cplx(0.0, 1.0);
+  const std::vector<Op> ops{swap, global};
+  p.blocked.blocked(ops, 0, 2, 4);
+  p.single.full(swap);
+  p.single.full(global);
+  EXPECT_LT(p.distance(), 1e-15);
+  p.blocked.blocked(ops, 0, 2, 6);
+  p.single.full(swap);
+  p.single.full(global);
+  EXPECT_LT(p.distance(), 1e-15);
+
+  Op mark;
+  mark.kind = kMark;
+  try {
+    p.blocked.blocked({mark}, 0, 1, 4);
+    ADD_FAILURE();
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "not a block op");
+  }
+  Op outside;
+  outside.target = 5;
+  outside.matrix = {0.0, 1.0, 1.0, 0.0};
+  EXPECT_THROW(p.blocked.blocked({outside}, 0, 1, 4), std::logic_error);
+  std::vector<Op> wide{global, global};
+  merge_diagonals(wide, 3);
+  EXPECT_THROW(p.blocked.blocked(wide, 0, 1, 4), std::logic_error);  // table of another size
+}
+
+TEST(Blocked, PartRule) {
+  run_threads = 6;
+  EXPECT_EQ(blocked_parts(17, 13), 1);
+  EXPECT_EQ(blocked_parts(20, 20), 1);
+  EXPECT_EQ(blocked_parts(20, 13), 6);
+  run_threads = 1;
+}
+
+}  // namespace
+}  // namespace ph

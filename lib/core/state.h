@@ -1,0 +1,63 @@
+// The dense state of one qubit group: 2^n double-precision amplitudes, bit q of an index = position q.
+// Used by the thread holding the API lock; parallel operations write disjoint ranges on the pool, so a
+// result depends on run_threads but never on thread timing. Random draws happen on the calling thread.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "core/amps.h"
+#include "core/op.h"
+#include "core/random.h"
+
+namespace ph {
+
+struct State {
+  explicit State(int qubits) : n(qubits) {}
+  State(State&&) = default;
+  State& operator=(State&&) = default;
+  // Gives both buffers to the spare pool.
+  ~State();
+
+  // Replaces `amps` by a zero-filled buffer of 2^n amplitudes (the old buffer is released, not kept).
+  void materialize();
+
+  // Applies a kind 0 to 5 operation to the whole state.
+  void full(const Op& op);
+
+  // X on position q.
+  void flip(int q);
+
+  // Sum of squared magnitudes (an amplitude with an infinite part counts +infinity).
+  double norm() const;
+
+  // Projective measurement of position q: one draw; collapses and renormalises to 1.
+  // "Invalid measurement state" / "Impossible measurement branch" (invalid argument) before any change.
+  int measure(int q, Rng& rng);
+
+  // One amplitude-damping step of strength gamma on position q, as a quantum trajectory (one draw).
+  // "Invalid damping state" / "Impossible damping branch" (invalid argument) before any change.
+  void damping(int q, double gamma, Rng& rng);
+
+  // Inversion of every amplitude about the mean.
+  void diffuse();
+
+  // Applies an operation that may be conditioned, random or non-unitary; `bits` are the classical bits.
+  void dynamic_op(const Op& op, std::vector<int>& bits, Rng& rng);
+
+  // Exchanges bit positions pair by pair, in list order, through the scratch buffer.
+  void swap_bits(const std::vector<std::pair<int, int>>& pairs);
+
+  // Applies the unitary operations ops[first, last) block by block: each block of 2^bits consecutive
+  // amplitudes is loaded once, takes every operation, and is stored once. Every position the operations
+  // name must lie below bits; a kind 5 table must hold 2 * 2^bits doubles.
+  void blocked(const std::vector<Op>& ops, unsigned long first, unsigned long last, int bits);
+
+  unsigned long long size() const { return 1ULL << n; }
+
+  int n;
+  Amps amps;
+  Amps scratch;
+};
+
+}  // namespace ph

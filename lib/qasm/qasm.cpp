@@ -1,0 +1,58 @@
+#include "qasm/qasm.h"
+
+#include <exception>
+
+#include "core/error_json.h"
+#include "core/numtext.h"
+#include "qasm/leser.h"
+
+namespace ph::qasm {
+
+namespace {
+
+std::string antwort(const Ergebnis& e) {
+  std::string out = "{\"qubits\":";
+  append_int(out, e.qubits);
+  out += ",\"clbits\":";
+  append_int(out, e.clbits);
+  out += ",\"version\":";
+  append_int(out, e.version);
+  out += e.dynamic ? ",\"dynamic\":true" : ",\"dynamic\":false";
+  out += e.measured ? ",\"measured\":true" : ",\"measured\":false";
+  out += ",\"measure\":[";
+  for (std::size_t i = 0; i < e.measure.size(); ++i) {
+    if (i) out += ',';
+    append_int(out, e.measure[i]);
+  }
+  out += "],\"cregs\":[";
+  for (std::size_t i = 0; i < e.cregs.size(); ++i) {
+    if (i) out += ',';
+    // Names are letters, digits, "_" and bytes from 0x80 on; bytes that are not valid UTF-8 become U+FFFD
+    // so that the answer stays valid JSON.
+    out += "[\"";
+    out += json_string_body(e.cregs[i].first);
+    out += "\",";
+    append_int(out, e.cregs[i].second);
+    out += ']';
+  }
+  out += "],\"program\":\"";
+  for (std::size_t i = 0; i < e.program.size(); ++i) {
+    if (i) out += "\\n";
+    out += e.program[i];
+  }
+  out += "\"}";
+  return out;
+}
+
+}  // namespace
+
+std::string translate(std::string_view text) {
+  try {
+    detail::Leser leser{std::string(text)};
+    return antwort(leser.lesen());
+  } catch (const std::exception& e) {
+    return error_json(e.what());
+  }
+}
+
+}  // namespace ph::qasm

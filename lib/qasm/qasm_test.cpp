@@ -1,0 +1,297 @@
+// The answers of ph::qasm::translate: exact success JSON for the main program shapes, the static/dynamic
+// decision, the exact error texts, and the guards against hostile input.
+#include "qasm/qasm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <locale>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ph::qasm::translate;
+
+std::string fehler(int line, const std::string& message) {
+  return "{\"error\":\"OpenQASM line " + std::to_string(line) + ": " + message + "\"}";
+}
+
+std::string antwort(int qubits, int clbits, int version, bool dynamic, bool measured, const std::string& measure,
+                    const std::string& cregs, const std::string& program) {
+  return "{\"qubits\":" + std::to_string(qubits) + ",\"clbits\":" + std::to_string(clbits) +
+         ",\"version\":" + std::to_string(version) + ",\"dynamic\":" + (dynamic ? "true" : "false") +
+         ",\"measured\":" + (measured ? "true" : "false") + ",\"measure\":[" + measure + "],\"cregs\":[" + cregs +
+         "],\"program\":\"" + program + "\"}";
+}
+
+// The "program" string of a successful answer, with its escaped newlines turned back into '\n'.
+std::string programm(const std::string& json) { return nlohmann::json::parse(json).at("program").get<std::string>(); }
+
+const std::string kKopf = "OPENQASM 2.0;\nqreg q[2];\ncreg c[2];\n";  // statements start on line 4
+
+TEST(Translate, BellProgramAnswersExactly) {
+  const std::string bell =
+      "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg c[2];\nh q[0];\ncx q[0],q[1];\n"
+      "measure q[0] -> c[0];\nmeasure q[1] -> c[1];\n";
+  EXPECT_EQ(translate(bell), antwort(2, 2, 2, false, true, "0,1", "[\"c\",2]", "H 0\\nCX 0 1"));
+}
+
+struct Fall {
+  const char* name;
+  std::string text;
+  std::string erwartet;
+};
+
+class Antworten : public ::testing::TestWithParam<Fall> {};
+
+TEST_P(Antworten, MatchExactly) { EXPECT_EQ(translate(GetParam().text), GetParam().erwartet) << GetParam().text; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Finishing, Antworten,
+    ::testing::Values(
+        Fall{"SeventeenDigits", kKopf + "rx(pi/2) q[0];",
+             antwort(2, 2, 2, false, false, "-1,-1", "[\"c\",2]", "RX 0 1.5707963267948966")},
+        Fall{"OneQubitIntoTwoBitsStaysStatic", kKopf + "x q[1];\nmeasure q[1] -> c[0];\nmeasure q[1] -> c[1];",
+             antwort(2, 2, 2, false, true, "1,1", "[\"c\",2]", "X 1")},
+        Fall{"GateAfterMeasurementIsDynamic", kKopf + "measure q[0] -> c[1];\nh q[0];",
+             antwort(2, 2, 2, true, true, "-1,-1", "[\"c\",2]", "M 0 1\\nH 0")},
+        Fall{"GateOnOtherQubitAfterMeasurementStaysStatic", kKopf + "measure q[0] -> c[1];\nh q[1];",
+             antwort(2, 2, 2, false, true, "-1,0", "[\"c\",2]", "H 1")},
+        Fall{"SameBitTwiceIsDynamic", kKopf + "measure q[0] -> c[0];\nmeasure q[1] -> c[0];",
+             antwort(2, 2, 2, true, true, "-1,-1", "[\"c\",2]", "M 0 0\\nM 1 0")},
+        Fall{"ResetIsDynamic", kKopf + "reset q;",
+             antwort(2, 2, 2, true, false, "-1,-1", "[\"c\",2]", "RESET 0\\nRESET 1")},
+        Fall{"ConditionIsDynamic", kKopf + "if (c[0] == 1) x q[0];",
+             antwort(2, 2, 2, true, false, "-1,-1", "[\"c\",2]", "IF 0 1 X 0")},
+        Fall{"NegatedConditionTestsZero", "OPENQASM 3;\nqubit[2] q;\nbit b;\nif (!b) x q[1];",
+             antwort(2, 1, 3, true, false, "-1", "[\"b\",1]", "IF 0 0 X 1")},
+        Fall{"ConditionOnBitWithoutComparison", kKopf + "if (c[1]) { x q[0]; h q[1]; }",
+             antwort(2, 2, 2, true, false, "-1,-1", "[\"c\",2]", "IF 1 1 X 0\\nIF 1 1 H 1")},
+        Fall{"ConditionFalse", kKopf + "if (c[1] == false) z q[0];",
+             antwort(2, 2, 2, true, false, "-1,-1", "[\"c\",2]", "IF 1 0 Z 0")},
+        Fall{"ConditionedLibraryGateConditionsEveryLine", kKopf + "if (c[0]==1) rzz(0.5) q[1], q[0];",
+             antwort(2, 2, 2, true, false, "-1,-1", "[\"c\",2]", "IF 0 1 CX 1 0\\nIF 0 1 RZ 0 0.5\\nIF 0 1 CX 1 0")},
+        Fall{"RegistersOnly", "OPENQASM 3.0;\nqreg a[1];\nqreg b[2];\ncreg x[1];\ncreg y[2];",
+             antwort(3, 3, 3, false, false, "-1,-1,-1", "[\"x\",1],[\"y\",2]", "")},
+        Fall{"AssignmentMeasures", "OPENQASM 3;\nqubit[2] q;\nbit[2] c;\nc = measure q;\nc[0] = measure q[1];",
+             antwort(2, 2, 3, true, true, "-1,-1", "[\"c\",2]", "M 0 0\\nM 1 1\\nM 1 0")},
+        Fall{"RegisterSpreading", "OPENQASM 2.0;\nqreg a[2];\nqreg b[1];\nh a;\ncx a, b[0];\nswap a, b;",
+             antwort(3, 0, 2, false, false, "", "", "H 0\\nH 1\\nCX 0 2\\nCX 1 2\\nSWAP 0 2\\nSWAP 1 2")},
+        Fall{"U2AndIdentities", kKopf + "u2(0.25, -1) q[1];\nid q[0];\ni q[1];\nI q[0];",
+             antwort(2, 2, 2, false, false, "-1,-1", "[\"c\",2]", "U 1 1.5707963267948966 0.25 -1")},
+        Fall{"TrailingCommasAndEmptyParentheses", kKopf + "u3(1, 2, 3,) q[0], ;\nx() q[1];",
+             antwort(2, 2, 2, false, false, "-1,-1", "[\"c\",2]", "U 0 1 2 3\\nX 1")},
+        Fall{"BarrierGphaseIncludeAreIgnored",
+             kKopf + "include \"stdgates.inc\";\nbarrier q[0], q[1];\ngphase(pi);\ngate g a { barrier a; x a; gphase(1); }\ng q[1];",
+             antwort(2, 2, 2, false, false, "-1,-1", "[\"c\",2]", "X 1")},
+        Fall{"UserDefinitionReplacesNativeInsideLibrary", kKopf + "gate h a { x a; }\ncsx q[0], q[1];",
+             antwort(2, 2, 2, false, false, "-1,-1", "[\"c\",2]", "X 1\\nCP 0 1 1.5707963267948966\\nX 1")},
+        Fall{"UnclosedBlockCommentEndsText", kKopf + "x q[0]; /* x q[1];\n\nnothing",
+             antwort(2, 2, 2, false, false, "-1,-1", "[\"c\",2]", "X 0")},
+        Fall{"CarriageReturnsAndTabs", "OPENQASM 2.0;\r\n\tqreg q[1];\r\nx q[0];\r\n",
+             antwort(1, 0, 2, false, false, "", "", "X 0")},
+        Fall{"Version4IsThree", "OPENQASM 4; qubit q;", antwort(1, 0, 3, false, false, "", "", "")},
+        Fall{"Version1IsTwo", "OPENQASM 1; qubit q;", antwort(1, 0, 2, false, false, "", "", "")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Translate, StaticMeasurementIntoHighBit) {
+  std::string map;
+  for (int i = 0; i < 100; ++i) map += "-1,";
+  map += "0";
+  EXPECT_EQ(translate("OPENQASM 2.0;\nqreg q[2];\ncreg c[101];\nmeasure q[0] -> c[100];"),
+            antwort(2, 101, 2, false, true, map, "[\"c\",101]", ""));
+}
+
+class Fehler : public ::testing::TestWithParam<Fall> {};
+
+TEST_P(Fehler, GiveExactMessage) { EXPECT_EQ(translate(GetParam().text), GetParam().erwartet) << GetParam().text; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, Fehler,
+    ::testing::Values(
+        Fall{"EmptyText", "", fehler(1, "file must start with OPENQASM 2.0; or OPENQASM 3;")},
+        Fall{"LowerCaseHeader", "openqasm 2.0;", fehler(1, "file must start with OPENQASM 2.0; or OPENQASM 3;")},
+        Fall{"VersionWord", "OPENQASM\nthree;", fehler(2, "version expected")},
+        Fall{"HeaderOnly", "OPENQASM 2.0;\n\n", fehler(3, "no qubits declared")},
+        Fall{"MissingSemicolonAfterHeader", "OPENQASM 2.0\nqreg q[1];", fehler(2, "expected ';'")},
+        Fall{"EmptyStatement", kKopf + ";", fehler(4, "statement expected")},
+        Fall{"SizeZero", "OPENQASM 2.0;\nqreg q[0];", fehler(2, "register size must be at least 1")},
+        Fall{"SixtyOneQubits", "OPENQASM 2.0;\nqreg q[61];", fehler(2, "more than 60 qubits")},
+        Fall{"SixtyOneQubitsInTwo", "OPENQASM 2.0;\nqreg a[30];\nqreg b[31];", fehler(3, "more than 60 qubits")},
+        Fall{"TooManyClbits", "OPENQASM 2.0;\nqreg q[1];\ncreg a[4000];\ncreg b[97];", fehler(4, "too many classical bits")},
+        Fall{"FractionalSize", "OPENQASM 2.0;\nqreg q[\n2.5];", fehler(3, "non-negative integer expected")},
+        Fall{"HugeSize", "OPENQASM 2.0;\nqreg q[1000001];", fehler(2, "non-negative integer expected")},
+        Fall{"DeclaredTwice", "OPENQASM 2.0;\nqreg q[2];\ncreg q[1];", fehler(3, "register 'q' declared twice")},
+        Fall{"MissingRegisterName", "OPENQASM 2.0;\nqreg [2];", fehler(2, "name expected")},
+        Fall{"InitialisedBit", "OPENQASM 3;\nqubit q;\nbit c = 1;", fehler(3, "initialised bit declarations are not supported")},
+        Fall{"IncludeOther", kKopf + "include \"foo.inc\";", fehler(4, "only qelib1.inc and stdgates.inc can be included")},
+        Fall{"IncludeWithoutString", kKopf + "include qelib1;", fehler(4, "file name expected")},
+        Fall{"UnterminatedString", kKopf + "include \"qelib1.inc;\n\n", fehler(4, "unterminated string")},
+        Fall{"Dollar", kKopf + "\nx q[0]; $", fehler(5, "unexpected character '$'")},
+        Fall{"RefusedWord", kKopf + "let a = 1;", fehler(4, "'let' is not supported by the Phasenhof OpenQASM reader")},
+        Fall{"RefusedComplex", kKopf + "complex z;", fehler(4, "'complex' is not supported by the Phasenhof OpenQASM reader")},
+        Fall{"BarrierWithoutSemicolon", kKopf + "barrier q\n", fehler(4, "missing ';'")},
+        Fall{"GphaseWithoutSemicolon", kKopf + "gphase(pi)", fehler(4, "missing ';'")},
+        Fall{"MeasureSizes", "OPENQASM 2.0;\nqreg q[2];\ncreg c[3];\nmeasure q -> c;",
+             fehler(4, "measure: quantum and classical operands differ in size")},
+        Fall{"MeasureWithoutArrow", kKopf + "measure q[0] c[0];", fehler(4, "expected '->'")},
+        Fall{"MeasureIntoUnknown", kKopf + "measure q[0] -> d[0];", fehler(4, "unknown classical register 'd'")},
+        Fall{"AssignmentOtherThanMeasure", kKopf + "c = reset q;", fehler(4, "only 'c = measure q' assignments are supported")},
+        Fall{"ConditionWithTwo", kKopf + "if (c[0] == 2) x q[0];", fehler(4, "a single-bit condition must compare with 0 or 1")},
+        Fall{"ConditionOnWholeRegister", kKopf + "if (c == 1) x q[0];",
+             fehler(4, "conditions on registers with more than one bit are not supported; use a single bit")},
+        Fall{"ConditionUnknownRegister", kKopf + "if (\nd) x q[0];", fehler(5, "unknown classical register 'd'")},
+        Fall{"ConditionIndexOutOfRange", kKopf + "if (c[2]) x q[0];", fehler(4, "index out of range")},
+        Fall{"ConditionNotEqual", kKopf + "if (c[0] != 1) x q[0];", fehler(4, "expected ')'")},
+        Fall{"NestedCondition", kKopf + "if (c[0]) {\n if (c[1]) x q[0];\n}", fehler(5, "nested conditions are not supported")},
+        Fall{"Else", kKopf + "if (c[0]) { x q[0]; }\nelse { x q[1]; }", fehler(5, "'else' is not supported")},
+        Fall{"UnclosedIfBlock", kKopf + "if (c[0]) { x q[0];\n", fehler(5, "missing '}'")},
+        Fall{"DynamicMeasureBeyondQubits", "OPENQASM 2.0;\nqreg q[2];\ncreg c[3];\nreset q[0];\nmeasure q[1] -> c[2];",
+             fehler(5, "measurements in the middle of a circuit need fewer classical bits than qubits")},
+        Fall{"ConditionBeyondQubits", "OPENQASM 2.0;\nqreg q[2];\ncreg c[3];\nif (c[2]) x q[0];",
+             fehler(4, "conditions need the classical bit index to be below the number of qubits")},
+        Fall{"NumberBeyondDouble", kKopf + "rx(1e400) q[0];", "{\"error\":\"OpenQASM line 4: number out of range\"}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    GateCalls, Fehler,
+    ::testing::Values(
+        Fall{"DifferentSizes", "OPENQASM 2.0;\nqreg a[2];\nqreg b[3];\ncx a, b;", fehler(4, "registers of different size in one gate")},
+        Fall{"SameQubitTwice", kKopf + "cx q, q;", fehler(4, "gate 'cx' uses the same qubit twice")},
+        Fall{"UnknownGate", kKopf + "foo q[0];", fehler(4, "unknown gate 'foo'")},
+        Fall{"CapitalHIsNotNative", kKopf + "H q[0];", fehler(4, "unknown gate 'H'")},
+        Fall{"IdWithParameter", kKopf + "id(1) q[0];", fehler(4, "gate 'id' expects 0 parameter(s)")},
+        Fall{"RxWithoutParameter", kKopf + "rx q[0];", fehler(4, "gate 'rx' expects 1 parameter(s)")},
+        Fall{"ChWithOneQubit", kKopf + "ch q[0];", fehler(4, "gate 'ch' expects 2 qubit(s)")},
+        Fall{"NoOperands", kKopf + "h;", fehler(4, "gate 'h' expects 1 qubit(s)")},
+        Fall{"AngleAboveMillion", kKopf + "rx(1000000.5) q[0];", fehler(4, "invalid angle in gate 'rx'")},
+        Fall{"SqrtOfNegative", kKopf + "rz(sqrt(-1)) q[0];", fehler(4, "invalid angle in gate 'rz'")},
+        Fall{"LogOfZero", kKopf + "p(ln(0)) q[0];", fehler(4, "invalid angle in gate 'p'")},
+        Fall{"MissingParenthesis", kKopf + "rx(0.1 q[0];", fehler(4, "',' or ')' expected")},
+        Fall{"MissingComma", kKopf + "cx q[0] q[1];", fehler(4, "',' or ';' expected")},
+        Fall{"UnknownQuantumRegister", kKopf + "x r[0];", fehler(4, "unknown quantum register 'r'")},
+        Fall{"IndexOutOfRange", kKopf + "x q[\n2];", fehler(5, "index out of range for 'q'")},
+        Fall{"IndexInsideBody", kKopf + "gate g a {\n x a[0];\n}\ng q[0];", fehler(5, "',' or ';' expected")},
+        Fall{"UnknownArgumentInsideBody", kKopf + "gate g a {\n x b;\n}\ng q[0];", fehler(5, "unknown qubit argument 'b'")},
+        Fall{"SelfRecursion", kKopf + "gate g a { g a; }\ng q[0];", fehler(4, "gate definitions nested too deeply")},
+        Fall{"DefinitionWithoutBrace", kKopf + "gate g a x a; }", fehler(4, "qubit argument expected")},
+        Fall{"DefinitionBadParameter", kKopf + "gate g(1) a { }", fehler(4, "parameter name expected")},
+        Fall{"DefinitionUnclosed", kKopf + "gate g a { x a;\n", fehler(5, "missing '}'")},
+        Fall{"BarrierInBodyWithoutSemicolon", kKopf + "gate g a { x a; barrier a }\ng q[0];", fehler(4, "missing ';'")},
+        // Errors inside the library name the library's own lines: ch is its first definition, on line 2.
+        Fall{"ErrorInsideLibraryBody", kKopf + "gate cx a, b, c { }\nch q[0], q[1];", fehler(2, "gate 'cx' expects 3 qubit(s)")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A chain of n definitions, each calling the one before once, the last one an x.
+std::string kette(int n) {
+  std::string t = "OPENQASM 2.0;\nqreg q[1];\ngate g0 a { x a; }\n";
+  for (int i = 1; i < n; ++i) t += "gate g" + std::to_string(i) + " a { g" + std::to_string(i - 1) + " a; }\n";
+  return t + "g" + std::to_string(n - 1) + " q[0];\n";
+}
+
+TEST(Translate, SixtyFourNestedDefinitionsExpandSixtyFiveDoNot) {
+  EXPECT_EQ(programm(translate(kette(64))), "X 0");
+  EXPECT_EQ(translate(kette(65)), fehler(4, "gate definitions nested too deeply"));
+}
+
+// Definitions that each call the previous one twice: n levels give 2^n calls of the innermost body.
+std::string verdopplung(const std::string& innen, int n, const std::string& aufruf) {
+  std::string t = "OPENQASM 2.0;\nqreg q[1];\ngate g0 a { " + innen + " }\n";
+  for (int i = 1; i <= n; ++i)
+    t += "gate g" + std::to_string(i) + " a { g" + std::to_string(i - 1) + " a; g" + std::to_string(i - 1) + " a; }\n";
+  return t + aufruf;
+}
+
+TEST(Translate, ExpansionStopsAtTheNativeInstructionLimit) {
+  // 2^16 lines is exactly what the native reader accepts; one more line is refused, and so is an expansion
+  // that would give 2^60 lines, without building them (the time bound is loose for sanitizer builds; an
+  // unbounded expansion would never finish).
+  const std::string genau = translate(verdopplung("x a;", 16, "g16 q[0];\n"));
+  ASSERT_EQ(genau.find("error"), std::string::npos) << genau.substr(0, 200);
+  const std::string p = programm(genau);
+  EXPECT_EQ(std::count(p.begin(), p.end(), '\n') + 1, 65536);
+
+  EXPECT_EQ(translate(verdopplung("x a;", 16, "g16 q[0];\nx q[0];\n")),
+            fehler(21, "program needs more than 65536 native instructions"));
+  // Measurements become lines only in a dynamic program, which shows only at the end.
+  EXPECT_EQ(translate(verdopplung("x a;", 16, "creg c[1];\ng16 q[0];\nmeasure q[0] -> c[0];\nmeasure q[0] -> c[0];\n")),
+            fehler(22, "program needs more than 65536 native instructions"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(translate(verdopplung("x a;", 60, "g60 q[0];\n")),
+            fehler(64, "program needs more than 65536 native instructions"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+TEST(Translate, ExpansionWithoutOutputIsBounded) {
+  // Bodies that emit nothing (identities, empty definitions without qubits) still cost time to walk.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(translate(verdopplung("id a;", 60, "g60 q[0];\n")), fehler(64, "gate definitions expand too far"));
+  std::string leer = "OPENQASM 2.0;\nqreg q[1];\ngate e0 { }\n";
+  for (int i = 1; i <= 60; ++i)
+    leer += "gate e" + std::to_string(i) + " { e" + std::to_string(i - 1) + "; e" + std::to_string(i - 1) + "; }\n";
+  leer += "e60;\n";
+  EXPECT_EQ(translate(leer), fehler(64, "gate definitions expand too far"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+TEST(Translate, ManyMeasurementsAreRefusedBeforeTheyPileUp) {
+  // Every statement measures all 60 qubits into the same bits: dynamic, one line per measurement.
+  std::string t = "OPENQASM 2.0;\nqreg q[60];\ncreg c[60];\n";
+  for (int i = 0; i < 1093; ++i) t += "measure q -> c;\n";  // 65,580 measurements
+  EXPECT_EQ(translate(t), fehler(1096, "program needs more than 65536 native instructions"));
+}
+
+TEST(Translate, DeepExpressionsEndWithAnErrorNotACrash) {
+  const std::string klammern = kKopf + "rx(" + std::string(100000, '(') + "1" + std::string(100000, ')') + ") q[0];";
+  EXPECT_EQ(translate(klammern), fehler(4, "expression nested too deeply"));
+  const std::string zeichen = kKopf + "rx(" + std::string(1000000, '-') + "1) q[0];";
+  EXPECT_EQ(translate(zeichen), fehler(4, "expression nested too deeply"));
+  std::string potenzen = kKopf + "rx(1";
+  for (int i = 0; i < 100000; ++i) potenzen += "^1";
+  EXPECT_EQ(translate(potenzen + ") q[0];"), fehler(4, "expression nested too deeply"));
+  // Ordinary nesting is untouched.
+  EXPECT_EQ(programm(translate(kKopf + "rx(" + std::string(50, '(') + "-+-1" + std::string(50, ')') + ") q[0];")), "RX 0 1");
+}
+
+TEST(Translate, AnswersAreValidJsonWhateverTheNames) {
+  struct Name {
+    std::string roh;
+    std::string geschrieben;
+  };
+  const std::vector<Name> namen = {
+      {"\xCF\x80_reg", "\xCF\x80_reg"},                        // valid UTF-8 stays as written
+      {"a\xFF", "a\xEF\xBF\xBD"},                              // not UTF-8 at all
+      {"b\xC3", "b\xEF\xBF\xBD"},                              // cut short
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                // overlong form
+      {"\xED\xA0\x80x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"},  // surrogate
+  };
+  for (const auto& n : namen) {
+    const std::string a = translate("OPENQASM 2.0;\nqreg q[1];\ncreg " + n.roh + "[1];\n");
+    ASSERT_TRUE(nlohmann::json::accept(a)) << a;
+    EXPECT_EQ(nlohmann::json::parse(a).at("cregs").at(0).at(0).get<std::string>(), n.geschrieben);
+  }
+  // Error answers carry names too; they are reduced to 7-bit text.
+  const std::string e = translate("OPENQASM 2.0;\nqreg q[1];\nx\xFF\xFE q[0];");
+  ASSERT_TRUE(nlohmann::json::accept(e)) << e;
+  EXPECT_EQ(e, fehler(3, "unknown gate 'x  '"));
+  EXPECT_EQ(translate("OPENQASM 2.0;\nqreg q[1];\nrx(\xCF\x84\xCF\x84) q[0];"),
+            fehler(3, "unknown identifier '    ' in expression"));
+}
+
+TEST(Translate, NumbersDoNotFollowTheProcessLocale) {
+  const char* alt = std::setlocale(LC_ALL, nullptr);
+  const std::string vorher = alt ? alt : "C";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8"))
+    GTEST_SKIP() << "no German locale installed";
+  const std::locale global_vorher = std::locale::global(std::locale(std::setlocale(LC_ALL, nullptr)));
+  const std::string a = translate(kKopf + "u3(0.5, 1_000.25, 2.5e-3) q[0];");
+  std::locale::global(global_vorher);
+  std::setlocale(LC_ALL, vorher.c_str());
+  EXPECT_EQ(programm(a), "U 0 0.5 1000.25 0.0025000000000000001");
+}
+
+}  // namespace

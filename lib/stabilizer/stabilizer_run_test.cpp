@@ -1,0 +1,30 @@
+#include "stabilizer/stabilizer_run.h"
+
+#include <gtest/gtest.h>
+
+#include "stabilizer/reference_test_util.h"
+
+namespace {
+
+using reftest::gate;
+
+TEST(StabilizerRun, FillsItsFields) {
+  std::vector<ph::Gate> gates = {gate("H", {0}), gate("CX", {0, 1}), gate("X", {2})};
+  ph::Rng rng(5);
+  auto z = cl::run_stabilizer(3, gates, 0b101, "z", 10, rng);
+  EXPECT_TRUE(z.stabilizer);
+  EXPECT_EQ(z.operations, 3u);
+  EXPECT_EQ(z.expectation, 0.0);
+  EXPECT_TRUE(z.shots.empty());
+  EXPECT_EQ(cl::run_stabilizer(3, gates, 0b111, "z", 10, rng).expectation, -1.0);
+
+  ph::Rng a(8), mirror(8);
+  auto s = cl::run_stabilizer(3, gates, 0, "samples", 50, a);
+  ASSERT_EQ(s.shots.size(), 50u);
+  for (uint64_t w : s.shots) EXPECT_EQ(w, (mirror() & 1) ? 0b111u : 0b100u);
+  EXPECT_TRUE(a == mirror);
+  EXPECT_FALSE(s.pauli_sum);
+  EXPECT_EQ(s.expectation, 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+OPENQASM 2.0;
+include "qelib1.inc";
+qreg q[4];
+creg c[4];
+ch q[0],q[1]; cry(0.3) q[1],q[2]; crz(-0.2) q[2],q[3]; cu3(1,2,3) q[3],q[0];
+cu(1,2,3,4) q[0],q[2]; csx q[1],q[3]; rxx(0.1) q[0],q[1]; ryy(0.2) q[1],q[2];
+rzx(0.3) q[2],q[3]; iswap q[3],q[0]; dcx q[0],q[2]; r(1, 2) q[1]; cs q[1],q[2]; csdg q[2],q[3];
+sx q[0]; sxdg q[1]; tdg q[2]; sdg q[3]; cy q[0],q[1]; cz q[1],q[2]; cp(pi/8) q[2],q[3];
+u1(1) q[0]; u3(1,2,3) q[1]; p(euler) q[2]; phase(ln(2)) q[3]; id q[0]; toffoli q[0],q[1],q[2];
+measure q -> c;

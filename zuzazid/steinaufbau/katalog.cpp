@@ -1,0 +1,67 @@
+#include "zuzazid/steinaufbau/katalog.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace zuzazid {
+
+int rang(std::string_view herkunft) {
+  static const std::pair<std::string_view, int> kRaenge[] = {
+      {"Datenblatt", 0}, {"Veröffentlichung", 0}, {"Messung", 0}, {"Naturkonstante", 0},
+      {"Aufbau", 0},     {"Eichung", 1},          {"Näherung", 2}, {"Schätzung", 3},
+      {"Annahme", 3},
+  };
+  for (const auto& [wort, r] : kRaenge) {
+    if (wort == herkunft) return r;
+  }
+  throw std::runtime_error("unbekannte Herkunft: " + std::string(herkunft));
+}
+
+const char* rang_name(int r) {
+  static const char* const kNamen[] = {"belegt", "geeicht", "Näherung", "Schätzung"};
+  return kNamen[r < 0 ? 0 : r > 3 ? 3 : r];
+}
+
+namespace {
+
+// Checks one part file's shape and returns its identifier.
+std::string pruefe_teil(const J& teil, const std::string& pfad) {
+  const J* kennung = teil.finde("kennung");
+  if (kennung == nullptr || kennung->art != J::Text) {
+    throw std::runtime_error("Bauteil ohne Kennung: " + pfad);
+  }
+  const J* werte = teil.finde("werte");
+  if (teil.finde("art") == nullptr || werte == nullptr) {
+    throw std::runtime_error("Bauteil ohne Art oder Werte: " + kennung->text);
+  }
+  for (const auto& [name, wert] : werte->glieder) {
+    const J* herkunft = wert.finde("herkunft");
+    const J* zahl = wert.finde("wert");
+    if (herkunft == nullptr || zahl == nullptr || zahl->art != J::Zahl) {
+      throw std::runtime_error("Wert ohne Zahl oder Herkunft: " + kennung->text + "." + name);
+    }
+    rang(herkunft->art == J::Text ? herkunft->text : std::string());
+  }
+  return kennung->text;
+}
+
+}  // namespace
+
+Katalog::Katalog(const std::string& ordner) {
+  for (const auto& eintrag : std::filesystem::directory_iterator(ordner)) {
+    const std::filesystem::path& pfad = eintrag.path();
+    if (pfad.extension() != ".json") continue;
+    J teil = json_datei(pfad.string());
+    std::string kennung = pruefe_teil(teil, pfad.string());
+    if (teile_.count(kennung) != 0) throw std::runtime_error("Kennung doppelt: " + kennung);
+    teile_.emplace(std::move(kennung), std::move(teil));
+  }
+}
+
+const J& Katalog::teil(const std::string& kennung) const {
+  auto it = teile_.find(kennung);
+  if (it == teile_.end()) throw std::runtime_error("Bauteil nicht im Katalog: " + kennung);
+  return it->second;
+}
+
+}  // namespace zuzazid

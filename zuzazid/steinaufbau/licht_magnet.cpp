@@ -1,0 +1,142 @@
+// Light and magnet steps of the translation: excitation rate, centres in the light, and the field at
+// the stone with its spread and tilt along the light path.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "zuzazid/steinaufbau/uebersetzer.h"
+#include "zuzazid/steinaufbau/zahl.h"
+
+namespace zuzazid {
+
+namespace {
+
+
+// Field in G on the axis of a cylinder magnet at distance x (mm) in front of its face.
+double zylinderfeld(double br, double radius, double hoehe, double x) {
+  return (br * 10000 * 0.5) *
+         ((hoehe + x) / std::sqrt((hoehe + x) * (hoehe + x) + radius * radius) - x / std::sqrt(x * x + radius * radius));
+}
+
+}  // namespace
+
+void Uebersetzer::licht() {
+  const Groesse leistung = g("laser", "leistung_mW");
+  const Groesse wellenlaenge = positiv(g("laser", "wellenlaenge_nm"));
+  const Groesse fleck = positiv(g("fokus", "fleck_um"));
+  const Groesse querschnitt = g("stein", "lichtquerschnitt_cm2");
+  const Groesse dichte = g("stein", "nv_ppb");
+  const Groesse dicke = g("stein", "dicke_mm");
+  const double durchlass = hat("fokus", "durchlass") ? g("fokus", "durchlass").wert : 1.0;
+
+  const double halbmesser_cm = fleck.wert * 1e-4 * 0.5;
+  const double flaeche = std::numbers::pi * (halbmesser_cm * halbmesser_cm);
+  r_.anregungsrate_je_us = querschnitt.wert * (leistung.wert * 0.001 * durchlass / flaeche) /
+                           (1.9864748e-25 / (wellenlaenge.wert * 1e-9)) * 1e-6;
+  r_.fehlstellen_im_licht = dicke.wert * (flaeche * (dichte.wert * 1e-9 * 1.76e23)) * 0.1;
+  if (hat("stein", "kernspin_t2_us")) r_.kernspin_t2_dunkel_us = positiv(g("stein", "kernspin_t2_us")).wert;
+  if (hat("stein", "ausrichtungen")) r_.anteil_ausrichtung = 1 / positiv(g("stein", "ausrichtungen")).wert;
+
+  schritt("anregungsrate", r_.anregungsrate_je_us, "je µs",
+          "Querschnitt mal Leistung durch Fleckfläche durch Photonenenergie",
+          {leistung, wellenlaenge, fleck, querschnitt}, 0);
+  schritt("fehlstellen_im_licht", r_.fehlstellen_im_licht, "",
+          "Dichte mal Fleckfläche mal Dicke (1,76e23 Kohlenstoffatome je cm3)", {dichte, fleck, dicke}, 0);
+}
+
+void Uebersetzer::magnet() {
+  const J& teil_magnet = teil("magnet");
+  const Groesse fehlwinkel = g("magnet", "fehlwinkel_grad");
+  const Groesse t2s = g("stein", "t2stern_us");
+  const J* art = teil_magnet.finde("art");
+  const std::string magnetart = art != nullptr && art->art == J::Text ? art->text : std::string();
+
+  if (magnetart == "magnet_ideal") {
+    const Groesse feld = g("magnet", "feld_G");
+    r_.feld_G = feld.wert;
+    r_.fehlwinkel_grad = fehlwinkel.wert;
+    r_.t2stern_us = t2s.wert;
+    schritt("feld_am_stein", feld.wert, "G", "gleichmäßiges Feld, direkt vorgegeben", {feld}, 0);
+    schritt("fehlwinkel", fehlwinkel.wert, "Grad", "direkt vorgegeben", {fehlwinkel}, 0);
+    schritt("linienbreite_als_t2stern", t2s.wert, "µs", "nur der Stein", {t2s}, 0);
+  } else if (magnetart == "magnet_zylinder") {
+    magnet_zylinder(fehlwinkel, t2s);
+  } else {
+    throw std::runtime_error("unbekannte Magnetart: " + magnetart);
+  }
+}
+
+void Uebersetzer::magnet_zylinder(const Groesse& fehlwinkel, const Groesse& t2s) {
+  const Groesse remanenz = g("magnet", "remanenz_T");
+  const Groesse durchmesser = positiv(g("magnet", "durchmesser_mm"));
+  const Groesse hoehe = g("magnet", "hoehe_mm");
+  const Groesse abstand = g("magnet", "abstand_mm");
+  const Groesse dicke = g("stein", "dicke_mm");
+  const bool paar = hat("magnet", "paar") && g("magnet", "paar").wert != 0;
+  const double laengs = hat("magnet", "versatz_laengs_mm") ? g("magnet", "versatz_laengs_mm").wert : 0.0;
+  const double quer = hat("magnet", "versatz_quer_mm") ? g("magnet", "versatz_quer_mm").wert : 0.0;
+  const double strahl_grad =
+      hat("magnet", "strahl_zur_feldachse_grad") ? g("magnet", "strahl_zur_feldachse_grad").wert : 54.7356;
+
+  const double radius = durchmesser.wert / 2;
+  const auto feld_achse = [&](double z) {
+    double b = zylinderfeld(remanenz.wert, radius, hoehe.wert, abstand.wert + z);
+    if (paar) b += zylinderfeld(remanenz.wert, radius, hoehe.wert, abstand.wert - z);
+    return b;
+  };
+
+  // The light path through the stone, sampled at 41 points; off the axis the field is expanded to
+  // second order in the distance from the axis.
+  const double beta = strahl_grad * std::numbers::pi / 180;
+  const double h = 0.01;
+  double summe = 0, kleinstes = 1e300, groesstes = -1e300, winkel_max = 0, winkel_quadrate = 0;
+  for (int k = 0; k <= 40; ++k) {
+    const double s = (k / 40.0 - 0.5) * dicke.wert;
+    const double z = s * std::cos(beta) + laengs;
+    const double r = s * std::sin(beta) + quer;
+    const double b0 = feld_achse(z);
+    const double kruemmung = (feld_achse(z + h) - 2 * b0 + feld_achse(z - h)) / 1e-4;
+    const double steigung = (feld_achse(z + h) - feld_achse(z - h)) / 0.02;
+    const double bz = b0 - (r * r / 4) * kruemmung;
+    const double brho = std::fabs((std::fabs(r) * (-0.5)) * steigung);
+    const double alpha = std::atan2(brho, bz) * (180 / std::numbers::pi);
+    summe += bz;
+    kleinstes = std::min(kleinstes, bz);
+    groesstes = std::max(groesstes, bz);
+    winkel_max = std::max(winkel_max, alpha);
+    winkel_quadrate += alpha * alpha;
+  }
+  r_.feld_G = summe / 41;
+  r_.feldspanne_G = groesstes - kleinstes;
+  r_.feldbreite_MHz = r_.feldspanne_G * 2.8025 * 0.5;
+  r_.feldwinkel_max_grad = winkel_max;
+  r_.fehlwinkel_grad = std::sqrt(fehlwinkel.wert * fehlwinkel.wert + winkel_quadrate / 41);
+  r_.t2stern_us = 1 / (2 * std::numbers::pi * (r_.feldbreite_MHz + 1 / (2 * std::numbers::pi * t2s.wert)));
+
+  schritt("feld_am_stein", r_.feld_G, "G",
+          std::string(paar ? "zwei gleiche Zylindermagnete" : "ein Zylindermagnet") +
+              ", Feld auf der Achse exakt, daneben Entwicklung bis zur zweiten Ordnung; Mittel über den Lichtweg im Stein",
+          {remanenz, durchmesser, hoehe, abstand}, 2);
+  schritt("feldspanne_im_licht", r_.feldspanne_G, "G",
+          "größter minus kleinster Wert des Felds entlang des Lichtwegs (Länge = Dicke des Steins, Strahl 54,7 Grad zur Feldachse)",
+          {remanenz, durchmesser, hoehe, abstand, dicke}, 2);
+  schritt("fehlwinkel", r_.fehlwinkel_grad, "Grad",
+          "eingestellter Fehlwinkel und mittlere Schräglage des Felds neben der Achse, quadratisch addiert",
+          {fehlwinkel, abstand}, 2);
+  schritt("linienbreite_als_t2stern", r_.t2stern_us, "µs",
+          "Breite des Steins plus halbe Feldspanne mal 2,8 MHz je G, als eine Lorentz-Breite gerechnet",
+          {t2s, remanenz, durchmesser, hoehe, abstand, dicke}, 2);
+
+  if (r_.feldbreite_MHz > 1 / (2 * std::numbers::pi * t2s.wert)) {
+    r_.hinweise.push_back(
+        "Das Magnetfeld ist über den Lichtweg ungleichmäßiger, als der Stein breit ist: Der Magnet bestimmt die "
+        "Linienbreite.");
+  }
+  if (r_.feldwinkel_max_grad > 0.25) {
+    r_.hinweise.push_back("Das Feld steht am Rand des Lichtwegs bis zu " + zahl_g(r_.feldwinkel_max_grad, 2) +
+                          " Grad schräg.");
+  }
+}
+
+}  // namespace zuzazid

@@ -1,0 +1,51 @@
+// Translates a parts catalogue, one setup and the command line's overrides into Rechenwerte.
+// Holds references to catalogue and setup (both must outlive it); one translation per object, one
+// thread. Every failure is a std::runtime_error with a German text, raised before anything is written.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "zuzazid/steinaufbau/json.h"
+#include "zuzazid/steinaufbau/katalog.h"
+#include "zuzazid/steinaufbau/rechenwerte.h"
+
+namespace zuzazid {
+
+class Uebersetzer {
+ public:
+  Uebersetzer(const Katalog& katalog, const J& aufbau, std::map<std::string, double> setze)
+      : katalog_(katalog), aufbau_(aufbau), setze_(std::move(setze)) {}
+
+  Rechenwerte rechne();
+
+  const J& platz(const std::string& name) const;
+  const J& teil(const std::string& platz) const;
+  bool hat_platz(const std::string& platz) const;
+  bool hat(const std::string& platz, const std::string& wert) const;
+  Groesse g(const std::string& platz, const std::string& wert) const;
+  void schritt(const std::string& name, double wert, const std::string& einheit,
+               const std::string& formel, const std::vector<Groesse>& aus, int mindestrang);
+
+ private:
+  void pruefe_setze() const;
+  const J& teil_von(const J& platz, const std::string& name) const;
+  void licht();
+  void magnet();
+  void magnet_zylinder(const Groesse& fehlwinkel, const Groesse& t2s);
+  void wellen();
+  void auslese();
+  void preise();
+
+  const Katalog& katalog_;
+  const J& aufbau_;
+  std::map<std::string, double> setze_;
+  Rechenwerte r_;
+};
+
+// A value that enters a formula as a divisor or size must be above zero; otherwise the results would
+// be infinite or not a number. Fails with "Wert muss größer als 0 sein: " + its source.
+const Groesse& positiv(const Groesse& g);
+
+}  // namespace zuzazid

@@ -1,0 +1,30 @@
+// steinrechner: runs one diamond job text from standard input and writes one JSON document.
+#include <cstdio>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "zuzazid/steinrechner/auftrag.h"
+#include "zuzazid/steinrechner/kommandozeile.h"
+
+int main(int argc, char** argv) {
+  auto scheitern = [](const std::string& meldung) {
+    std::string zeile = "steinrechner: " + meldung + "\n";
+    std::fwrite(zeile.data(), 1, zeile.size(), stderr);
+    return 1;
+  };
+  try {
+    const int threads = steinrechner::threads_aus_argumenten(argc, argv, std::thread::hardware_concurrency());
+    std::ios::sync_with_stdio(false);
+    const std::string dokument = steinrechner::fuehre_aus(std::cin, threads);
+    std::fwrite(dokument.data(), 1, dokument.size(), stdout);
+    if (std::fflush(stdout) != 0) return scheitern("Ausgabe nicht schreibbar");
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return scheitern("zu wenig Speicher");
+  } catch (const std::exception& e) {
+    return scheitern(e.what());
+  }
+}

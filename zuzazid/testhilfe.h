@@ -1,0 +1,58 @@
+// Test helpers only (header-only, not part of the library): running a program with a given
+// standard input and reading its output, and reading the JSON of a Python reference script.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace zuzazid::test {
+
+struct Lauf {
+  int status = -1;
+  std::string aus;
+  std::string fehler;
+};
+
+inline std::string datei_lesen(const std::string& pfad) {
+  std::ifstream f(pfad, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs `befehl` through the shell with `eingabe` on standard input (prefix `umgebung`, e.g. "LC_ALL=x").
+inline Lauf lauf(const std::string& befehl, const std::string& eingabe, const std::string& umgebung = "") {
+  char vorlage[] = "/tmp/zuzazid_testXXXXXX";
+  const std::string dir = mkdtemp(vorlage);
+  {
+    std::ofstream f(dir + "/ein", std::ios::binary);
+    f << eingabe;
+  }
+  const std::string cmd = umgebung + " " + befehl + " < " + dir + "/ein > " + dir + "/aus 2> " + dir + "/fehler";
+  const int rc = std::system(cmd.c_str());
+  Lauf l;
+  l.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  l.aus = datei_lesen(dir + "/aus");
+  l.fehler = datei_lesen(dir + "/fehler");
+  std::system(("rm -rf " + dir).c_str());
+  return l;
+}
+
+// JSON printed by a reference script under /usr/bin/python3, or nothing when the script reports
+// (exit status 3) that its Python modules are missing.
+inline std::optional<nlohmann::json> python_json(const std::string& skript, const std::string& argumente = "") {
+  const Lauf l = lauf("/usr/bin/python3 " + skript + " " + argumente, "");
+  if (l.status != 0) return std::nullopt;
+  return nlohmann::json::parse(l.aus);
+}
+
+}  // namespace zuzazid::test
