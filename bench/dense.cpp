@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "core/amps.h"
@@ -97,6 +99,27 @@ void BM_BlockedRun(benchmark::State& st) {
   st.SetLabel(ph::isa_name(ph::active_isa()));
 }
 
+// Two layers of a one-qubit gate on each of the low 13 positions and a CZ brickwork between them, as one
+// blocked run (the form random circuits take). Arg: threads (0 = all).
+void BM_BlockedLayers(benchmark::State& st) {
+  ph::State& s = shared_state();
+  ph::run_threads = st.range(0) == 0 ? all_threads() : static_cast<int>(st.range(0));
+  constexpr int kBits = 13;
+  std::mt19937_64 rng(9);
+  std::vector<ph::Op> ops;
+  for (int layer = 0; layer < 2; ++layer) {
+    for (int q = 0; q < kBits; ++q) ops.push_back(random_gate(q, rng));
+    for (int q = layer; q + 1 < kBits; q += 2) ops.push_back(ph::compile(ph::Gate{"CZ", {q, q + 1}, {}, -1, 0, 0}));
+  }
+  const double gates = static_cast<double>(ops.size());
+  ph::merge_diagonals(ops, kBits);
+  for (auto _ : st) s.blocked(ops, 0, ops.size(), kBits);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * 2 * state_bytes()));
+  st.counters["s_per_gate"] = benchmark::Counter(
+      gates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  st.SetLabel(ph::isa_name(ph::active_isa()));
+}
+
 // One permutation that brings the top 11 positions into positions 2..12, as the dense run does before a
 // blocked run. Arg: threads (0 = all).
 void BM_SwapBits(benchmark::State& st) {
@@ -118,8 +141,24 @@ BENCHMARK(BM_GatePass)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_BlockedRun)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlockedLayers)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --isa=plain|avx2|avx512 runs the kernels of a lesser instruction set, for comparison.
+void choose_isa(int& argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--isa=", 0) != 0) continue;
+    const std::string name = arg.substr(6);
+    const ph::Isa isa = name == "plain" ? ph::Isa::plain : name == "avx2" ? ph::Isa::avx2 : ph::Isa::avx512;
+    if (!ph::select_isa(isa)) std::fprintf(stderr, "instruction set %s not available\n", name.c_str());
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    --i;
+  }
+}
 
 int main(int argc, char** argv) {
+  choose_isa(argc, argv);
   ph::install_pool(all_threads());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

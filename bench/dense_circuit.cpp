@@ -4,11 +4,14 @@
 // qubit and a CX brickwork. Args: qubits, threads (0 = all).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "core/dense_run.h"
 #include "core/group_runner.h"
+#include "core/isa.h"
 #include "core/workers.h"
 
 namespace {
@@ -105,7 +108,22 @@ BENCHMARK(BM_RandomCircuit)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// --isa=plain|avx2|avx512 runs the kernels of a lesser instruction set, for comparison.
+void choose_isa(int& argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--isa=", 0) != 0) continue;
+    const std::string name = arg.substr(6);
+    const ph::Isa isa = name == "plain" ? ph::Isa::plain : name == "avx2" ? ph::Isa::avx2 : ph::Isa::avx512;
+    if (!ph::select_isa(isa)) std::fprintf(stderr, "instruction set %s not available\n", name.c_str());
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    --i;
+  }
+}
+
 int main(int argc, char** argv) {
+  choose_isa(argc, argv);
   ph::install_pool(all_threads());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

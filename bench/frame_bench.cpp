@@ -1,5 +1,6 @@
 // Frame method on Clifford+T circuits: wall time of estimate plus run for 100,000 shots, the frame
-// estimate beside it (counter "estimate_s", with "ratio" = measured / estimate), the schedule's peak and
+// estimate beside it (counter "estimate_s", with "ratio" = measured / estimate), the estimate's own time
+// ("prep_s"), the sampling time ("sample_s", all of the run for the scheduled variant), the active peak and
 // the growth of the resident set during the run over its size before ("rss_growth_mb", sampled).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -89,9 +90,14 @@ void run_case(benchmark::State& state, int sched) {
   const ph::GpuFits no_gpu = [](int, bool, bool) { return false; };
   ph::settings().rahmen_first = true;  // price and run the frame whatever its estimate
   ph::settings().rahmen_sched = sched;
-  double estimate = 0, seconds = 0, rss = 0;
+  double estimate = 0, seconds = 0, rss = 0, prep = 0, sample = 0;
   int peak = 0;
   bool scheduled = false;
+  {  // one untimed run, so that the timed one finds the allocator and the page tables warm
+    const ph::FrameEstimate est = ph::frame_estimate(n, gates, "samples", shots, no_gpu);
+    ph::Rng rng(7);
+    benchmark::DoNotOptimize(ph::run_frame(est, gates, threads, shots, rng, "samples", 0).shots.data());
+  }
   for (auto _ : state) {
     const double base = rss_mb();
     RssWatch watch;
@@ -102,6 +108,8 @@ void run_case(benchmark::State& state, int sched) {
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(r.shots.data());
     estimate = est.estimate;
+    prep = est.preparation_seconds;
+    sample = r.sample_seconds;
     peak = r.active;
     scheduled = est.scheduled;
     rss = watch.stop() - base;
@@ -111,6 +119,8 @@ void run_case(benchmark::State& state, int sched) {
   state.counters["estimate_s"] = estimate;
   state.counters["ratio"] = estimate > 0 ? seconds / estimate : 0;
   state.counters["active"] = peak;
+  state.counters["prep_s"] = prep;
+  state.counters["sample_s"] = sample;
   state.counters["scheduled"] = scheduled;
   state.counters["rss_growth_mb"] = rss;
 }

@@ -1,8 +1,10 @@
-// Speed of the diamond engine: steady state of the 21-level lab model, a 1,000-step series under the
-// laser and a 1,000-step pulse series on the 41-sample ensemble, at 1 and all threads, next to the
-// same computations in QuTiP (bench/steinrechner.py, timed inside Python, imports excluded).
+// Speed of the diamond engine: steady state of the 21-level lab model (alone, and 16 of them over the
+// field at 1 and all threads), a 1,000-step series under the laser and a 1,000-step pulse series on
+// the workbench's 41-sample ensemble at 1 and all threads, next to the same computations in QuTiP
+// (bench/steinrechner.py, timed inside Python, imports excluded).
 // Counter "abweichung": largest |ours - QuTiP| / largest |QuTiP| over the compared values.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +69,19 @@ void BM_Stationaer(benchmark::State& state) {
 }
 BENCHMARK(BM_Stationaer)->Unit(benchmark::kMillisecond);
 
+// Sixteen steady states over the field (KURVE): the steady state on several threads.
+void BM_Kurve16(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Maschine m(threads);
+    Bericht b(Bericht::Uhr::now());
+    m.kurve(b, "feld_G", 0, 1000, 16);
+    benchmark::DoNotOptimize(b);
+  }
+  state.counters["threads"] = threads;
+}
+BENCHMARK(BM_Kurve16)->Arg(1)->Arg(alle_threads())->Unit(benchmark::kMillisecond);
+
 void BM_Lichtreihe(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(lichtreihe());
 }
@@ -120,4 +135,13 @@ BENCHMARK(BM_QuTiP_Pulsreihe)->Iterations(1)->UseManualTime()->Unit(benchmark::k
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The same allocator settings as the steinrechner program (see its main).
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -138,15 +138,23 @@ Vektor mal(const Mat& M, const Vektor& v) {
     vi[k] = v[k].imag();
   }
   Vektor y(n);
+  // Four independent partial sums per part let the compiler use vector registers; the order of
+  // summation is fixed, so the result does not depend on anything but the inputs.
+  const int n4 = n - n % 4;
   for (int i = 0; i < n; ++i) {
     const double* mr = M.re.data() + static_cast<size_t>(i) * n;
     const double* mi = M.im.data() + static_cast<size_t>(i) * n;
-    double sr = 0, si = 0;
-    for (int k = 0; k < n; ++k) {
-      sr += mr[k] * vr[k] - mi[k] * vi[k];
-      si += mr[k] * vi[k] + mi[k] * vr[k];
+    double sr[4] = {0, 0, 0, 0}, si[4] = {0, 0, 0, 0};
+    for (int k = 0; k < n4; k += 4)
+      for (int q = 0; q < 4; ++q) {
+        sr[q] += mr[k + q] * vr[k + q] - mi[k + q] * vi[k + q];
+        si[q] += mr[k + q] * vi[k + q] + mi[k + q] * vr[k + q];
+      }
+    for (int k = n4; k < n; ++k) {
+      sr[0] += mr[k] * vr[k] - mi[k] * vi[k];
+      si[0] += mr[k] * vi[k] + mi[k] * vr[k];
     }
-    y[i] = cplx(sr, si);
+    y[i] = cplx((sr[0] + sr[1]) + (sr[2] + sr[3]), (si[0] + si[1]) + (si[2] + si[3]));
   }
   return y;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -24,6 +25,9 @@ void parallel_for(long n, int threads, const std::function<void(long)>& f) {
   auto lauf = [&](long t) {
     try {
       for (long i = t; i < n; i += m) f(i);
+    } catch (const std::bad_alloc&) {
+      fehler[t] = "zu wenig Speicher";
+      gescheitert[t] = 1;
     } catch (const std::exception& e) {
       fehler[t] = e.what();
       gescheitert[t] = 1;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -48,11 +49,15 @@ inline Lauf lauf(const std::string& befehl, const std::string& eingabe, const st
 }
 
 // JSON printed by a reference script under /usr/bin/python3, or nothing when the script reports
-// (exit status 3) that its Python modules are missing.
+// (exit status 3) that its Python modules are missing. Any other failure is an error.
 inline std::optional<nlohmann::json> python_json(const std::string& skript, const std::string& argumente = "") {
   const Lauf l = lauf("/usr/bin/python3 " + skript + " " + argumente, "");
-  if (l.status != 0) return std::nullopt;
-  return nlohmann::json::parse(l.aus);
+  if (l.status == 3) return std::nullopt;
+  if (l.status != 0) throw std::runtime_error(skript + " failed: " + l.fehler);
+  // A first import of QuTiP may print a line of its own before the document.
+  const size_t anfang = l.aus.find('{');
+  if (anfang == std::string::npos) throw std::runtime_error(skript + " printed no JSON");
+  return nlohmann::json::parse(l.aus.substr(anfang));
 }
 
 }  // namespace zuzazid::test

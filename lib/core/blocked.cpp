@@ -9,7 +9,7 @@
 #include "core/workers.h"
 
 // Vector types never cross a function boundary here (every helper is forced inline into one of the three
-// entry points), so the ABI notes about passing them are moot.
+// entry points), so the compiler's notes about their passing ABI are moot.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace ph {
@@ -23,7 +23,6 @@ using u64 = uint64_t;
 template <int W>
 struct Lanes {
   typedef double V __attribute__((vector_size(8 * W)));
-  typedef long long I __attribute__((vector_size(8 * W)));
 };
 
 template <int W>
@@ -41,15 +40,41 @@ PH_INLINE void vstore(double* p, const typename Lanes<W>::V& v) {
 // The lane holding each lane's partner (lane ^ S).
 template <int S>
 PH_INLINE Lanes<2>::V partner(const Lanes<2>::V& v) {
-  return __builtin_shuffle(v, Lanes<2>::I{0 ^ S, 1 ^ S});
+  return __builtin_shufflevector(v, v, 0 ^ S, 1 ^ S);
 }
 template <int S>
 PH_INLINE Lanes<4>::V partner(const Lanes<4>::V& v) {
-  return __builtin_shuffle(v, Lanes<4>::I{0 ^ S, 1 ^ S, 2 ^ S, 3 ^ S});
+  return __builtin_shufflevector(v, v, 0 ^ S, 1 ^ S, 2 ^ S, 3 ^ S);
 }
 template <int S>
 PH_INLINE Lanes<8>::V partner(const Lanes<8>::V& v) {
-  return __builtin_shuffle(v, Lanes<8>::I{0 ^ S, 1 ^ S, 2 ^ S, 3 ^ S, 4 ^ S, 5 ^ S, 6 ^ S, 7 ^ S});
+  return __builtin_shufflevector(v, v, 0 ^ S, 1 ^ S, 2 ^ S, 3 ^ S, 4 ^ S, 5 ^ S, 6 ^ S, 7 ^ S);
+}
+
+// Even and odd lanes of the pair (a, b), and the two halves of the interleaving of (r, i).
+PH_INLINE Lanes<2>::V evens(const Lanes<2>::V& a, const Lanes<2>::V& b) { return __builtin_shufflevector(a, b, 0, 2); }
+PH_INLINE Lanes<2>::V odds(const Lanes<2>::V& a, const Lanes<2>::V& b) { return __builtin_shufflevector(a, b, 1, 3); }
+PH_INLINE Lanes<2>::V zip_low(const Lanes<2>::V& r, const Lanes<2>::V& i) { return __builtin_shufflevector(r, i, 0, 2); }
+PH_INLINE Lanes<2>::V zip_high(const Lanes<2>::V& r, const Lanes<2>::V& i) { return __builtin_shufflevector(r, i, 1, 3); }
+PH_INLINE Lanes<4>::V evens(const Lanes<4>::V& a, const Lanes<4>::V& b) { return __builtin_shufflevector(a, b, 0, 2, 4, 6); }
+PH_INLINE Lanes<4>::V odds(const Lanes<4>::V& a, const Lanes<4>::V& b) { return __builtin_shufflevector(a, b, 1, 3, 5, 7); }
+PH_INLINE Lanes<4>::V zip_low(const Lanes<4>::V& r, const Lanes<4>::V& i) {
+  return __builtin_shufflevector(r, i, 0, 4, 1, 5);
+}
+PH_INLINE Lanes<4>::V zip_high(const Lanes<4>::V& r, const Lanes<4>::V& i) {
+  return __builtin_shufflevector(r, i, 2, 6, 3, 7);
+}
+PH_INLINE Lanes<8>::V evens(const Lanes<8>::V& a, const Lanes<8>::V& b) {
+  return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+}
+PH_INLINE Lanes<8>::V odds(const Lanes<8>::V& a, const Lanes<8>::V& b) {
+  return __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+PH_INLINE Lanes<8>::V zip_low(const Lanes<8>::V& r, const Lanes<8>::V& i) {
+  return __builtin_shufflevector(r, i, 0, 8, 1, 9, 2, 10, 3, 11);
+}
+PH_INLINE Lanes<8>::V zip_high(const Lanes<8>::V& r, const Lanes<8>::V& i) {
+  return __builtin_shufflevector(r, i, 4, 12, 5, 13, 6, 14, 7, 15);
 }
 
 struct Mat {
@@ -381,7 +406,8 @@ PH_INLINE void stretches(u64 size, u64 positions, u64 set, F&& f) {
 
 template <int W>
 PH_INLINE void apply_op(double* re, double* im, u64 size, const Op& op) {
-  // Positions below the lane count: whole registers with per-lane coefficients.
+  // A matrix, or an operation with a position below the lane count (whole registers with per-lane
+  // coefficients); otherwise stretches of consecutive amplitudes below.
   switch (op.kind) {
     case kMatrix:
       matrix_op<W>(re, im, size, op);
@@ -473,16 +499,8 @@ PH_INLINE void apply_op(double* re, double* im, u64 size, const Op& op) {
 
 // Interleaved (re, im) amplitudes to separate arrays and back.
 template <int W>
-PH_INLINE typename Lanes<W>::I even_lanes() {
-  typename Lanes<W>::I idx;
-  for (int l = 0; l < W; ++l) idx[l] = 2 * l;
-  return idx;
-}
-
-template <int W>
 PH_INLINE void load_block(const double* data, double* re, double* im, u64 size) {
   using V = typename Lanes<W>::V;
-  using I = typename Lanes<W>::I;
   if (size < W) {
     for (u64 j = 0; j < size; ++j) {
       re[j] = data[2 * j];
@@ -490,18 +508,16 @@ PH_INLINE void load_block(const double* data, double* re, double* im, u64 size) 
     }
     return;
   }
-  const I even = even_lanes<W>(), odd = even + 1;
   for (u64 j = 0; j < size; j += W) {
     const V a = vload<W>(data + 2 * j), b = vload<W>(data + 2 * j + W);
-    vstore<W>(re + j, __builtin_shuffle(a, b, even));
-    vstore<W>(im + j, __builtin_shuffle(a, b, odd));
+    vstore<W>(re + j, evens(a, b));
+    vstore<W>(im + j, odds(a, b));
   }
 }
 
 template <int W>
 PH_INLINE void store_block(double* data, const double* re, const double* im, u64 size) {
   using V = typename Lanes<W>::V;
-  using I = typename Lanes<W>::I;
   if (size < W) {
     for (u64 j = 0; j < size; ++j) {
       data[2 * j] = re[j];
@@ -509,15 +525,99 @@ PH_INLINE void store_block(double* data, const double* re, const double* im, u64
     }
     return;
   }
-  I low, high;
-  for (int l = 0; l < W; ++l) {
-    low[l] = (l % 2 == 0) ? l / 2 : W + l / 2;
-    high[l] = (l % 2 == 0) ? W / 2 + l / 2 : W + W / 2 + l / 2;
-  }
   for (u64 j = 0; j < size; j += W) {
     const V r = vload<W>(re + j), i = vload<W>(im + j);
-    vstore<W>(data + 2 * j, __builtin_shuffle(r, i, low));
-    vstore<W>(data + 2 * j + W, __builtin_shuffle(r, i, high));
+    vstore<W>(data + 2 * j, zip_low(r, i));
+    vstore<W>(data + 2 * j + W, zip_high(r, i));
+  }
+}
+
+// Two one-qubit matrices on different targets at or above the lane count, applied in one sweep over
+// the block: each group of four amplitudes is loaded once, takes the first matrix on both of its pairs
+// along the first target, then the second along the second target. The arithmetic is that of two
+// separate sweeps; only the traffic between the block and the registers halves.
+template <int W, int F>
+PH_INLINE void pair_update(const Mat& m, typename Lanes<W>::V& ar, typename Lanes<W>::V& ai, typename Lanes<W>::V& br,
+                           typename Lanes<W>::V& bi) {
+  using V = typename Lanes<W>::V;
+  V nar, nai, nbr, nbi;
+  if (F == kReal) {
+    nar = m.r00 * ar + m.r01 * br;
+    nai = m.r00 * ai + m.r01 * bi;
+    nbr = m.r10 * ar + m.r11 * br;
+    nbi = m.r10 * ai + m.r11 * bi;
+  } else if (F == kRealDiagonal) {
+    nar = m.r00 * ar + m.r01 * br - m.i01 * bi;
+    nai = m.r00 * ai + m.r01 * bi + m.i01 * br;
+    nbr = m.r10 * ar - m.i10 * ai + m.r11 * br;
+    nbi = m.r10 * ai + m.i10 * ar + m.r11 * bi;
+  } else {
+    nar = m.r00 * ar - m.i00 * ai + m.r01 * br - m.i01 * bi;
+    nai = m.r00 * ai + m.i00 * ar + m.r01 * bi + m.i01 * br;
+    nbr = m.r10 * ar - m.i10 * ai + m.r11 * br - m.i11 * bi;
+    nbi = m.r10 * ai + m.i10 * ar + m.r11 * bi + m.i11 * br;
+  }
+  ar = nar;
+  ai = nai;
+  br = nbr;
+  bi = nbi;
+}
+
+template <int W, int F1, int F2>
+PH_INLINE void two_matrices(double* re, double* im, u64 size, int t1, const Mat& m1, int t2, const Mat& m2) {
+  using V = typename Lanes<W>::V;
+  const u64 h1 = u64{1} << t1, h2 = u64{1} << t2;
+  const u64 lo = h1 < h2 ? h1 : h2, hi = h1 < h2 ? h2 : h1;
+  for (u64 outer = 0; outer < size; outer += 2 * hi) {
+    for (u64 inner = outer; inner < outer + hi; inner += 2 * lo) {
+      for (u64 k = inner; k < inner + lo; k += W) {
+        double* r = re + k;
+        double* i = im + k;
+        V r00 = vload<W>(r), i00 = vload<W>(i);
+        V r01 = vload<W>(r + h1), i01 = vload<W>(i + h1);
+        V r10 = vload<W>(r + h2), i10 = vload<W>(i + h2);
+        V r11 = vload<W>(r + h1 + h2), i11 = vload<W>(i + h1 + h2);
+        pair_update<W, F1>(m1, r00, i00, r01, i01);
+        pair_update<W, F1>(m1, r10, i10, r11, i11);
+        pair_update<W, F2>(m2, r00, i00, r10, i10);
+        pair_update<W, F2>(m2, r01, i01, r11, i11);
+        vstore<W>(r, r00);
+        vstore<W>(i, i00);
+        vstore<W>(r + h1, r01);
+        vstore<W>(i + h1, i01);
+        vstore<W>(r + h2, r10);
+        vstore<W>(i + h2, i10);
+        vstore<W>(r + h1 + h2, r11);
+        vstore<W>(i + h1 + h2, i11);
+      }
+    }
+  }
+}
+
+template <int W, int F1>
+PH_INLINE void two_matrices_second(double* re, double* im, u64 size, int t1, const Mat& m1, int t2, const Mat& m2) {
+  switch (form_of(m2)) {
+    case kReal: two_matrices<W, F1, kReal>(re, im, size, t1, m1, t2, m2); return;
+    case kRealDiagonal: two_matrices<W, F1, kRealDiagonal>(re, im, size, t1, m1, t2, m2); return;
+    default: two_matrices<W, F1, kGeneral>(re, im, size, t1, m1, t2, m2); return;
+  }
+}
+
+// Whether two operations can share one sweep: both non-diagonal one-qubit matrices, on different
+// targets whose pairs are whole registers apart.
+template <int W>
+PH_INLINE bool sweep_pair(const Op& a, const Op& b) {
+  return a.kind == kMatrix && b.kind == kMatrix && a.target != b.target && (u64{1} << a.target) >= W &&
+         (u64{1} << b.target) >= W && !diagonal_matrix(a) && !diagonal_matrix(b);
+}
+
+template <int W>
+PH_INLINE void apply_two(double* re, double* im, u64 size, const Op& a, const Op& b) {
+  const Mat m1 = mat_of(a), m2 = mat_of(b);
+  switch (form_of(m1)) {
+    case kReal: two_matrices_second<W, kReal>(re, im, size, a.target, m1, b.target, m2); return;
+    case kRealDiagonal: two_matrices_second<W, kRealDiagonal>(re, im, size, a.target, m1, b.target, m2); return;
+    default: two_matrices_second<W, kGeneral>(re, im, size, a.target, m1, b.target, m2); return;
   }
 }
 
@@ -528,7 +628,14 @@ PH_INLINE void body_impl(cplx* amps, int bits, const Op* ops, u64 count, u64 beg
   for (u64 block = begin; block < end; ++block) {
     double* data = reinterpret_cast<double*>(amps + block * size);
     load_block<W>(data, re, im, size);
-    for (u64 k = 0; k < count; ++k) apply_op<W>(re, im, size, ops[k]);
+    for (u64 k = 0; k < count; ++k) {
+      if (k + 1 < count && size >= 4 * W && sweep_pair<W>(ops[k], ops[k + 1])) {
+        apply_two<W>(re, im, size, ops[k], ops[k + 1]);
+        ++k;
+      } else {
+        apply_op<W>(re, im, size, ops[k]);
+      }
+    }
     store_block<W>(data, re, im, size);
   }
 }

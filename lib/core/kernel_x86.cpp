@@ -7,7 +7,9 @@
 #include <immintrin.h>
 
 // GCC 12's AVX-512 headers leave the undefined source of some intrinsics uninitialised on purpose.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace ph {
 

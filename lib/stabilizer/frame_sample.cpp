@@ -205,11 +205,24 @@ std::vector<uint64_t> sample(const Program& program, Vec vec, int shots, ph::Rng
       }
       groups[gi][e] = w;
     }
+  // The pivots' part of a shot word on vector index i, flip_word(pivot_outcomes(i)), as the XOR of one
+  // word per claimed slot set in i over the words of the pivots whose sign is −1.
+  uint64_t pivot_base = 0;
+  std::vector<uint64_t> slot_flips(64, 0);
+  for (const int t : pivots) {
+    if ((gens[t].p.phase >> 1) & 1) pivot_base ^= flips[t];
+    slot_flips[gens[t].slot] ^= flips[t];
+  }
+  auto pivot_word = [&](uint64_t i) {
+    uint64_t w = pivot_base;
+    for (uint64_t b = i & claimed; b; b &= b - 1) w ^= slot_flips[std::countr_zero(b)];
+    return w;
+  };
   const uint64_t size = vec.size();
   std::vector<uint64_t> table;
   if (size <= 4096) {
     table.resize(size);
-    for (uint64_t i = 0; i < size; ++i) table[i] = flip_word(pivot_outcomes(i));
+    for (uint64_t i = 0; i < size; ++i) table[i] = pivot_word(i);
   }
   std::vector<double> running(size);
   double total = 0;
@@ -235,7 +248,7 @@ std::vector<uint64_t> sample(const Program& program, Vec vec, int shots, ph::Rng
       const double u = static_cast<double>(engine() >> 11) * 0x1p-53;
       index = first_at_least(u * running.back());
     }
-    uint64_t word = (size <= 4096 ? table[index] : flip_word(pivot_outcomes(index))) ^ d;
+    uint64_t word = (size <= 4096 ? table[index] : pivot_word(index)) ^ d;
     if (!groups.empty()) {
       uint64_t draw = engine();
       for (size_t gi = 0; gi < groups.size(); ++gi) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 
 #include "core/settings.h"
 #include "stabilizer/frame_batch.h"
@@ -126,6 +128,37 @@ TEST_F(FrameSched, DeferredModeMeasuresOneQubitPerParity) {
   const rf::Sched s = rf::compile_sched_order(f.base, f.gates, 100, true, 24, 1e300);
   for (const uint64_t m : s.measured) EXPECT_EQ(std::popcount(m), 1);
   EXPECT_EQ(s.measured.size(), 4u);
+}
+
+// Probabilities of ∏ exp(−i·π/8·P_k)|0…0⟩ (the fixture's rotations are T gates).
+std::vector<double> rotated_probabilities(int n, const std::vector<ps::Pauli>& paulis) {
+  std::vector<frame_testing::C> a(size_t{1} << n, 0);
+  a[0] = 1;
+  const double c = std::cos(std::acos(-1.0) / 8), s = std::sin(std::acos(-1.0) / 8);
+  for (const ps::Pauli& p : paulis) {
+    std::vector<frame_testing::C> pa(a.size());
+    for (uint64_t j = 0; j < a.size(); ++j)
+      pa[j ^ p.x] = std::pow(frame_testing::C(0, 1), p.phase) * ((std::popcount(p.z & j) & 1) ? -1.0 : 1.0) * a[j];
+    for (size_t j = 0; j < a.size(); ++j) a[j] = c * a[j] - frame_testing::C(0, s) * pa[j];
+  }
+  return frame_testing::probabilities(a);
+}
+
+TEST_F(FrameSched, QubitModeBeyond1500RotationsIsExact) {
+  std::mt19937_64 rng(21);
+  std::vector<ps::Pauli> paulis;
+  for (int k = 0; k < 1600; ++k) paulis.push_back(ps::hermitian(rng() & 31, rng() & 31));
+  Fixture f(5, paulis);
+  const auto dense = rotated_probabilities(5, paulis);
+  for (const bool defer : {false, true}) {
+    ph::settings().rahmen_defer = defer;
+    const rf::Sched s = rf::compile_sched_order(f.base, f.gates, 10, true, 24, 1e300);
+    for (const uint64_t m : s.measured) EXPECT_EQ(std::popcount(m), 1);  // one qubit per parity
+    std::vector<double> exact;
+    ph::Rng engine(1);
+    rf::sample_sched(s, 10, engine, &exact);
+    for (size_t k = 0; k < dense.size(); ++k) EXPECT_NEAR(exact[k], dense[k], 1e-9) << "defer " << defer;
+  }
 }
 
 TEST_F(FrameSched, BatchSharesThreadsAndEmptyMeasurements) {

@@ -1,4 +1,6 @@
 // steinrechner: runs one diamond job text from standard input and writes one JSON document.
+#include <malloc.h>
+
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -10,6 +12,11 @@
 #include "zuzazid/steinrechner/kommandozeile.h"
 
 int main(int argc, char** argv) {
+  // The numerics allocate and free many matrices of a few hundred kilobytes; keeping freed memory
+  // in the process avoids a page fault per page on every new matrix.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
   auto scheitern = [](const std::string& meldung) {
     std::string zeile = "steinrechner: " + meldung + "\n";
     std::fwrite(zeile.data(), 1, zeile.size(), stderr);

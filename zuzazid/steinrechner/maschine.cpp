@@ -212,7 +212,11 @@ void Maschine::puls(const zuzazid::Puls& p) {
     it = pulse_.emplace(p, std::move(U)).first;
   }
   const std::vector<Mat>& U = it->second;
-  zuzazid::parallel_for(static_cast<long>(dunkel_.size()), threads_,
+  // One matrix-vector product per sample is too little work to start threads for; only large
+  // ensembles (at least about 10^6 complex multiply-adds per thread) are spread over threads.
+  const long arbeit = static_cast<long>(dunkel_.size()) * kGrund * kGrund;
+  const int threads = static_cast<int>(std::clamp<long>(arbeit / 1000000, 1, std::max(threads_, 1)));
+  zuzazid::parallel_for(static_cast<long>(dunkel_.size()), threads,
                         [&](long k) {
                           const double vorher = spur(dunkel_[k], 9);
                           dunkel_[k] = zuzazid::mal(U[k], dunkel_[k]);

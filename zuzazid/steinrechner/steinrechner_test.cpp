@@ -1,7 +1,6 @@
 // End-to-end tests: the built program on job texts.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,10 +20,25 @@ std::string testdatei(const std::string& name) {
   return zuzazid::test::datei_lesen(std::string(PH_TESTDATA) + "/zuzazid/" + name);
 }
 
-// The document with its timing fields and thread count blanked, for byte comparisons.
+// The document with the values of "ms", "sekunden" and "threads" blanked, for byte comparisons.
 std::string ohne_zeiten(const std::string& dokument) {
-  static const std::regex zeiten(R"re("(ms|sekunden|threads)":[-+0-9.e]+)re");
-  return std::regex_replace(dokument, zeiten, "\"$1\":_");
+  std::string aus;
+  size_t i = 0;
+  while (i < dokument.size()) {
+    bool zeit = false;
+    for (const char* schluessel : {"\"ms\":", "\"sekunden\":", "\"threads\":"}) {
+      const std::string s = schluessel;
+      if (dokument.compare(i, s.size(), s) == 0) {
+        aus += s + "_";
+        i += s.size();
+        while (i < dokument.size() && std::string("0123456789.e+-").find(dokument[i]) != std::string::npos) ++i;
+        zeit = true;
+        break;
+      }
+    }
+    if (!zeit) aus += dokument[i++];
+  }
+  return aus;
 }
 
 nlohmann::json erfolg(const std::string& auftrag, const std::string& argumente = "--threads 2") {
@@ -41,8 +55,8 @@ nlohmann::json erfolg(const std::string& auftrag, const std::string& argumente =
 TEST(Steinrechner, HeaderOnlyGivesEmptyDocument) {
   const Lauf l = rechne(kKopf, "--threads 3");
   EXPECT_EQ(l.status, 0);
-  const std::regex form(R"re(\{"implementation":"phasenhof-diamant-v1","threads":3,"ergebnisse":\[\],"sekunden":[0-9.e-]+\}\n)re");
-  EXPECT_TRUE(std::regex_match(l.aus, form)) << l.aus;
+  EXPECT_EQ(ohne_zeiten(l.aus), "{\"implementation\":\"phasenhof-diamant-v1\",\"threads\":_,\"ergebnisse\":[],\"sekunden\":_}\n");
+  EXPECT_EQ(nlohmann::json::parse(l.aus)["threads"], 3);
   // Comments, blank lines and extra header words.
   EXPECT_EQ(erfolg("# vorweg\n\n \t\r\nPHASENHOF_ZUZAZID_V1 mehr worte # kommentar\n\n")["ergebnisse"].size(), 0u);
 }
