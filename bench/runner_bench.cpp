@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include <nlohmann/json.hpp>
+#include <cstring>
 
 #include "core/phasenhof.h"
 #include "core/workers.h"
@@ -46,6 +46,12 @@ int bench_threads() {
   return std::min(20, std::max(1, n));
 }
 
+// A number field of the answer, read without parsing the whole (possibly large) text.
+double field(const std::string& answer, const char* key) {
+  const size_t at = answer.find(std::string("\"") + key + "\":");
+  return at == std::string::npos ? 0.0 : std::strtod(answer.c_str() + at + std::strlen(key) + 3, nullptr);
+}
+
 // Runs a program and reports time per gate and the share of time outside the simulation.
 void run_program(benchmark::State& state, const std::string& program) {
   static const int started = ph_start(bench_threads());
@@ -55,13 +61,13 @@ void run_program(benchmark::State& state, const std::string& program) {
   }
   double simulate = 0, total = 0;
   for (auto _ : state) {
-    const nlohmann::json j = nlohmann::json::parse(ph_rechnen(program.data(), program.size()));
-    if (j.contains("error")) {
-      state.SkipWithError(j["error"].get<std::string>().c_str());
+    const std::string answer = ph_rechnen(program.data(), program.size());
+    if (answer.rfind("{\"error\"", 0) == 0) {
+      state.SkipWithError(answer.c_str());
       return;
     }
-    simulate += j["simulate_seconds"].get<double>();
-    total += j["total_seconds"].get<double>();
+    simulate += field(answer, "simulate_seconds");
+    total += field(answer, "total_seconds");
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["ms_per_gate"] = 1e3 * total / runs / gate_count(program);

@@ -199,6 +199,8 @@ void State::dynamic_op(const Op& op, std::vector<int>& bits, Rng& rng) {
 
 void State::swap_bits(const std::vector<std::pair<int, int>>& pairs) {
   if (pairs.empty()) return;
+  for (const auto& [x, y] : pairs)
+    if (x < 0 || y < 0 || x >= n || y >= n) throw std::logic_error("bit position outside the state");
   if (scratch.count != amps.count) {
     give(std::move(scratch));
     scratch = take(amps.count, false);

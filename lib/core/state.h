@@ -45,7 +45,8 @@ struct State {
   // Applies an operation that may be conditioned, random or non-unitary; `bits` are the classical bits.
   void dynamic_op(const Op& op, std::vector<int>& bits, Rng& rng);
 
-  // Exchanges bit positions pair by pair, in list order, through the scratch buffer.
+  // Exchanges bit positions pair by pair, in list order, through the scratch buffer. A position outside
+  // the state: std::logic_error, nothing changed.
   void swap_bits(const std::vector<std::pair<int, int>>& pairs);
 
   // Applies the unitary operations ops[first, last) block by block: each block of 2^bits consecutive

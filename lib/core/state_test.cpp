@@ -192,6 +192,7 @@ TEST(SwapBits, SmallCases) {
   bool differ = false;
   for (int i = 0; i < 8; ++i) differ = differ || s.amps.data[i] != other.amps.data[i];
   EXPECT_TRUE(differ);
+  EXPECT_THROW(s.swap_bits({{0, 3}}), std::logic_error);
   // Empty list: nothing, and no scratch buffer.
   State e(3);
   e.materialize();
