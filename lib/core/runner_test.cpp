@@ -81,7 +81,9 @@ TEST(Runner, GroupingOfWidePrograms) {
   for (const auto& [key, count] : j["counts"].items()) {
     EXPECT_EQ(key.size(), 30u);
     for (size_t c = 0; c < 30; ++c)
-      if (c != 9) EXPECT_EQ(key[c], '0') << key;  // only qubit 20 (column 9) can be 1
+      if (c != 9) {
+        EXPECT_EQ(key[c], '0') << key;  // only qubit 20 (column 9) can be 1
+      }
   }
   EXPECT_EQ(run("PHASENHOF_CORE_V1 24 10 1 samples\nCX 0 1\nH 20")["groups"], 1);
   EXPECT_EQ(run("PHASENHOF_CORE_V1 3 10 1 state")["groups"], 1);
@@ -265,7 +267,9 @@ TEST_F(Reference, SamplesPassChiSquare) {
       chi2 += (observed - e) * (observed - e) / e;
       ++dof;
     }
-    if (dof > 0) EXPECT_LT(chi2, dof + 6 * std::sqrt(2.0 * dof) + 10) << programs[i];
+    if (dof > 0) {
+      EXPECT_LT(chi2, dof + 6 * std::sqrt(2.0 * dof) + 10) << programs[i];
+    }
   }
 }
 
