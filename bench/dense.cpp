@@ -2,6 +2,8 @@
 // blocked engine against the same copy. Bytes are those of the state read plus those written.
 #include <benchmark/benchmark.h>
 
+#include "dense_main.h"
+
 #include <cstring>
 #include <cstdio>
 #include <random>
@@ -17,7 +19,6 @@
 namespace {
 
 constexpr int kQubits = 24;
-int all_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 ph::State& shared_state() {
   static ph::State s = [] {
@@ -131,9 +132,21 @@ void BM_SwapBits(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * 2 * state_bytes()));
 }
 
+// The same with the lowest positions taking part: positions 0..5 exchanged with 18..23, so that every
+// line of the result gathers its amplitudes from several places. Arg: threads (0 = all).
+void BM_SwapBitsLow(benchmark::State& st) {
+  ph::State& s = shared_state();
+  ph::run_threads = st.range(0) == 0 ? all_threads() : static_cast<int>(st.range(0));
+  std::vector<std::pair<int, int>> pairs;
+  for (int k = 0; k < 6; ++k) pairs.emplace_back(k, 23 - k);
+  for (auto _ : st) s.swap_bits(pairs);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * 2 * state_bytes()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_SwapBits)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SwapBitsLow)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Copy)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GatePass)
     ->ArgsProduct({{0, 2, 12, 23}, {1, 0}})
@@ -143,26 +156,4 @@ BENCHMARK(BM_GatePass)
 BENCHMARK(BM_BlockedRun)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlockedLayers)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// --isa=plain|avx2|avx512 runs the kernels of a lesser instruction set, for comparison.
-void choose_isa(int& argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--isa=", 0) != 0) continue;
-    const std::string name = arg.substr(6);
-    const ph::Isa isa = name == "plain" ? ph::Isa::plain : name == "avx2" ? ph::Isa::avx2 : ph::Isa::avx512;
-    if (!ph::select_isa(isa)) std::fprintf(stderr, "instruction set %s not available\n", name.c_str());
-    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-    --argc;
-    --i;
-  }
-}
-
-int main(int argc, char** argv) {
-  choose_isa(argc, argv);
-  ph::install_pool(all_threads());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return dense_bench_main(argc, argv); }

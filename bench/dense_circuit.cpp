@@ -4,6 +4,8 @@
 // qubit and a CX brickwork. Args: qubits, threads (0 = all).
 #include <benchmark/benchmark.h>
 
+#include "dense_main.h"
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -16,7 +18,6 @@
 
 namespace {
 
-int all_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 std::vector<ph::Gate> rotations_cx(int n, int depth, uint64_t seed) {
   std::mt19937_64 rng(seed);
@@ -108,26 +109,4 @@ BENCHMARK(BM_RandomCircuit)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// --isa=plain|avx2|avx512 runs the kernels of a lesser instruction set, for comparison.
-void choose_isa(int& argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--isa=", 0) != 0) continue;
-    const std::string name = arg.substr(6);
-    const ph::Isa isa = name == "plain" ? ph::Isa::plain : name == "avx2" ? ph::Isa::avx2 : ph::Isa::avx512;
-    if (!ph::select_isa(isa)) std::fprintf(stderr, "instruction set %s not available\n", name.c_str());
-    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-    --argc;
-    --i;
-  }
-}
-
-int main(int argc, char** argv) {
-  choose_isa(argc, argv);
-  ph::install_pool(all_threads());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return dense_bench_main(argc, argv); }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 #include "core/isa.h"
 #include "core/state.h"
@@ -92,7 +93,8 @@ PH_INLINE bool real_mat(const Mat& m) { return m.i00 == 0.0 && m.i01 == 0.0 && m
 // amplitude times (m00 or m11) plus its partner's times (m01 or m10).
 // Matrix forms with loops of their own: every entry real; real diagonal entries (H, RX, RY and the like);
 // anything else.
-enum Form { kGeneral, kReal, kRealDiagonal };
+// kImagOff (real diagonal, imaginary off-diagonal entries: RX and the like) is used by the sweeps only.
+enum Form { kGeneral, kReal, kRealDiagonal, kImagOff };
 
 PH_INLINE Form form_of(const Mat& m) {
   if (real_mat(m)) return kReal;
@@ -551,6 +553,11 @@ PH_INLINE void pair_update(const Mat& m, typename Lanes<W>::V& ar, typename Lane
     nai = m.r00 * ai + m.r01 * bi + m.i01 * br;
     nbr = m.r10 * ar - m.i10 * ai + m.r11 * br;
     nbi = m.r10 * ai + m.i10 * ar + m.r11 * bi;
+  } else if (F == kImagOff) {
+    nar = m.r00 * ar - m.i01 * bi;
+    nai = m.r00 * ai + m.i01 * br;
+    nbr = m.r11 * br - m.i10 * ai;
+    nbi = m.r11 * bi + m.i10 * ar;
   } else {
     nar = m.r00 * ar - m.i00 * ai + m.r01 * br - m.i01 * bi;
     nai = m.r00 * ai + m.i00 * ar + m.r01 * bi + m.i01 * br;
@@ -621,10 +628,361 @@ PH_INLINE void apply_two(double* re, double* im, u64 size, const Op& a, const Op
   }
 }
 
+// Sweeps: several operations applied to a tile of registers between one load and one store.
+// A sweep covers consecutive operations of the run that together name at most K positions at or above
+// the lane count ("across" positions); in-lane matrices, phases and diagonal tables fit every sweep. The
+// block is cut into tiles of 2^K registers (the lanes times every combination of the K positions); each
+// tile is loaded once, takes the sweep's operations in run order and is stored once. Every operation
+// mixes amplitudes only inside a tile, so each amplitude sees the operations of one pass per operation,
+// in the same order; only the traffic between the block and the registers shrinks. Terms that are
+// exactly zero (the real parts of RX-like off-diagonals, the imaginary parts of a real table) are left
+// out of the products.
+
+enum MicroKind : int { kMAcross, kMAcrossDiag, kMLane, kMLaneDiag, kMTableReal, kMTable, kMPhase };
+
+constexpr int micro_code(int kind, int form, int index) { return kind * 32 + form * 4 + index; }
+
+template <int W>
+struct Micro {
+  alignas(64) double sr[W], si[W], pr[W], pi[W];  // lanes: new = s a + p a(partner); phase: s only
+  Mat m{};                                         // across matrices and diagonals
+  const Op* op = nullptr;
+  const double* dr = nullptr;  // tables: real parts, imaginary parts
+  const double* di = nullptr;
+  u64 outside = 0;             // phase: positions outside the tile that must all be 1
+  unsigned regs = 0;           // phase: bit v set when register v of the tile has every across bit
+  int code = 0;
+  bool skip0 = false;          // across diagonal: m00 is exactly 1
+};
+
+template <int W, int K>
+struct Step {
+  const Op* single = nullptr;  // an operation applied on its own, or null for a sweep
+  int pos[K] = {};
+  std::vector<Micro<W>> micros;
+};
+
+constexpr int lane_bits(int w) { return w == 8 ? 3 : w == 4 ? 2 : 1; }
+
+// The form that picks a sweep's arithmetic for a non-diagonal matrix.
+inline int sweep_form(const Mat& m) {
+  if (real_mat(m)) return kReal;
+  if (m.i00 != 0.0 || m.i11 != 0.0) return kGeneral;
+  return m.r01 == 0.0 && m.r10 == 0.0 ? kImagOff : kRealDiagonal;
+}
+
+// Fills the fields of a micro-operation that depend on the sweep's tile positions.
+template <int W, int K>
+void finish_micro(Micro<W>& u, const int* pos, u64 size) {
+  constexpr int LB = lane_bits(W);
+  const Op& op = *u.op;
+  u64 tile = 0;
+  for (int a = 0; a < K; ++a) tile |= u64{1} << pos[a];
+  auto index_of = [&](int p) {
+    for (int a = 0; a < K; ++a)
+      if (pos[a] == p) return a;
+    return 0;
+  };
+  auto set_lane = [&](int l, cplx self, cplx other) {
+    u.sr[l] = self.real();
+    u.si[l] = self.imag();
+    u.pr[l] = other.real();
+    u.pi[l] = other.imag();
+  };
+  switch (op.kind) {
+    case kMatrix: {
+      u.m = mat_of(op);
+      const bool diagonal = diagonal_matrix(op);
+      if (op.target < LB) {
+        const int s = 1 << op.target;
+        for (int l = 0; l < W; ++l) {
+          const bool one = (l & s) != 0;
+          set_lane(l, one ? op.matrix[3] : op.matrix[0], one ? op.matrix[2] : op.matrix[1]);
+        }
+        u.regs = (1u << (1 << K)) - 1;  // a lane diagonal scales every register (as a phase would)
+        u.code = diagonal ? micro_code(kMLaneDiag, 0, 0) : micro_code(kMLane, sweep_form(u.m), op.target);
+      } else {
+        u.skip0 = u.m.r00 == 1.0 && u.m.i00 == 0.0;
+        u.code = diagonal ? micro_code(kMAcrossDiag, 0, index_of(op.target))
+                          : micro_code(kMAcross, sweep_form(u.m), index_of(op.target));
+      }
+      return;
+    }
+    case kPhase: {
+      const u64 lanes = W - 1, low = op.mask & lanes;
+      for (int l = 0; l < W; ++l) set_lane(l, (static_cast<u64>(l) & low) == low ? op.phase : cplx(1.0, 0.0), 0.0);
+      u.outside = op.mask & ~lanes & ~tile;
+      u.regs = 0;
+      for (unsigned v = 0; v < (1u << K); ++v) {
+        bool all = true;
+        for (int a = 0; a < K; ++a)
+          if ((op.mask >> pos[a] & 1) && !(v >> a & 1)) all = false;
+        if (all) u.regs |= 1u << v;
+      }
+      u.code = micro_code(kMPhase, op.phase.imag() == 0.0 ? kReal : kGeneral, 0);
+      return;
+    }
+    case kDiagonal: {
+      u.dr = op.diagonal->data();
+      u.di = u.dr + size;
+      bool real = true;
+      for (u64 j = 0; j < size && real; ++j) real = u.di[j] == 0.0;
+      u.code = real ? micro_code(kMTableReal, 0, 0) : micro_code(kMTable, 0, 0);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// Cuts the run into sweeps and single operations (kinds 1, 2 and 4, applied by apply_op).
+template <int W, int K>
+std::vector<Step<W, K>> plan_steps(const Op* ops, u64 count, int bits) {
+  constexpr int LB = lane_bits(W);
+  const u64 size = u64{1} << bits;
+  std::vector<Step<W, K>> steps;
+  u64 across = 0;
+  bool open = false;
+  auto close = [&] {
+    if (!open) return;
+    Step<W, K>& s = steps.back();
+    u64 chosen = across;
+    for (int p = LB; p < bits && __builtin_popcountll(chosen) < K; ++p) chosen |= u64{1} << p;
+    for (int a = 0; a < K; ++a) {
+      s.pos[a] = __builtin_ctzll(chosen);
+      chosen &= chosen - 1;
+    }
+    for (Micro<W>& u : s.micros) finish_micro<W, K>(u, s.pos, size);
+    open = false;
+    across = 0;
+  };
+  for (u64 k = 0; k < count; ++k) {
+    const Op& op = ops[k];
+    const bool sweepable = op.kind == kMatrix || op.kind == kPhase || op.kind == kDiagonal;
+    if (!sweepable) {
+      close();
+      steps.emplace_back();
+      steps.back().single = &op;
+      continue;
+    }
+    if (op.kind == kMatrix && op.target >= LB) {
+      const u64 b = u64{1} << op.target;
+      if (open && !(across & b) && __builtin_popcountll(across) == K) close();
+      across |= b;
+    }
+    if (!open) {
+      steps.emplace_back();
+      open = true;
+    }
+    steps.back().micros.emplace_back();
+    steps.back().micros.back().op = &op;
+  }
+  close();
+  return steps;
+}
+
+template <int W>
+PH_INLINE void lane_matrix(const Micro<W>& u, typename Lanes<W>::V& r, typename Lanes<W>::V& i,
+                           const typename Lanes<W>::V& rp, const typename Lanes<W>::V& ip, int form) {
+  using V = typename Lanes<W>::V;
+  const V sr = vload<W>(u.sr), pr = vload<W>(u.pr), pi = vload<W>(u.pi);
+  V nr, ni;
+  if (form == kReal) {
+    nr = sr * r + pr * rp;
+    ni = sr * i + pr * ip;
+  } else if (form == kRealDiagonal) {
+    nr = sr * r + pr * rp - pi * ip;
+    ni = sr * i + pr * ip + pi * rp;
+  } else if (form == kImagOff) {
+    nr = sr * r - pi * ip;
+    ni = sr * i + pi * rp;
+  } else {
+    const V si = vload<W>(u.si);
+    nr = sr * r - si * i + pr * rp - pi * ip;
+    ni = sr * i + si * r + pr * ip + pi * rp;
+  }
+  r = nr;
+  i = ni;
+}
+
+template <int W, int K, int S, int F, int... Vs>
+PH_INLINE void lanes_all(const Micro<W>& u, typename Lanes<W>::V* r, typename Lanes<W>::V* i,
+                         std::integer_sequence<int, Vs...>) {
+  ((lane_matrix<W>(u, r[Vs], i[Vs], partner<S>(r[Vs]), partner<S>(i[Vs]), F)), ...);
+}
+
+template <int W, int K, int A, int F, int... Vs>
+PH_INLINE void across_all(const Mat& m, typename Lanes<W>::V* r, typename Lanes<W>::V* i,
+                          std::integer_sequence<int, Vs...>) {
+  ((((Vs >> A) & 1) ? void() : pair_update<W, F>(m, r[Vs], i[Vs], r[Vs | (1 << A)], i[Vs | (1 << A)])), ...);
+}
+
+template <int W>
+PH_INLINE void times(typename Lanes<W>::V& r, typename Lanes<W>::V& i, double cr, double ci) {
+  if (ci == 0.0) {
+    r = cr * r;
+    i = cr * i;
+  } else {
+    const typename Lanes<W>::V nr = cr * r - ci * i, ni = cr * i + ci * r;
+    r = nr;
+    i = ni;
+  }
+}
+
+template <int W, int K, int A, int... Vs>
+PH_INLINE void across_diagonal(const Micro<W>& u, typename Lanes<W>::V* r, typename Lanes<W>::V* i,
+                               std::integer_sequence<int, Vs...>) {
+  if (!u.skip0) ((((Vs >> A) & 1) ? void() : times<W>(r[Vs], i[Vs], u.m.r00, u.m.i00)), ...);
+  ((((Vs >> A) & 1) ? times<W>(r[Vs], i[Vs], u.m.r11, u.m.i11) : void()), ...);
+}
+
+template <int W, int K, bool Real, int... Vs>
+PH_INLINE void table_all(const Micro<W>& u, const u64* off, typename Lanes<W>::V* r, typename Lanes<W>::V* i,
+                         std::integer_sequence<int, Vs...>) {
+  using V = typename Lanes<W>::V;
+  auto one = [&](V& a, V& b, u64 at) __attribute__((always_inline)) {
+    const V dr = vload<W>(u.dr + at);
+    if (Real) {
+      a = dr * a;
+      b = dr * b;
+    } else {
+      const V di = vload<W>(u.di + at);
+      const V na = dr * a - di * b, nb = dr * b + di * a;
+      a = na;
+      b = nb;
+    }
+  };
+  (one(r[Vs], i[Vs], off[Vs]), ...);
+}
+
+template <int W, int K, bool Real, int... Vs>
+PH_INLINE void phase_all(const Micro<W>& u, typename Lanes<W>::V* r, typename Lanes<W>::V* i,
+                         std::integer_sequence<int, Vs...>) {
+  using V = typename Lanes<W>::V;
+  const V sr = vload<W>(u.sr), si = vload<W>(u.si);
+  auto one = [&](V& a, V& b) __attribute__((always_inline)) {
+    if (Real) {
+      a = sr * a;
+      b = sr * b;
+    } else {
+      const V na = sr * a - si * b, nb = sr * b + si * a;
+      a = na;
+      b = nb;
+    }
+  };
+  (((u.regs >> Vs) & 1 ? one(r[Vs], i[Vs]) : void()), ...);
+}
+
+template <int W, int K>
+PH_INLINE void apply_micro(const Micro<W>& u, u64 base, const u64* off, typename Lanes<W>::V* r,
+                           typename Lanes<W>::V* i) {
+  using Seq = std::make_integer_sequence<int, (1 << K)>;
+  constexpr int S1 = 1, S2 = W > 2 ? 2 : 1, S4 = W > 4 ? 4 : 1;
+#define PH_ACROSS(F)                                                                    \
+  case micro_code(kMAcross, F, 0): across_all<W, K, 0, F>(u.m, r, i, Seq{}); return;    \
+  case micro_code(kMAcross, F, 1): across_all<W, K, 1, F>(u.m, r, i, Seq{}); return;    \
+  case micro_code(kMAcross, F, 2): across_all<W, K, (K > 2 ? 2 : 0), F>(u.m, r, i, Seq{}); return;
+#define PH_LANE(F)                                                              \
+  case micro_code(kMLane, F, 0): lanes_all<W, K, S1, F>(u, r, i, Seq{}); return; \
+  case micro_code(kMLane, F, 1): lanes_all<W, K, S2, F>(u, r, i, Seq{}); return; \
+  case micro_code(kMLane, F, 2): lanes_all<W, K, S4, F>(u, r, i, Seq{}); return;
+  switch (u.code) {
+    PH_ACROSS(kReal)
+    PH_ACROSS(kImagOff)
+    PH_ACROSS(kRealDiagonal)
+    PH_ACROSS(kGeneral)
+    PH_LANE(kReal)
+    PH_LANE(kImagOff)
+    PH_LANE(kRealDiagonal)
+    PH_LANE(kGeneral)
+    case micro_code(kMAcrossDiag, 0, 0): across_diagonal<W, K, 0>(u, r, i, Seq{}); return;
+    case micro_code(kMAcrossDiag, 0, 1): across_diagonal<W, K, 1>(u, r, i, Seq{}); return;
+    case micro_code(kMAcrossDiag, 0, 2): across_diagonal<W, K, (K > 2 ? 2 : 0)>(u, r, i, Seq{}); return;
+    case micro_code(kMLaneDiag, 0, 0): phase_all<W, K, false>(u, r, i, Seq{}); return;
+    case micro_code(kMTableReal, 0, 0): table_all<W, K, true>(u, off, r, i, Seq{}); return;
+    case micro_code(kMTable, 0, 0): table_all<W, K, false>(u, off, r, i, Seq{}); return;
+    case micro_code(kMPhase, kReal, 0):
+      if ((base & u.outside) == u.outside) phase_all<W, K, true>(u, r, i, Seq{});
+      return;
+    case micro_code(kMPhase, kGeneral, 0):
+      if ((base & u.outside) == u.outside) phase_all<W, K, false>(u, r, i, Seq{});
+      return;
+    default:
+      return;
+  }
+#undef PH_ACROSS
+#undef PH_LANE
+}
+
+// The lines of the next block not yet requested: every tile of a sweep requests two of them, so that
+// the next block arrives from memory while this one is computed.
+struct Ahead {
+  const char* at;
+  const char* end;
+  PH_INLINE void step() {
+    if (at < end) {
+      __builtin_prefetch(at, 0, 3);
+      __builtin_prefetch(at + 64, 0, 3);
+      at += 128;
+    }
+  }
+};
+
+template <int W, int K, int... Vs>
+PH_INLINE void run_sweep(double* re, double* im, u64 size, const Step<W, K>& s, Ahead& ahead,
+                         std::integer_sequence<int, Vs...>) {
+  using V = typename Lanes<W>::V;
+  constexpr int R = 1 << K;
+  u64 off[R];
+  for (int v = 0; v < R; ++v) {
+    off[v] = 0;
+    for (int a = 0; a < K; ++a)
+      if ((v >> a) & 1) off[v] += u64{1} << s.pos[a];
+  }
+  const Micro<W>* micros = s.micros.data();
+  const size_t count = s.micros.size();
+  const u64 tiles = size / (W * R);
+  for (u64 t = 0; t < tiles; ++t) {
+    u64 base = t * W;
+    for (int a = 0; a < K; ++a) {
+      const int p = s.pos[a];
+      base = ((base >> p) << (p + 1)) | (base & ((u64{1} << p) - 1));
+    }
+    double* rb = re + base;
+    double* ib = im + base;
+    V r[R], i[R];
+    ((r[Vs] = vload<W>(rb + off[Vs]), i[Vs] = vload<W>(ib + off[Vs])), ...);
+    const u64 cb[R] = {(base + off[Vs])...};
+    ahead.step();
+    for (size_t k = 0; k < count; ++k) apply_micro<W, K>(micros[k], base, cb, r, i);
+    ((vstore<W>(rb + off[Vs], r[Vs]), vstore<W>(ib + off[Vs], i[Vs])), ...);
+  }
+}
+
 template <int W>
 PH_INLINE void body_impl(cplx* amps, int bits, const Op* ops, u64 count, u64 begin, u64 end, double* re,
                          double* im) {
   const u64 size = u64{1} << bits;
+  // Sweeps over tiles of 2^(K+1) registers pay with the 32 registers of the widest instruction set only;
+  // with 16 registers one pass per operation (two for paired matrices), below, does better.
+  if constexpr (W == 8) {
+    constexpr int K = 3;
+    if (size >= (u64{W} << K)) {
+      const std::vector<Step<W, K>> steps = plan_steps<W, K>(ops, count, bits);
+      for (u64 block = begin; block < end; ++block) {
+        double* data = reinterpret_cast<double*>(amps + block * size);
+        load_block<W>(data, re, im, size);
+        const char* next = reinterpret_cast<const char*>(data + 2 * size);
+        Ahead ahead{next, block + 1 < end ? next + size * sizeof(cplx) : next};
+        for (const Step<W, K>& s : steps) {
+          if (s.single) apply_op<W>(re, im, size, *s.single);
+          else run_sweep<W, K>(re, im, size, s, ahead, std::make_integer_sequence<int, (1 << K)>{});
+        }
+        store_block<W>(data, re, im, size);
+      }
+      return;
+    }
+  }
   for (u64 block = begin; block < end; ++block) {
     double* data = reinterpret_cast<double*>(amps + block * size);
     load_block<W>(data, re, im, size);
@@ -669,6 +1027,13 @@ BodyFn body_for(Isa isa) {
 
 }  // namespace
 
+namespace {
+double* line_start(double* p) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  return reinterpret_cast<double*>((a + 63) & ~uintptr_t{63});
+}
+}  // namespace
+
 void check_block_run(const std::vector<Op>& ops, unsigned long first, unsigned long last, int bits) {
   const u64 inside = low_mask(bits);
   const u64 size = u64{1} << bits;
@@ -687,14 +1052,16 @@ void check_block_run(const std::vector<Op>& ops, unsigned long first, unsigned l
 
 void blocked_body(cplx* amps, int bits, const std::vector<Op>& ops, unsigned long first, unsigned long last,
                   unsigned long long begin, unsigned long long end) {
+  // Eight spare doubles let both arrays start on a cache line, so that no register load straddles two.
   thread_local std::vector<double> re, im;
   const u64 size = u64{1} << bits;
-  if (re.size() < size) {
-    re.resize(size);
-    im.resize(size);
+  if (re.size() < size + 8) {
+    re.resize(size + 8);
+    im.resize(size + 8);
   }
   if (begin >= end || first >= last) return;
-  body_for(active_isa())(amps, bits, ops.data() + first, last - first, begin, end, re.data(), im.data());
+  body_for(active_isa())(amps, bits, ops.data() + first, last - first, begin, end, line_start(re.data()),
+                         line_start(im.data()));
 }
 
 int blocked_parts(int n, int bits) { return (bits == n || n < 18) ? 1 : run_threads; }

@@ -85,6 +85,47 @@ TEST(Blocked, SmallBlocksAndSubranges) {
   select_isa(best_isa());
 }
 
+// Layers of one-qubit gates of every matrix form (RX, RY, U, RZ, P, H) with CZ and CP brickwork between
+// them: runs made only of operations that the engine groups into shared sweeps over register tiles,
+// including real and complex diagonal tables, lone phases whose positions lie in the lanes, in the tile
+// and outside it, and sweeps cut short by a fourth high position.
+TEST(Blocked, LayeredRunsMatchOneOperationAtATime) {
+  if (pool() == nullptr) install_pool(8);
+  std::mt19937_64 rng(33);
+  std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
+  const char* one_qubit[] = {"RX", "RY", "U", "RZ", "P", "H"};
+  auto gate = [](const char* name, std::vector<int> wires, std::vector<double> params) {
+    return compile(Gate{name, std::move(wires), std::move(params), -1, 0, 0});
+  };
+  for (int threads : {1, 8}) {
+    run_threads = threads;
+    for (Isa isa : {Isa::plain, Isa::avx2, Isa::avx512}) {
+      if (!select_isa(isa)) continue;
+      for (int n : {8, 14, 19}) {
+        const int bits = n < 17 ? n : 13;
+        Pair p(n, rng);
+        std::vector<Op> ops;
+        for (int layer = 0; layer < 6; ++layer) {
+          for (int q = 0; q < bits; ++q)
+            ops.push_back(gate(one_qubit[rng() % 6], {q}, {angle(rng), angle(rng), angle(rng)}));
+          for (int q = layer % 2; q + 1 < bits; q += 2) ops.push_back(gate("CZ", {q, q + 1}, {}));
+          ops.push_back(gate("H", {bits - 1 - layer % 3}, {}));
+          // A lone phase over a lane position, a high one and the top one (left unmerged).
+          ops.push_back(gate("CP", {layer % 3, bits - 2 + layer % 2}, {angle(rng)}));
+          ops.back().mask |= bit(bits / 2);
+          ops.push_back(gate("RX", {3 + layer % 4}, {angle(rng)}));
+        }
+        for (const Op& op : ops) p.single.full(op);
+        merge_diagonals(ops, bits);
+        p.blocked.blocked(ops, 0, ops.size(), bits);
+        EXPECT_LT(p.distance(), 1e-12) << isa_name(isa) << " threads " << threads << " n " << n;
+      }
+    }
+  }
+  select_isa(best_isa());
+  run_threads = 1;
+}
+
 TEST(Blocked, EdgeCases) {
   std::mt19937_64 rng(8);
   Pair p(6, rng);

@@ -1,7 +1,11 @@
 #include "core/state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 
 #include "core/kernel.h"
@@ -47,6 +51,23 @@ unsigned long long deposit(unsigned long long v, uint64_t mask) {
 }
 
 bool positive_finite(double x) { return std::isfinite(x) && x > 0.0; }
+
+// Copies that bypass the cache on the way out: a permutation writes a whole buffer that is read only by
+// the next operation, so reading each target line in first (as a plain store does) would only add
+// traffic. stream_done orders the streamed stores before the job ends.
+#if defined(__SSE2__)
+inline void stream_one(cplx* to, const cplx& value) {
+  _mm_stream_pd(reinterpret_cast<double*>(to), _mm_loadu_pd(reinterpret_cast<const double*>(&value)));
+}
+inline void stream_done() { _mm_sfence(); }
+#else
+inline void stream_one(cplx* to, const cplx& value) { *to = value; }
+inline void stream_done() {}
+#endif
+
+inline void stream_copy(cplx* to, const cplx* from, unsigned long long count) {
+  for (unsigned long long j = 0; j < count; ++j) stream_one(to + j, from[j]);
+}
 
 }  // namespace
 
@@ -231,35 +252,64 @@ void State::swap_bits(const std::vector<std::pair<int, int>>& pairs) {
       unsigned long long base = source((b >> k) << (low + k));
       for (unsigned long long r = b; r < e; ++r) {
         if ((r & lows) == 0) base = source(r << low);
-        const cplx* src = from + (base | t[r & lows]);
-        cplx* dst = to + (r << low);
-        for (unsigned long long j = 0; j < run; ++j) dst[j] = src[j];
+        stream_copy(to + (r << low), from + (base | t[r & lows]), run);
       }
+      stream_done();
     });
   } else {
     // Short runs: copy tile by tile, a tile being every index that differs from its first one only in
     // the low `c` destination bits or in the destination bits that come from the low `c` source bits.
-    // Each tile then reads and writes whole stretches of 2^c amplitudes while they are in cache.
+    // A tile reads 2^m whole source stretches of 2^c amplitudes and writes 2^m whole target stretches.
+    // The stretches lie a power of two apart, so they would share cache sets and evict each other
+    // before every amplitude of a line is used: each tile is first gathered, stretch by stretch, into a
+    // per-part buffer whose slots are padded by one line, and written out from there in target order.
     const int c = std::min(n, 6);
+    const unsigned long long stretch = 1ULL << c;
     uint64_t tile_bits = low_mask(c);
     for (int d = 0; d < n; ++d)
-      if (source(1ULL << d) < (1ULL << c)) tile_bits |= bit(d);
+      if (source(1ULL << d) < stretch) tile_bits |= bit(d);
     const uint64_t outer_bits = low_mask(n) & ~tile_bits;
     const unsigned long long tile = 1ULL << __builtin_popcountll(tile_bits);
-    std::vector<unsigned long long> to_off(tile), from_off(tile);
+    std::vector<unsigned long long> to_off(tile), units;
     for (unsigned long long g = 0; g < tile; ++g) {
       to_off[g] = deposit(g, tile_bits);
-      from_off[g] = source(to_off[g]);
+      const unsigned long long unit = source(to_off[g]) & ~(stretch - 1);
+      if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(unit);
     }
+    const unsigned long long slot = stretch + 4;  // one line of padding per slot
+    constexpr unsigned long long kAhead = 4;       // stretches fetched ahead
+    std::vector<unsigned long long> buf_off(tile);
+    for (unsigned long long g = 0; g < tile; ++g) {
+      const unsigned long long from_local = source(to_off[g]);
+      const unsigned long long k = static_cast<unsigned long long>(
+          std::find(units.begin(), units.end(), from_local & ~(stretch - 1)) - units.begin());
+      buf_off[g] = k * slot + (from_local & (stretch - 1));
+    }
+    std::vector<std::vector<cplx>> buffers(static_cast<size_t>(std::max(parts, 1)),
+                                           std::vector<cplx>(units.size() * slot));
     const unsigned long long* dt = to_off.data();
-    const unsigned long long* st = from_off.data();
-    chunks(size() / tile, parts, [&](int, unsigned long long b, unsigned long long e) {
+    const unsigned long long* bt = buf_off.data();
+    const unsigned long long* uo = units.data();
+    const unsigned long long unit_count = units.size();
+    chunks(size() / tile, parts, [&, dt, bt, uo, unit_count, tile, stretch, slot](int part, unsigned long long b,
+                                                                                 unsigned long long e) {
+      cplx* buf = buffers[static_cast<size_t>(part)].data();
       for (unsigned long long r = b; r < e; ++r) {
         const unsigned long long m = deposit(r, outer_bits);
         const cplx* src = from + source(m);
+        const cplx* next = from + source(deposit(r + 1 < e ? r + 1 : r, outer_bits));
+        for (unsigned long long k = 0; k < unit_count; ++k) {
+          // Fetch a few stretches ahead only: stretches a power of two apart share cache sets, so
+          // fetching a whole tile ahead would evict lines before they are used.
+          const unsigned long long a = k + kAhead;
+          const cplx* pf = a < unit_count ? src + uo[a] : next + uo[(a - unit_count) % unit_count];
+          for (unsigned long long j = 0; j < stretch; j += 4) __builtin_prefetch(pf + j);
+          std::memcpy(static_cast<void*>(buf + k * slot), src + uo[k], stretch * sizeof(cplx));
+        }
         cplx* dst = to + m;
-        for (unsigned long long g = 0; g < tile; ++g) dst[dt[g]] = src[st[g]];
+        for (unsigned long long g = 0; g < tile; ++g) stream_one(dst + dt[g], buf[bt[g]]);
       }
+      stream_done();
     });
   }
   std::swap(amps, scratch);

@@ -157,7 +157,11 @@ TEST_P(Threads, NormDiffuseAndSwapBits) {
 
   // Permutations by pairs (short runs through the index table, long runs as block copies), against the
   // index map written out directly.
-  const std::vector<std::vector<std::pair<int, int>>> lists{{{3, 9}, {9, 15}, {4, 5}}, {{6, 14}, {4, 12}, {12, 5}}, {{0, 12}, {1, 7}, {7, 15}}, {{1, 13}}};
+  // The last two gather every line from several places: all six lowest positions exchanged with high ones
+  // (as the dense run's permutations do), and low positions exchanged among themselves and with high ones.
+  const std::vector<std::vector<std::pair<int, int>>> lists{
+      {{3, 9}, {9, 15}, {4, 5}}, {{6, 14}, {4, 12}, {12, 5}}, {{0, 12}, {1, 7}, {7, 15}}, {{1, 13}},
+      {{0, 15}, {1, 14}, {2, 13}, {3, 12}, {4, 11}, {5, 10}}, {{0, 3}, {1, 14}, {2, 9}, {5, 6}}};
   for (const auto& pairs : lists) {
     load(s, a);
     s.swap_bits(pairs);
