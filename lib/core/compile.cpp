@@ -1,5 +1,7 @@
 #include "core/compile.h"
 
+#include <mutex>
+
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -220,6 +222,56 @@ std::vector<Op> drop_leading_gates(const std::vector<Op>& ops, int /*n*/, unsign
   return out;
 }
 
+namespace {
+
+// Diagonal tables hold 2^bits complex entries and are made once per merged run, so a program would pay
+// fresh zeroed pages for every one; their storage is recycled through a small free list instead. The
+// list is never destroyed, so a table released late in the process still finds it.
+struct TableSpares {
+  std::mutex mutex;
+  std::vector<std::vector<double>*> free;
+  size_t bytes = 0;  // held by the free list
+};
+
+// What the free list may hold: the tables of one long run of a 16-qubit group, a few of a wider one.
+constexpr size_t kSpareTableBytes = size_t{64} << 20;
+
+TableSpares& table_spares() {
+  static TableSpares* spares = new TableSpares;
+  return *spares;
+}
+
+// A table of `count` doubles whose contents the caller overwrites entirely.
+std::shared_ptr<std::vector<double>> recycled_table(size_t count) {
+  TableSpares& spares = table_spares();
+  std::vector<double>* table = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(spares.mutex);
+    for (size_t i = 0; i < spares.free.size(); ++i) {
+      if (spares.free[i]->size() == count) {
+        table = spares.free[i];
+        spares.free.erase(spares.free.begin() + static_cast<std::ptrdiff_t>(i));
+        spares.bytes -= count * sizeof(double);
+        break;
+      }
+    }
+  }
+  if (!table) table = new std::vector<double>(count);
+  return std::shared_ptr<std::vector<double>>(table, [](std::vector<double>* t) {
+    TableSpares& s = table_spares();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const size_t bytes = t->size() * sizeof(double);
+    if (s.bytes + bytes <= kSpareTableBytes) {
+      s.free.push_back(t);
+      s.bytes += bytes;
+    } else {
+      delete t;
+    }
+  });
+}
+
+}  // namespace
+
 void merge_diagonals(std::vector<Op>& ops, int bits) {
   std::vector<Op> out;
   out.reserve(ops.size());
@@ -242,7 +294,7 @@ void merge_diagonals(std::vector<Op>& ops, int bits) {
     table.assign(size, cplx(1.0, 0.0));
     for (size_t j = k; j < end; ++j)
       kernel(table.data(), ops[j], 0, ops[j].kind == kMatrix ? size / 2 : size);
-    auto diagonal = std::make_shared<std::vector<double>>(2 * size);
+    auto diagonal = recycled_table(2 * size);
     for (unsigned long long j = 0; j < size; ++j) {
       (*diagonal)[j] = table[j].real();
       (*diagonal)[size + j] = table[j].imag();
