@@ -210,8 +210,6 @@ std::string state_text(const cplx* amps, unsigned long long n) {
   return j;
 }
 
-uint64_t carry_to_qubits(uint64_t index, const Layout& layout) { return layout.to_qubits(index); }
-
 }  // namespace
 
 std::vector<std::pair<double, int>> sorted_draws(double total, int shots, Rng& rng) {
@@ -369,7 +367,7 @@ RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask,
       norm_error = std::max(norm_error, std::fabs(T - 1.0));
       if (M == 1 && ctx.table_request) {
         r.outcome_table.resize(N);
-        for (unsigned long long i = 0; i < N; ++i) r.outcome_table[carry_to_qubits(i, layout)] = std::norm(a[i]);
+        for (unsigned long long i = 0; i < N; ++i) r.outcome_table[layout.to_qubits(i)] = std::norm(a[i]);
         shots.clear();
       } else if (M == 1) {
         std::vector<double> c(N);
@@ -385,7 +383,7 @@ RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask,
           unsigned long long i = static_cast<unsigned long long>(std::upper_bound(c.begin(), c.end(), target) - c.begin());
           if (i >= N) i = last_positive;
           if (!(std::norm(a[i]) > 0)) fail("Sampled an impossible answer");
-          shot = carry_to_qubits(i, layout);
+          shot = layout.to_qubits(i);
         }
       } else {
         const auto draws = sorted_draws(T, ctx.shots(), ctx.rng);
@@ -419,7 +417,7 @@ RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask,
             chosen = last_positive;
           }
           if (!(std::norm(a[chosen]) > 0)) fail("Sampled an impossible answer");
-          shots[static_cast<size_t>(s)] = carry_to_qubits(chosen, layout);
+          shots[static_cast<size_t>(s)] = layout.to_qubits(chosen);
         }
       }
     }

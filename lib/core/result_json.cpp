@@ -43,10 +43,10 @@ void RunValues::add(const RegisterResult& r) {
   bond = std::max(bond, r.bond);
   if (r.split) {
     bridges += r.bridges;
-    if (!have_halves || r.halves[0] + r.halves[1] > halves[0] + halves[1]) {
+    // Split halves are never empty, so the first split group always beats the initial {0, 0}.
+    if (r.halves[0] + r.halves[1] > halves[0] + halves[1]) {
       halves[0] = r.halves[0];
       halves[1] = r.halves[1];
-      have_halves = true;
     }
   }
 }

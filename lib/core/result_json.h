@@ -37,7 +37,6 @@ struct RunValues {
   uint64_t bond = 0;
   int bridges = 0;
   int halves[2] = {0, 0};
-  bool have_halves = false;
   int groups = 0;
   int largest_group = 0;
   std::vector<std::string> group_details;
