@@ -1,0 +1,110 @@
+#include "structured/netz_gemm.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/isa.h"
+#include "core/workers.h"
+#include "structured/netz_gemm_simd.h"
+
+namespace netz {
+
+int THREADS = 1;
+
+namespace {
+
+// The portable kernel: rows in blocks of 32, inner indices in blocks of 64, zero entries of A skipped.
+void rows_plain(const double* a, const double* b, double* c, size_t k, size_t n, size_t r0, size_t r1) {
+  const size_t w = 2 * n;
+  for (size_t rb = r0; rb < r1; rb += 32) {
+    const size_t re = std::min(rb + 32, r1);
+    for (size_t jb = 0; jb < k; jb += 64) {
+      const size_t je = std::min(jb + 64, k);
+      for (size_t i = rb; i < re; ++i) {
+        double* crow = c + i * w;
+        for (size_t j = jb; j < je; ++j) {
+          const double ar = a[2 * (i * k + j)], ai = a[2 * (i * k + j) + 1];
+          if (ar == 0.0 && ai == 0.0) continue;
+          const double* brow = b + j * w;
+          for (size_t x = 0; x < w; x += 2) {
+            const double br = brow[x], bi = brow[x + 1];
+            double re_ = crow[x], im = crow[x + 1];
+            re_ += ar * br;
+            re_ -= ai * bi;
+            im += ar * bi;
+            im += ai * br;
+            crow[x] = re_;
+            crow[x + 1] = im;
+          }
+        }
+      }
+    }
+  }
+}
+
+detail::RowKernel kernel() {
+  switch (ph::active_isa()) {
+    case ph::Isa::avx512:
+      if (detail::RowKernel k = detail::rows_avx512()) return k;
+      [[fallthrough]];
+    case ph::Isa::avx2:
+      if (detail::RowKernel k = detail::rows_avx2()) return k;
+      [[fallthrough]];
+    default:
+      return rows_plain;
+  }
+}
+
+const double* raw(const cplx* p) { return reinterpret_cast<const double*>(p); }
+
+}  // namespace
+
+void gemm_rows(const cplx* a, const cplx* b, cplx* c, size_t k, size_t n, size_t r0, size_t r1) {
+  if (r0 >= r1 || k == 0 || n == 0) return;
+  kernel()(raw(a), raw(b), reinterpret_cast<double*>(c), k, n, r0, r1);
+}
+
+std::vector<std::pair<size_t, size_t>> gemm_chunks(size_t m, size_t k, size_t n) {
+  const size_t t = static_cast<size_t>(std::max(THREADS, 1));
+  const double work = static_cast<double>(m) * static_cast<double>(k) * static_cast<double>(n);
+  if (work < 4194304.0 || t < 2 || m < 2 * t) return {{0, m}};
+  const size_t chunk = (m + t - 1) / t;
+  std::vector<std::pair<size_t, size_t>> out;
+  for (size_t start = 0; start < m; start += chunk) out.emplace_back(start, std::min(start + chunk, m));
+  return out;
+}
+
+void gemm(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n) {
+  if (m == 0 || k == 0 || n == 0) return;
+  const std::vector<std::pair<size_t, size_t>> parts = gemm_chunks(m, k, n);
+  if (parts.size() == 1) {
+    gemm_rows(a, b, c, k, n, 0, m);
+    return;
+  }
+  // One pool part per chunk; a pool with fewer threads runs neighbouring chunks one after the other,
+  // which changes no bit of the result.
+  ph::chunks(parts.size(), static_cast<int>(parts.size()), [&](int, unsigned long long first, unsigned long long last) {
+    for (unsigned long long p = first; p < last; ++p) gemm_rows(a, b, c, k, n, parts[p].first, parts[p].second);
+  });
+}
+
+void gemm(const std::vector<cplx>& A, const std::vector<cplx>& B, std::vector<cplx>& C, size_t m, size_t k,
+          size_t n) {
+  gemm(A.data(), B.data(), C.data(), m, k, n);
+}
+
+double measure_rate() {
+  const size_t m = 16384, k = 16, n = 64;
+  const std::vector<cplx> a(m * k, cplx(0.7, 0.1)), b(k * n, cplx(0.3, -0.2));
+  std::vector<cplx> c(m * n);
+  const auto t0 = std::chrono::steady_clock::now();
+  gemm(a, b, c, m, k, n);
+  const auto t1 = std::chrono::steady_clock::now();
+  volatile double sink = c[m * n / 2].real();
+  (void)sink;
+  const double seconds =
+      std::max(std::chrono::duration<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0)).count(), 1e-6);
+  return std::max(16777216.0 / seconds, 1e7);
+}
+
+}  // namespace netz

@@ -1,0 +1,34 @@
+// The complex matrix product of both tensor methods: C += A·B on row-major complex doubles. Every entry
+// of C takes its terms in ascending inner index, zero entries of A are skipped, and the result does not
+// depend on netz::THREADS. Large products share their rows out on the library's worker pool.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace netz {
+
+using cplx = std::complex<double>;
+
+// Threads a large product may use (at least 1); set by the method that is about to run.
+extern int THREADS;
+
+// C (m × n, already sized) += A (m × k) · B (k × n).
+void gemm(const std::vector<cplx>& A, const std::vector<cplx>& B, std::vector<cplx>& C, size_t m, size_t k,
+          size_t n);
+void gemm(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n);
+
+// The row ranges a product of this shape is cut into with the current THREADS: one range [0, m) below
+// 4,194,304 multiply-adds or when m < 2·THREADS, else ranges of ceil(m / THREADS) rows.
+std::vector<std::pair<size_t, size_t>> gemm_chunks(size_t m, size_t k, size_t n);
+
+// The kernel on rows r0 <= i < r1 of A and C (A has k columns, B and C have n); nothing when r0 >= r1,
+// k = 0 or n = 0. Always on the calling thread.
+void gemm_rows(const cplx* a, const cplx* b, cplx* c, size_t k, size_t n, size_t r0, size_t r1);
+
+// Complex multiply-adds per second of gemm on this machine with the current THREADS (one probe product).
+double measure_rate();
+
+}  // namespace netz

@@ -1,0 +1,114 @@
+// Re-layout and contraction: the small cases by hand, random 8 to 16-leg tensors against numpy.einsum.
+#include "structured/netz_tensor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace netz {
+namespace {
+
+using cplx = std::complex<double>;
+using nlohmann::json;
+
+Tensor random_tensor(std::mt19937_64& rng, std::vector<int> legs) {
+  std::uniform_real_distribution<double> u(-1, 1);
+  Tensor t{std::move(legs), {}};
+  t.data.resize(size_t{1} << t.legs.size());
+  for (auto& x : t.data) x = {u(rng), u(rng)};
+  return t;
+}
+
+TEST(Tensor, PermutedSmallCases) {
+  const Tensor t{{4, 9}, {1.0, 2.0, 3.0, 4.0}};
+  EXPECT_EQ(permuted(t, {4, 9}), t.data);
+  EXPECT_EQ(permuted(t, {9, 4}), (std::vector<cplx>{1.0, 3.0, 2.0, 4.0}));
+  EXPECT_EQ(permuted(Tensor{{}, {cplx(2, 5)}}, {}), std::vector<cplx>{cplx(2, 5)});
+  try {
+    permuted(t, {4, 7});
+    FAIL();
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "permute: Bein fehlt");
+  }
+}
+
+TEST(Tensor, ContractSmallCases) {
+  const Tensor a{{1}, {2.0, 3.0}}, b{{2}, {5.0, 7.0}};
+  const Tensor outer = contract(a, b);  // no shared label: outer product, a's legs first
+  EXPECT_EQ(outer.legs, (std::vector<int>{1, 2}));
+  EXPECT_EQ(outer.data, (std::vector<cplx>{10.0, 14.0, 15.0, 21.0}));
+  const Tensor dot = contract(Tensor{{1, 2}, {1.0, 2.0, 3.0, 4.0}}, Tensor{{2, 1}, {1.0, 1.0, 0.0, 2.0}});
+  EXPECT_TRUE(dot.legs.empty());  // same label set: the scalar sum over matching entries
+  EXPECT_EQ(dot.data, std::vector<cplx>{1.0 * 1 + 2.0 * 0 + 3.0 * 1 + 4.0 * 2});
+  const Tensor scaled = contract(Tensor{{}, {cplx(0, 2)}}, Tensor{{3, 8}, {1.0, 2.0, 3.0, 4.0}});
+  EXPECT_EQ(scaled.legs, (std::vector<int>{3, 8}));
+  EXPECT_EQ(scaled.data[3], cplx(0, 8));
+}
+
+TEST(Tensor, RandomTensorsMatchEinsum) {
+  if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "numpy not installed";
+  std::mt19937_64 rng(77);
+  struct Case {
+    Tensor a, b;
+    std::vector<int> order;
+  };
+  std::vector<Case> cases;
+  for (int i = 0; i < 6; ++i) {
+    const int ca = 8 + static_cast<int>(rng() % 9), cb = 8 + static_cast<int>(rng() % 9);
+    const int shared = 1 + static_cast<int>(rng() % 6);
+    std::vector<int> labels(40);
+    for (int l = 0; l < 40; ++l) labels[l] = 3 * l + 1;
+    std::shuffle(labels.begin(), labels.end(), rng);
+    std::vector<int> la(labels.begin(), labels.begin() + ca);
+    std::vector<int> lb(la.begin(), la.begin() + shared);
+    lb.insert(lb.end(), labels.begin() + ca, labels.begin() + ca + (cb - shared));
+    std::shuffle(la.begin(), la.end(), rng);
+    std::shuffle(lb.begin(), lb.end(), rng);
+    std::vector<int> order = la;
+    std::shuffle(order.begin(), order.end(), rng);
+    cases.push_back({random_tensor(rng, la), random_tensor(rng, lb), order});
+  }
+  const std::string in = std::string(PH_BUILD_ROOT) + "/einsum_cases.txt";
+  {
+    std::ofstream f(in);
+    for (const Case& c : cases) {
+      auto pack = [](const Tensor& t) {
+        std::vector<double> d;
+        for (const cplx& x : t.data) d.push_back(x.real()), d.push_back(x.imag());
+        return json{{"legs", t.legs}, {"data", d}};
+      };
+      f << json{{"a", pack(c.a)}, {"b", pack(c.b)}, {"order", c.order}}.dump() << "\n";
+    }
+  }
+  FILE* p = popen(("/usr/bin/python3 " + std::string(PH_TESTDATA) + "/reference/einsum.py < " + in).c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string all;
+  char buf[65536];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) all.append(buf, n);
+  pclose(p);
+  std::istringstream lines(all);
+  auto close = [](const std::vector<cplx>& got, const json& want) {
+    if (want.size() != 2 * got.size()) return false;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const cplx w(want[2 * i].get<double>(), want[2 * i + 1].get<double>());
+      if (std::abs(got[i] - w) > 1e-12 * std::max(1.0, std::abs(w))) return false;
+    }
+    return true;
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    const json want = json::parse(line);
+    EXPECT_TRUE(close(contract(c.a, c.b).data, want["contract"])) << c.a.legs.size() << "x" << c.b.legs.size();
+    EXPECT_TRUE(close(permuted(c.a, c.order), want["permuted"]));
+  }
+}
+
+}  // namespace
+}  // namespace netz
