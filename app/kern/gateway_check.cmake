@@ -1,0 +1,23 @@
+# Fails when a source file under app/ other than kern/kern.cpp includes the library's header or calls one
+# of its exported functions (ph_...): the application reaches the library only through Kern.
+# Usage: cmake -DAPP_DIR=<app folder> -P gateway_check.cmake
+file(GLOB_RECURSE _files ${APP_DIR}/*.cpp ${APP_DIR}/*.cc ${APP_DIR}/*.h ${APP_DIR}/*.hpp ${APP_DIR}/*.c)
+set(_bad)
+foreach(f ${_files})
+  file(RELATIVE_PATH _rel ${APP_DIR} ${f})
+  if(_rel STREQUAL "kern/kern.cpp")
+    continue()
+  endif()
+  file(READ ${f} _text)
+  if(_text MATCHES "#[ \t]*include[ \t]*[<\"]([^>\"\n]*/)?phasenhof\\.h[>\"]")
+    list(APPEND _bad "${_rel}: ${CMAKE_MATCH_0}")
+  endif()
+  if(_text MATCHES "(^|[^A-Za-z0-9_])(ph_[A-Za-z0-9_]*[ \t]*\\()")
+    list(APPEND _bad "${_rel}: ${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+if(_bad)
+  list(JOIN _bad "\n  " _report)
+  message(FATAL_ERROR "Only app/kern/kern.cpp may reach the library directly:\n  ${_report}")
+endif()
+message(STATUS "The library is reached only through app/kern/kern.cpp")

@@ -1,0 +1,84 @@
+// The application's only road into the simulation library: every exported function is called through here.
+// The library is started at most once per process, lazily, with threads(); program runs are serialised by
+// one lock (sperre); every text the library answers is copied at once (invalid UTF-8 replaced) and parsed.
+// Nothing throws: failures come back as an object with the single key "error". Callable from any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kern {
+
+// A run's reply together with its shot field: shots x qubits bytes, byte i * qubits + j = bit j of shot i.
+struct MitFeld {
+  nlohmann::json antwort;
+  std::optional<std::vector<uint8_t>> feld;
+};
+
+// The process-wide gateway over the real library.
+int threads();                        // active processor cores clamped to 1 ... 20, fixed for the process
+std::string version();                // ph_version; needs no start
+nlohmann::json faehigkeiten();        // the capability object, or {} when the library is unavailable
+nlohmann::json rechnen(std::string_view programm);
+MitFeld rechnenMitFeld(std::string_view programm, int64_t schuesse, int qubits);
+nlohmann::json qasm(std::string_view text);  // the OpenQASM reader's reply; needs no start, takes no lock
+void abbrechen();                     // stops whatever run is in the library, whoever started it
+double fortschritt();                 // share of the running program's work done, 0 ... 1
+
+// The thread count for a machine with this many active cores: below 2 gives 1, above 20 gives 20.
+int threadsFuer(long aktiveKerne);
+
+// The library's exported functions as one table, so that tests can stand in a fake library.
+struct Bibliothek {
+  int (*start)(int threads);
+  const char* (*rechnen)(const char* text, size_t laenge);
+  const char* (*version)();
+  const char* (*faehigkeiten)();
+  void (*abbrechen)();
+  double (*fortschritt)();
+  const char* (*qasm)(const char* text, size_t laenge);
+  int (*feld)(uint8_t* ziel, size_t anzahl, int breite);
+};
+
+// The exports of libphasenhof-metal.
+Bibliothek echteBibliothek();
+
+// One gateway over one table; the functions above use one over echteBibliothek(). The start happens on
+// the first rechnen, rechnenMitFeld or faehigkeiten; one attempt, whatever it answers.
+class Tor {
+ public:
+  Tor(Bibliothek bibliothek, int threads);
+
+  int threads() const { return threads_; }
+  bool gestartet();
+  std::string version();
+  nlohmann::json faehigkeiten();
+  nlohmann::json rechnen(std::string_view programm);
+  MitFeld rechnenMitFeld(std::string_view programm, int64_t schuesse, int qubits);
+  nlohmann::json qasm(std::string_view text);
+  void abbrechen();
+  double fortschritt();
+
+ private:
+  nlohmann::json rechnenOhneSperre(std::string_view programm);  // with sperre_ held
+
+  const Bibliothek bib_;
+  const int threads_;
+  std::once_flag start_;
+  bool gestartet_ = false;
+  std::mutex sperre_;               // held around every program run and its shot field
+  std::mutex faehigkeitenSperre_;   // ph_faehigkeiten's text lives only until its next call
+};
+
+}  // namespace Kern
+
+// The edition switch.
+struct Fassung {
+  static constexpr bool store = false;
+};

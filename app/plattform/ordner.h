@@ -1,0 +1,19 @@
+// The application's folders after the XDG base-directory rules: settings in $XDG_CONFIG_HOME/phasenhof,
+// data (run history, saved files) in $XDG_DATA_HOME/phasenhof. The environment is read at every call, so a
+// changed variable takes effect at once; an unset, empty or relative variable falls back to ~/.config and
+// ~/.local/share. Nothing is created until ordnerAnlegen.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace plattform {
+
+std::filesystem::path konfigOrdner();
+std::filesystem::path datenOrdner();
+
+// Creates the folder and its missing parents (mode 0700). Answers the system's error text on failure.
+std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner);
+
+}  // namespace plattform

@@ -1,0 +1,50 @@
+#include "plattform/ordner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "plattform/ressourcen.h"
+
+namespace plattform {
+namespace {
+
+TEST(Ordner, FollowTheXdgVariablesAndFallBackToHome) {
+  setenv("HOME", "/home/jemand", 1);
+  setenv("XDG_CONFIG_HOME", "/tmp/konfig", 1);
+  setenv("XDG_DATA_HOME", "/tmp/daten", 1);
+  EXPECT_EQ(konfigOrdner(), "/tmp/konfig/phasenhof");
+  EXPECT_EQ(datenOrdner(), "/tmp/daten/phasenhof");
+  // Unset, empty and relative values are ignored, as the base-directory rules ask.
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("XDG_DATA_HOME", "relativ/daten", 1);
+  EXPECT_EQ(konfigOrdner(), "/home/jemand/.config/phasenhof");
+  EXPECT_EQ(datenOrdner(), "/home/jemand/.local/share/phasenhof");
+  setenv("XDG_DATA_HOME", "", 1);
+  EXPECT_EQ(datenOrdner(), "/home/jemand/.local/share/phasenhof");
+}
+
+TEST(Ordner, AnlegenMakesParentsAndReportsTheSystemError) {
+  const std::filesystem::path wurzel = std::filesystem::temp_directory_path() / "ph-ordner-test";
+  std::filesystem::remove_all(wurzel);
+  EXPECT_FALSE(ordnerAnlegen(wurzel / "a" / "b"));
+  EXPECT_TRUE(std::filesystem::is_directory(wurzel / "a" / "b"));
+  EXPECT_FALSE(ordnerAnlegen(wurzel / "a" / "b"));  // already there
+  std::filesystem::create_directories(wurzel);
+  { std::ofstream(wurzel / "datei") << "x"; }
+  const auto fehler = ordnerAnlegen(wurzel / "datei" / "unter");
+  ASSERT_TRUE(fehler);
+  EXPECT_FALSE(fehler->empty());
+  std::filesystem::remove_all(wurzel);
+}
+
+TEST(Ressourcen, LieBesideTheProgramsFolder) {
+  // Tests run from <build>/tests, so the resources are <build>/share/phasenhof.
+  EXPECT_EQ(ressourcenOrdner(), std::filesystem::path(PH_BUILD_ROOT "/share/phasenhof").lexically_normal());
+  EXPECT_EQ(ressource("profi-beispiele.json"), ressourcenOrdner() / "profi-beispiele.json");
+}
+
+}  // namespace
+}  // namespace plattform

@@ -1,0 +1,19 @@
+// Dates as ISO 8601 text in UTC: "2026-12-12T13:29:05Z" (whole seconds, the form of stored records) and
+// "2026-12-12T13:29:05.123Z" (milliseconds). Writing cuts the finer part off; reading takes exactly the
+// whole-second form, years 0000 to 9999.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plattform {
+
+using Zeitpunkt = std::chrono::system_clock::time_point;
+
+std::string isoSekunden(Zeitpunkt zeit);
+std::string isoMillisekunden(Zeitpunkt zeit);
+std::optional<Zeitpunkt> leseIsoSekunden(std::string_view text);
+
+}  // namespace plattform
