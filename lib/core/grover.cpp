@@ -14,6 +14,7 @@
 #include "core/numtext.h"
 #include "core/random.h"
 #include "core/run_state.h"
+#include "core/settings.h"
 #include "core/workers.h"
 #include "gpu/gpu_state.h"
 
@@ -30,11 +31,7 @@ constexpr int kCardMinQubits = 16;
 constexpr uint64_t kSampleBlock = 1024;
 constexpr double kCheckTolerance = 1e-9;
 
-// The graphics backend of this build has no Grover pass, so a card never takes the run: the device choice
-// still asks it, and then falls back to the processor (device=auto) or refuses (device=gpu) as it does
-// for a card without the memory.
-constexpr bool kCardRunsGrover = false;
-
+constexpr int kReleaseAbove = 25;  // device states wider than this are freed after the run
 [[noreturn]] void refuse(const char* message) { throw std::invalid_argument(message); }
 
 double seconds(Clock::time_point from, Clock::time_point to) {
@@ -267,25 +264,77 @@ CheckValues check_state(const double* x, uint64_t size, uint64_t target, double 
   return v;
 }
 
-// Sum of squares of p[0..count) in eight lanes (k mod 8), the lanes added in order.
-double squares(const double* p, uint64_t count) {
+// Amplitude readers of the two states: doubles on the processor, (hi, lo) float pairs on the card.
+struct CpuAmps {
+  const double* x;
+  double operator[](uint64_t i) const { return x[i]; }
+};
+struct CardAmps {
+  const float* f;
+  double operator[](uint64_t i) const {
+    return static_cast<double>(f[2 * i]) + static_cast<double>(f[2 * i + 1]);
+  }
+};
+
+// Sum of squares of amplitudes [first, first + count) in eight lanes (k mod 8), the lanes added in order.
+template <class Amps>
+double squares(const Amps& x, uint64_t first, uint64_t count) {
   double acc[kSumLanes] = {};
   uint64_t k = 0;
   for (; k + kSumLanes <= count; k += kSumLanes)
-    for (int l = 0; l < kSumLanes; ++l) acc[l] += p[k + l] * p[k + l];
-  for (int l = 0; k < count; ++k, ++l) acc[l] += p[k] * p[k];
+    for (int l = 0; l < kSumLanes; ++l) {
+      const double a = x[first + k + l];
+      acc[l] += a * a;
+    }
+  for (int l = 0; k < count; ++k, ++l) {
+    const double a = x[first + k];
+    acc[l] += a * a;
+  }
   double s = 0;
   for (int l = 0; l < kSumLanes; ++l) s += acc[l];
   return s;
 }
 
+// Norm and largest deviation of the card's state, in the processor check's eight-lane order.
+CheckValues check_card(const float* f, uint64_t size, uint64_t target, double expect_target, double expect_other,
+                       int threads) {
+  std::vector<double> norms = slots(threads);
+  std::vector<double> errors = slots(threads);
+  const CardAmps x{f};
+  chunks(size, run_threads, [&](int part, unsigned long long begin, unsigned long long end) {
+    CheckLanes lanes;
+    const bool holds_target = target >= begin && target < end;
+    for (uint64_t i = begin; i < end; ++i) {
+      const int lane = !holds_target || i < target ? static_cast<int>((i - begin) % kSumLanes)
+                       : i == target ? 0
+                                     : static_cast<int>((i - target - 1) % kSumLanes);
+      lanes.add(lane, x[i], i == target ? expect_target : expect_other);
+    }
+    double s = 0, c = 0, e = 0;
+    for (int l = 0; l < kSumLanes; ++l) {
+      s += lanes.lane(lanes.sum, l);
+      c += lanes.lane(lanes.corr, l);
+      e = worse(e, lanes.lane(lanes.err, l));
+    }
+    norms[static_cast<size_t>(part)] = s + c;
+    errors[static_cast<size_t>(part)] = e;
+  });
+  CheckValues v;
+  for (size_t p = 0; p < norms.size(); ++p) {
+    v.norm += norms[p];
+    v.max_error = worse(v.max_error, errors[p]);
+  }
+  return v;
+}
+
 // Draws the shots: a block by its cumulative probability, then the amplitude inside the block.
-std::map<uint64_t, uint64_t> draw_shots(const double* x, uint64_t size, int shots, Rng& rng) {
+template <class Amps>
+std::map<uint64_t, uint64_t> draw_shots(const Amps& x, uint64_t size, int shots, Rng& rng) {
   const uint64_t block = std::min(size, kSampleBlock);
   const uint64_t blocks = size / block;
   std::vector<double> prob(blocks);
   chunks(blocks, run_threads, [&](int, unsigned long long begin, unsigned long long end) {
-    for (uint64_t b = begin; b < end; ++b) prob[b] = squares(x + b * block, block);
+    for (uint64_t b = begin; b < end; ++b) prob[b] = squares(x, b * block, block);
   });
   std::vector<double> cumulative(blocks + 1, 0.0);
   for (uint64_t b = 0; b < blocks; ++b) cumulative[b + 1] = cumulative[b] + prob[b];
@@ -329,14 +378,18 @@ std::string run_grover(const ProgramHeader& header, int threads, Clock::time_poi
 
   // Device choice: the card is asked from 16 qubits on unless the header says device=cpu.
   bool card = false;
-  if (n >= kCardMinQubits && header.device != 1) {
-    const bool fits = (uint64_t{8} << n) <= card_memory();
-    card = fits && kCardRunsGrover;
-  }
+  if (n >= kCardMinQubits && header.device != 1) card = (uint64_t{8} << n) <= card_memory();
   if (!card && header.device == 2) refuse("GPU memory is busy");
-  if (n > kCpuMaxQubits) refuse("Grover on the processor is limited to 28 qubits");
-  Amps buffer = take(size / 2, false);
-  double* x = doubles(buffer);
+  if (!card && n > kCpuMaxQubits) refuse("Grover on the processor is limited to 28 qubits");
+  GpuState& gs = gpu_state();
+  Amps buffer;
+  double* x = nullptr;
+  if (card) {
+    gs.grover_start(n);
+  } else {
+    buffer = take(size / 2, false);
+    x = doubles(buffer);
+  }
 
   run_threads = threads;
   progress_total.store(rounds);
@@ -356,8 +409,16 @@ std::string run_grover(const ProgramHeader& header, int threads, Clock::time_poi
       c.push_back(2 * mean);
       t += 2 * mean;
     }
-    sum = pass(x, size, target, c, done == 0, h, threads, sweep);
-    t = x[target];
+    if (card) {
+      gs.grover_pass(target, c, done == 0, h);
+      phm::sync();
+      sum = 0;
+      for (double part : gs.sums(2, 0)) sum += part;
+      t = CardAmps{static_cast<const float*>(gs.host())}[target];
+    } else {
+      sum = pass(x, size, target, c, done == 0, h, threads, sweep);
+      t = x[target];
+    }
     done += m;
     progress_done.store(done);
   }
@@ -368,11 +429,14 @@ std::string run_grover(const ProgramHeader& header, int threads, Clock::time_poi
   const double angle = (2.0 * static_cast<double>(rounds) + 1.0) * theta;
   const double expect_target = std::sin(angle);
   const double expect_other = std::cos(angle) / std::sqrt(amplitude_count - 1.0);
-  const CheckValues check = check_state(x, size, target, expect_target, expect_other, threads);
+  const float* card_state = card ? static_cast<const float*>(gs.host()) : nullptr;
+  const CheckValues check = card ? check_card(card_state, size, target, expect_target, expect_other, threads)
+                                 : check_state(x, size, target, expect_target, expect_other, threads);
   if (!(std::fabs(check.norm - 1.0) < kCheckTolerance && check.max_error < kCheckTolerance))
     refuse("Grover state check failed");
 
-  const std::map<uint64_t, uint64_t> counts = draw_shots(x, size, header.shots, rng);
+  const std::map<uint64_t, uint64_t> counts = card ? draw_shots(CardAmps{card_state}, size, header.shots, rng)
+                                                   : draw_shots(CpuAmps{x}, size, header.shots, rng);
   const Clock::time_point sample_end = Clock::now();
   const double s1 = seconds(simulate_start, simulate_end);
   const double s2 = seconds(sample_start, sample_end);
@@ -420,7 +484,14 @@ std::string run_grover(const ProgramHeader& header, int threads, Clock::time_poi
   out += "},\"total_seconds\":";
   append_g17(out, seconds(start, Clock::now()));
   out += "}\n";
-  give(std::move(buffer));
+  if (card) {
+    if (n > kReleaseAbove && !env_present("PH_GPU_KEEP")) {
+      phm::release_state();
+      gs.contents = nullptr;
+    }
+  } else {
+    give(std::move(buffer));
+  }
   return out;
 }
 

@@ -184,7 +184,7 @@ std::string finish(const ProgramHeader& h, const Program& p, const RunValues& v,
     *shot_collector = std::move(words);
     words.clear();
   }
-  return write_result(h, p.lines, p.dynamic, p.has_m, v, words, state, gpu_state().single(), start);
+  return write_result(h, p.lines, p.dynamic, p.has_m, v, words, state, gpu_state().single != 0, start);
 }
 
 }  // namespace

@@ -1,29 +1,92 @@
-// The graphics-card state of the process and the device queries of the graphics layer. This build has no
-// graphics-card backend: the device never starts, so every dense run stays on the processor.
+// The dense state vector in graphics memory: the graphics settings (read once), the amplitude layout
+// (real or complex, double-float or single), starting a state, the fit test, block sums, sampling lookups,
+// the host-side MARK and DIFFUSE, Grover passes, and the conversion of operations into device records.
+// One instance per process (`gpu_state()`); used only by the thread that runs a program, under the API lock.
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "core/op.h"
+#include "core/sparse.h"
+#include "gpu/phm.h"
 
 namespace ph {
 
 class GpuState {
  public:
-  // Starts the device on first use; throws std::runtime_error("GPU: ...") when it cannot be used.
+  // Diagonal-group record: multiplies an amplitude by a when popcount(index AND mask) is even, else by b.
+  struct GD {
+    uint8_t active = 0;
+    uint64_t second = 0;  // always 0 in the records the planner builds
+    uint64_t mask = 0;
+    cplx a{1.0, 0.0};
+    cplx b{1.0, 0.0};
+  };
+
+  uint8_t real = 0;            // the current state uses a real layout
+  uint8_t single = 0;          // the current state stores single-precision floats
+  uint8_t real_allowed = 1;    // PH_GPU_REAL
+  uint8_t single_setting = 0;  // PH_GPU_SINGLE
+  uint8_t warmed = 0;
+  uint8_t metal_ok = 0;        // the device opened
+  uint8_t profile = 0;         // PH_GPU_PROFILE present: PROFILE lines on standard error
+  int32_t n = 0;
+  uint32_t B = 11;  // PH_GPU_B
+  int32_t T = 256;  // PH_GPU_T
+  uint32_t reg_df = 0, reg_rf = 0;  // PH_GPU_REG
+  uint8_t B_given = 0;
+  uint32_t fuse1 = 0;  // PH_GPU_FUSE1
+  int32_t L = 3;       // PH_GPU_L
+  uint64_t size = 0;
+  uint64_t work_done = 0;
+  uint64_t work_budget = 0;
+  uint64_t bytes_per_amp = 16;
+  void* contents = nullptr;
+  double kernel_ms = 0;
+  int32_t runs = 0;
+
+  // Opens the device and reads the settings on the first call; later calls return at once, or repeat the
+  // first call's failure: std::invalid_argument for a setting, std::runtime_error "GPU: ..." for the device.
   void warm();
-  // True when a state of 2^n amplitudes of the given form fits the device.
-  bool fits(int n, bool real, bool unitary);
-  // The current device state stores single-precision floats.
-  bool single() const { return false; }
+  // True when a state of 2^n amplitudes in the layout these flags choose fits the graphics memory.
+  bool fits(int n, bool real_ok, bool single_ok);
+  // Allocates, clears and fills the device state (|0...0> or the sparse amplitudes).
+  void begin(int n, const Sparse& start, bool real_ok, bool single_ok);
+  // One value per block of 1024 amplitudes: 0 probability, 1 parity-signed probability, 2 amplitude sum.
+  std::vector<double> sums(int what, uint64_t mask);
+  // For each (block, target): the sampled amplitude index inside the block and its probability.
+  std::vector<std::pair<uint64_t, double>> locate(const std::vector<uint64_t>& blocks,
+                                                  const std::vector<double>& targets);
+  // MARK or DIFFUSE on the host; the classical bits and the random engine are not used.
+  void dynamic_op(const Op& op, std::vector<int>& bits, std::mt19937_64& rng);
+  // A real double-float state of 2^n amplitudes for Grover, not cleared.
+  void grover_start(int n);
+  // One pass of Grover rounds (one coefficient per round), starting every amplitude at h when `init`.
+  void grover_pass(uint64_t target, const std::vector<double>& coefficients, bool init, double h);
+
+  // One operation as a device record; `table` is its first entry in the tables, in float4 units.
+  static phm::GOpM convert(const Op& op, uint32_t table);
+  // True when the operation keeps a real state real.
+  static bool real_gate(const Op& op);
+  // The grouped program of the register kernels of width w over a tile of a bits.
+  static std::vector<phm::GOpM> reg_program(const std::vector<phm::GOpM>& records, int a, int w);
+
+  // Usable graphics memory: min(largest buffer, working set - 1 GiB), 0 for a working set of at most 1 GiB.
+  static uint64_t usable_memory();
+  // Bytes per amplitude of the layout these flags choose under the settings and the run's header precision.
+  uint64_t layout_bytes(bool real_ok, bool single_ok) const;
+  // Waits for the device and returns the host view of the state (`contents`), valid until the next dispatch.
+  void* host();
+
+ private:
+  std::string setting_error_;  // the first warm's setting failure, repeated at every warm
 };
 
 // The one graphics state of the process.
 GpuState& gpu_state();
-
-namespace phm {
-uint64_t max_buffer();         // largest buffer in bytes; 0 without a device
-uint64_t working_set();        // recommended working set in bytes; 0 without a device
-std::string device_name();     // empty without a device
-}  // namespace phm
 
 }  // namespace ph
