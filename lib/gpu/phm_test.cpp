@@ -101,6 +101,7 @@ TEST_F(Phm, FirstFailedCommandBufferIsReported) {
   }
   EXPECT_EQ(phm::in_flight(), 0u);
   EXPECT_NO_THROW(phm::sync());  // the buffers stay usable
+  phm::state(8 * 4096);
   phm::park_failed(CL_OUT_OF_HOST_MEMORY);
   three_dispatches();
   try {
