@@ -9,6 +9,7 @@
 
 #include "core/random.h"
 #include "core/register_result.h"
+#include "structured/kette_order.h"
 #include "structured/netz.h"
 
 namespace kette {
@@ -20,9 +21,6 @@ struct Options {
   uint64_t seed = 0;
   bool reorder = true;
 };
-
-// Two log2 bond bounds: the older bound in the low 32 bits, the sharp one in the high 32 bits.
-uint64_t early_bound(int n, const std::vector<netz::Gate>& gates);
 
 // Builds the state of all gates and answers the group (expectation for output z, shots for samples),
 // setting the bond figure; throws netz::Refusal when it declines.
