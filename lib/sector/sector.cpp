@@ -1,12 +1,160 @@
 #include "sector/sector.h"
 
+#include <atomic>
+#include <new>
+#include <optional>
 #include <stdexcept>
+
+#include "core/amps.h"
+#include "core/numtext.h"
+#include "core/run_state.h"
+#include "core/workers.h"
+#include "sector/sector_choice.h"
+#include "sector/sector_occupation.h"
+#include "sector/sector_passes.h"
+#include "sector/sector_plan.h"
+#include "sector/sector_tables.h"
 
 namespace sektor_cpu {
 
-std::string run(int, const std::vector<ph::Gate>&, unsigned long, unsigned long, unsigned long,
-                std::chrono::steady_clock::time_point, unsigned long) {
-  throw std::invalid_argument("Series needs the graphics card");
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b) {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(b - a).count()) / 1e9;
+}
+
+[[noreturn]] void no_room() { throw std::invalid_argument("Sector does not fit into memory"); }
+
+struct Series {
+  int n;
+  const std::vector<ph::Gate>& gates;
+  uint64_t prep, per_segment, segments;
+  Clock::time_point start;
+  uint64_t instructions;
+  uint64_t pattern;  // start pattern N
+  int k;
+  uint64_t dim;
+};
+
+// What a finished run reports besides the series' own figures.
+struct Outcome {
+  bool device = false;
+  int K = 0;
+  uint64_t operations = 0;
+  double norm_error = 0;
+  Clock::time_point t0, t_setup, t_end;
+  std::string rows;
+};
+
+int chunk_parts(uint64_t dim) {
+  const uint64_t by_size = dim / 4096 + 1;
+  const uint64_t by_threads = 4 * static_cast<uint64_t>(std::max(ph::run_threads, 1));
+  return static_cast<int>(std::max<uint64_t>(1, std::min(by_size, by_threads)));
+}
+
+template <class P>
+Outcome run_t(const Series& s) {
+  Outcome o;
+  o.t0 = Clock::now();
+  o.K = bonds_per_pass(3);
+  const int parts = chunk_parts(s.dim);
+  Tables<P> t;
+  ph::Amps psi;
+  try {
+    t = build_tables<P>(s.n, s.k, parts);
+  } catch (const std::bad_alloc&) {
+    no_room();
+  }
+  const uint64_t at = t.rank(static_cast<P>(s.pattern));
+  if (at >= t.dim || t.cfg[at] != static_cast<P>(s.pattern))
+    throw std::invalid_argument("Sector start state mismatch");
+  try {
+    psi.resize(t.dim);
+  } catch (const std::exception&) {
+    no_room();
+  }
+  psi.data[at] = 1.0;
+  o.t_setup = Clock::now();
+
+  const ph::cplx* amps = psi.data;
+  const auto weight = [amps](uint64_t x) { return std::norm(amps[x]); };
+  auto row = [&](bool first) {
+    density_row(besetzung(s.n, t.dim, t.cfg.data(), parts, weight), first, o.rows, o.norm_error);
+  };
+  row(true);
+
+  ph::progress_total.store(s.segments, std::memory_order_release);
+  ph::progress_done.store(0, std::memory_order_release);
+  std::vector<Step> steps;
+  std::vector<cplx> scratch;
+  for (uint64_t i = 0; i < s.segments; ++i) {
+    ph::poll_cancel();
+    const uint64_t b = s.prep + i * s.per_segment;
+    if (i == 0 || !same_gates(s.gates, b, b - s.per_segment, s.per_segment)) {
+      steps.clear();
+      plan_segment(s.gates, b, b + s.per_segment, s.n, o.K, steps, kTableBudget);
+    }
+    run_steps(t, steps, psi.data, parts, scratch);
+    row(false);
+    o.operations += steps.size();
+    ph::progress_done.store(i + 1, std::memory_order_release);
+  }
+  o.t_end = Clock::now();
+  return o;
+}
+
+std::string json_line(const Series& s, const Outcome& o) {
+  std::string j = "{\"implementation\":\"phasenhof-core-v1\",\"qubits\":";
+  ph::append_int(j, s.n);
+  j += o.device ? ",\"precision\":\"double-float\",\"device\":\"GPU\"" : ",\"precision\":\"double\",\"device\":\"CPU\"";
+  j += ",\"method\":\"sector\",\"representation\":\"complex\",\"output\":\"reihe\",\"instructions\":";
+  ph::append_uint(j, s.instructions);
+  j += ",\"operations\":";
+  ph::append_uint(j, o.operations);
+  j += ",\"particles\":";
+  ph::append_int(j, s.k);
+  j += ",\"sector_dim\":";
+  ph::append_uint(j, s.dim);
+  j += ",\"bonds_per_pass\":";
+  ph::append_int(j, o.K);
+  j += ",\"threads\":";
+  ph::append_int(j, ph::run_threads);
+  j += ",\"norm_error\":";
+  ph::append_g17(j, o.norm_error);
+  j += ",\"setup_seconds\":";
+  ph::append_g17(j, seconds(o.t0, o.t_setup));
+  j += ",\"compute_seconds\":";
+  ph::append_g17(j, seconds(o.t0, o.t_end));
+  j += ",\"abschnitte\":";
+  ph::append_uint(j, s.segments);
+  j += ",\"dichte\":[";
+  j += o.rows;
+  j += "],\"total_seconds\":";
+  ph::append_g17(j, seconds(s.start, Clock::now()));
+  j += "}\n";
+  return j;
+}
+
+}  // namespace
+
+std::string run(int qubits, const std::vector<ph::Gate>& gates, unsigned long series_prep,
+                unsigned long series_per_block, unsigned long series_blocks,
+                std::chrono::steady_clock::time_point start, unsigned long instructions) {
+  uint64_t pattern = 0;
+  for (unsigned long i = 0; i < series_prep; ++i)
+    if (gates[i].name == "X") pattern ^= uint64_t{1} << (gates[i].wires[0] % 64);
+  const int k = __builtin_popcountll(pattern);
+  const Series s{qubits, gates, series_prep, series_per_block, series_blocks, start, instructions,
+                 pattern, k, sector_dim(qubits, k)};
+
+  // The device path is not part of this build: every sector the device could take counts as unusable.
+  const Path path = choose_path(qubits, s.dim, ph::run_options.device, physical_memory(),
+                                [] { return std::optional<DeviceLimits>(); });
+  (void)path;
+  const Outcome o = qubits <= 32 ? run_t<uint32_t>(s) : run_t<uint64_t>(s);
+  return json_line(s, o);
 }
 
 }  // namespace sektor_cpu

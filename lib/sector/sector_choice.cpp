@@ -1,0 +1,53 @@
+#include "sector/sector_choice.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/settings.h"
+
+namespace sektor_cpu {
+
+int bonds_per_pass(int fallback) {
+  if (!ph::env_present("PH_SEKTOR_K")) return fallback;
+  const int64_t k = ph::env_int64("PH_SEKTOR_K", fallback);
+  return k < 2 ? 1 : static_cast<int>(std::min<int64_t>(k, 6));
+}
+
+uint64_t physical_memory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return 8ULL << 30;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);
+}
+
+namespace {
+
+constexpr double kGiB = 1073741824.0;
+
+bool device_fits(int n, uint64_t dim, const DeviceLimits& d) {
+  const double ws = static_cast<double>(d.working_set), max = static_cast<double>(d.max_buffer);
+  const double usable = ws > kGiB ? ws - kGiB : 0.0;
+  const double limit = std::min(usable, max);
+  if (limit < 32) return false;
+  if (16.0 * static_cast<double>(dim) > max) return false;
+  return static_cast<double>(dim) * bytes_per_state(n) + 67108864.0 + static_cast<double>(kTableBudget) <= limit;
+}
+
+}  // namespace
+
+Path choose_path(int n, uint64_t dim, int device_setting, uint64_t physical,
+                 const std::function<std::optional<DeviceLimits>()>& device) {
+  // One device thread per state, counted in 32 bits.
+  if (device_setting != 1 && dim >= 65536 && dim < (uint64_t{1} << 32)) {
+    const std::optional<DeviceLimits> limits = device();
+    if (limits && device_fits(n, dim, *limits)) return Path::device;
+  }
+  if (device_setting == 2) throw std::invalid_argument("GPU memory is busy");
+  const double need = static_cast<double>(dim) * bytes_per_state(n) + 268435456.0 + static_cast<double>(kTableBudget);
+  if (dim == 0 || need > 0.7 * static_cast<double>(physical))
+    throw std::invalid_argument("Sector does not fit into memory");
+  return Path::processor;
+}
+
+}  // namespace sektor_cpu

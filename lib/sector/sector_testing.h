@@ -1,0 +1,33 @@
+// Helpers of the sector tests: gate records from short text lines.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+
+namespace sektor_cpu::testing {
+
+// "XXZ 0 1 0.3 1" -> name, wires (by the gate's wire count), parameters.
+inline ph::Gate gate(const std::string& line) {
+  std::istringstream in(line);
+  ph::Gate g;
+  in >> g.name;
+  const int wires = g.name == "XXZ" || g.name == "CZ" || g.name == "CP" ? 2 : 1;
+  for (int i = 0; i < wires; ++i) {
+    int w;
+    in >> w;
+    g.wires.push_back(w);
+  }
+  for (double p; in >> p;) g.params.push_back(p);
+  return g;
+}
+
+inline std::vector<ph::Gate> gates(const std::vector<std::string>& lines) {
+  std::vector<ph::Gate> out;
+  for (const auto& l : lines) out.push_back(gate(l));
+  return out;
+}
+
+}  // namespace sektor_cpu::testing
