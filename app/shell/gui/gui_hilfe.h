@@ -1,0 +1,154 @@
+// Helpers of the window tests, which run under Xvfb with temporary XDG folders (unter_xvfb.sh): waiting
+// while the main loop runs, evaluating script in a page, finding widgets, screenshots into the build tree.
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtkmm/application.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+#include <gdk/x11/gdkx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <jsc/jsc.h>
+#include <webkit/webkit.h>
+
+namespace gui {
+
+// Runs the main loop until `bedingung` holds or `ms` have passed; answers whether it holds.
+inline bool warteBis(const std::function<bool()>& bedingung, int ms = 20000) {
+  auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  guint wecker = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool erfuellt = bedingung();
+  while (!erfuellt && std::chrono::steady_clock::now() < ende) {
+    g_main_context_iteration(nullptr, TRUE);
+    erfuellt = bedingung();
+  }
+  g_source_remove(wecker);
+  return erfuellt;
+}
+
+// Runs the main loop for `ms`.
+inline void pumpen(int ms) {
+  warteBis([] { return false; }, ms);
+}
+
+struct Ergebnis {
+  bool ok = false;
+  std::string text;   // the result as JSON text, or the error message
+};
+
+// Runs `koerper` as the body of an async function in the page's main frame and answers the awaited result
+// as JSON text.
+inline Ergebnis js(WebKitWebView* web, const std::string& koerper, int ms = 20000) {
+  struct Stand {
+    bool fertig = false;
+    Ergebnis ergebnis;
+  } stand;
+  webkit_web_view_call_async_javascript_function(
+      web, koerper.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* quelle, GAsyncResult* res, gpointer daten) {
+        auto* s = static_cast<Stand*>(daten);
+        GError* fehler = nullptr;
+        JSCValue* wert = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(quelle), res, &fehler);
+        if (wert) {
+          char* json = jsc_value_to_json(wert, 0);
+          s->ergebnis = {true, json ? json : "undefined"};
+          g_free(json);
+          g_object_unref(wert);
+        } else {
+          s->ergebnis = {false, fehler ? fehler->message : "?"};
+          g_clear_error(&fehler);
+        }
+        s->fertig = true;
+      },
+      &stand);
+  if (!warteBis([&] { return stand.fertig; }, ms)) return {false, "Zeit abgelaufen"};
+  return stand.ergebnis;
+}
+
+// Waits until the view has finished loading its page.
+inline bool geladen(WebKitWebView* web, int ms = 20000) {
+  return warteBis([web] { return !webkit_web_view_is_loading(web) && webkit_web_view_get_uri(web); }, ms);
+}
+
+// The first button below `wurzel` whose label is `text`.
+inline Gtk::Button* knopf(Gtk::Widget& wurzel, const std::string& text) {
+  if (auto* b = dynamic_cast<Gtk::Button*>(&wurzel); b && b->get_label().raw() == text) return b;
+  for (Gtk::Widget* kind = wurzel.get_first_child(); kind; kind = kind->get_next_sibling()) {
+    if (auto* b = knopf(*kind, text)) return b;
+  }
+  return nullptr;
+}
+
+// Texts of every label below `wurzel`, joined by newlines.
+inline std::string texte(Gtk::Widget& wurzel) {
+  std::string alle;
+  if (auto* l = dynamic_cast<Gtk::Label*>(&wurzel)) alle += l->get_text() + "\n";
+  for (Gtk::Widget* kind = wurzel.get_first_child(); kind; kind = kind->get_next_sibling()) alle += texte(*kind);
+  return alle;
+}
+
+// Runs a command line (no shell) while the main loop keeps running; answers its exit status.
+inline int ausfuehren(const std::string& befehl, int ms = 20000) {
+  gchar** argv = nullptr;
+  if (!g_shell_parse_argv(befehl.c_str(), nullptr, &argv, nullptr)) return -1;
+  GPid pid = 0;
+  bool gestartet = g_spawn_async(nullptr, argv, nullptr,
+                                 GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
+                                 &pid, nullptr);
+  g_strfreev(argv);
+  if (!gestartet) return -1;
+  struct Ende {
+    bool fertig = false;
+    int status = -1;
+  } ende;
+  g_child_watch_add(pid, [](GPid p, gint status, gpointer daten) {
+    auto* e = static_cast<Ende*>(daten);
+    e->fertig = true;
+    e->status = g_spawn_check_wait_status(status, nullptr) ? 0 : 1;
+    g_spawn_close_pid(p);
+  }, &ende);
+  if (!warteBis([&] { return ende.fertig; }, ms)) return -1;
+  return ende.status;
+}
+
+struct Farbe {
+  int rot = -1, gruen = -1, blau = -1;
+};
+
+// The colour on screen of one point of a shown window (window coordinates), read from the X server.
+inline Farbe pixel(Gtk::Window& fenster, int x, int y) {
+  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
+  if (!flaeche || !GDK_IS_X11_SURFACE(flaeche)) return {};
+  Display* anzeige = gdk_x11_display_get_xdisplay(gdk_surface_get_display(flaeche));
+  XImage* bild = XGetImage(anzeige, gdk_x11_surface_get_xid(flaeche), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!bild) return {};
+  unsigned long p = XGetPixel(bild, 0, 0);
+  XDestroyImage(bild);
+  return {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+}
+
+// A screenshot of the whole virtual screen, saved as <build>/gui-bilder/<name>.png.
+inline std::filesystem::path bildschirmfoto(const std::string& name) {
+  std::filesystem::path ordner = std::filesystem::path(PH_BUILD_ROOT) / "gui-bilder";
+  std::filesystem::create_directories(ordner);
+  std::filesystem::path datei = ordner / (name + ".png");
+  ausfuehren("/usr/bin/import -window root " + datei.string());
+  return datei;
+}
+
+// A GTK application registered (so GTK is set up) but not run: the tests drive the main loop themselves.
+inline Glib::RefPtr<Gtk::Application> anwendung() {
+  auto a = Gtk::Application::create("example.phasenhof.Pruefung", Gio::Application::Flags::NON_UNIQUE);
+  a->register_application();
+  return a;
+}
+
+}  // namespace gui

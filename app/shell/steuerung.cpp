@@ -1,0 +1,145 @@
+#include "shell/steuerung.h"
+
+#include <csignal>
+
+#include <glib-unix.h>
+
+#include "kern/kern.h"
+#include "plattform/hauptschleife.h"
+#include "plattform/ressourcen.h"
+#include "shell/datenschutz.h"
+#include "shell/einrichten.h"
+#include "shell/fenstergroesse.h"
+#include "shell/marke.h"
+#include "shell/profi_naht.h"
+#include "shell/schema_anmeldung.h"
+
+namespace {
+
+Steuerung* steuerung = nullptr;
+
+constexpr const char* kUuidSkript = R"JS((function () {
+  var krypto = window.crypto;
+  if (!krypto || typeof krypto.randomUUID === "function") return;
+  krypto.randomUUID = function () {
+    var bytes = new Uint8Array(16);
+    krypto.getRandomValues(bytes);
+    bytes[6] = (bytes[6] & 15) | 64;
+    bytes[8] = (bytes[8] & 63) | 128;
+    var hex = "";
+    for (var i = 0; i < 16; i++) hex += (bytes[i] < 16 ? "0" : "") + bytes[i].toString(16);
+    return hex.slice(0, 8) + "-" + hex.slice(8, 12) + "-" + hex.slice(12, 16) + "-" + hex.slice(16, 20) + "-" +
+        hex.slice(20);
+  };
+})();
+)JS";
+
+gboolean signalBeenden(gpointer daten) {
+  static_cast<Gtk::Application*>(daten)->quit();
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int Steuerung::ausfuehren(int argc, char** argv) {
+  auto anwendung = Gtk::Application::create(marke::kennung);
+  Steuerung einzige(anwendung);
+  einzige.verbinden();
+  // The command line is not read: only the program's name goes to the application.
+  return anwendung->run(argc > 0 ? 1 : 0, argv);
+}
+
+Steuerung::Steuerung(Glib::RefPtr<Gtk::Application> anwendung) : anwendung_(std::move(anwendung)) {
+  steuerung = this;
+}
+
+Steuerung* Steuerung::aktuelle() { return steuerung; }
+
+const char* Steuerung::uuidSkript() { return kUuidSkript; }
+
+void Steuerung::verbinden() {
+  anwendung_->signal_activate().connect([this] {
+    if (fenster_) {
+      wiederOeffnen();
+    } else {
+      starten();
+    }
+  });
+  anwendung_->signal_shutdown().connect([this] { beenden(); });
+  anwendung_->signal_window_added().connect([this](Gtk::Window* fenster) { fensterHinzugekommen(fenster); });
+  g_unix_signal_add(SIGTERM, signalBeenden, anwendung_.get());
+  g_unix_signal_add(SIGINT, signalBeenden, anwendung_.get());
+}
+
+void Steuerung::starten() {
+  // 1–3: the site's root folder and its handler, registered once for the default context, which serves
+  // every web view of the application (the reader window's too).
+  static bool angemeldet = false;
+  schema_ = std::make_shared<const Schema>(plattform::ressource("web"));
+  if (!angemeldet) {
+    schemaAnmelden(webkit_web_context_get_default(), schema_);
+    angemeldet = true;
+  }
+
+  // 4: the random-UUID script, in every frame, at document start.
+  WebKitUserContentManager* inhalte = webkit_user_content_manager_new();
+  WebKitUserScript* skript =
+      webkit_user_script_new(kUuidSkript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(inhalte, skript);
+  webkit_user_script_unref(skript);
+
+  // 5: the web view, with back-and-forward gestures.
+  web_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", inhalte, nullptr));
+  g_object_unref(inhalte);
+  webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(web_), TRUE);
+
+  // 6: the main window; closing it only hides it.
+  fenster_ = std::make_unique<Gtk::Window>();
+  fenster_->set_title("Phasenhof");
+  fenster_->set_default_size(1320, 900);
+  groesseMerken(*fenster_, "Phasenhof");
+  fenster_->set_hide_on_close(true);
+  gtk_window_set_child(fenster_->gobj(), GTK_WIDGET(web_));
+  anwendung_->add_window(*fenster_);
+
+  // 8: the start page.
+  webkit_web_view_load_uri(web_, startseite);
+
+  // 6 and 9: front and key.
+  fenster_->present();
+
+  // 10: the privacy notice, unless confirmed before.
+  Datenschutz::zeigenWennNoetig(*fenster_);
+
+  // 11: the install advice, a second later, whether or not the notice is shown.
+  if (!Fassung::store && Einrichten::nichtInstalliert()) {
+    g_timeout_add(1000, [](gpointer) -> gboolean {
+      Einrichten::bitteInstallieren();
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+  }
+}
+
+void Steuerung::wiederOeffnen() {
+  if (fenster_ && !fenster_->get_visible()) fenster_->present();
+}
+
+void Steuerung::beenden() {
+  ProfiNaht::entwurfSichern();
+  if (fenster_) groesseSichern(*fenster_, "Phasenhof");
+}
+
+void Steuerung::fensterHinzugekommen(Gtk::Window* fenster) {
+  fenster->signal_hide().connect([this] {
+    // Checked once the hide is over, so a window that replaces another in the same turn counts.
+    plattform::aufHauptschleife([this] { vielleichtBeenden(); });
+  });
+}
+
+void Steuerung::vielleichtBeenden() {
+  for (Gtk::Window* fenster : anwendung_->get_windows()) {
+    if (fenster->get_visible()) return;
+  }
+  anwendung_->quit();
+}

@@ -1,0 +1,56 @@
+// The application controller: one per process, made before the main loop runs and kept to its end. It owns
+// the main window, its web view and the handler of the scheme "phasenhof"; it quits when a hide leaves no
+// window of the application visible, and saves the Pro working copy on every way out (last window, quit,
+// SIGTERM, SIGINT). Main thread only.
+#pragma once
+
+#include <memory>
+
+#include <gtkmm/application.h>
+#include <gtkmm/window.h>
+#include <webkit/webkit.h>
+
+#include "shell/schema.h"
+
+class Steuerung {
+ public:
+  // The whole application: makes the GTK application and the controller and runs the main loop.
+  // Command-line arguments are not read. Answers the exit status.
+  static int ausfuehren(int argc, char** argv);
+
+  explicit Steuerung(Glib::RefPtr<Gtk::Application> anwendung);
+  Steuerung(const Steuerung&) = delete;
+  Steuerung& operator=(const Steuerung&) = delete;
+
+  // The process's controller while one exists.
+  static Steuerung* aktuelle();
+
+  // Connects the controller to its application's signals: the first activation launches, later ones
+  // reopen, shutdown saves; SIGTERM and SIGINT end the main loop like a quit.
+  void verbinden();
+
+  // Launching: window, web view, scheme, start page, privacy notice, install advice.
+  void starten();
+  // A second start (or a click on the launcher): shows the main window again when it is hidden.
+  void wiederOeffnen();
+  // The application is about to end: saves the Pro working copy and the window size.
+  void beenden();
+
+  Gtk::Window* fenster() { return fenster_.get(); }
+  WebKitWebView* web() { return web_; }
+  const std::shared_ptr<const Schema>& schema() const { return schema_; }
+
+  // The script every frame gets at document start: a random-UUID function where the engine has none.
+  static const char* uuidSkript();
+  // The start page: phasenhof://app/.
+  static constexpr const char* startseite = "phasenhof://app/";
+
+ private:
+  void fensterHinzugekommen(Gtk::Window* fenster);
+  void vielleichtBeenden();
+
+  Glib::RefPtr<Gtk::Application> anwendung_;
+  std::unique_ptr<Gtk::Window> fenster_;
+  WebKitWebView* web_ = nullptr;
+  std::shared_ptr<const Schema> schema_;
+};
