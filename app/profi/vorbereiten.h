@@ -1,0 +1,16 @@
+// Program preparation: the editor's text of either format becomes the instruction lines that follow the
+// job header, with the qubit count, the classical registers and whether the program is dynamic. The native
+// format is read here; OpenQASM goes to the library's reader through Kern::qasm (no start, no lock).
+// Every refusal is a ProfiFehler with a German text and, where known, its 1-based line.
+#pragma once
+
+#include <string_view>
+
+#include "profi/programm_format.h"
+#include "profi/vorbereitet.h"
+
+namespace ProfiRechner {
+
+Vorbereitet vorbereiten(std::string_view text, ProgrammFormat format);
+
+}  // namespace ProfiRechner

@@ -1,0 +1,134 @@
+#include "profi/vorbereiten.h"
+
+#include <gtest/gtest.h>
+
+#include "profi/profi_fehler.h"
+
+namespace ProfiRechner {
+namespace {
+
+struct Gut {
+  const char* name;
+  std::string text;
+  int64_t qubits;
+  std::vector<std::string> zeilen;
+  bool dynamisch;
+};
+
+TEST(VorbereitenEigen, PreparesLinesCountsQubitsAndFindsDynamicPrograms) {
+  const Gut faelle[] = {
+      {"bell", "# Bell\n\nQUBITS 2\nh 0\ncx 0 1", 2, {"H 0", "CX 0 1"}, false},
+      {"largest index + 1", "H 0\nCX 0 3", 4, {"H 0", "CX 0 3"}, false},
+      {"blanks, tabs, comment", "  h   2  # erst\n\tx\t0 ", 3, {"H 2", "X\t0"}, false},
+      {"windows line ends", "QUBITS 2\r\nh 0\r\ncx 0 1\r\n", 2, {"H 0", "CX 0 1"}, false},
+      {"later QUBITS wins", "QUBITS 9\nQUBITS 2\nH 1", 2, {"H 1"}, false},
+      {"sign on the count", "QUBITS +3\nH 0", 3, {"H 0"}, false},
+      {"measurement", "M 0 0", 1, {"M 0 0"}, true},
+      {"reset", "reset 0", 1, {"RESET 0"}, true},
+      {"condition", "IF 0 1 x 0", 1, {"IF 0 1 x 0"}, true},
+      {"noise is not dynamic", "BITFLIP 0 0.1", 1, {"BITFLIP 0 0.1"}, false},
+      // Which words name qubits: the angle or probability at the end never does.
+      {"rx", "rx 1 0.5", 2, {"RX 1 0.5"}, false},
+      {"u", "U 0 1 2 3", 1, {"U 0 1 2 3"}, false},
+      {"xxz", "XXZ 0 1 0.5 2", 2, {"XXZ 0 1 0.5 2"}, false},
+      {"cp", "CP 0 2 7", 3, {"CP 0 2 7"}, false},
+      {"damp", "DAMP 1 5", 2, {"DAMP 1 5"}, false},
+      {"m names its qubit only", "M 0 5", 1, {"M 0 5"}, true},
+      {"inner instruction of IF", "IF 0 1 RX 1 2", 2, {"IF 0 1 RX 1 2"}, true},
+      {"inner U of IF", "QUBITS 1\nIF 5 1 u 0 7 7 7", 1, {"IF 5 1 u 0 7 7 7"}, true},
+      {"mark and diffuse name none", "H 1\nMARK 7\nDIFFUSE", 2, {"H 1", "MARK 7", "DIFFUSE"}, false},
+      {"words that are no numbers are ignored", "H 0\nH q7\nH 1.5", 1, {"H 0", "H q7", "H 1.5"}, false},
+      {"index too large for a number is ignored", "H 0\nH 99999999999999999999", 1,
+       {"H 0", "H 99999999999999999999"}, false},
+  };
+  for (const Gut& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Vorbereitet v;
+    ASSERT_NO_THROW(v = vorbereiten(f.text, ProgrammFormat::eigen));
+    EXPECT_EQ(v.qubits, f.qubits);
+    EXPECT_EQ(v.zeilen, f.zeilen);
+    EXPECT_EQ(v.dynamisch, f.dynamisch);
+    EXPECT_EQ(v.clbits, 0);
+    EXPECT_TRUE(v.mess.empty());
+    EXPECT_TRUE(v.cregs.empty());
+  }
+}
+
+struct Schlecht {
+  std::string text;
+  std::string fehler;
+  std::optional<int64_t> zeile;
+};
+
+void pruefeFehler(const Schlecht& f, ProgrammFormat format) {
+  SCOPED_TRACE(f.text);
+  try {
+    vorbereiten(f.text, format);
+    ADD_FAILURE() << "no error";
+  } catch (const ProfiFehler& e) {
+    EXPECT_EQ(e.text, f.fehler);
+    EXPECT_EQ(e.zeile, f.zeile);
+  }
+}
+
+TEST(VorbereitenEigen, RefusesWithGermanTextAndLine) {
+  const std::string leer = "Das Programm ist leer. Schreib zum Beispiel „QUBITS 2“, „H 0“ und „CX 0 1“.";
+  const std::string zahl3 = "Zeile 3: „QUBITS“ braucht eine Zahl.";
+  const Schlecht faelle[] = {
+      {"QUBITS 2\nCX 0 2", "Qubit 2 liegt außerhalb von QUBITS 2.", std::nullopt},
+      {"H 0\n\nQUBITS two", zahl3, 3},
+      {"H 0\n\nQUBITS 0", zahl3, 3},
+      {"H 0\n\nQUBITS 2 3", zahl3, 3},
+      {"H 0\n\nQUBITS", zahl3, 3},
+      {"H 0\n\nQUBITS -2", zahl3, 3},
+      {"H 0\n\nqubits 99999999999999999999", zahl3, 3},
+      {"phasenhof_core_v1 2 10 1 samples",
+       "Zeile 1: Die Kopfzeile setzt die App selbst. Schreib nur „QUBITS n“ und die Gatter.", 1},
+      {"# nur Kommentar\n\n   \n\t# noch einer", leer, std::nullopt},
+      {"", leer, std::nullopt},
+      {"MARK 3\nDIFFUSE", leer, std::nullopt},
+      {"H -5", leer, std::nullopt},
+      {"H 9223372036854775807", "Qubit 9223372036854775807 liegt außerhalb von QUBITS 9223372036854775807.",
+       std::nullopt},
+  };
+  for (const Schlecht& f : faelle) pruefeFehler(f, ProgrammFormat::eigen);
+  // A declared count with no instruction is a program, and "\r" before the line feed is no part of the count.
+  EXPECT_EQ(vorbereiten("QUBITS 2\r", ProgrammFormat::eigen).qubits, 2);
+}
+
+TEST(VorbereitenQasm, ReadsTheLibrarysAnswer) {
+  const std::string bell =
+      "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg c[2];\nh q[0];\ncx q[0],q[1];\n"
+      "measure q -> c;\n";
+  const Vorbereitet v = vorbereiten(bell, ProgrammFormat::qasm);
+  EXPECT_EQ(v.qubits, 2);
+  EXPECT_EQ(v.zeilen, (std::vector<std::string>{"H 0", "CX 0 1"}));
+  EXPECT_EQ(v.clbits, 2);
+  EXPECT_EQ(v.mess, (std::vector<int64_t>{0, 1}));
+  EXPECT_EQ(v.cregs, (std::vector<std::pair<std::string, int64_t>>{{"c", 2}}));
+  EXPECT_FALSE(v.dynamisch);
+
+  const std::string dynamisch =
+      "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg a[1];\ncreg b[1];\nmeasure q[0] -> a[0];\n"
+      "if (a == 1) x q[0];\nmeasure q[0] -> b[0];\n";
+  const Vorbereitet d = vorbereiten(dynamisch, ProgrammFormat::qasm);
+  EXPECT_TRUE(d.dynamisch);
+  EXPECT_EQ(d.cregs, (std::vector<std::pair<std::string, int64_t>>{{"a", 1}, {"b", 1}}));
+  EXPECT_EQ(d.zeilen.front(), "M 0 0");
+}
+
+TEST(VorbereitenQasm, ReaderErrorsComeBackInGermanWithTheirLine) {
+  const std::string kopf = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\n";
+  try {
+    vorbereiten(kopf + "\n\n\nfoo q[0];\n", ProgrammFormat::qasm);
+    ADD_FAILURE() << "no error";
+  } catch (const ProfiFehler& e) {
+    EXPECT_EQ(e.text.rfind("Zeile 7: unbekanntes Gatter", 0), 0u) << e.text;
+    EXPECT_EQ(e.zeile, 7);
+  }
+  // The reader's own words where the table has none, with the line it names.
+  pruefeFehler({"OPENQASM 2.0;\n", "Zeile 2: no qubits declared", 2}, ProgrammFormat::qasm);
+}
+
+}  // namespace
+}  // namespace ProfiRechner
