@@ -7,9 +7,11 @@ namespace ph {
 
 namespace {
 
-void split_into(double v, float& hi, float& lo) {
-  hi = static_cast<float>(v);
-  lo = static_cast<float>(v - static_cast<double>(hi));
+// Out of line: GCC 12's SLP vectoriser drops the rounding of hi when it vectorises neighbouring splits.
+[[gnu::noinline]] void split_into(double v, float& hi, float& lo) {
+  const float h = static_cast<float>(v);
+  hi = h;
+  lo = static_cast<float>(v - static_cast<double>(h));
 }
 
 bool all_real(const cplx* m, int count) {

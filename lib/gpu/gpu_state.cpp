@@ -29,7 +29,8 @@ struct Pair {
   float hi, lo;
 };
 
-Pair split(double v) {
+// Out of line: GCC 12's SLP vectoriser drops the rounding of hi when it vectorises neighbouring splits.
+[[gnu::noinline]] Pair split(double v) {
   const float hi = static_cast<float>(v);
   return {hi, static_cast<float>(v - static_cast<double>(hi))};
 }

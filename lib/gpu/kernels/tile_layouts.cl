@@ -290,7 +290,8 @@ inline void FN(op_parity)(__local float* mem, uint sz, __global const GOpM* op, 
     const C fa = FN(matrix_entry)(op, 0), fb = FN(matrix_entry)(op, 3);
     for (uint j = tid; j < sz; j += nt) {
       const ulong g = base | tab[j >> L] | (j & low);
-      FN(st1)(mem, sz, j, FN(mul1)(FN(ld1)(mem, sz, j), (popcount(g & m) & 1) ? fb : fa));
+      const A1 x = FN(ld1)(mem, sz, j);
+      FN(st1)(mem, sz, j, (popcount(g & m) & 1) ? FN(mul1)(x, fb) : FN(mul1)(x, fa));
     }
     return;
   }
