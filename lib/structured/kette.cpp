@@ -1,10 +1,81 @@
 #include "structured/kette.h"
 
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+#include "core/run_state.h"
+#include "structured/netz_gemm.h"
+
 namespace kette {
 
-void run(int, const std::vector<netz::Gate>&, const Options&, std::chrono::steady_clock::time_point, bool, uint64_t,
-         int, ph::RegisterResult&) {
-  throw netz::Refusal("kette_ungueltig", "Kette: in dieser Ausgabe nicht enthalten");
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Ordering checked_order(int n, const std::vector<netz::Gate>& gates, bool reorder) {
+  if (n < 1 || n > 64) throw netz::Refusal("kette_ungueltig", "Kette: 1 bis 64 Qubits");
+  return choose_order(n, gates, reorder);
+}
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+}  // namespace
+
+Engine::Engine(int n, const std::vector<netz::Gate>& gates, const Options& options, Clock::time_point start)
+    : ordering_(checked_order(n, gates, options.reorder)),
+      mps_(n, ordering_.order, options.bond_limit, options.time_limit, options.threads, start),
+      options_(options) {
+  netz::THREADS = static_cast<int>(std::max(options.threads, 1u));
+  for (const netz::Gate& g : gates) mps_.gate(g);
+  mps_.right_canonical();
+  const double x = mps_.zexp(0);
+  if (!(std::abs(x - 1) < 1e-9)) throw netz::Refusal("kette_fehler", "Kette: Norm " + fixed(x, 12) + " statt 1");
+}
+
+std::vector<uint64_t> Engine::sample(int shots) const {
+  const size_t total = static_cast<size_t>(std::max(shots, 0));
+  const size_t threads = std::min<size_t>(std::max<size_t>(1, total / 64), std::max(options_.threads, 1u));
+  std::vector<uint64_t> out(total);
+  std::atomic<bool> cancelled{false};
+  auto draw = [&](size_t i) {
+    std::mt19937_64 rng(options_.seed * 1000003u + i);
+    const size_t first = i * total / threads, last = (i + 1) * total / threads;
+    for (size_t s = first; s < last; ++s) {
+      if ((s - first) % 64 == 0 && (ph::cancel_flag.load(std::memory_order_relaxed) != 0 || cancelled.load())) {
+        cancelled.store(true);
+        return;
+      }
+      out[s] = mps_.sample(rng);
+    }
+  };
+  if (threads == 1) {
+    draw(0);
+  } else {
+    std::vector<std::thread> team;
+    team.reserve(threads);
+    for (size_t i = 0; i < threads; ++i) team.emplace_back(draw, i);
+    for (std::thread& t : team) t.join();
+  }
+  if (cancelled.load()) throw std::runtime_error("Cancelled");
+  return out;
+}
+
+void run(int n, const std::vector<netz::Gate>& gates, const Options& options, Clock::time_point start, bool z_output,
+         uint64_t z_mask, int shots, ph::RegisterResult& result) {
+  const Engine engine(n, gates, options, start);
+  result.bond = engine.state().max_bond();
+  if (z_output) {
+    result.expectation = engine.state().zexp(z_mask);
+    result.simulate_seconds = since(start);
+    return;
+  }
+  result.simulate_seconds = since(start);
+  const Clock::time_point t = Clock::now();
+  result.shots = engine.sample(shots);
+  result.sample_seconds = since(t);
 }
 
 }  // namespace kette

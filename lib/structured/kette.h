@@ -1,14 +1,15 @@
-// The matrix-product-state method's services used by the group runner. This build has no
-// matrix-product-state engine: the bounds say "too wide" and every run declines with a refusal, so the
-// group runner goes on with its next method.
+// The matrix-product-state method for one group of the simulation core: kette::Engine builds the state
+// of all gates on the chosen chain order (refusing with netz::Refusal when it grows too wide or too
+// slow) and answers ⟨Z⟩ or shots; kette::run is the group runner's entry. A cancel of the run ends the
+// build or the shots with the runtime error "Cancelled".
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
-#include "core/random.h"
 #include "core/register_result.h"
+#include "structured/kette_mps.h"
 #include "structured/kette_order.h"
 #include "structured/netz.h"
 
@@ -20,6 +21,24 @@ struct Options {
   unsigned threads = 1;
   uint64_t seed = 0;
   bool reorder = true;
+};
+
+class Engine {
+ public:
+  // Builds the whole state; the time limit counts from start.
+  Engine(int n, const std::vector<netz::Gate>& gates, const Options& options, std::chrono::steady_clock::time_point start);
+
+  // shots outcomes drawn on min(max(1, shots / 64), threads) threads, thread i with the generator seeded
+  // seed·1000003 + i: the same seed and thread count give the same shots.
+  std::vector<uint64_t> sample(int shots) const;
+
+  const Ordering& ordering() const { return ordering_; }
+  const MPS& state() const { return mps_; }
+
+ private:
+  Ordering ordering_;
+  MPS mps_;
+  Options options_;
 };
 
 // Builds the state of all gates and answers the group (expectation for output z, shots for samples),

@@ -29,7 +29,7 @@ TEST(GateMatrix, AllNamesMatchReference) {
   const std::string script = std::string(PH_BUILD_ROOT) + "/gate_columns.py";
   {
     std::ofstream f(script);
-    f << "import sys\nsys.path.insert(0, '" << PH_TESTDATA << "/reference')\n"
+    f << "import os\nos.environ.setdefault('OPENBLAS_NUM_THREADS', '1')\nimport sys\nsys.path.insert(0, '" << PH_TESTDATA << "/reference')\n"
       << "import numpy as np\nfrom statevector import apply\n"
       << "for line in sys.stdin:\n"
       << "    f = line.split()\n    k = int(f[1])\n    params = [float(x) for x in f[2:]]\n"

@@ -5,7 +5,11 @@ is the most significant bit of the entry index, and prints one JSON line per cas
 {"contract": [...], "permuted": [...]}: numpy.einsum of a and b over their shared labels (result legs:
 a's other legs, then b's other legs) and a re-laid for `order`, both flattened as re, im pairs."""
 import json
+import os
 import sys
+
+# One BLAS thread: the reference works on small arrays, and spinning BLAS threads slow a busy machine.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 import numpy as np
 
 LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"

@@ -5,7 +5,11 @@ Reads programs separated by lines "---" on standard input; for each prints one l
 of the header's mask (output z) or the probabilities of all basis states (output samples), in "%.17g".
 Gate definitions are the textbook matrices, written here without reference to the library's code.
 """
+import os
 import sys
+
+# One BLAS thread: the reference works on small arrays, and spinning BLAS threads slow a busy machine.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 import numpy as np
 
 S2 = 1 / np.sqrt(2)

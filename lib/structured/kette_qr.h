@@ -1,0 +1,50 @@
+// Column-pivoted Householder QR of a complex matrix, cut only where a column's remaining norm falls to
+// 1e-13 of the first pivot's. Large factorisations share their column updates out on a private team of
+// spinning threads (kette::Pool) that lives for one call.
+#pragma once
+
+#include <atomic>
+#include <complex>
+#include <cstddef>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace kette {
+
+using cplx = std::complex<double>;
+
+// A (m × n) ≈ q (m × k, orthonormal columns) · r (k × n, column permutation undone); 1 <= k <= min(m, n).
+struct QR {
+  std::vector<cplx> q;
+  std::vector<cplx> r;
+  size_t m = 0, n = 0, k = 0;
+};
+
+// A is row-major m × n; threads < 2 keeps all work on the caller.
+QR qr_pivot(const std::vector<cplx>& a, size_t m, size_t n, unsigned threads);
+
+// count participants (the caller is participant 0); run(job) calls job(i) on every participant and
+// returns when all are done. Workers spin between jobs. Used from one thread at a time.
+class Pool {
+ public:
+  explicit Pool(unsigned count);
+  ~Pool();
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  void run(const std::function<void(unsigned)>& job);
+  unsigned count() const { return count_; }
+
+ private:
+  void serve(unsigned index);
+
+  unsigned count_;
+  std::vector<std::thread> workers_;
+  std::atomic<bool> stop_{false};
+  const std::function<void(unsigned)>* job_ = nullptr;
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<unsigned> finished_{0};
+};
+
+}  // namespace kette
