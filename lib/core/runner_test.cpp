@@ -115,6 +115,15 @@ TEST(Runner, SmallGroupTables) {
 }
 
 TEST(Runner, Refusals) {
+  // 35 qubits entangled across every cut: the matrix-product state declines it, so the dense step refuses.
+  std::string wide = "PHASENHOF_CORE_V1 35 10 1 samples\n";
+  for (int i = 0; i < 34; ++i) wide += "CX " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+  for (int layer = 0; layer < 4; ++layer) {
+    for (int i = 0; i < 35; ++i) wide += "U " + std::to_string(i) + " " + std::to_string(layer + 1) + " 1 2\n";
+    for (int i = 0; i < 35; ++i)
+      if ((i * 13 + 5 * layer + 7) % 35 != i)
+        wide += "CX " + std::to_string(i) + " " + std::to_string((i * 13 + 5 * layer + 7) % 35) + "\n";
+  }
   struct {
     const char* text;
     const char* message;
@@ -125,7 +134,7 @@ TEST(Runner, Refusals) {
       {"PHASENHOF_CORE_V1 2 10 1 reihe 0 1 241\nX 0", "Invalid series layout"},
       {"PHASENHOF_CORE_V1 2 10 1 reihe 1 1 1\nX 0\nRZ 0 1", "Series needs the graphics card"},
       {"PHASENHOF_CORE_V1 2 10 1 reihe 0 1 1\nM 0 0", "Series needs a pure circuit"},
-      {"PHASENHOF_CORE_V1 35 10 1 samples\nU 0 1 2 3\nCX 0 34\nU 1 1 2 3\nCX 1 0", "A connected group of qubits is wider than the simulator can hold"},
+      {wide.c_str(), "A connected group of qubits is wider than the simulator can hold"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.message) << c.text;
 }
