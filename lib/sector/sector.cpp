@@ -9,17 +9,19 @@
 #include "core/numtext.h"
 #include "core/run_state.h"
 #include "core/workers.h"
+#include "gpu/gpu_state.h"
+#include "gpu/phm.h"
 #include "sector/sector_choice.h"
+#include "sector/sector_device.h"
 #include "sector/sector_occupation.h"
 #include "sector/sector_passes.h"
 #include "sector/sector_plan.h"
+#include "sector/sector_series.h"
 #include "sector/sector_tables.h"
 
 namespace sektor_cpu {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point a, Clock::time_point b) {
   return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(b - a).count()) / 1e9;
@@ -27,39 +29,12 @@ double seconds(Clock::time_point a, Clock::time_point b) {
 
 [[noreturn]] void no_room() { throw std::invalid_argument("Sector does not fit into memory"); }
 
-struct Series {
-  int n;
-  const std::vector<ph::Gate>& gates;
-  uint64_t prep, per_segment, segments;
-  Clock::time_point start;
-  uint64_t instructions;
-  uint64_t pattern;  // start pattern N
-  int k;
-  uint64_t dim;
-};
-
-// What a finished run reports besides the series' own figures.
-struct Outcome {
-  bool device = false;
-  int K = 0;
-  uint64_t operations = 0;
-  double norm_error = 0;
-  Clock::time_point t0, t_setup, t_end;
-  std::string rows;
-};
-
-int chunk_parts(uint64_t dim) {
-  const uint64_t by_size = dim / 4096 + 1;
-  const uint64_t by_threads = 4 * static_cast<uint64_t>(std::max(ph::run_threads, 1));
-  return static_cast<int>(std::max<uint64_t>(1, std::min(by_size, by_threads)));
-}
-
 template <class P>
 Outcome run_t(const Series& s) {
   Outcome o;
   o.t0 = Clock::now();
   o.K = bonds_per_pass(3);
-  const int parts = chunk_parts(s.dim);
+  const int parts = s.parts();
   Tables<P> t;
   ph::Amps psi;
   try {
@@ -149,11 +124,16 @@ std::string run(int qubits, const std::vector<ph::Gate>& gates, unsigned long se
   const Series s{qubits, gates, series_prep, series_per_block, series_blocks, start, instructions,
                  pattern, k, sector_dim(qubits, k)};
 
-  // The device path is not part of this build: every sector the device could take counts as unusable.
   const Path path = choose_path(qubits, s.dim, ph::run_options.device, physical_memory(),
-                                [] { return std::optional<DeviceLimits>(); });
-  (void)path;
-  const Outcome o = qubits <= 32 ? run_t<uint32_t>(s) : run_t<uint64_t>(s);
+                                []() -> std::optional<DeviceLimits> {
+                                  try {
+                                    ph::gpu_state().warm();
+                                  } catch (const std::exception&) {
+                                    return std::nullopt;
+                                  }
+                                  return DeviceLimits{ph::phm::working_set(), ph::phm::max_buffer()};
+                                });
+  const Outcome o = path == Path::device ? run_gpu(s) : qubits <= 32 ? run_t<uint32_t>(s) : run_t<uint64_t>(s);
   return json_line(s, o);
 }
 

@@ -30,6 +30,31 @@ uint64_t unrank(int n, int k, uint64_t i) {
 }
 
 template <class P>
+void fill_patterns(int n, int k, int parts, P* cfg) {
+  ph::chunks(sector_dim(n, k), parts, [cfg, n, k](int, unsigned long long b, unsigned long long e) {
+    uint64_t v = unrank(n, k, b);
+    cfg[b] = static_cast<P>(v);
+    for (unsigned long long x = b + 1; x < e; ++x) {
+      v = next_pattern(v);
+      cfg[x] = static_cast<P>(v);
+    }
+  });
+}
+
+void fill_rank_tables(int n, int k, uint64_t* offB, uint32_t* rankA) {
+  const int h = n / 2, H = n - h;
+  uint64_t s = 0;
+  for (uint64_t hi = 0; hi < (uint64_t{1} << H); ++hi) {
+    const int r = k - __builtin_popcountll(hi);
+    offB[hi] = s;
+    if (r >= 0 && r <= h) s += sector_dim(h, r);
+  }
+  if (s != sector_dim(n, k)) throw std::invalid_argument("Sector table mismatch");
+  uint32_t count[kRankTableSites / 2 + 1] = {};
+  for (uint64_t lo = 0; lo < (uint64_t{1} << h); ++lo) rankA[lo] = count[__builtin_popcountll(lo)]++;
+}
+
+template <class P>
 Tables<P> build_tables(int n, int k, int parts) {
   Tables<P> t;
   t.n = n;
@@ -37,36 +62,17 @@ Tables<P> build_tables(int n, int k, int parts) {
   t.h = n / 2;
   t.dim = sector_dim(n, k);
   t.cfg.resize(t.dim);
-  P* cfg = t.cfg.data();
-  const int nn = n, kk = k;
-  ph::chunks(t.dim, parts, [cfg, nn, kk](int, unsigned long long b, unsigned long long e) {
-    uint64_t v = unrank(nn, kk, b);
-    cfg[b] = static_cast<P>(v);
-    for (unsigned long long x = b + 1; x < e; ++x) {
-      v = next_pattern(v);
-      cfg[x] = static_cast<P>(v);
-    }
-  });
-
+  fill_patterns<P>(n, k, parts, t.cfg.data());
   if (n <= kRankTableSites) {
-    const int h = t.h, H = n - h;
-    t.offB.assign(size_t{1} << H, 0);
-    uint64_t s = 0;
-    for (uint64_t hi = 0; hi < (uint64_t{1} << H); ++hi) {
-      const int r = k - __builtin_popcountll(hi);
-      if (r >= 0 && r <= h) {
-        t.offB[hi] = s;
-        s += sector_dim(h, r);
-      }
-    }
-    if (s != t.dim) throw std::invalid_argument("Sector table mismatch");
-    t.rankA.resize(size_t{1} << h);
-    uint32_t count[33] = {};
-    for (uint64_t lo = 0; lo < (uint64_t{1} << h); ++lo) t.rankA[lo] = count[__builtin_popcountll(lo)]++;
+    t.offB.resize(size_t{1} << (n - t.h));
+    t.rankA.resize(size_t{1} << t.h);
+    fill_rank_tables(n, k, t.offB.data(), t.rankA.data());
   }
   return t;
 }
 
+template void fill_patterns<uint32_t>(int, int, int, uint32_t*);
+template void fill_patterns<uint64_t>(int, int, int, uint64_t*);
 template Tables<uint32_t> build_tables<uint32_t>(int, int, int);
 template Tables<uint64_t> build_tables<uint64_t>(int, int, int);
 

@@ -14,6 +14,20 @@ uint64_t sector_dim(int n, int k);
 // The sites up to which the rank tables exist (their high half has at most 17 bits).
 inline constexpr int kRankTableSites = 34;
 
+// Index of pattern v in cfg[0, dim): offB[v >> h] + rankA[low h bits of v] with the tables, else the
+// first entry not below v.
+template <class P>
+inline uint64_t rank_in(P v, int h, uint64_t dim, const P* cfg, const uint64_t* offB, const uint32_t* rankA) {
+  if (offB != nullptr) return offB[v >> h] + rankA[v & ((P{1} << h) - 1)];
+  uint64_t lo = 0, hi = dim;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    if (cfg[mid] < v) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 // Pattern P is uint32_t for n <= 32 and uint64_t above.
 template <class P>
 struct Tables {
@@ -29,14 +43,7 @@ struct Tables {
 
   // Index of pattern v in cfg; v must hold exactly k ones within n bits.
   uint64_t rank(P v) const {
-    if (linear()) return offB[v >> h] + rankA[v & ((P{1} << h) - 1)];
-    uint64_t lo = 0, hi = dim;
-    while (lo < hi) {
-      const uint64_t mid = lo + (hi - lo) / 2;
-      if (cfg[mid] < v) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo;
+    return rank_in(v, h, dim, cfg.data(), linear() ? offB.data() : nullptr, rankA.data());
   }
 };
 
@@ -49,12 +56,22 @@ inline uint64_t next_pattern(uint64_t v) {
   return (t + 1) | (((~t & (t + 1)) - 1) >> (__builtin_ctzll(v) + 1));
 }
 
+// Writes the C(n, k) patterns in increasing order to cfg, in `parts` chunks on the worker pool.
+template <class P>
+void fill_patterns(int n, int k, int parts, P* cfg);
+
+// Fills offB (2^(n - h) entries) and rankA (2^h entries), h = floor(n / 2), for n <= 34. Throws
+// std::invalid_argument "Sector table mismatch" when offB does not add up to C(n, k).
+void fill_rank_tables(int n, int k, uint64_t* offB, uint32_t* rankA);
+
 // Builds cfg and, up to 34 sites, the rank tables, in `parts` chunks on the worker pool. Throws
 // std::invalid_argument "Sector table mismatch" when the rank tables do not add up to dim and
 // std::bad_alloc when memory runs out.
 template <class P>
 Tables<P> build_tables(int n, int k, int parts);
 
+extern template void fill_patterns<uint32_t>(int, int, int, uint32_t*);
+extern template void fill_patterns<uint64_t>(int, int, int, uint64_t*);
 extern template Tables<uint32_t> build_tables<uint32_t>(int, int, int);
 extern template Tables<uint64_t> build_tables<uint64_t>(int, int, int);
 
