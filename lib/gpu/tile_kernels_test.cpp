@@ -376,7 +376,7 @@ TEST_P(TileKernels, EveryKindAlone) {
   struct Shape {
     int a, extra, L;
   };
-  const Shape shapes[] = {{lay.max_bits, 2, 3}, {lay.max_bits - 1, 3, 2}, {lay.max_bits - 2, 2, 5}, {4, 7, 3}};
+  const Shape shapes[] = {{lay.max_bits, 2, 3}, {lay.max_bits - 1, 3, 2}, {lay.max_bits - 2, 2, 5}, {5, 6, 2}, {4, 7, 3}};
   uint64_t seed = 1;
   for (const Shape& s : shapes) {
     for (int kind : {0, 1, 2, 3, 4, 5, 13, 70, 71}) {

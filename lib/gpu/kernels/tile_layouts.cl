@@ -180,6 +180,30 @@ inline C FN(table_entry)(__global const float4* tables, uint i) {
     n1 = FN(add##S)(FN(mul##S)(a0, m[2]), FN(mul##S)(a1, m[3]));                                           \
   }
 
+// The same on two independent pairs of vectors, the products of both interleaved.
+#define PH_MATRIX2(a0, a1, b0, b1, m, form, n0, n1, m0, m1)                                                  \
+  if (form == 3) {                                                                                         \
+    n0 = a0;                                                                                               \
+    m0 = b0;                                                                                               \
+    n1 = FN(mulV)(a1, m[3]);                                                                               \
+    m1 = FN(mulV)(b1, m[3]);                                                                               \
+  } else if (form == 2) {                                                                                  \
+    n0 = FN(mulV)(a0, m[0]);                                                                               \
+    m0 = FN(mulV)(b0, m[0]);                                                                               \
+    n1 = FN(mulV)(a1, m[3]);                                                                               \
+    m1 = FN(mulV)(b1, m[3]);                                                                               \
+  } else if (form == 1) {                                                                                  \
+    n0 = FN(addV)(FN(mulrV)(a0, m[0]), FN(mulrV)(a1, m[1]));                                               \
+    m0 = FN(addV)(FN(mulrV)(b0, m[0]), FN(mulrV)(b1, m[1]));                                               \
+    n1 = FN(addV)(FN(mulrV)(a0, m[2]), FN(mulrV)(a1, m[3]));                                               \
+    m1 = FN(addV)(FN(mulrV)(b0, m[2]), FN(mulrV)(b1, m[3]));                                               \
+  } else {                                                                                                 \
+    n0 = FN(addV)(FN(mulV)(a0, m[0]), FN(mulV)(a1, m[1]));                                                 \
+    m0 = FN(addV)(FN(mulV)(b0, m[0]), FN(mulV)(b1, m[1]));                                                 \
+    n1 = FN(addV)(FN(mulV)(a0, m[2]), FN(mulV)(a1, m[3]));                                                 \
+    m1 = FN(addV)(FN(mulV)(b0, m[2]), FN(mulV)(b1, m[3]));                                                 \
+  }
+
 // Kinds 0, 1 and 2 on target t; kinds 1 and 2 only where every bit of ctrl is set.
 inline void FN(op_pairs)(__local float* mem, uint sz, __global const GOpM* op, int kind, int t, uint ctrl,
                          uint tid, uint nt) {
@@ -187,6 +211,37 @@ inline void FN(op_pairs)(__local float* mem, uint sz, __global const GOpM* op, i
   for (int i = 0; i < 4; ++i) m[i] = FN(matrix_entry)(op, i);
   int form = op->form;
   if (PH_REAL && form == 0) form = 1;  // a real state only meets real matrices
+  if (sz >= 64) {
+    // Two units of sixteen pairs per step: two independent chains of arithmetic in flight.
+    const uint units = sz >> 5;
+    for (uint u = 2 * tid; u < units; u += 2 * nt) {
+      const int16 j = ins0V((int16)((int)(u * 16)) + ilanes16(), t);
+      const int16 k = ins0V((int16)((int)(u * 16 + 16)) + ilanes16(), t);
+      const int16 cj = (j & (int16)((int)ctrl)) == (int16)((int)ctrl);
+      const int16 ck = (k & (int16)((int)ctrl)) == (int16)((int)ctrl);
+      if (kind != 0 && !any(cj) && !any(ck)) continue;
+      AV a0, a1, b0, b1, n0, n1, m0, m1;
+      FN(ld_pairs)(mem, sz, u, t, &a0, &a1);
+      FN(ld_pairs)(mem, sz, u + 1, t, &b0, &b1);
+      if (kind == 2) {
+        n0 = a1;
+        n1 = a0;
+        m0 = b1;
+        m1 = b0;
+      } else {
+        PH_MATRIX2(a0, a1, b0, b1, m, form, n0, n1, m0, m1)
+      }
+      if (kind != 0) {
+        n0 = FN(selV)(a0, n0, cj);
+        n1 = FN(selV)(a1, n1, cj);
+        m0 = FN(selV)(b0, m0, ck);
+        m1 = FN(selV)(b1, m1, ck);
+      }
+      FN(st_pairs)(mem, sz, u, t, n0, n1);
+      FN(st_pairs)(mem, sz, u + 1, t, m0, m1);
+    }
+    return;
+  }
   if (sz >= 32) {
     const uint units = sz >> 5;
     for (uint u = tid; u < units; u += nt) {
@@ -381,6 +436,7 @@ PH_TILE_KERNEL(PH_CAT(FN(ph_tile), reg4), 1)
 
 #undef PH_TILE_KERNEL
 #undef PH_MATRIX
+#undef PH_MATRIX2
 #undef PH_SCALAR_OPS
 #undef A1
 #undef AV

@@ -1,0 +1,140 @@
+// The OpenCL device (PoCL's processor device here, admitted with PH_OPENCL_CPU=1) beside the processor in
+// the same run: one tile of 20 one-qubit gates on a 24-qubit state per layout against the blocked engine on
+// the same gates at all threads, and Grover at 20, 24 and 26 qubits on either device.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/compile.h"
+#include "core/grover.h"
+#include "core/program.h"
+#include "core/run_state.h"
+#include "core/state.h"
+#include "core/workers.h"
+#include "dense_main.h"
+#include "gpu/gpu_state.h"
+
+namespace {
+
+constexpr int kQubits = 24;
+constexpr int kGates = 20;
+
+struct Layout {
+  const char* name;
+  bool real;
+  bool single;
+  int bits;  // the layout's largest tile
+};
+constexpr Layout kLayouts[] = {{"df", false, false, 11}, {"rf", true, false, 12}, {"sc", false, true, 12},
+                               {"sr", true, true, 13}};
+
+// Twenty one-qubit gates on the tile's positions: general U gates, or rotations about Y for a real state.
+std::vector<ph::Op> tile_gates(bool real, int bits) {
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> u(0.0, 6.28);
+  std::vector<ph::Op> ops;
+  for (int k = 0; k < kGates; ++k) {
+    ph::Gate g;
+    g.name = real ? "RY" : "U";
+    g.wires = {(k * 7) % bits};
+    g.params = real ? std::vector<double>{u(rng)} : std::vector<double>{u(rng), u(rng), u(rng)};
+    ops.push_back(ph::compile(g));
+  }
+  return ops;
+}
+
+void BM_DeviceTile(benchmark::State& st) {
+  const Layout& lay = kLayouts[st.range(0)];
+  ph::GpuState& gs = ph::gpu_state();
+  ph::run_options.precision = lay.single ? 2 : 1;
+  try {
+    gs.begin(kQubits, ph::Sparse(1), lay.real, lay.single);
+  } catch (const std::exception& e) {
+    st.SkipWithError(e.what());
+    return;
+  }
+  const int a = lay.bits;
+  const uint64_t mask = (uint64_t{1} << a) - 1;
+  std::vector<ph::phm::GOpM> records;
+  for (const ph::Op& op : tile_gates(lay.real, a)) records.push_back(ph::GpuState::convert(op, 0));
+  const int e = std::min(a, gs.L);
+  std::vector<uint64_t> offsets(size_t{1} << (a - e));
+  for (size_t i = 0; i < offsets.size(); ++i) offsets[i] = uint64_t{i} << e;
+  ph::phm::TileArgs args;
+  args.count = kGates;
+  args.B = static_cast<uint32_t>(a);
+  args.n = kQubits;
+  args.L = static_cast<uint32_t>(e);
+  args.mask = mask;
+  args.outside = ((uint64_t{1} << kQubits) - 1) & ~mask;
+  const std::string kernel = std::string("ph_tile_") + lay.name;
+  const uint64_t threads = std::min<uint64_t>({ph::phm::threads_max(kernel.c_str()), uint64_t{1} << (a - 1),
+                                               static_cast<uint64_t>(gs.T)});
+  auto once = [&] {
+    ph::phm::tile(kernel.c_str(), gs.bytes_per_amp, args, records.data(), records.size(), nullptr, 0, offsets.data(),
+                  offsets.size(), threads, nullptr, 0);
+    ph::phm::sync();
+  };
+  once();  // builds the kernel for this group size
+  for (auto _ : st) once();
+  st.counters["s_per_gate"] = benchmark::Counter(kGates, benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+  st.counters["threads"] = static_cast<double>(threads);
+  st.SetLabel(std::string(lay.name) + " " + ph::phm::device_name());
+}
+
+void BM_ProcessorTile(benchmark::State& st) {
+  const Layout& lay = kLayouts[st.range(0)];
+  static ph::State s = [] {
+    ph::State x(kQubits);
+    x.materialize();
+    return x;
+  }();
+  ph::run_threads = all_threads();
+  std::vector<ph::Op> ops = tile_gates(lay.real, lay.bits);
+  for (auto _ : st) s.blocked(ops, 0, ops.size(), lay.bits);
+  st.counters["s_per_gate"] = benchmark::Counter(kGates, benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+  st.SetLabel(std::string("gates of ") + lay.name + ", all threads");
+}
+
+// Grover, one pass of 256 rounds. Args: qubits, device (0 processor, 1 OpenCL device).
+void BM_Grover(benchmark::State& st) {
+  const int n = static_cast<int>(st.range(0));
+  const bool device = st.range(1) != 0;
+  const std::string line = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1000 42 grover " +
+                           std::to_string((uint64_t{1} << n) / 3) + " 256" + (device ? " device=gpu" : " device=cpu");
+  size_t body = 0;
+  const ph::ProgramHeader h = ph::read_header(line, &body);
+  std::string out;
+  try {
+    out = ph::run_grover(h, all_threads(), std::chrono::steady_clock::now());
+  } catch (const std::exception& e) {
+    st.SkipWithError(e.what());
+    return;
+  }
+  for (auto _ : st) benchmark::DoNotOptimize(out = ph::run_grover(h, all_threads(), std::chrono::steady_clock::now()));
+  st.counters["amp_rounds"] = benchmark::Counter(std::ldexp(256.0, n) * static_cast<double>(st.iterations()),
+                                                 benchmark::Counter::kIsRate);
+  st.SetLabel(out.find("\"device\":\"GPU\"") != std::string::npos ? "device" : "processor");
+}
+
+}  // namespace
+
+BENCHMARK(BM_DeviceTile)->DenseRange(0, 3)->ArgName("layout")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessorTile)->DenseRange(0, 3)->ArgName("layout")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Grover)
+    ->ArgsProduct({{20, 24, 26}, {0, 1}})
+    ->ArgNames({"qubits", "device"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+  setenv("PH_OPENCL_CPU", "1", 0);  // the processor device stands in for a graphics card
+  return dense_bench_main(argc, argv);
+}
