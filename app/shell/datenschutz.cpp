@@ -186,8 +186,9 @@ void Datenschutz::lesefenster(const std::string& pfad, const std::string& titel)
     leser->set_default_size(900, 760);
     leser->set_hide_on_close(true);
     gtk_window_set_child(leser->gobj(), GTK_WIDGET(leserWeb));
-    zurAnwendung(*leser);
   }
+  // A gtkmm window leaves its application when hidden; each showing brings it back in.
+  zurAnwendung(*leser);
   leser->set_title(titel);
   webkit_web_view_load_uri(leserWeb, ("phasenhof://app" + pfad).c_str());
   leser->present();

@@ -122,7 +122,10 @@ void Steuerung::starten() {
 }
 
 void Steuerung::wiederOeffnen() {
-  if (fenster_ && !fenster_->get_visible()) fenster_->present();
+  if (!fenster_ || fenster_->get_visible()) return;
+  // A gtkmm window leaves its application when hidden; back in, it counts again for quitting.
+  anwendung_->add_window(*fenster_);
+  fenster_->present();
 }
 
 void Steuerung::beenden() {

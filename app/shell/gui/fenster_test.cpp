@@ -96,11 +96,7 @@ TEST(FensterStart, TimeToAPaintedStartPage) {
     if (e == WEBKIT_LOAD_FINISHED) *static_cast<Uhr::time_point*>(d) = Uhr::now();
   }), &geladen);
   Gtk::Window& fenster = *steuerung.fenster();
-  auto blau = [&] {
-    gui::Farbe f = gui::pixel(fenster, 200, 30);
-    return f.blau > 100 && f.rot < 90;
-  };
-  ASSERT_TRUE(gui::warteBis(blau, 20000));
+  ASSERT_TRUE(gui::kopfGemalt(fenster));
   auto gemalt = Uhr::now();
   std::printf("Prozessstart bis Steuerung: %.0f ms; Start bis geladen: %.0f ms, bis gemalt: %.0f ms\n", vorher,
               geladen == Uhr::time_point{} ? -1.0 : ms(geladen - beginn) + vorher, ms(gemalt - beginn) + vorher);

@@ -87,6 +87,11 @@ inline Gtk::Button* knopf(Gtk::Widget& wurzel, const std::string& text) {
   return nullptr;
 }
 
+// Clicks a button at once (activating it waits a quarter second before it clicks).
+inline void klicken(Gtk::Button* b) {
+  if (b) g_signal_emit_by_name(b->gobj(), "clicked");
+}
+
 // Texts of every label below `wurzel`, joined by newlines.
 inline std::string texte(Gtk::Widget& wurzel) {
   std::string alle;
@@ -133,6 +138,34 @@ inline Farbe pixel(Gtk::Window& fenster, int x, int y) {
   unsigned long p = XGetPixel(bild, 0, 0);
   XDestroyImage(bild);
   return {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+}
+
+// Waits until the page header of our own site (dark blue) is on screen at (200, 30) of the window.
+inline bool kopfGemalt(Gtk::Window& fenster, int ms = 20000) {
+  return warteBis([&] {
+    Farbe f = pixel(fenster, 200, 30);
+    return f.blau > 100 && f.rot < 90;
+  }, ms);
+}
+
+// Waits until text of a page is on screen: a dark pixel in the window's top left 600 x 300 points.
+inline bool textGemalt(Gtk::Window& fenster, int ms = 20000) {
+  return warteBis([&] {
+    GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
+    if (!flaeche || !GDK_IS_X11_SURFACE(flaeche)) return false;
+    Display* anzeige = gdk_x11_display_get_xdisplay(gdk_surface_get_display(flaeche));
+    XImage* bild = XGetImage(anzeige, gdk_x11_surface_get_xid(flaeche), 0, 0, 600, 300, AllPlanes, ZPixmap);
+    if (!bild) return false;
+    bool dunkel = false;
+    for (int y = 0; y < 300 && !dunkel; y += 2) {
+      for (int x = 0; x < 600 && !dunkel; ++x) {
+        unsigned long p = XGetPixel(bild, x, y);
+        dunkel = ((p >> 16) & 0xff) < 60 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60;
+      }
+    }
+    XDestroyImage(bild);
+    return dunkel;
+  }, ms);
 }
 
 // A screenshot of the whole virtual screen, saved as <build>/gui-bilder/<name>.png.
