@@ -69,6 +69,7 @@ bool try_split(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContex
   const bool z = ctx.output() == "z";
   sp::Plan plan;
   if (!sp::find(w, ops, s.split_half, z ? std::max(6, s.split_bridges) : s.split_bridges, plan)) return false;
+  const Clock::time_point t0 = Clock::now();
   run_threads = ctx.threads;
   r.split = true;
   r.bridges = plan.bridges;
@@ -78,6 +79,7 @@ bool try_split(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContex
   r.leading_gates_dropped = leading;
   r.trailing_diagonals_dropped = trailing;
   sp::run_plan(plan, w, ops, z, z_mask, ctx.shots(), ctx.rng, r);
+  r.simulate_seconds = seconds_since(t0) - r.sample_seconds;  // the sampling is timed apart
   return true;
 }
 

@@ -1,13 +1,57 @@
 #include "structured/split.h"
 
+#include <unistd.h>
+
+#include <cmath>
 #include <stdexcept>
+
+#include "core/result_json.h"
+#include "structured/split_sim.h"
 
 namespace sp {
 
-bool find(int, const std::vector<ph::Op>&, int, int, Plan&) { return false; }
+namespace {
 
-void run_plan(const Plan&, int, const std::vector<ph::Op>&, bool, uint64_t, int, ph::Rng&, ph::RegisterResult&) {
-  throw std::logic_error("split: no simulator in this build");
+// Bytes the run of a plan holds at its peak: every branch of both halves, a scratch buffer per branch
+// while a half wider than its low block is permuted, the two Gram matrices, and for sampling the
+// running sums of the marginal, of every branch of half B and of one exact conditional.
+double peak_bytes(const Plan& plan, bool z_output) {
+  const double m = std::ldexp(1.0, plan.bridges);
+  const double na = std::ldexp(1.0, plan.size_a), nb = std::ldexp(1.0, plan.size_b);
+  const bool permuted = plan.size_a > 16 || plan.size_b > 16;
+  double amps = m * (na + nb) * (permuted ? 2 : 1) + 2 * m * m;
+  double doubles = z_output ? 0 : na + (m + 1) * nb;
+  return amps * 16 + doubles * 8;
+}
+
+double machine_bytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return INFINITY;
+  return static_cast<double>(pages) * static_cast<double>(page);
+}
+
+}  // namespace
+
+void run_plan(const Plan& plan, int n, const std::vector<ph::Op>& ops, bool z_output, uint64_t z_mask, int shots,
+              ph::Rng& rng, ph::RegisterResult& result) {
+  // Every single buffer would pass the core's own test, so the whole need is checked before the first.
+  if (peak_bytes(plan, z_output) > machine_bytes()) throw std::invalid_argument("Not enough memory for the state");
+  Sim sim(plan, n, rng);
+  for (const ph::Op& op : ops) sim.step(op);
+  sim.half_a.flush();
+  sim.half_b.flush();
+  sim.half_a.restore_order();
+  sim.half_b.restore_order();
+  result.bridges = sim.bridges;
+  result.blocked_runs += sim.half_a.runs + sim.half_b.runs;
+  result.permutations += sim.half_a.permutations + sim.half_b.permutations;
+  if (z_output) {
+    result.expectation = sim.z(z_mask);
+  } else {
+    const auto t0 = std::chrono::steady_clock::now();
+    result.shots = sim.sample(shots, n);
+    result.sample_seconds = ph::seconds_since(t0);
+  }
 }
 
 }  // namespace sp
