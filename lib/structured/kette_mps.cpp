@@ -35,6 +35,17 @@ std::vector<cplx> adjoint(const std::vector<cplx>& a, size_t rows, size_t cols) 
 
 std::string count_text(uint64_t v) { return std::to_string(v); }
 
+// Adds the seconds of its lifetime to a counter.
+class Timed {
+ public:
+  explicit Timed(double& sum) : sum_(sum), t0_(std::chrono::steady_clock::now()) {}
+  ~Timed() { sum_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0_).count(); }
+
+ private:
+  double& sum_;
+  std::chrono::steady_clock::time_point t0_;
+};
+
 }  // namespace
 
 std::string fixed(double v, int digits) {
@@ -112,7 +123,10 @@ void MPS::two_sites(int i, const std::vector<cplx>& g) {
   Site& s2 = sites_[static_cast<size_t>(i) + 1];
   const size_t a = s1.left, j = s1.right, b = s2.right;
   std::vector<cplx> theta(2 * a * 2 * b, 0.0);
-  netz::gemm(s1.t, s2.t, theta, 2 * a, j, 2 * b);
+  {
+    const Timed timed(gemm_seconds_);
+    netz::gemm(s1.t, s2.t, theta, 2 * a, j, 2 * b);
+  }
   // Entry (2l + s1, s2·b + r); the gate mixes the four (s1, s2) values of each (l, r).
   for (size_t l = 0; l < a; ++l)
     for (size_t r = 0; r < b; ++r) {
@@ -125,7 +139,10 @@ void MPS::two_sites(int i, const std::vector<cplx>& g) {
       }
       for (size_t x = 0; x < 4; ++x) theta[(2 * l + (x >> 1)) * 2 * b + (x & 1) * b + r] = now[x];
     }
-  QR f = qr_pivot(theta, 2 * a, 2 * b, threads_);
+  QR f = [&] {
+    const Timed timed(qr_seconds_);
+    return qr_pivot(theta, 2 * a, 2 * b, threads_);
+  }();
   ++splits_;
   if (f.k > bond_limit_)
     throw netz::Refusal("kette_zu_breit", "Kette zu breit: Bindungsdimension " + count_text(f.k) + " über der Grenze " +
@@ -144,13 +161,19 @@ void MPS::right_canonical() {
     Site& s = sites_[static_cast<size_t>(i)];
     Site& prev = sites_[static_cast<size_t>(i) - 1];
     const size_t left = s.left, cols = 2 * s.right;
-    QR f = qr_pivot(adjoint(s.t, left, cols), cols, left, threads_);
+    QR f = [&] {
+      const Timed timed(qr_seconds_);
+      return qr_pivot(adjoint(s.t, left, cols), cols, left, threads_);
+    }();
     ++splits_;
     s.left = f.k;
     s.t = adjoint(f.q, cols, f.k);                 // k × 2·right
     const std::vector<cplx> rh = adjoint(f.r, f.k, left);  // left × k
     std::vector<cplx> t(2 * prev.left * f.k, 0.0);
-    netz::gemm(prev.t, rh, t, 2 * prev.left, left, f.k);
+    {
+      const Timed timed(gemm_seconds_);
+      netz::gemm(prev.t, rh, t, 2 * prev.left, left, f.k);
+    }
     prev.t = std::move(t);
     prev.right = f.k;
     if (i % 8 == 0) budget("Normierung");

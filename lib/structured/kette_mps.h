@@ -38,6 +38,9 @@ class MPS {
   int n() const { return n_; }
   uint64_t max_bond() const { return max_bond_; }
   uint64_t splits() const { return splits_; }
+  // Seconds spent in factorisations and in matrix products while building (for the benchmarks).
+  double qr_seconds() const { return qr_seconds_; }
+  double gemm_seconds() const { return gemm_seconds_; }
   const std::vector<int>& qubit_at() const { return qubit_at_; }
   const Site& site(int p) const { return sites_[static_cast<size_t>(p)]; }
 
@@ -57,6 +60,8 @@ class MPS {
   Clock::time_point start_;
   uint64_t max_bond_ = 1;
   uint64_t splits_ = 0;
+  double qr_seconds_ = 0;
+  double gemm_seconds_ = 0;
 };
 
 // printf's "%.<digits>f" in the C locale, whatever locale the process has.
