@@ -1,0 +1,93 @@
+#include "profi/zahlform.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Inserts the group separator into a run of digits, groups counted from the right.
+std::string gruppiere(std::string_view ziffern, const Zahlform& f) {
+  if (f.gruppen.empty() || f.trenner.empty()) return std::string(ziffern);
+  std::vector<std::string_view> stuecke;  // from the right
+  size_t g = 0;
+  int breite = 0;
+  while (true) {
+    if (g < f.gruppen.size()) breite = static_cast<unsigned char>(f.gruppen[g++]);
+    if (breite <= 0 || breite == CHAR_MAX || static_cast<size_t>(breite) >= ziffern.size()) break;
+    stuecke.push_back(ziffern.substr(ziffern.size() - breite));
+    ziffern.remove_suffix(breite);
+  }
+  std::string aus(ziffern);
+  for (auto it = stuecke.rbegin(); it != stuecke.rend(); ++it) {
+    aus += f.trenner;
+    aus += *it;
+  }
+  return aus;
+}
+
+Zahlform lies(locale_t ort) {
+  Zahlform f;
+  if (ort == static_cast<locale_t>(0)) return f;
+  if (const char* k = nl_langinfo_l(RADIXCHAR, ort); k && *k) f.komma = k;
+  if (const char* t = nl_langinfo_l(THOUSEP, ort)) f.trenner = t;
+  if (const char* g = nl_langinfo_l(GROUPING, ort)) f.gruppen = g;
+  freelocale(ort);
+  return f;
+}
+
+}  // namespace
+
+const Zahlform& Zahlform::nutzer() {
+  static const Zahlform f = lies(newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0)));
+  return f;
+}
+
+Zahlform Zahlform::aus(const char* locale_name) {
+  return lies(newlocale(LC_NUMERIC_MASK, locale_name, static_cast<locale_t>(0)));
+}
+
+std::string Zahlform::ganz(long long wert) const {
+  char buf[24];
+  const auto [ende, ec] = std::to_chars(buf, buf + sizeof buf, wert);
+  std::string_view text(buf, static_cast<size_t>(ende - buf));
+  std::string aus;
+  if (!text.empty() && text[0] == '-') {
+    aus = "-";
+    text.remove_prefix(1);
+  }
+  return aus + gruppiere(text, *this);
+}
+
+std::string Zahlform::dezimal(double wert, int stellen) const {
+  if (!std::isfinite(wert)) return "?";
+  // Up to 309 integer digits, the point and the fraction.
+  char buf[400];
+  const auto [ende, ec] = std::to_chars(buf, buf + sizeof buf, wert, std::chars_format::fixed, stellen);
+  std::string_view text(buf, static_cast<size_t>(ende - buf));
+  bool minus = false;
+  if (!text.empty() && text[0] == '-') {
+    minus = true;
+    text.remove_prefix(1);
+  }
+  std::string_view ganzteil = text, bruch;
+  if (const size_t punkt = text.find('.'); punkt != std::string_view::npos) {
+    ganzteil = text.substr(0, punkt);
+    bruch = text.substr(punkt + 1);
+    while (!bruch.empty() && bruch.back() == '0') bruch.remove_suffix(1);
+  }
+  // A value that rounds to zero is written without a sign.
+  if (minus && ganzteil.find_first_not_of('0') == std::string_view::npos && bruch.empty()) minus = false;
+  std::string aus = minus ? "-" : "";
+  aus += gruppiere(ganzteil, *this);
+  if (!bruch.empty()) {
+    aus += komma;
+    aus += bruch;
+  }
+  return aus;
+}
