@@ -17,10 +17,18 @@ std::string nativ(int zeilen) {
   for (int i = 0; i < zeilen; ++i) {
     const int a = static_cast<int>(zufall() % 20), b = (a + 1 + static_cast<int>(zufall() % 19)) % 20;
     switch (i % 4) {
-      case 0: t += "H " + std::to_string(a) + "\n"; break;
-      case 1: t += "RZ " + std::to_string(a) + " 0.39269908169872414\n"; break;
-      case 2: t += "CX " + std::to_string(a) + " " + std::to_string(b) + "\n"; break;
-      default: t += "CP " + std::to_string(a) + " " + std::to_string(b) + " 1.5707963267948966\n"; break;
+      case 0:
+        t += "H " + std::to_string(a) + "\n";
+        break;
+      case 1:
+        t += "RZ " + std::to_string(a) + " 0.39269908169872414\n";
+        break;
+      case 2:
+        t += "CX " + std::to_string(a) + " " + std::to_string(b) + "\n";
+        break;
+      default:
+        t += "CP " + std::to_string(a) + " " + std::to_string(b) + " 1.5707963267948966\n";
+        break;
     }
   }
   return t;
@@ -32,9 +40,15 @@ std::string openqasm(int zeilen) {
   for (int i = 0; i < zeilen - 5; ++i) {
     const int a = static_cast<int>(zufall() % 20), b = (a + 1 + static_cast<int>(zufall() % 19)) % 20;
     switch (i % 3) {
-      case 0: t += "h q[" + std::to_string(a) + "];\n"; break;
-      case 1: t += "rz(pi/8) q[" + std::to_string(a) + "];\n"; break;
-      default: t += "cx q[" + std::to_string(a) + "], q[" + std::to_string(b) + "];\n"; break;
+      case 0:
+        t += "h q[" + std::to_string(a) + "];\n";
+        break;
+      case 1:
+        t += "rz(pi/8) q[" + std::to_string(a) + "];\n";
+        break;
+      default:
+        t += "cx q[" + std::to_string(a) + "], q[" + std::to_string(b) + "];\n";
+        break;
     }
   }
   return t + "measure q -> c;\n";

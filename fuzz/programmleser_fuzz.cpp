@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "profi/profi_fehler.h"
 #include "profi/programm_leser.h"
 #include "profi/umschreiben.h"
 #include "profi/worte.h"
@@ -20,7 +21,8 @@ namespace {
 }
 
 void ansichtPruefen(const Programmansicht& v, const std::string& text) {
-  if (v.fehler && (v.qubits != 0 || !v.gatter.empty() || v.spalten != 0)) falsch("error view not empty", text);
+  if (v.fehler && (v.qubits != 0 || !v.gatter.empty() || v.spalten != 0))
+    falsch("error view not empty", text);
   if (v.qubits > 60) falsch("more than 60 wires", text);
   std::vector<std::vector<std::pair<int, int>>> spannen(static_cast<size_t>(v.spalten));
   for (const Gatter& g : v.gatter) {

@@ -6,7 +6,9 @@ namespace ProgrammLeser {
 
 const std::vector<std::pair<std::string_view, std::string_view>>& hilfe() {
   static const std::vector<std::pair<std::string_view, std::string_view>> tabelle = {
-      {"h", "Hadamard: bringt ein Qubit in eine gleichmäßige Überlagerung von 0 und 1, wie eine Münze in der Luft."},
+      {"h",
+       "Hadamard: bringt ein Qubit in eine gleichmäßige Überlagerung von 0 und 1, wie eine Münze in der "
+       "Luft."},
       {"x", "X: dreht 0 und 1 um, wie ein klassisches NICHT."},
       {"y", "Y: dreht 0 und 1 um und gibt dabei eine Phase mit, eine halbe Drehung um die Y-Achse."},
       {"z", "Z: kehrt die Phase der 1 um, die 0 bleibt, wie sie ist."},
@@ -19,14 +21,18 @@ const std::vector<std::pair<std::string_view, std::string_view>>& hilfe() {
       {"id", "Identität: tut nichts."},
       {"i", "Identität: tut nichts."},
       {"rx", "RX(θ): dreht das Qubit um die X-Achse um den Winkel θ (im Bogenmaß)."},
-      {"ry", "RY(θ): dreht das Qubit um die Y-Achse um θ; verteilt die Wahrscheinlichkeit stufenlos zwischen 0 und 1."},
-      {"rz", "RZ(θ): dreht das Qubit um die Z-Achse um θ; ändert nur die Phase, nicht die Wahrscheinlichkeit."},
+      {"ry",
+       "RY(θ): dreht das Qubit um die Y-Achse um θ; verteilt die Wahrscheinlichkeit stufenlos zwischen 0 und "
+       "1."},
+      {"rz",
+       "RZ(θ): dreht das Qubit um die Z-Achse um θ; ändert nur die Phase, nicht die Wahrscheinlichkeit."},
       {"p", "P(λ): gibt der 1 die Phase λ, die 0 bleibt, wie sie ist."},
       {"u1", "u1(λ): Phase λ auf der 1, wie P(λ)."},
       {"u", "U(θ, φ, λ): allgemeine Drehung eines Qubits."},
       {"u3", "u3(θ, φ, λ): allgemeine Drehung eines Qubits, wie U."},
       {"u2", "u2(φ, λ): Drehung um 90° mit zwei Phasen."},
-      {"cx", "CX (CNOT): wenn das erste Qubit 1 ist, wird das zweite umgedreht. Damit entsteht Verschränkung."},
+      {"cx",
+       "CX (CNOT): wenn das erste Qubit 1 ist, wird das zweite umgedreht. Damit entsteht Verschränkung."},
       {"cnot", "CNOT: wenn das erste Qubit 1 ist, wird das zweite umgedreht."},
       {"cy", "CY: wenn das erste Qubit 1 ist, wirkt Y auf das zweite."},
       {"cz", "CZ: wenn beide Qubits 1 sind, kehrt sich die Phase um."},
@@ -52,7 +58,8 @@ const std::vector<std::pair<std::string_view, std::string_view>>& hilfe() {
       {"creg", "creg c[n]: legt n klassische Bits für Messergebnisse an (OpenQASM 2)."},
       {"qubit", "qubit[n]: legt n Qubits an (OpenQASM 3)."},
       {"bit", "bit[n]: legt n klassische Bits für Messergebnisse an (OpenQASM 3)."},
-      {"include", "include: lädt die Standardgatter, „qelib1.inc“ bei Version 2, „stdgates.inc“ bei Version 3."},
+      {"include",
+       "include: lädt die Standardgatter, „qelib1.inc“ bei Version 2, „stdgates.inc“ bei Version 3."},
       {"openqasm", "OPENQASM: Version der Sprache, 2.0 oder 3.0."},
       {"gate", "gate: definiert ein eigenes Gatter aus bekannten."},
       {"qubits", "QUBITS n: Zahl der Qubits im Phasenhof-Format."},
@@ -67,7 +74,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& hilfe() {
 
 std::string_view hilfe(std::string_view schluessel) {
   static const std::unordered_map<std::string_view, std::string_view> nachSchluessel(hilfe().begin(),
-                                                                                      hilfe().end());
+                                                                                     hilfe().end());
   const auto it = nachSchluessel.find(schluessel);
   return it == nachSchluessel.end() ? std::string_view() : it->second;
 }

@@ -109,7 +109,8 @@ TEST(ProgrammLeser, RefusedProgramsGiveTheEmptyViewWithTheReason) {
 }
 
 TEST(ProgrammLeser, ReadsNumbersLikeTheProgramFormat) {
-  const Programmansicht v = eigen("QUBITS 2\nRX +1 nan\nRY 0 -inf\nP 0 1e999\nRZ 0 0x10\nU 0 1 2 3\nCP +0 1 .5\n");
+  const Programmansicht v =
+      eigen("QUBITS 2\nRX +1 nan\nRY 0 -inf\nP 0 1e999\nRZ 0 0x10\nU 0 1 2 3\nCP +0 1 .5\n");
   ASSERT_EQ(v.gatter.size(), 6u);
   EXPECT_EQ(v.gatter[0].qubits, std::vector<int>{1});
   EXPECT_TRUE(std::isnan(v.gatter[0].winkel.at(0)));
@@ -135,7 +136,8 @@ TEST(ProgrammLeser, ReadsNumbersLikeTheProgramFormat) {
 
 TEST(ProgrammLeser, OpenQasmProgramsReadThroughTheLibrary) {
   const Programmansicht bell = lesen(
-      "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg c[2];\nh q[0];\ncx q[0], q[1];\nmeasure q -> c;\n",
+      "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg c[2];\nh q[0];\ncx q[0], q[1];\nmeasure q -> "
+      "c;\n",
       ProgrammFormat::qasm);
   EXPECT_FALSE(bell.fehler);
   EXPECT_EQ(bell.qubits, 2);
@@ -143,7 +145,8 @@ TEST(ProgrammLeser, OpenQasmProgramsReadThroughTheLibrary) {
   EXPECT_FALSE(bell.dynamisch);
 
   const Programmansicht wenn = lesen(
-      "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg b[1];\nmeasure q[0] -> b[0];\nif (b == 1) x q[1];\n",
+      "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg b[1];\nmeasure q[0] -> b[0];\nif (b == 1) x "
+      "q[1];\n",
       ProgrammFormat::qasm);
   ASSERT_EQ(wenn.gatter.size(), 2u);
   EXPECT_EQ(wenn.gatter[1].bedingung, (Bedingung{0, 1}));
@@ -207,7 +210,8 @@ TEST(ProgrammLeser, GradUsesTheUsersNumbersAndZahlNever) {
   setlocale(LC_NUMERIC, alt.c_str());
   std::mt19937_64 zufall(3);
   for (int i = 0; i < 1000; ++i) {
-    const double x = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(zufall), static_cast<int>(zufall() % 200) - 100);
+    const double x = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(zufall),
+                                static_cast<int>(zufall() % 200) - 100);
     char erwartet[40];
     std::snprintf(erwartet, sizeof erwartet, "%.17g", x);
     ASSERT_EQ(ProgrammLeser::zahl(x), erwartet);
@@ -217,10 +221,12 @@ TEST(ProgrammLeser, GradUsesTheUsersNumbersAndZahlNever) {
 TEST(ProgrammLeser, HelpHasEveryKeywordInTableOrder) {
   const auto& h = ProgrammLeser::hilfe();
   const std::vector<std::string> schluessel = {
-      "h", "x", "y", "z", "s", "sdg", "t", "tdg", "sx", "sxdg", "id", "i", "rx", "ry", "rz", "p", "u1", "u",
-      "u3", "u2", "cx", "cnot", "cy", "cz", "cp", "cu1", "swap", "ccx", "ch", "crx", "cry", "crz", "rxx",
-      "ryy", "rzz", "iswap", "xxz", "measure", "m", "reset", "barrier", "if", "qreg", "creg", "qubit", "bit",
-      "include", "openqasm", "gate", "qubits", "bitflip", "phaseflip", "damp", "mark", "diffuse"};
+      "h",       "x",         "y",    "z",    "s",      "sdg",   "t",       "tdg",      "sx",   "sxdg",
+      "id",      "i",         "rx",   "ry",   "rz",     "p",     "u1",      "u",        "u3",   "u2",
+      "cx",      "cnot",      "cy",   "cz",   "cp",     "cu1",   "swap",    "ccx",      "ch",   "crx",
+      "cry",     "crz",       "rxx",  "ryy",  "rzz",    "iswap", "xxz",     "measure",  "m",    "reset",
+      "barrier", "if",        "qreg", "creg", "qubit",  "bit",   "include", "openqasm", "gate", "qubits",
+      "bitflip", "phaseflip", "damp", "mark", "diffuse"};
   ASSERT_EQ(h.size(), 55u);
   for (size_t i = 0; i < h.size(); ++i) {
     EXPECT_EQ(h[i].first, schluessel[i]);
@@ -245,7 +251,8 @@ TEST(ProgrammLeser, ReadsOnManyThreadsAtOnce) {
     faeden.emplace_back([&, t] {
       for (int i = 0; i < 200; ++i) {
         const Programmansicht v = eigen(text);
-        gleich[static_cast<size_t>(t)] += plaetze(v) == plaetze(erwartet) && !ProgrammLeser::hilfe("h").empty();
+        gleich[static_cast<size_t>(t)] +=
+            plaetze(v) == plaetze(erwartet) && !ProgrammLeser::hilfe("h").empty();
       }
     });
   for (auto& f : faeden) f.join();

@@ -13,9 +13,9 @@ namespace testprogramme {
 
 // The native names that have an OpenQASM 2 form.
 inline const std::vector<std::string>& umschreibbar() {
-  static const std::vector<std::string> namen = {"I",  "H",  "X",  "Y",  "Z",  "S",  "SDG", "T",
-                                                 "TDG", "SX", "SXDG", "RX", "RY", "RZ", "P",  "U",
-                                                 "CX", "CY", "CZ", "SWAP", "CP", "CCX", "XXZ"};
+  static const std::vector<std::string> namen = {"I",   "H",  "X",    "Y",    "Z",  "S",   "SDG", "T",
+                                                 "TDG", "SX", "SXDG", "RX",   "RY", "RZ",  "P",   "U",
+                                                 "CX",  "CY", "CZ",   "SWAP", "CP", "CCX", "XXZ"};
   return namen;
 }
 
@@ -23,7 +23,8 @@ inline const std::vector<std::string>& umschreibbar() {
 // `namen`; angles in -2π … 2π with all their digits, XXZ anisotropies in -2 … 2. "M" measures into a bit
 // below the qubit count, "IF" conditions one of the other names on such a bit; "MARK" and noise get
 // their native arguments.
-inline std::string native(std::mt19937_64& zufall, int qubits, int zeilen, const std::vector<std::string>& namen) {
+inline std::string native(std::mt19937_64& zufall, int qubits, int zeilen,
+                          const std::vector<std::string>& namen) {
   std::uniform_real_distribution<double> winkel(-6.283185307179586, 6.283185307179586);
   std::uniform_real_distribution<double> anteil(0.0, 1.0);
   std::uniform_int_distribution<int> wahl(0, static_cast<int>(namen.size()) - 1);
@@ -60,7 +61,9 @@ inline std::string native(std::mt19937_64& zufall, int qubits, int zeilen, const
       for (int i = 0; i < f.qubits; ++i) (zeile += ' ') += std::to_string(frei[static_cast<size_t>(i)]);
       const bool rauschen = name == "BITFLIP" || name == "PHASEFLIP" || name == "DAMP";
       for (int i = 0; i < f.parameter; ++i) {
-        const double w = rauschen ? anteil(zufall) : (name == "XXZ" && i == 1) ? winkel(zufall) / 3.14159 : winkel(zufall);
+        const double w = rauschen                    ? anteil(zufall)
+                         : (name == "XXZ" && i == 1) ? winkel(zufall) / 3.14159
+                                                     : winkel(zufall);
         (zeile += ' ') += ProgrammLeser::zahl(w);
       }
     }

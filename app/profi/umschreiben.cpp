@@ -14,12 +14,6 @@ namespace ProgrammLeser {
 
 namespace {
 
-std::string ganz(long long wert) {
-  char buf[24];
-  const auto [ende, ec] = std::to_chars(buf, buf + sizeof buf, wert);
-  return std::string(buf, ende);
-}
-
 std::string verbunden(const std::vector<std::string>& zeilen) {
   size_t laenge = 0;
   for (const auto& z : zeilen) laenge += z.size() + 1;
@@ -67,9 +61,9 @@ std::vector<Quellzeile> quellzeilen(std::string_view text) {
 
 const std::unordered_map<std::string_view, std::string_view>& ohneParameter() {
   static const std::unordered_map<std::string_view, std::string_view> namen = {
-      {"I", "id"},   {"H", "h"},     {"X", "x"},     {"Y", "y"},   {"Z", "z"},   {"S", "s"},
-      {"SDG", "sdg"}, {"T", "t"},    {"TDG", "tdg"}, {"SX", "sx"}, {"SXDG", "sxdg"}, {"CX", "cx"},
-      {"CY", "cy"},  {"CZ", "cz"},   {"SWAP", "swap"}, {"CCX", "ccx"},
+      {"I", "id"},    {"H", "h"},   {"X", "x"},       {"Y", "y"},     {"Z", "z"},       {"S", "s"},
+      {"SDG", "sdg"}, {"T", "t"},   {"TDG", "tdg"},   {"SX", "sx"},   {"SXDG", "sxdg"}, {"CX", "cx"},
+      {"CY", "cy"},   {"CZ", "cz"}, {"SWAP", "swap"}, {"CCX", "ccx"},
   };
   return namen;
 }
@@ -85,7 +79,7 @@ std::string operanden(const Gatter& g) {
   std::string aus;
   for (size_t i = 0; i < g.qubits.size(); ++i) {
     if (i > 0) aus += ", ";
-    aus += "q[" + ganz(g.qubits[i]) + "]";
+    aus += "q[" + ganzeZahlText(g.qubits[i]) + "]";
   }
   return aus;
 }
@@ -118,14 +112,14 @@ std::string nachPhasenhof(std::string_view qasm) {
   std::vector<std::string> zeilen;
   zeilen.reserve(v.zeilen.size() + 3);
   zeilen.push_back("# Umgeschrieben aus OpenQASM");
-  bool schlicht = v.cregs.size() == 1 && v.clbits == v.qubits &&
-                  v.mess.size() == static_cast<size_t>(v.qubits);
+  bool schlicht =
+      v.cregs.size() == 1 && v.clbits == v.qubits && v.mess.size() == static_cast<size_t>(v.qubits);
   for (size_t i = 0; schlicht && i < v.mess.size(); ++i) schlicht = v.mess[i] == static_cast<long long>(i);
   if (!v.dynamisch && !v.cregs.empty() && !schlicht)
     zeilen.push_back(
         "# Die Ergebnisse stehen hier je Qubit, höchstes zuerst; die Namen der klassischen Register gibt es "
         "im Phasenhof-Format nicht.");
-  zeilen.push_back("QUBITS " + ganz(v.qubits));
+  zeilen.push_back("QUBITS " + ganzeZahlText(v.qubits));
   zeilen.insert(zeilen.end(), v.zeilen.begin(), v.zeilen.end());
   return verbunden(zeilen);
 }
@@ -140,7 +134,7 @@ std::string nachOpenQASM(std::string_view eigen) {
   const std::vector<Quellzeile> quellen = quellzeilen(eigen);
   const auto nichtUmschreibbar = [&](size_t k) {
     if (quellen.size() == v.zeilen.size())
-      return ProfiFehler("Zeile " + ganz(quellen[k].nummer) + ": „" + std::string(quellen[k].text) +
+      return ProfiFehler("Zeile " + ganzeZahlText(quellen[k].nummer) + ": „" + std::string(quellen[k].text) +
                              "“ lässt sich nicht umschreiben.",
                          quellen[k].nummer);
     return ProfiFehler("„" + v.zeilen[k] + "“ lässt sich nicht umschreiben.");
@@ -166,16 +160,18 @@ std::string nachOpenQASM(std::string_view eigen) {
     } else if (g->name == "M") {
       const int q = g->qubits.empty() ? 0 : g->qubits[0];
       const long long b = g->bit.value_or(q);
-      a = "measure q[" + ganz(q) + "] -> b" + ganz(b) + "[0];";
+      a = "measure q[" + ganzeZahlText(q) + "] -> b" + ganzeZahlText(b) + "[0];";
     } else if (g->name == "RESET") {
       a = "reset " + operanden(*g) + ";";
     } else {
-      throw ProfiFehler("„" + g->name + "“ gibt es in OpenQASM nicht. Rauschen, MARK und DIFFUSE bleiben im Phasenhof-Format.");
+      throw ProfiFehler(
+          "„" + g->name +
+          "“ gibt es in OpenQASM nicht. Rauschen, MARK und DIFFUSE bleiben im Phasenhof-Format.");
     }
     if (!vollstaendig(*g, v.zeilen[k])) throw nichtUmschreibbar(k);
     if (g->bedingung) {
       if (g->name == "XXZ") throw ProfiFehler("Eine Bedingung vor XXZ geht in OpenQASM 2 nicht.");
-      a = "if (b" + ganz(g->bedingung->bit) + " == " + ganz(g->bedingung->wert) + ") " + a;
+      a = "if (b" + ganzeZahlText(g->bedingung->bit) + " == " + ganzeZahlText(g->bedingung->wert) + ") " + a;
       bits.insert(g->bedingung->bit);
     }
     if (g->bit) bits.insert(*g->bit);
@@ -186,14 +182,15 @@ std::string nachOpenQASM(std::string_view eigen) {
       "OPENQASM 2.0;",
       "include \"qelib1.inc\";",
       "// Umgeschrieben aus dem Phasenhof-Format",
-      "qreg q[" + ganz(p.qubits) + "];",
+      "qreg q[" + ganzeZahlText(p.qubits) + "];",
   };
   if (p.dynamisch) {
-    for (long long b : bits) zeilen.push_back("creg b" + ganz(b) + "[1];");
+    for (long long b : bits) zeilen.push_back("creg b" + ganzeZahlText(b) + "[1];");
   } else {
-    zeilen.push_back("creg c[" + ganz(p.qubits) + "];");
+    zeilen.push_back("creg c[" + ganzeZahlText(p.qubits) + "];");
   }
-  zeilen.insert(zeilen.end(), std::make_move_iterator(anweisungen.begin()), std::make_move_iterator(anweisungen.end()));
+  zeilen.insert(zeilen.end(), std::make_move_iterator(anweisungen.begin()),
+                std::make_move_iterator(anweisungen.end()));
   if (!p.dynamisch) zeilen.push_back("measure q -> c;");
   return verbunden(zeilen);
 }

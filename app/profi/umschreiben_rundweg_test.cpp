@@ -53,7 +53,8 @@ std::vector<std::complex<double>> zustand(const nlohmann::json& antwort) {
 }
 
 // Largest distance between a and b after taking out one global phase.
-double abstandBisAufPhase(const std::vector<std::complex<double>>& a, const std::vector<std::complex<double>>& b) {
+double abstandBisAufPhase(const std::vector<std::complex<double>>& a,
+                          const std::vector<std::complex<double>>& b) {
   if (a.size() != b.size()) return INFINITY;
   size_t groesst = 0;
   for (size_t i = 1; i < a.size(); ++i)
@@ -85,7 +86,8 @@ TEST(Rundweg, StaticNativeProgramsComeBackThroughTheOpenQasmReader) {
   const auto& namen = testprogramme::umschreibbar();
   for (int runde = 0; runde < 200; ++runde) {
     const int qubits = 1 + static_cast<int>(zufall() % 10);
-    const std::string text = testprogramme::native(zufall, qubits, 1 + static_cast<int>(zufall() % 30), namen);
+    const std::string text =
+        testprogramme::native(zufall, qubits, 1 + static_cast<int>(zufall() % 30), namen);
     const std::string qasm = ProgrammLeser::nachOpenQASM(text);
     const Gelesen zurueck = openqasmLesen(qasm);
     ASSERT_EQ(zurueck.qubits, qubits) << qasm;
@@ -111,8 +113,9 @@ TEST(Rundweg, DynamicProgramsKeepTheirBitsInAscendingRegisters) {
   for (int runde = 0; runde < 100; ++runde) {
     const int qubits = 1 + static_cast<int>(zufall() % 6);
     // A condition at the end keeps the measurements before it mid-circuit.
-    const std::string text = testprogramme::native(zufall, qubits, 2 + static_cast<int>(zufall() % 20), namen) +
-                             "IF " + std::to_string(zufall() % qubits) + " 1 X 0\n";
+    const std::string text =
+        testprogramme::native(zufall, qubits, 2 + static_cast<int>(zufall() % 20), namen) + "IF " +
+        std::to_string(zufall() % qubits) + " 1 X 0\n";
     const Programmansicht ansicht = ProgrammLeser::lesen(text, ProgrammFormat::eigen);
     const std::string qasm = ProgrammLeser::nachOpenQASM(text);
     const nlohmann::json antwort = Kern::qasm(qasm);
@@ -154,7 +157,8 @@ TEST(Rundweg, DynamicProgramsKeepTheirBitsInAscendingRegisters) {
       umnummeriert[neu] += anzahl.get<int>();
     }
     std::map<std::string, int> gezaehlt;
-    for (const auto& [schluessel, anzahl] : nachher["counts"].items()) gezaehlt[schluessel] += anzahl.get<int>();
+    for (const auto& [schluessel, anzahl] : nachher["counts"].items())
+      gezaehlt[schluessel] += anzahl.get<int>();
     EXPECT_EQ(umnummeriert, gezaehlt) << text << qasm;
   }
 }
@@ -162,11 +166,17 @@ TEST(Rundweg, DynamicProgramsKeepTheirBitsInAscendingRegisters) {
 TEST(Rundweg, OpenQasmProgramsConvertAndRunAlike) {
   const std::string kopf = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\n";
   const std::vector<std::string> programme = {
-      kopf + "qreg q[3];\ncreg c[3];\nh q[0];\ncx q[0], q[1];\nry(0.7) q[2];\nmeasure q[0] -> c[0];\n"
-             "measure q[1] -> c[1];\nmeasure q[2] -> c[2];\n",
-      kopf + "qreg q[2];\ncreg a[1];\ncreg b[1];\nh q[0];\ncx q[0], q[1];\nmeasure q[0] -> a[0];\nmeasure q[1] -> b[0];\n",
-      kopf + "qreg q[2];\ncreg a[1];\ncreg b[1];\nh q[0];\nmeasure q[0] -> a[0];\nif (a == 1) x q[1];\nmeasure q[1] -> b[0];\n",
-      "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n",
+      kopf +
+          "qreg q[3];\ncreg c[3];\nh q[0];\ncx q[0], q[1];\nry(0.7) q[2];\nmeasure q[0] -> c[0];\n"
+          "measure q[1] -> c[1];\nmeasure q[2] -> c[2];\n",
+      kopf +
+          "qreg q[2];\ncreg a[1];\ncreg b[1];\nh q[0];\ncx q[0], q[1];\nmeasure q[0] -> a[0];\nmeasure q[1] "
+          "-> b[0];\n",
+      kopf +
+          "qreg q[2];\ncreg a[1];\ncreg b[1];\nh q[0];\nmeasure q[0] -> a[0];\nif (a == 1) x q[1];\nmeasure "
+          "q[1] -> b[0];\n",
+      "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = "
+      "measure q;\n",
   };
   for (const std::string& qasm : programme) {
     const std::string eigen = ProgrammLeser::nachPhasenhof(qasm);

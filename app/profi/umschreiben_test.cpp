@@ -10,7 +10,8 @@ namespace {
 using ProgrammLeser::nachOpenQASM;
 using ProgrammLeser::nachPhasenhof;
 
-const std::string kKopf = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\n// Umgeschrieben aus dem Phasenhof-Format\n";
+const std::string kKopf =
+    "OPENQASM 2.0;\ninclude \"qelib1.inc\";\n// Umgeschrieben aus dem Phasenhof-Format\n";
 
 // The refusal of a conversion, as (text, line or 0).
 std::pair<std::string, int64_t> abgelehnt(const std::string& eigen) {
@@ -24,7 +25,8 @@ std::pair<std::string, int64_t> abgelehnt(const std::string& eigen) {
 
 TEST(NachOpenQASM, WritesEachNativeInstruction) {
   EXPECT_EQ(nachOpenQASM("QUBITS 2\nH 0\nCX 0 1\n"),
-            "OPENQASM 2.0;\ninclude \"qelib1.inc\";\n// Umgeschrieben aus dem Phasenhof-Format\nqreg q[2];\ncreg c[2];\n"
+            "OPENQASM 2.0;\ninclude \"qelib1.inc\";\n// Umgeschrieben aus dem Phasenhof-Format\nqreg "
+            "q[2];\ncreg c[2];\n"
             "h q[0];\ncx q[0], q[1];\nmeasure q -> c;\n");
   struct Fall {
     const char* zeile;
@@ -52,8 +54,9 @@ TEST(NachOpenQASM, WritesEachNativeInstruction) {
 
 TEST(NachOpenQASM, DynamicProgramsGetOneRegisterPerBit) {
   EXPECT_EQ(nachOpenQASM("QUBITS 2\nM 0 3\nIF 3 1 X 1\nM 1 0\nIF 0 0 RESET 0\n"),
-            kKopf + "qreg q[2];\ncreg b0[1];\ncreg b3[1];\nmeasure q[0] -> b3[0];\nif (b3 == 1) x q[1];\n"
-                    "measure q[1] -> b0[0];\nif (b0 == 0) reset q[0];\n");
+            kKopf +
+                "qreg q[2];\ncreg b0[1];\ncreg b3[1];\nmeasure q[0] -> b3[0];\nif (b3 == 1) x q[1];\n"
+                "measure q[1] -> b0[0];\nif (b0 == 0) reset q[0];\n");
 }
 
 TEST(NachOpenQASM, RefusesWhatOpenQasmCannotSayOrTheReaderCannotRead) {
@@ -72,7 +75,8 @@ TEST(NachOpenQASM, RefusesWhatOpenQasmCannotSayOrTheReaderCannotRead) {
        "„BITFLIP“ gibt es in OpenQASM nicht. Rauschen, MARK und DIFFUSE bleiben im Phasenhof-Format.", 0},
       {"QUBITS 2\nM 0 0\nIF 0 1 XXZ 0 1 0.5 1\n", "Eine Bedingung vor XXZ geht in OpenQASM 2 nicht.", 0},
       // Lines the reader leaves out would vanish from the program: refused with their editor line.
-      {"# Bell\nQUBITS 2\n\nH 0\n  cnot 0 1   # verschränken\n", "Zeile 5: „cnot 0 1“ lässt sich nicht umschreiben.", 5},
+      {"# Bell\nQUBITS 2\n\nH 0\n  cnot 0 1   # verschränken\n",
+       "Zeile 5: „cnot 0 1“ lässt sich nicht umschreiben.", 5},
       {"QUBITS 1\nRX 0\n", "Zeile 2: „RX 0“ lässt sich nicht umschreiben.", 2},
       {"QUBITS 2\nIF 0 1 x 1\n", "Zeile 2: „IF 0 1 x 1“ lässt sich nicht umschreiben.", 2},
       {"QUBITS 2\nH -1\n", "Zeile 2: „H -1“ lässt sich nicht umschreiben.", 2},
@@ -89,7 +93,8 @@ TEST(NachOpenQASM, RefusesWhatOpenQasmCannotSayOrTheReaderCannotRead) {
       {"", "Das Programm ist leer. Schreib zum Beispiel „QUBITS 2“, „H 0“ und „CX 0 1“.", 0},
       {"QUBITS 61\nH 0\n", "Höchstens 60 Qubits.", 0},
   };
-  for (const Fall& f : faelle) EXPECT_EQ(abgelehnt(f.text), std::make_pair(std::string(f.fehler), f.zeile)) << f.text;
+  for (const Fall& f : faelle)
+    EXPECT_EQ(abgelehnt(f.text), std::make_pair(std::string(f.fehler), f.zeile)) << f.text;
 }
 
 TEST(NachPhasenhof, WritesThePreparedLinesWithTheResultsNoteWhereNeeded) {
@@ -113,7 +118,8 @@ TEST(NachPhasenhof, WritesThePreparedLinesWithTheResultsNoteWhereNeeded) {
        "# Umgeschrieben aus OpenQASM\nQUBITS 2\nH 0\nM 0 1\nH 0\nM 1 0\n"},
       {kopf + "creg a[1];\ncreg b[1];\nmeasure q[0] -> b[0];\nif (b == 1) x q[1];\n",
        "# Umgeschrieben aus OpenQASM\nQUBITS 2\nM 0 1\nIF 1 1 X 1\n"},
-      {"OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nh q[2];\n", "# Umgeschrieben aus OpenQASM\nQUBITS 3\nH 2\n"},
+      {"OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nh q[2];\n",
+       "# Umgeschrieben aus OpenQASM\nQUBITS 3\nH 2\n"},
   };
   for (const Fall& f : faelle) EXPECT_EQ(nachPhasenhof(f.qasm), f.eigen) << f.qasm;
 

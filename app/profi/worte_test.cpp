@@ -31,7 +31,8 @@ TEST(Worte, BellProgramInGermanAndNeutralNumbers) {
             (std::vector<std::string>{"Schritt 1: Münze schnippen (H) auf Qubit 0.",
                                       "Schritt 2: Wenn-dann (CX) von Qubit 0 auf Qubit 1.",
                                       "Zum Schluss: alle 2 Qubits messen, 2.048-mal."}));
-  EXPECT_EQ(inWorten(bell, 2048, 60, Zahlform::aus("C.UTF-8")).back(), "Zum Schluss: alle 2 Qubits messen, 2048-mal.");
+  EXPECT_EQ(inWorten(bell, 2048, 60, Zahlform::aus("C.UTF-8")).back(),
+            "Zum Schluss: alle 2 Qubits messen, 2048-mal.");
   EXPECT_EQ(inWorten(eigen("QUBITS 2\nH 0\nH 1\n"), 10, 60, deutsch()).front(),
             "Schritt 1: Münze schnippen (H) auf Qubit 0, Münze schnippen (H) auf Qubit 1.");
   EXPECT_TRUE(inWorten(Programmansicht::leer(), 2048, 60, deutsch()).empty());
@@ -75,11 +76,13 @@ TEST(Worte, EverySentenceOfTheTable) {
       "Wenn Bit 0 = 1: umdrehen (X) auf Qubit 1",
       "Wenn Bit 3 = 0: drehen um die X-Achse um 90° (RX) auf Qubit 3",
   };
-  const std::string text = "QUBITS 6\nH 0\nX 1\nY 2\nZ 3\nS 0\nSDG 0\nT 0\nTDG 0\nSX 0\nSXDG 0\nI 0\nRX 3 " + pi2 +
-                           "\nRY 0 0.3\nRZ 0 -" + pi2 + "\nP 1 3.141592653589793\nU 2 1 2 3\nCX 0 1\nCY 1 0\nCZ 2 3\n"
+  const std::string text = "QUBITS 6\nH 0\nX 1\nY 2\nZ 3\nS 0\nSDG 0\nT 0\nTDG 0\nSX 0\nSXDG 0\nI 0\nRX 3 " +
+                           pi2 + "\nRY 0 0.3\nRZ 0 -" + pi2 +
+                           "\nP 1 3.141592653589793\nU 2 1 2 3\nCX 0 1\nCY 1 0\nCZ 2 3\n"
                            "CP 0 3 0.7853981633974483\nSWAP 1 2\nCCX 0 1 3\nXXZ 2 3 0.5 1\nM 2 5\nRESET 1\n"
                            "BITFLIP 0 0.125\nBITFLIP 0 0.1\nPHASEFLIP 1 0.5\nDAMP 2 0.03\nMARK 3\nDIFFUSE\n"
-                           "IF 0 1 X 1\nIF 3 0 RX 3 " + pi2 + "\n";
+                           "IF 0 1 X 1\nIF 3 0 RX 3 " +
+                           pi2 + "\n";
   EXPECT_EQ(saetze(text), erwartet);
   Gatter fremd;
   fremd.name = "ÜBER";
@@ -101,9 +104,10 @@ TEST(Worte, MissingAndNonFiniteNumbersReadAsQuestionMarks) {
       "Rauschen: Qubit 0 klappt mit 100000000000000005366162204393472 % um",
       "Messen: Qubit 1 in Bit 1",
   };
-  EXPECT_EQ(saetze("QUBITS 2\nRX 0 nan\nP 0 -inf\nRY 1 x\nH a\nCX 1 a\nCCX 0 1 b\nBITFLIP 0 inf\nBITFLIP 0 nan\n"
-                   "BITFLIP 0 1e30\nM 1 a\n"),
-            erwartet);
+  EXPECT_EQ(
+      saetze("QUBITS 2\nRX 0 nan\nP 0 -inf\nRY 1 x\nH a\nCX 1 a\nCCX 0 1 b\nBITFLIP 0 inf\nBITFLIP 0 nan\n"
+             "BITFLIP 0 1e30\nM 1 a\n"),
+      erwartet);
 }
 
 TEST(Worte, LongProgramsStopAtTheLimit) {

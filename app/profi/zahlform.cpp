@@ -52,16 +52,18 @@ Zahlform Zahlform::aus(const char* locale_name) {
   return lies(newlocale(LC_NUMERIC_MASK, locale_name, static_cast<locale_t>(0)));
 }
 
-std::string Zahlform::ganz(long long wert) const {
+std::string ganzeZahlText(long long wert) {
   char buf[24];
   const auto [ende, ec] = std::to_chars(buf, buf + sizeof buf, wert);
-  std::string_view text(buf, static_cast<size_t>(ende - buf));
-  std::string aus;
-  if (!text.empty() && text[0] == '-') {
-    aus = "-";
-    text.remove_prefix(1);
-  }
-  return aus + gruppiere(text, *this);
+  return std::string(buf, ende);
+}
+
+std::string Zahlform::ganz(long long wert) const {
+  const std::string text = ganzeZahlText(wert);
+  const bool minus = text[0] == '-';
+  std::string aus(minus ? "-" : "");
+  aus += gruppiere(std::string_view(text).substr(minus ? 1 : 0), *this);
+  return aus;
 }
 
 std::string Zahlform::dezimal(double wert, int stellen) const {

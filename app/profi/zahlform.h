@@ -6,9 +6,9 @@
 #include <string>
 
 struct Zahlform {
-  std::string komma = ".";    // decimal separator
-  std::string trenner;        // group separator (may be several bytes, e.g. a narrow no-break space)
-  std::string gruppen;        // digit groups from the right, as in localeconv(); empty: no grouping
+  std::string komma = ".";  // decimal separator
+  std::string trenner;      // group separator (may be several bytes, e.g. a narrow no-break space)
+  std::string gruppen;      // digit groups from the right, as in localeconv(); empty: no grouping
 
   // The conventions of the user's locale (LC_ALL, LC_NUMERIC, LANG); those of "C" when it is unknown.
   static const Zahlform& nutzer();
@@ -21,3 +21,6 @@ struct Zahlform {
   // the exact binary value) and grouping; "?" when the value is not finite.
   std::string dezimal(double wert, int stellen) const;
 };
+
+// A whole number as plain digits, without grouping: for machine text and numbers inside sentences.
+std::string ganzeZahlText(long long wert);
