@@ -1,5 +1,6 @@
 // Test support for the device tests: admits PoCL's processor device (PH_OPENCL_CPU=1) in this test program,
-// and reruns one test in a fresh process with its own environment, for settings that are read once.
+// reruns one test in a fresh process with its own environment (for settings that are read once), and keeps
+// the OpenCL implementation's own leaks out of LeakSanitizer's reports.
 #pragma once
 
 #include <spawn.h>
@@ -58,3 +59,8 @@ inline int rerun(const std::string& test, const std::vector<std::string>& env) {
 }
 
 }  // namespace ph::testing
+
+// LeakSanitizer: PoCL keeps its compiler's objects (LLVM) for the process and frees nothing at exit; those
+// reports come from inside the OpenCL implementation, not from this library. Include this header in one
+// source file of a test program only.
+extern "C" [[gnu::used]] const char* __lsan_default_suppressions() { return "leak:libpocl.so\nleak:libLLVM-\n"; }
