@@ -1,18 +1,14 @@
 // GpuState's conversion of operations into device records and the register-kernel program.
 #include <bit>
 
+#include "gpu/double_float.h"
 #include "gpu/gpu_state.h"
 
 namespace ph {
 
 namespace {
 
-// Out of line: GCC 12's SLP vectoriser drops the rounding of hi when it vectorises neighbouring splits.
-[[gnu::noinline]] void split_into(double v, float& hi, float& lo) {
-  const float h = static_cast<float>(v);
-  hi = h;
-  lo = static_cast<float>(v - static_cast<double>(h));
-}
+void split_into(double v, float& hi, float& lo) { split_double(v, &hi, &lo); }
 
 bool all_real(const cplx* m, int count) {
   for (int i = 0; i < count; ++i)

@@ -10,6 +10,7 @@
 
 #include "core/run_state.h"
 #include "core/settings.h"
+#include "gpu/double_float.h"
 
 namespace ph {
 
@@ -29,10 +30,10 @@ struct Pair {
   float hi, lo;
 };
 
-// Out of line: GCC 12's SLP vectoriser drops the rounding of hi when it vectorises neighbouring splits.
-[[gnu::noinline]] Pair split(double v) {
-  const float hi = static_cast<float>(v);
-  return {hi, static_cast<float>(v - static_cast<double>(hi))};
+Pair split(double v) {
+  Pair p;
+  split_double(v, &p.hi, &p.lo);
+  return p;
 }
 
 double join(float hi, float lo) { return static_cast<double>(hi) + static_cast<double>(lo); }

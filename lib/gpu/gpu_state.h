@@ -68,6 +68,26 @@ class GpuState {
   // One pass of Grover rounds (one coefficient per round), starting every amplitude at h when `init`.
   void grover_pass(uint64_t target, const std::vector<double>& coefficients, bool init, double h);
 
+  // A tile's device program: records, tables (float4 entries re hi, re lo, im hi, im lo) and member codes.
+  struct TileProgram {
+    std::vector<phm::GOpM> records;
+    std::vector<float> tables;
+    std::vector<uint32_t> codes;
+    bool has_group = false;  // the tile holds a diagonal-group record
+  };
+
+  // Runs one tile of a bits (mask: the tile's state bits, the lowest min(a, L) always among them): `ops` in
+  // tile-local positions, or placeholders for the active records of `gds` (one record per entry). Commits
+  // the tile's command buffer without waiting. Errors: "Invalid GPU tile", "Work budget exceeded",
+  // "Complex gate in a real state", "Unsupported GPU operation" (std::invalid_argument), "GPU: ...".
+  void tiles(const std::vector<Op>& ops, int a, uint64_t mask, const std::vector<GD>& gds);
+  // The device program of a tile (the checks of `tiles` on the entries, without dispatching).
+  TileProgram build_tile(const std::vector<Op>& ops, int a, uint64_t mask, const std::vector<GD>& gds) const;
+  // 2^(a - e) entries: entry i holds the bits of i << e deposited, lowest first, into the set bits of mask.
+  static std::vector<uint64_t> offset_table(int a, uint64_t mask, int e);
+  // The largest tile for a number of bytes per amplitude: 13, 12 or 11 bits (32 KiB of local memory).
+  static int tile_limit(uint64_t bytes_per_amp);
+
   // One operation as a device record; `table` is its first entry in the tables, in float4 units.
   static phm::GOpM convert(const Op& op, uint32_t table);
   // True when the operation keeps a real state real.

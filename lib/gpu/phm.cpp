@@ -319,6 +319,8 @@ const char* device_name() { return layer != nullptr ? layer->name.c_str() : ""; 
 uint64_t max_buffer() { return layer != nullptr ? layer->max_alloc : 0; }
 uint64_t working_set() { return layer != nullptr ? layer->global_mem : 0; }
 
+void* pipe(const char* kernel) { return pipe(open_layer(), kernel); }
+
 uint64_t threads_max(const char* kernel) {
   Layer& g = open_layer();
   cl_kernel k = pipe(g, kernel);

@@ -20,6 +20,9 @@ const char* device_name();  // "" without a device
 uint64_t max_buffer();      // largest allocation in bytes; 0 without a device
 uint64_t working_set();     // device memory in bytes; 0 without a device
 
+// The kernel's compute pipeline (an OpenCL kernel object), built on first use and cached; "GPU: no kernel
+// <name>" when the program has none of that name.
+void* pipe(const char* kernel);
 // The largest group size the kernel allows (at most 1024, the limit the kernels are written for).
 uint64_t threads_max(const char* kernel);
 

@@ -40,6 +40,7 @@ TEST_F(Phm, StartTwiceAndDeviceFacts) {
   EXPECT_STRNE(phm::device_name(), "");
   EXPECT_GT(phm::max_buffer(), 0u);
   EXPECT_GE(phm::working_set(), phm::max_buffer());
+  EXPECT_EQ(phm::pipe("ph_tile_df"), phm::pipe("ph_tile_df"));  // cached
   EXPECT_LE(phm::threads_max("ph_tile_df"), 1024u);
   EXPECT_GE(phm::threads_max("ph_tile_df"), 256u);
 }
