@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "core/workers.h"
 #include "gpu/gpu_state.h"
+#include "gpu/tile_planner.h"
 
 namespace ph {
 
@@ -80,6 +81,127 @@ std::string state_text(const cplx* amps, unsigned long long n) {
   return j;
 }
 
+// Whether a state stays real under the operations: every stored amplitude real and every operation real.
+bool real_group(const Sparse& sparse, const std::vector<Op>& ops) {
+  for (const auto& [index, a] : sparse.amplitudes)
+    if (a.imag() != 0.0) return false;
+  for (const Op& op : ops) {
+    switch (op.kind) {
+      case kMultiX:
+      case kSwap:
+      case kMark:
+      case kDiffuse: break;
+      case kMatrix:
+      case kControlled:
+        for (const cplx& m : op.matrix)
+          if (m.imag() != 0.0) return false;
+        break;
+      case kPhase:
+        if (op.phase.imag() != 0.0) return false;
+        break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The group on the graphics card: relabelling by use, the device state from the sparse start, the tile
+// planner, then the norm check, samples or <Z> from device block sums, and the release of a wide state.
+void run_on_device(int w, const std::vector<Op>& ops, std::vector<uint8_t>& applied, Sparse& sparse, uint64_t z_mask,
+                   RunContext& ctx, RegisterResult& r, std::vector<uint64_t>& shots) {
+  GpuState& gs = gpu_state();
+  const bool real = real_group(sparse, ops);
+  // Positions by use: the most used qubits at the lowest positions, which every tile holds.
+  std::vector<std::pair<long long, int>> order(static_cast<size_t>(w));
+  for (int q = 0; q < w; ++q) order[static_cast<size_t>(q)] = {0, q};
+  for (size_t k = 0; k < ops.size(); ++k) {
+    if (applied[k] || ops[k].kind == kMark || ops[k].kind == kDiffuse) continue;
+    for (uint64_t m = qubit_mask(ops[k], w); m; m &= m - 1) --order[static_cast<size_t>(__builtin_ctzll(m))].first;
+  }
+  std::stable_sort(order.begin(), order.end());
+  Layout layout(w);
+  for (int p = 0; p < w; ++p) {
+    layout.qubit_at[static_cast<size_t>(p)] = order[static_cast<size_t>(p)].second;
+    layout.position_of[static_cast<size_t>(order[static_cast<size_t>(p)].second)] = p;
+  }
+  std::vector<Op> placed;
+  placed.reserve(ops.size());
+  for (const Op& op : ops) placed.push_back(layout.translate(op));
+  Sparse start(sparse.cap);
+  start.amplitudes.clear();
+  for (const auto& [index, a] : sparse.amplitudes) start.amplitudes[layout.to_positions(index)] = a;
+  sparse.amplitudes = {};
+  bool single_ok = true;
+  for (const Op& op : ops) single_ok = single_ok && !conditioned(op) && op.kind < kDiagonal;
+
+  const Clock::time_point begin_clock = Clock::now();
+  gs.begin(w, start, real, single_ok);
+  start.amplitudes = {};
+  gs.work_budget = 2000000000000ULL;
+  r.gpu = true;
+  r.real = gs.real != 0;
+  r.single = gs.single != 0;
+  const Clock::time_point plan_clock = Clock::now();
+  plan_tiles(gs, placed, w, applied, ctx.rng, r.blocked_runs);
+  if (first_use().gpu_profile)
+    std::fprintf(stderr, "PROFILE begin %.1f ms, plan_tiles %.1f ms\n", seconds_since(begin_clock) * 1e3 - seconds_since(plan_clock) * 1e3,
+                 seconds_since(plan_clock) * 1e3);
+
+  const double tolerance = gs.single ? 1e-3 : 1e-9;
+  double norm_error = 0;
+  if (ctx.output() != "samples") {
+    const Clock::time_point t0 = Clock::now();
+    double total = 0;
+    for (double s : gs.sums(0, 0)) total += s;
+    if (first_use().gpu_profile) std::fprintf(stderr, "PROFILE norm %.1f ms\n", seconds_since(t0) * 1e3);
+    if (!std::isfinite(total) || std::fabs(total - 1.0) >= tolerance) fail("State norm drift");
+    norm_error = std::fabs(total - 1.0);
+  }
+  r.simulate_seconds = seconds_since(plan_clock);
+  if (ctx.output() == "samples") {
+    const Clock::time_point t0 = Clock::now();
+    const std::vector<double> S = gs.sums(0, 0);
+    const size_t M = S.size();
+    std::vector<double> C(M + 1, 0.0);
+    for (size_t b = 0; b < M; ++b) C[b + 1] = C[b] + S[b];
+    const double T = C[M];
+    if (!std::isfinite(T) || std::fabs(T - 1.0) >= tolerance) fail("Probability total drift");
+    norm_error = std::max(norm_error, std::fabs(T - 1.0));
+    const auto draws = sorted_draws(T, ctx.shots(), ctx.rng);
+    std::vector<uint64_t> blocks;
+    std::vector<double> offsets;
+    blocks.reserve(draws.size());
+    offsets.reserve(draws.size());
+    size_t b = 0;
+    for (const auto& [v, s] : draws) {
+      while (b + 1 < M && v >= C[b + 1]) ++b;
+      while (b > 0 && S[b] <= 0) --b;
+      blocks.push_back(b);
+      offsets.push_back(std::max(v - C[b], 0.0));
+    }
+    const auto found = gs.locate(blocks, offsets);
+    for (size_t k = 0; k < draws.size(); ++k) {
+      if (!(found[k].second > 0)) fail("Sampled an impossible answer");
+      shots[static_cast<size_t>(draws[k].second)] = layout.to_qubits(found[k].first);
+    }
+    r.sample_seconds = seconds_since(t0);
+    r.shots = std::move(shots);
+  } else if (ctx.output() == "z") {
+    double e = 0;
+    for (double s : gs.sums(1, layout.to_positions(z_mask))) e += s;
+    r.expectation = e;
+  }
+  r.norm_error = norm_error;
+  if (w > 25 && !env_present("PH_GPU_KEEP")) {
+    phm::release_state();
+    gs.contents = nullptr;
+  }
+}
+
 }  // namespace
 
 std::vector<std::pair<double, int>> sorted_draws(double total, int shots, Rng& rng) {
@@ -97,11 +219,10 @@ RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask,
 
   const bool gpu = wants_gpu(w, ops, ctx);
   if (w >= 25 && !gpu) fail("Programs with measurements or noise are limited to 24 qubits");
-  if (gpu) fail("The state is too large for the graphics memory of this Mac");  // no device backend here
 
   const double trajectories = ctx.dynamic ? ctx.shots() : 1;
   const double work = trajectories * static_cast<double>(std::max<size_t>(1, ops.size())) * std::ldexp(1.0, w);
-  if (work > (ctx.dynamic ? 1e8 : 2e10)) fail("Work budget exceeded");
+  if (!gpu && work > (ctx.dynamic ? 1e8 : 2e10)) fail("Work budget exceeded");
   run_threads = w < 18 ? 1 : ctx.threads;
 
   RegisterResult r;
@@ -159,7 +280,8 @@ RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask,
   }
 
   // Sparse start.
-  Sparse sparse(w > 11 ? std::min<uint64_t>(uint64_t{1} << (w - 6), 8192) : 1);
+  const uint64_t sparse_cap = gpu && w < 25 ? static_cast<uint64_t>(first_use().sparse_gpu) : 8192;
+  Sparse sparse(w > 11 ? std::min<uint64_t>(uint64_t{1} << (w - 6), sparse_cap) : 1);
   std::vector<uint8_t> applied(ops.size(), 0);
   bool sparse_final = false;
   if (w > 11) {
@@ -173,6 +295,11 @@ RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask,
                    sparse.amplitudes.size());
   }
   r.sparse_final = sparse_final;
+  if (gpu && !sparse_final) {
+    run_on_device(w, ops, applied, sparse, z_mask, ctx, r, shots);
+    r.simulate_seconds = seconds_since(sim_start) - r.sample_seconds;
+    return r;
+  }
 
   Layout layout(w);
   const int B = w < 17 ? w : 13;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "core/phasenhof.h"
@@ -114,6 +115,111 @@ TEST(DeviceGrover, DeviceChoiceAndRelease) {
   EXPECT_EQ(phm::state_bytes(), uint64_t{8} << 25);  // kept
   EXPECT_EQ(run("PHASENHOF_CORE_V1 26 10 1 grover 3 1 device=gpu")["device"], "GPU");
   EXPECT_EQ(phm::state_bytes(), 0u);  // released
+}
+
+// A random circuit of the given width: one-qubit gates, CX and CZ layers, CCX, CP chains, SWAP and
+// CX-RZ-CX ladders; real gates only when `real`.
+std::string circuit(int n, int layers, bool real, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 6.0);
+  std::uniform_int_distribution<int> q(0, n - 1);
+  std::string body;
+  auto line = [&body](const std::string& s) { body += s + "\n"; };
+  auto num = [](double v) { return std::to_string(v); };
+  for (int l = 0; l < layers; ++l) {
+    for (int k = 0; k < n; ++k)
+      line(real ? "RY " + std::to_string(k) + " " + num(u(rng))
+                : "U " + std::to_string(k) + " " + num(u(rng)) + " " + num(u(rng)) + " " + num(u(rng)));
+    for (int k = l % 2; k + 1 < n; k += 2) line((l % 3 ? "CX " : "CZ ") + std::to_string(k) + " " + std::to_string(k + 1));
+    const int a = q(rng), b = (a + 1 + q(rng) % (n - 1)) % n, c = (b + 1 + q(rng) % (n - 2)) % n;
+    if (c != a && c != b) line("CCX " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+    line("SWAP " + std::to_string(a) + " " + std::to_string(b));
+    if (!real) {
+      line("CP " + std::to_string(a) + " " + std::to_string(b) + " " + num(u(rng)));
+      line("CX " + std::to_string(a) + " " + std::to_string(b));
+      line("RZ " + std::to_string(b) + " " + num(u(rng)));
+      line("CX " + std::to_string(a) + " " + std::to_string(b));
+      line("T " + std::to_string(c));
+    } else {
+      line("CX " + std::to_string(a) + " " + std::to_string(b));
+      line("Z " + std::to_string(b));
+      line("CX " + std::to_string(a) + " " + std::to_string(b));
+    }
+  }
+  return body;
+}
+
+TEST(DeviceDense, ExpectationsEqualTheProcessor) {
+  struct Case {
+    int n;
+    bool real;
+    const char* precision;
+    double tol;
+  };
+  const Case cases[] = {{11, false, "", 1e-9}, {13, true, "", 1e-9}, {16, false, "", 1e-9},
+                        {17, true, "", 1e-9},  {14, false, " precision=single", 1e-3}, {15, true, " precision=single", 1e-3}};
+  uint64_t seed = 1;
+  for (const Case& c : cases) {
+    const std::string body = circuit(c.n, 6, c.real, seed++);
+    const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(c.n) + " 1 5 z " + std::to_string((1 << (c.n - 1)) | 3);
+    const Json g = run(head + " device=gpu" + c.precision + "\n" + body);
+    const Json p = run(head + " device=cpu\n" + body);
+    ASSERT_FALSE(g.contains("error")) << g.dump();
+    EXPECT_EQ(g["device"], "GPU");
+    EXPECT_EQ(g["representation"], c.real ? "real" : "complex") << c.n;
+    EXPECT_EQ(g["precision"], c.tol < 1e-6 ? "double-float" : "single");
+    EXPECT_NEAR(g["expectation"].get<double>(), p["expectation"].get<double>(), c.tol) << c.n;
+  }
+}
+
+TEST(DeviceDense, SamplesAndDynamicOperations) {
+  // A MARK and DIFFUSE program: the marked answer dominates on both devices.
+  std::string body;
+  for (int k = 0; k < 12; ++k) body += "H " + std::to_string(k) + "\n";
+  for (int r = 0; r < 50; ++r) body += "MARK 1234\nDIFFUSE\n";
+  const Json g = run("PHASENHOF_CORE_V1 12 2000 3 samples device=gpu\n" + body);
+  const Json p = run("PHASENHOF_CORE_V1 12 2000 3 samples device=cpu\n" + body);
+  ASSERT_FALSE(g.contains("error")) << g.dump();
+  EXPECT_EQ(g["device"], "GPU");
+  const std::string marked = "010011010010";
+  EXPECT_GT(g["counts"][marked].get<int>(), 1900);
+  EXPECT_NEAR(g["counts"][marked].get<double>(), p["counts"][marked].get<double>(), 60);
+  // A random circuit: two-sample chi-square over the outcomes.
+  const std::string c = circuit(12, 5, false, 99);
+  const Json gs = run("PHASENHOF_CORE_V1 12 20000 8 samples device=gpu\n" + c);
+  const Json ps = run("PHASENHOF_CORE_V1 12 20000 9 samples device=cpu\n" + c);
+  ASSERT_FALSE(gs.contains("error")) << gs.dump();
+  double chi2 = 0;
+  int bins = 0;
+  for (auto it = gs["counts"].begin(); it != gs["counts"].end(); ++it) {
+    const double x = it.value().get<double>();
+    const double y = ps["counts"].contains(it.key()) ? ps["counts"][it.key()].get<double>() : 0.0;
+    chi2 += (x - y) * (x - y) / (x + y);
+    ++bins;
+  }
+  for (auto it = ps["counts"].begin(); it != ps["counts"].end(); ++it)
+    if (!gs["counts"].contains(it.key())) chi2 += it.value().get<double>(), ++bins;
+  EXPECT_LT(chi2, bins + 5 * std::sqrt(2.0 * bins)) << bins;
+}
+
+// Inside a rerun with PH_KETTE_BOND=0 (no matrix-product state): a 26-qubit group on the device.
+TEST(DeviceDenseWide, Child) {
+  if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
+  // Connected, beyond the sparse start and with more rotations than the Clifford methods take.
+  std::string body;
+  for (int k = 0; k < 14; ++k) body += "H " + std::to_string(k) + "\n";
+  for (int k = 0; k + 1 < 26; ++k) body += "CX " + std::to_string(k) + " " + std::to_string(k + 1) + "\n";
+  for (int k = 0; k < 26; ++k) body += "RY " + std::to_string(k) + " 0." + std::to_string(k + 1) + "\n";
+  const Json g = run("PHASENHOF_CORE_V1 26 1 1 z 1 device=gpu\n" + body);
+  ASSERT_FALSE(g.contains("error")) << g.dump();
+  EXPECT_EQ(g["device"], "GPU");
+  EXPECT_EQ(g["representation"], "real");
+  EXPECT_LE(std::fabs(g["expectation"].get<double>()), 1.0);
+  EXPECT_EQ(phm::state_bytes(), 0u);
+}
+
+TEST(DeviceDense, WideStatesAreReleased) {
+  EXPECT_EQ(testing::rerun("DeviceDenseWide.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1"}), 0);
 }
 
 }  // namespace
