@@ -2,11 +2,8 @@
 // against the processor's, both pattern widths and both rank methods, argument blocks, buffer lifetime.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -82,6 +79,15 @@ TEST(SectorDevice, ArgumentBlocksCarryDoubleFloatPairs) {
   EXPECT_STREQ(diag_kernel(33), "ph_sek_diag_l");
 }
 
+TEST(SectorDevice, KernelProgramHoldsTheFourteenSectorKernels) {
+  if (!have_device()) GTEST_SKIP() << "no OpenCL device";
+  std::vector<std::string> names = {"ph_sek_diag_u", "ph_sek_diag_l"};
+  for (int n : {32, 33})
+    for (int k = 1; k <= 6; ++k) names.push_back(bond_kernel(n, k));
+  for (const std::string& name : names) EXPECT_GT(ph::phm::threads_max(name.c_str()), 0u) << name;
+  EXPECT_THROW(ph::phm::threads_max("ph_sek_bonds_u7"), std::runtime_error);
+}
+
 TEST(SectorDevice, LargeSectorsRunOnTheDeviceLikeTheProcessor) {
   if (!have_device()) GTEST_SKIP() << "no OpenCL device";
   // 20 sites, 10 particles: the device under auto, 32-bit patterns with rank tables.
@@ -134,17 +140,7 @@ TEST(SectorDevice, CancelLeavesBuffersAndTheNextRunSucceeds) {
   if (!have_device()) GTEST_SKIP() << "no OpenCL device";
   ASSERT_EQ(ph_start(4), 0);
   const std::string text = brickwork(20, 10, 240, "gpu");
-  std::atomic<bool> done{false};
-  // The run clears the cancel flag when it starts: keep asking until it ends.
-  std::thread canceller([&] {
-    while (!done) {
-      ph_abbrechen();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
-  const json j = json::parse(ph_rechnen(text.data(), text.size()));
-  done = true;
-  canceller.join();
+  const json j = json::parse(testing::cancelled_answer(text));
   EXPECT_EQ(j, json({{"error", "Cancelled"}}));
   EXPECT_GT(ph::phm::state_bytes(), 0u);
   const json again = run(brickwork(20, 10, 1, "gpu"));

@@ -2,8 +2,6 @@
 // dense reference and against ordinary runs of the same gates, settings, errors and cancelling.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include "core/phasenhof.h"
 #include "core/runner.h"
 #include "core/workers.h"
+#include "sector/sector_testing.h"
 
 namespace {
 
@@ -327,17 +326,7 @@ TEST(Sector, Refusals) {
 TEST(Sector, CancelStopsBetweenSegmentsAndProgressCounts) {
   ASSERT_EQ(ph_start(4), 0);
   const std::string text = trotter(22, 11, 240);
-  std::atomic<bool> done{false};
-  // The run clears the cancel flag when it starts: keep asking until it ends.
-  std::thread canceller([&] {
-    while (!done) {
-      ph_abbrechen();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
-  const json j = json::parse(ph_rechnen(text.data(), text.size()));
-  done = true;
-  canceller.join();
+  const json j = json::parse(sektor_cpu::testing::cancelled_answer(text));
   EXPECT_EQ(j, json({{"error", "Cancelled"}}));
   EXPECT_LT(ph_fortschritt(), 1.0);
   // The next run starts afresh and runs to its end.
