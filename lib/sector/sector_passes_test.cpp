@@ -174,6 +174,26 @@ TEST(SectorOccupation, BinnedAndDirectSumsAgree) {
   }
 }
 
+TEST(SectorOccupation, OneAndManyThreadsAgree) {
+  // Chunks never change an amplitude's arithmetic; only the order of the occupation sums differs.
+  const std::vector<std::string> lines = {"XXZ 0 1 0.3 0.5", "XXZ 2 3 1.1 -0.4", "RZ 4 0.3", "XXZ 1 2 0.7 1",
+                                          "CZ 0 7", "XXZ 5 6 -0.2 2", "XXZ 3 4 0.9 0.1"};
+  const auto t = build_tables<uint32_t>(18, 9, 1);
+  std::vector<std::vector<double>> occ;
+  std::vector<std::vector<cplx>> states;
+  for (int threads : {1, 8}) {
+    ph::install_pool(threads);
+    std::vector<cplx> psi(t.dim, cplx(0.0, 0.0)), scratch;
+    psi[t.rank(0b10101010101010101)] = 1.0;
+    const auto steps = plan(lines, 18);
+    for (int segment = 0; segment < 5; ++segment) run_steps(t, steps, psi.data(), 4 * threads, scratch);
+    occ.push_back(besetzung(18, t.dim, t.cfg.data(), 4 * threads, [&](uint64_t x) { return std::norm(psi[x]); }));
+    states.push_back(psi);
+  }
+  EXPECT_EQ(states[0], states[1]);
+  for (size_t q = 0; q < occ[0].size(); ++q) EXPECT_NEAR(occ[0][q], occ[1][q], 1e-13) << q;
+}
+
 TEST(SectorOccupation, DensityRowTextAndNormCheck) {
   std::string text;
   double err = 0;
