@@ -1,12 +1,202 @@
 #include "shell/werkstatt.h"
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+
+#include "kern/kern.h"
+#include "plattform/maschine.h"
+#include "plattform/serielle_reihe.h"
+#include "plattform/uuid.h"
+#include "plattform/zeit.h"
+#include "shell/versuche.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::pair<int, json> fehler(int status, const char* text) { return {status, {{"error", text}}}; }
+
+std::string jetzt() { return plattform::isoMillisekunden(std::chrono::system_clock::now()); }
+
+// 32 lower-case hexadecimal digits of a fresh random UUID.
+std::string neueId() {
+  const plattform::Uuid uuid = plattform::Uuid::neu();
+  std::string id;
+  for (char c : uuid.text()) {
+    if (c != '-') id.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return id;
+}
+
+// The one job worker of the process. It outlives every service, so a job never ends a service's life on
+// its own thread.
+plattform::SerielleReihe& rechnen() {
+  static auto* reihe = new plattform::SerielleReihe();
+  return *reihe;
+}
+
+json alsObjekt(const std::optional<std::string>& koerper) {
+  if (!koerper) return json::object();
+  json wert = json::parse(*koerper, nullptr, false);
+  return wert.is_object() ? wert : json::object();
+}
+
+}  // namespace
+
 Werkstatt& Werkstatt::shared() {
-  static Werkstatt einzige;
-  return einzige;
+  static std::shared_ptr<Werkstatt>* einzige = new std::shared_ptr<Werkstatt>(neu(KernZugang::echt()));
+  return **einzige;
 }
 
-std::pair<int, nlohmann::json> Werkstatt::antwort(const std::string&, const std::string&,
-                         const std::optional<std::string>&) {
-  return {404, {{"error", "Nicht gefunden."}}};
+std::shared_ptr<Werkstatt> Werkstatt::neu(KernZugang kern) {
+  return std::shared_ptr<Werkstatt>(new Werkstatt(std::move(kern)));
 }
 
+Werkstatt::Werkstatt(KernZugang kern)
+    : kern_(std::move(kern)), nutzer_({{"id", "mac"}, {"label", "Dieser Rechner"}, {"is_admin", 0}, {"guest", true}}) {}
+
+std::pair<int, json> Werkstatt::antwort(const std::string& methode, const std::string& pfad,
+                                        const std::optional<std::string>& koerper) {
+  if (methode == "GET") {
+    if (pfad == "/api/status") return {200, status()};
+    if (pfad == "/api/mac") return {200, macInfo()};
+    if (pfad == "/api/session") return {200, {{"user", nutzer_}, {"guestAccess", true}}};
+    if (pfad == "/api/runs") return {200, liste()};
+    const std::string praefix = "/api/jobs/";
+    if (pfad.compare(0, praefix.size(), praefix) == 0) {
+      std::lock_guard<std::mutex> halt(sperre_);
+      auto it = auftraege_.find(pfad.substr(praefix.size()));
+      if (it == auftraege_.end()) return fehler(404, "Auftrag nicht gefunden.");
+      return {200, it->second};
+    }
+  } else if (methode == "POST") {
+    if (pfad == "/api/guest") return {200, {{"user", nutzer_}}};
+    if (pfad == "/api/login" || pfad == "/api/logout") return {200, {{"ok", true}}};
+    if (pfad == "/api/run") return einreichen(alsObjekt(koerper));
+    if (pfad == "/api/cancel") return abbrechen(alsObjekt(koerper));
+  }
+  return fehler(404, "Nicht gefunden.");
+}
+
+json Werkstatt::status() {
+  std::lock_guard<std::mutex> halt(sperre_);
+  const bool beschaeftigt = laufend_.has_value();
+  return {{"mode", "remote"},   {"paused", false},         {"workerOnline", true},
+          {"queued", 0},        {"busy", beschaeftigt},    {"workerAvailable", !beschaeftigt},
+          {"capacity", 100},    {"device", "mac"},         {"store", Fassung::store}};
+}
+
+json Werkstatt::liste() {
+  std::lock_guard<std::mutex> halt(sperre_);
+  json laeufe = json::array();
+  for (size_t i = 0; i < reihenfolge_.size() && i < 20; ++i) {
+    auto it = auftraege_.find(reihenfolge_[i]);
+    if (it != auftraege_.end()) laeufe.push_back(it->second);
+  }
+  return {{"runs", laeufe}};
+}
+
+std::pair<int, json> Werkstatt::einreichen(const json& koerper) {
+  if (koerper.size() != 2 || !koerper.contains("request") || !koerper["request"].is_object() ||
+      !koerper.contains("clientKey") || !koerper["clientKey"].is_string()) {
+    return fehler(400, "Auftrag und Auftragsnummer fehlen.");
+  }
+  json sauber;
+  try {
+    sauber = Versuche::pruefen(koerper["request"]);
+  } catch (const VersuchFehler& f) {
+    return {400, {{"error", f.text}}};
+  } catch (...) {
+    return fehler(400, "Ungültige Anfrage.");
+  }
+  const std::string schluessel = koerper["clientKey"].get<std::string>();
+
+  json auftrag;
+  {
+    std::lock_guard<std::mutex> halt(sperre_);
+    if (auto alt = schluessel_.find(schluessel); alt != schluessel_.end()) {
+      if (auto it = auftraege_.find(alt->second); it != auftraege_.end()) return {202, it->second};
+    }
+    if (laufend_) return fehler(409, "Du hast bereits einen offenen Auftrag. Öffne seinen Status.");
+    const std::string id = neueId();
+    auftrag = {{"id", id},           {"request", sauber}, {"status", "running"},
+               {"createdAt", jetzt()}, {"recorded", false}, {"queueSeconds", 0}};
+    auftraege_[id] = auftrag;
+    schluessel_[schluessel] = id;
+    reihenfolge_.push_front(id);
+    laufend_ = id;
+    while (reihenfolge_.size() > kHoechstens) {
+      auftraege_.erase(reihenfolge_.back());
+      reihenfolge_.pop_back();
+    }
+  }
+
+  std::weak_ptr<Werkstatt> schwach = weak_from_this();
+  KernZugang kern = kern_;
+  rechnen().einreihen([schwach, kern, auftrag] {
+    if (schwach.expired()) return;
+    json ergebnis = auftrag;
+    try {
+      json felder = Versuche::ausfuehren(auftrag["request"], kern);
+      for (const auto& [name, wert] : felder.items()) ergebnis[name] = wert;
+      ergebnis["status"] = "completed";
+    } catch (const VersuchFehler& f) {
+      ergebnis["status"] = "failed";
+      ergebnis["error"] = f.text;
+    } catch (...) {
+      ergebnis["status"] = "failed";
+      ergebnis["error"] = "Der Rechenkern ist gerade nicht verfügbar.";
+    }
+    ergebnis["completedAt"] = jetzt();
+    ergebnis["queueSeconds"] = 0;
+    if (auto werkstatt = schwach.lock()) werkstatt->fertig(auftrag["id"].get<std::string>(), std::move(ergebnis));
+  });
+  return {202, auftrag};
+}
+
+void Werkstatt::fertig(const std::string& id, json ergebnis) {
+  std::lock_guard<std::mutex> halt(sperre_);
+  auto it = auftraege_.find(id);
+  if (it != auftraege_.end() && it->second.value("status", "") != "cancelled") it->second = std::move(ergebnis);
+  if (laufend_ == id) laufend_.reset();
+}
+
+std::pair<int, json> Werkstatt::abbrechen(const json& koerper) {
+  std::lock_guard<std::mutex> halt(sperre_);
+  if (!koerper.contains("id") || !koerper["id"].is_string()) return fehler(404, "Auftrag nicht gefunden.");
+  auto it = auftraege_.find(koerper["id"].get<std::string>());
+  if (it == auftraege_.end()) return fehler(404, "Auftrag nicht gefunden.");
+  if (laufend_ == it->first) {
+    kern_.abbrechen();
+    it->second["status"] = "cancelled";
+    it->second["completedAt"] = jetzt();
+  }
+  return {200, {{"ok", true}}};
+}
+
+const json& Werkstatt::macInfo() {
+  std::call_once(macEinmal_, [this] {
+    json f = kern_.faehigkeiten();
+    if (!f.is_object()) f = json::object();
+    auto ganz = [&](const json& o, const char* k) -> std::optional<int64_t> {
+      return o.is_object() && o.contains(k) ? Versuche::ganzzahl(o[k]) : std::nullopt;
+    };
+    const json gpu = f.contains("gpu_dense_qubits") && f["gpu_dense_qubits"].is_object() ? f["gpu_dense_qubits"]
+                                                                                          : json::object();
+    auto dicht = [&](const char* k) { return ganz(gpu, k).value_or(ganz(f, "cpu_dense_qubits").value_or(24)); };
+    std::string chip = f.contains("gpu_name") && f["gpu_name"].is_string() ? f["gpu_name"].get<std::string>() : "";
+    if (chip.empty()) chip = plattform::prozessorName();
+    mac_ = {{"chip", chip},
+            {"speicherGB", std::llround(double(plattform::physischerSpeicher()) / double(1ull << 30))},
+            {"gpuKerne", nullptr},
+            {"threads", kern_.threads()},
+            {"exakt", dicht("exact_complex")},
+            {"einfach", dicht("single_complex")},
+            {"breite", ganz(f, "max_width").value_or(60)},
+            {"version", kern_.version()},
+            {"store", Fassung::store}};
+  });
+  return mac_;
+}

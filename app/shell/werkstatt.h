@@ -1,22 +1,54 @@
-// The job service behind every path below "/api/", as the scheme handler sees it. Stand-in until the job
-// service exists: every request is answered 404 {"error": "Nicht gefunden."}. Safe from any thread.
+// The job service behind every path below "/api/": pages submit learning experiments as jobs, poll and
+// list them and cancel the running one. Records live in memory, at most 200, newest first. One mutex
+// guards the four job tables and is never held while a request is checked or a job computes; jobs run one
+// at a time on one serial worker, which refers to the service weakly. `antwort` is safe from any thread.
 #pragma once
 
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
-class Werkstatt {
- public:
-  static Werkstatt& shared();
+#include "shell/kern_zugang.h"
 
-  // `pfad` is the whole request path, "/api/" included; returns the HTTP status and the JSON reply.
+class Werkstatt : public std::enable_shared_from_this<Werkstatt> {
+ public:
+  // The process's service, made on first use and never released.
+  static Werkstatt& shared();
+  // A service of its own over another gateway (tests).
+  static std::shared_ptr<Werkstatt> neu(KernZugang kern);
+
+  // `pfad` is the whole request path, "/api/" included; the HTTP status and the JSON reply.
   std::pair<int, nlohmann::json> antwort(const std::string& methode, const std::string& pfad,
-                     const std::optional<std::string>& koerper);
+                                         const std::optional<std::string>& koerper);
+
+  // The machine record, built once.
+  const nlohmann::json& macInfo();
+
+  static constexpr size_t kHoechstens = 200;
 
  private:
-  Werkstatt() = default;
-};
+  explicit Werkstatt(KernZugang kern);
 
+  std::pair<int, nlohmann::json> einreichen(const nlohmann::json& koerper);
+  std::pair<int, nlohmann::json> abbrechen(const nlohmann::json& koerper);
+  nlohmann::json status();
+  nlohmann::json liste();
+  // Stores a finished job's record unless it was cancelled meanwhile.
+  void fertig(const std::string& id, nlohmann::json ergebnis);
+
+  const KernZugang kern_;
+  std::mutex sperre_;
+  std::map<std::string, nlohmann::json> auftraege_;
+  std::deque<std::string> reihenfolge_;
+  std::map<std::string, std::string> schluessel_;
+  std::optional<std::string> laufend_;
+  const nlohmann::json nutzer_;
+  std::once_flag macEinmal_;
+  nlohmann::json mac_;
+};

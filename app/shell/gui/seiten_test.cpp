@@ -1,0 +1,130 @@
+// The playground, experiment and job pages in the main window, running jobs on the real library.
+#include <gtest/gtest.h>
+
+#include "gui_hilfe.h"
+#include "plattform/vorgaben.h"
+#include "shell/steuerung.h"
+
+namespace {
+
+class SeitenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = gui::anwendung();
+    plattform::Vorgaben::global().setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
+    steuerung = std::make_unique<Steuerung>(app);
+    steuerung->starten();
+    web = steuerung->web();
+    ASSERT_TRUE(gui::geladen(web));
+  }
+
+  void oeffnen(const std::string& seite) {
+    webkit_web_view_load_uri(web, ("phasenhof://app/" + seite).c_str());
+    ASSERT_TRUE(gui::geladen(web));
+  }
+
+  // The text of an element, as JSON.
+  std::string text(const std::string& id) {
+    return gui::js(web, "const e = document.getElementById('" + id + "'); return e ? e.textContent : null;").text;
+  }
+
+  bool warteAufText(const std::string& id, const std::string& erwartet, int ms = 30000) {
+    return gui::warteBis([&] { return text(id) == "\"" + erwartet + "\""; }, ms);
+  }
+
+  void klicken(const std::string& id) {
+    auto r = gui::js(web, "document.getElementById('" + id + "').click(); return true;");
+    ASSERT_TRUE(r.ok) << r.text;
+  }
+
+  // The bars of an answer list: answer to count.
+  std::string balken(const std::string& id) {
+    return gui::js(web, "const w = {}; for (const z of document.querySelectorAll('#" + id +
+                            " .balken')) w[z.dataset.antwort] = Number(z.querySelector('.anzahl').textContent); return w;")
+        .text;
+  }
+
+  Glib::RefPtr<Gtk::Application> app;
+  std::unique_ptr<Steuerung> steuerung;
+  WebKitWebView* web = nullptr;
+};
+
+TEST_F(SeitenTest, PlaygroundRunsACircuitAndShowsRefusals) {
+  oeffnen("spielwiese");
+  EXPECT_EQ(gui::js(web, "return document.getElementById('profi').getAttribute('href');").text,
+            "\"/profi?qubits=2&programm=H0.CX0-1\"");
+  klicken("rechnen");
+  ASSERT_TRUE(warteAufText("status", "completed")) << text("status") << text("fehler");
+  auto werte = nlohmann::json::parse(balken("zaehlungen"));
+  int summe = 0;
+  for (const auto& [antwort, anzahl] : werte.items()) {
+    EXPECT_TRUE(antwort == "00" || antwort == "11") << antwort;
+    summe += anzahl.get<int>();
+  }
+  EXPECT_EQ(summe, 2048);
+  EXPECT_NE(text("zeiten").find("Kern "), std::string::npos);
+  EXPECT_TRUE(gui::textGemalt(*steuerung->fenster()));
+  gui::pumpen(300);
+  gui::bildschirmfoto("seite-spielwiese");
+
+  gui::js(web, "const p = document.getElementById('programm'); p.value = 'H0, X1'; p.dispatchEvent(new Event('input')); return 1;");
+  EXPECT_EQ(gui::js(web, "return document.getElementById('profi').getAttribute('href');").text,
+            "\"/profi?qubits=2&programm=H0%2C%20X1\"");
+  klicken("rechnen");
+  ASSERT_TRUE(warteAufText("fehler", "Ungültiger Baustein in der Schaltung."));
+  EXPECT_EQ(text("status"), "\"abgelehnt\"");
+  gui::pumpen(300);
+  gui::bildschirmfoto("seite-spielwiese-abgelehnt");
+}
+
+TEST_F(SeitenTest, ExperimentPageRunsEveryPresetAndCancelsALockSearch) {
+  oeffnen("versuche");
+  struct Fall {
+    const char* preset;
+    const char* werte;  // expected bars, or empty when only the total is checked
+  };
+  for (const Fall& f : {Fall{"flip", R"({"1":2048})"}, Fall{"coin", ""}, Fall{"undo", R"({"0":2048})"},
+                        Fall{"bell", ""}, Fall{"adder", R"({"10":2048})"}, Fall{"grover", R"({"10":2048})"},
+                        Fall{"suche", ""}}) {
+    SCOPED_TRACE(f.preset);
+    klicken(std::string("start-") + f.preset);
+    ASSERT_TRUE(warteAufText(std::string("status-") + f.preset, "completed")) << text("fehler");
+    auto werte = nlohmann::json::parse(balken(std::string("werte-") + f.preset));
+    int summe = 0;
+    for (const auto& [antwort, anzahl] : werte.items()) summe += anzahl.get<int>();
+    EXPECT_EQ(summe, 2048);
+    if (*f.werte) {
+      EXPECT_EQ(werte.dump(), f.werte);
+    }
+    EXPECT_NE(text(std::string("zeiten-") + f.preset).find("Wand "), std::string::npos);
+  }
+  EXPECT_NE(text("zeiten-suche").find("klassische Suche"), std::string::npos);
+  EXPECT_GT(nlohmann::json::parse(balken("werte-suche")).value("000011", 0), 1900);
+  EXPECT_TRUE(gui::textGemalt(*steuerung->fenster()));
+  gui::pumpen(300);
+  gui::bildschirmfoto("seite-versuche");
+
+  // The lock search on 27 qubits, stopped by the cancel button.
+  gui::js(web, R"(document.getElementById("suche-qubits").value = 27;
+                  document.getElementById("suche-target").value = 4711;
+                  document.getElementById("suche-schloss").checked = true; return 1;)");
+  klicken("start-suche");
+  ASSERT_TRUE(warteAufText("status-suche", "running")) << text("fehler");
+  gui::pumpen(300);
+  klicken("abbrechen");
+  ASSERT_TRUE(warteAufText("status-suche", "cancelled", 10000)) << text("status-suche");
+  EXPECT_EQ(text("fehler"), "\"\"");
+
+  oeffnen("auftraege");
+  ASSERT_TRUE(gui::warteBis([&] { return gui::js(web, "return document.querySelectorAll('#auftraege li').length;").text == "8"; }));
+  EXPECT_EQ(gui::js(web, "return document.querySelector('#auftraege li').textContent.split(' · ').slice(0, 2);").text,
+            R"(["suche","cancelled"])");
+  EXPECT_NE(text("rechner").find("speicherGB"), std::string::npos);
+  klicken("gast");
+  ASSERT_TRUE(gui::warteBis([&] { return text("antwort").find("/api/guest: 200") != std::string::npos; }));
+  EXPECT_TRUE(gui::textGemalt(*steuerung->fenster()));
+  gui::pumpen(300);
+  gui::bildschirmfoto("seite-auftraege");
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The experiments and the job service through the real library.
+#include <cmath>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "shell/versuche.h"
+#include "shell/werkstatt.h"
+
+using nlohmann::json;
+
+namespace {
+
+json lauf(const char* anfrage) { return Versuche::ausfuehren(Versuche::pruefen(json::parse(anfrage))); }
+
+int64_t summe(const json& werte) {
+  int64_t s = 0;
+  for (const auto& [k, v] : werte.items()) s += v.get<int64_t>();
+  return s;
+}
+
+TEST(VersucheEcht, TablePresets) {
+  json bell = lauf(R"({"preset": "bell"})");
+  EXPECT_EQ(summe(bell["value"]), 2048);
+  for (const auto& [antwort, anzahl] : bell["value"].items()) EXPECT_TRUE(antwort == "00" || antwort == "11") << antwort;
+  EXPECT_EQ(bell["gates"], 2);
+  EXPECT_EQ(bell["implementation"], "phasenhof-core-v1");
+  EXPECT_EQ(bell["output"], "samples");
+  EXPECT_GT(bell["timing"]["core_compute"].get<double>(), 0.0);
+  std::printf("bell: %.3f ms Kern, %.3f ms Wand\n", bell["timing"]["core_compute"].get<double>() * 1e3,
+              bell["timing"]["isolated_wall"].get<double>() * 1e3);
+
+  EXPECT_EQ(lauf(R"({"preset": "grover", "target": 2})")["value"], json({{"10", 2048}}));
+  EXPECT_EQ(lauf(R"({"preset": "adder", "a": 1, "b": 1})")["value"], json({{"10", 2048}}));
+  EXPECT_EQ(lauf(R"({"preset": "adder", "a": 1, "b": 0})")["value"], json({{"01", 2048}}));
+  EXPECT_EQ(lauf(R"({"preset": "flip"})")["value"], json({{"1", 2048}}));
+  EXPECT_EQ(lauf(R"({"preset": "undo"})")["value"], json({{"0", 2048}}));
+  json muenze = lauf(R"({"preset": "coin"})")["value"];
+  EXPECT_EQ(summe(muenze), 2048);
+  EXPECT_EQ(muenze.size(), 2u);
+}
+
+TEST(VersucheEcht, SearchFindsItsTarget) {
+  json suche = lauf(R"({"preset": "suche", "searchQubits": 6, "target": 3})");
+  EXPECT_EQ(suche["qubits"], 6);
+  EXPECT_FALSE(suche.contains("gates"));
+  EXPECT_TRUE(suche["timing"].contains("classical_search_wall"));
+  const double p = std::pow(std::sin(13 * std::asin(1.0 / 8)), 2);
+  EXPECT_NEAR(p, 0.99659, 1e-5);
+  int64_t treffer = suche["value"].value("000011", int64_t(0));
+  double sigma = std::sqrt(2048 * p * (1 - p));
+  EXPECT_NEAR(double(treffer), 2048 * p, 5 * sigma + 1) << suche["value"].dump();
+  EXPECT_EQ(summe(suche["value"]), 2048);
+
+  json schloss = lauf(R"({"preset": "suche", "searchQubits": 20, "purpose": "lock", "target": 123456})");
+  EXPECT_TRUE(schloss["timing"].contains("classical_search_wall"));
+  EXPECT_GT(schloss["value"].value("00011110001001000000", int64_t(0)), 2000) << schloss["value"].dump().substr(0, 200);
+  std::printf("Schloss mit 20 Qubits: %.1f ms Kern, %.1f ms Wand, klassisch %.3f ms\n",
+              schloss["timing"]["core_compute"].get<double>() * 1e3, schloss["timing"]["isolated_wall"].get<double>() * 1e3,
+              schloss["timing"]["classical_search_wall"].get<double>() * 1e3);
+}
+
+TEST(VersucheEcht, PlaygroundAndQuestions) {
+  json kreis = lauf(R"({"preset": "circuit", "qubits": 2, "program": "H0.CX0-1"})");
+  EXPECT_EQ(kreis["gates"], 2);
+  EXPECT_EQ(kreis["shots"], 2048);
+  EXPECT_EQ(summe(kreis["value"]) + kreis["rest"].get<int64_t>(), 2048);
+  for (const auto& [antwort, anzahl] : kreis["value"].items()) EXPECT_TRUE(antwort == "00" || antwort == "11");
+
+  // The network method answers, or its refusal reaches the page as the library's text.
+  try {
+    json amp = lauf(R"({"preset": "circuit", "qubits": 2, "program": "H0.CX0-1", "frage": {"art": "amplitude", "bits": "00"}})");
+    EXPECT_EQ(amp["output"], "netz");
+    EXPECT_NEAR(amp["ergebnis"]["re"].get<double>(), 1 / std::sqrt(2.0), 1e-12) << amp.dump();
+    json eins = lauf(R"({"preset": "circuit", "qubits": 2, "program": "X0", "frage": {"art": "amplitude", "bits": "01"}})");
+    EXPECT_NEAR(eins["ergebnis"]["re"].get<double>(), 1.0, 1e-12) << eins.dump();
+    json null = lauf(R"({"preset": "circuit", "qubits": 2, "program": "X0", "frage": {"art": "amplitude", "bits": "10"}})");
+    EXPECT_NEAR(null["ergebnis"]["re"].get<double>(), 0.0, 1e-12) << null.dump();
+  } catch (const VersuchFehler& f) {
+    EXPECT_EQ(f.text.rfind("Der Rechenkern lehnte ab: ", 0), 0u) << f.text;
+    std::printf("Netzfragen: %s\n", f.text.c_str());
+  }
+}
+
+// A cancel of the running job reaches the library; the record is "cancelled" at once and stays so.
+TEST(WerkstattEcht, CancelStopsALargeLockSearch) {
+  Werkstatt& w = Werkstatt::shared();
+  auto einreichen = [&](const char* schluessel) {
+    json koerper = {{"request", {{"preset", "suche"}, {"searchQubits", 27}, {"purpose", "lock"}, {"target", 4711}}},
+                    {"clientKey", schluessel}};
+    return w.antwort("POST", "/api/run", koerper.dump());
+  };
+  auto [status, auftrag] = einreichen("a");
+  ASSERT_EQ(status, 202);
+  const std::string id = auftrag["id"];
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto beginn = std::chrono::steady_clock::now();
+  EXPECT_EQ(w.antwort("POST", "/api/cancel", json{{"id", id}}.dump()).first, 200);
+  json abgebrochen = w.antwort("GET", "/api/jobs/" + id, std::nullopt).second;
+  EXPECT_EQ(abgebrochen["status"], "cancelled");
+  EXPECT_TRUE(abgebrochen.contains("completedAt"));
+  EXPECT_EQ(einreichen("a"), std::make_pair(202, abgebrochen));
+  int warten = 0;
+  while (w.antwort("GET", "/api/status", std::nullopt).second["busy"] == true && warten++ < 3000) {
+    EXPECT_EQ(einreichen("b").first, 409);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  double sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
+  std::printf("Abbruch bis Ende des Laufs: %.0f ms\n", sekunden * 1e3);
+  EXPECT_LT(sekunden, 5.0);
+  EXPECT_EQ(w.antwort("GET", "/api/jobs/" + id, std::nullopt).second, abgebrochen);
+}
+
+}  // namespace

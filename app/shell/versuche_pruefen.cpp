@@ -1,0 +1,114 @@
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string_view>
+
+#include "shell/teilchenlabor.h"
+#include "shell/versuche.h"
+
+using nlohmann::json;
+
+namespace {
+
+const std::set<std::string_view> kLernVersuche = {"flip", "coin", "undo", "adder", "grover", "bell", "suche"};
+const std::set<std::string_view> kErlaubteSchluessel = {"preset", "target", "backend", "phase", "a", "b",
+                                                         "searchQubits", "purpose", "lockProtocol"};
+
+[[noreturn]] void ablehnen(const char* text) { throw VersuchFehler{text}; }
+
+std::optional<double> zahl(const json& wert) {
+  if (!wert.is_number()) return std::nullopt;
+  return wert.get<double>();
+}
+
+json kreisPruefen(const json& anfrage) {
+  auto qubits = anfrage.contains("qubits") ? Versuche::ganzzahl(anfrage["qubits"]) : std::nullopt;
+  if (!qubits || !anfrage.contains("program") || !anfrage["program"].is_string()) ablehnen("Ungültige Schaltung.");
+  const std::string& programm = anfrage["program"].get_ref<const std::string&>();
+  Versuche::spielwiese(*qubits, programm);
+  json sauber = {{"preset", "circuit"}, {"backend", "cpu"}, {"phase", 0}, {"qubits", *qubits}, {"program", programm}};
+  if (anfrage.contains("frage") && anfrage["frage"].is_object()) {
+    sauber["frage"] = Versuche::frage(*qubits, anfrage["frage"]);
+  }
+  if (anfrage.contains("reference")) sauber["reference"] = "aer";
+  return sauber;
+}
+
+}  // namespace
+
+const std::vector<Versuche::Schloss>& Versuche::schloesser() {
+  static const std::vector<Schloss> tafel = {
+      {10, 999, 25}, {14, 9999, 100}, {20, 999999, 804}, {24, 9999999, 3216}, {27, 99999999, 9099},
+  };
+  return tafel;
+}
+
+const Versuche::Schloss* Versuche::schlossFuer(int64_t qubits) {
+  for (const Schloss& s : schloesser()) {
+    if (s.qubits == qubits) return &s;
+  }
+  return nullptr;
+}
+
+std::optional<int64_t> Versuche::ganzzahl(const json& wert) {
+  if (wert.is_number_integer()) {
+    if (wert.is_number_unsigned()) {
+      uint64_t u = wert.get<uint64_t>();
+      return u > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max() : int64_t(u);
+    }
+    return wert.get<int64_t>();
+  }
+  if (!wert.is_number_float()) return std::nullopt;
+  double d = wert.get<double>();
+  if (!std::isfinite(d) || std::floor(d) != d) return std::nullopt;
+  if (d >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+  if (d <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+  return int64_t(d);
+}
+
+json Versuche::pruefen(const json& anfrage) {
+  if (!anfrage.is_object() || !anfrage.contains("preset") || !anfrage["preset"].is_string()) {
+    ablehnen("Wähle einen der angebotenen Lernversuche.");
+  }
+  const std::string preset = anfrage["preset"].get<std::string>();
+  if (preset == "teilchenlabor" || preset == "wand") return Teilchenlabor::pruefen(anfrage);
+  if (preset == "circuit") return kreisPruefen(anfrage);
+  if (!kLernVersuche.count(preset)) ablehnen("Wähle einen der angebotenen Lernversuche.");
+  for (const auto& [schluessel, wert] : anfrage.items()) {
+    if (!kErlaubteSchluessel.count(schluessel)) ablehnen("Nur die angebotenen Lernversuche sind erlaubt.");
+  }
+
+  double winkel = anfrage.contains("phase") ? zahl(anfrage["phase"]).value_or(180) : 180;
+  if (!std::isfinite(winkel) || winkel < 0 || winkel > 360) ablehnen("Ungültiger Winkel.");
+
+  auto wert = [&](const char* schluessel) {
+    return anfrage.contains(schluessel) ? ganzzahl(anfrage[schluessel]) : std::nullopt;
+  };
+  const int64_t m = wert("searchQubits").value_or(6);
+  const bool schlossModus = anfrage.contains("purpose") && anfrage["purpose"] == "lock";
+  const Schloss* schloss = schlossModus ? schlossFuer(m) : nullptr;
+  const bool suche = preset == "suche";
+  bool anzahlErlaubt = m == 6 || m == 8 || m == 10 || m == 12 || schloss;
+  if (suche && schlossModus && !schloss) anzahlErlaubt = false;
+  if (!anzahlErlaubt) ablehnen("Die Suche bietet 6, 8, 10 oder 12 Such-Qubits.");
+
+  int64_t hoechstes = 3;
+  if (suche) hoechstes = schlossModus ? schloss->hoechster : (int64_t(1) << m) - 1;
+  const int64_t ziel = wert("target").value_or(3);
+  const int64_t a = wert("a").value_or(1);
+  const int64_t b = wert("b").value_or(1);
+  if (ziel < 0 || ziel > hoechstes || (a != 0 && a != 1) || (b != 0 && b != 1)) ablehnen("Ungültige Eingabe.");
+
+  json sauber = {{"preset", preset}};
+  sauber["backend"] = anfrage.contains("backend") && anfrage["backend"].is_string() ? anfrage["backend"] : json("auto");
+  sauber["phase"] = anfrage.contains("phase") ? anfrage["phase"] : json(180);
+  if (anfrage.contains("lockProtocol")) sauber["lockProtocol"] = anfrage["lockProtocol"];
+  if (schlossModus) sauber["purpose"] = "lock";
+  if (preset == "adder") {
+    sauber["a"] = a;
+    sauber["b"] = b;
+  }
+  if (preset == "grover" || suche) sauber["target"] = ziel;
+  if (anfrage.contains("searchQubits")) sauber["searchQubits"] = m;
+  return sauber;
+}
