@@ -134,8 +134,8 @@ std::vector<std::string> Versuche::spielwiese(int64_t qubits, const std::string&
       }
       belegt.insert(b->qubits.begin(), b->qubits.end());
       std::string zeile = b->name;
-      for (int q : b->qubits) zeile += " " + std::to_string(q);
-      if (s->drehung) zeile += " " + g17(static_cast<double>(*b->grad) * 3.141592653589793 / 180.0);
+      for (int q : b->qubits) zeile.append(" ").append(std::to_string(q));
+      if (s->drehung) zeile.append(" ").append(g17(static_cast<double>(*b->grad) * 3.141592653589793 / 180.0));
       zeilen.push_back(std::move(zeile));
     }
   }
@@ -190,7 +190,10 @@ json Versuche::netz(int64_t n, const std::vector<std::string>& zeilen, const jso
     kopf += std::to_string(frage.value("anzahl", int64_t(1))) + " 42 netz antworten";
   } else if (art == "block") {
     std::string offen;
-    for (const json& q : frage["offen"]) offen += (offen.empty() ? "" : ",") + std::to_string(q.get<int64_t>());
+    for (const json& q : frage["offen"]) {
+      if (!offen.empty()) offen.push_back(',');
+      offen.append(std::to_string(q.get<int64_t>()));
+    }
     kopf += "1 42 netz block " + offen + " " + umgekehrt(frage.value("bits", ""));
   } else {
     kopf += "1 42 netz amplitude " + umgekehrt(frage.value("bits", ""));
