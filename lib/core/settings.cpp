@@ -78,6 +78,8 @@ void read_start_settings() {
   s.gpu_pair_cost = env_real("PH_GPU_PAIR_COST", s.gpu_pair_cost);
   s.gpu_pair_penalty = env_real("PH_GPU_PAIR_PENALTY", s.gpu_pair_penalty);
   s.gpu_pair_margin = env_real("PH_GPU_PAIR_MARGIN", s.gpu_pair_margin);
+  s.gpu_pair_penalty_set = s.gpu_pair_penalty_set || env_present("PH_GPU_PAIR_PENALTY");
+  s.gpu_pair_margin_set = s.gpu_pair_margin_set || env_present("PH_GPU_PAIR_MARGIN");
   s.gpu_pair_diag_min = env_int("PH_GPU_PAIR_DIAG_MIN", s.gpu_pair_diag_min);
   s.kette_min = env_int("PH_KETTE_MIN", s.kette_min);
   s.kette_bond = env_int64("PH_KETTE_BOND", s.kette_bond);

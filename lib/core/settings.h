@@ -15,6 +15,8 @@ struct Settings {
   double gpu_pair_cost = 1.0;
   double gpu_pair_penalty = 1.24;
   double gpu_pair_margin = 0.9;
+  bool gpu_pair_penalty_set = false;  // PH_GPU_PAIR_PENALTY was present at start
+  bool gpu_pair_margin_set = false;   // PH_GPU_PAIR_MARGIN was present at start
   int gpu_pair_diag_min = 18;
   int kette_min = 32;
   int64_t kette_bond = 256;

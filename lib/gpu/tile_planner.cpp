@@ -12,6 +12,7 @@
 #include "core/compile.h"
 #include "core/run_state.h"
 #include "core/settings.h"
+#include "gpu/pair_fusion.h"
 
 namespace ph {
 
@@ -203,6 +204,7 @@ void plan_tiles(GpuState& gs, const std::vector<Op>& ops, int w, std::vector<uin
   std::vector<GpuState::GD> tile_gds;
   auto flush = [&] {
     if (pending.empty()) return;
+    if (settings().gpu_pairs && pending.size() > 1) merge_pairs(pending, w, gs.single != 0);
     merge_diagonals(pending, p.a);
     for (Op& op : pending) {
       tile_ops.push_back(std::move(op));
