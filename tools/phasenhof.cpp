@@ -1,15 +1,23 @@
 // phasenhof: runs programs through the simulation library from the command line.
-//   phasenhof [--threads N] run FILE|-     native program text (or OpenQASM: 2048 shots, seed 1) -> result JSON
+//   phasenhof [--threads N] run FILE|- [--shots N] [--seed N]
+//                                          native program text, or OpenQASM (2048 shots, seed 1 unless given)
 //   phasenhof [--threads N] info           capability JSON
 //   phasenhof qasm FILE|-                  OpenQASM -> native instruction lines (answer JSON)
-// Exits 1 with the error text on standard error when the library answers an error JSON.
+//   phasenhof --help                       this usage on standard output
+// Exits 1 with the error text on standard error when the library answers an error JSON, when the input
+// cannot be read or when the answer cannot be written; 2 on a bad command line.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,42 +27,104 @@ namespace {
 
 // Run settings of an OpenQASM program, which carries none of its own.
 constexpr int kShots = 2048;
-constexpr int kSeed = 1;
+constexpr uint64_t kSeed = 1;
+constexpr long kMaxShots = 1048576;
+// The largest valid native program: a header and 65,536 instruction lines of at most 256 characters, each
+// with its line feed. Nothing longer can be a program, so reading stops there.
+constexpr size_t kMaxInput = size_t{65537} * 257;
+
+constexpr const char* kUsage =
+    "usage: phasenhof [--threads N] run FILE|- [--shots N] [--seed N]\n"
+    "       phasenhof [--threads N] info\n"
+    "       phasenhof qasm FILE|-\n"
+    "       phasenhof --help\n"
+    "FILE holds a native program (PHASENHOF_CORE_V1 ...) or OpenQASM 2.0/3; - reads standard input.\n"
+    "--shots (1 to 1048576, default 2048) and --seed (default 1) set the run of an OpenQASM program.\n";
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: phasenhof [--threads N] run FILE|-\n"
-               "       phasenhof [--threads N] info\n"
-               "       phasenhof qasm FILE|-\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
-bool read_input(const std::string& path, std::string* text) {
-  if (path == "-") {
-    text->assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
+int bad_usage(const char* message) {
+  std::fprintf(stderr, "phasenhof: %s\n", message);
+  return 2;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "phasenhof: %s\n", message.c_str());
+  return 1;
+}
+
+// Reads a whole file (or standard input for "-") of at most kMaxInput bytes; on failure *error says why.
+bool read_input(const std::string& path, std::string* text, std::string* error) {
+  const bool stdin_input = path == "-";
+  const int fd = stdin_input ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = std::strerror(EISDIR);
+    if (!stdin_input) ::close(fd);
+    return false;
+  }
+  text->clear();
+  bool ok = true;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (text->size() + static_cast<size_t>(n) > kMaxInput) {
+      *error = "longer than the largest program (" + std::to_string(kMaxInput) + " bytes)";
+      ok = false;
+      break;
+    }
+    text->append(buf, static_cast<size_t>(n));
+  }
+  if (!stdin_input) ::close(fd);
+  return ok;
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// An error answer is the object {"error":"..."} alone; only its start needs to be looked at, so a large
+// answer is never parsed as a whole.
+bool error_answer(const char* answer, std::string* message) {
+  static constexpr std::string_view kStart = "{\"error\":";
+  if (std::strncmp(answer, kStart.data(), kStart.size()) != 0) return false;
+  const nlohmann::json j = nlohmann::json::parse(answer, nullptr, false);
+  if (!j.is_object() || j.size() != 1 || !j["error"].is_string()) return false;
+  *message = j["error"].get<std::string>();
   return true;
 }
 
-bool ends_with(const std::string& s, const char* tail) {
-  const size_t n = std::strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+// Writes the answer with a final line feed; false when standard output does not take it.
+bool write_answer(std::string_view answer) {
+  if (std::fwrite(answer.data(), 1, answer.size(), stdout) != answer.size()) return false;
+  if (!ends_with(answer, "\n") && std::fputc('\n', stdout) == EOF) return false;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+int finish(std::string_view answer) {
+  if (write_answer(answer)) return 0;
+  return fail(std::string("cannot write the answer: ") + std::strerror(errno ? errno : EIO));
 }
 
 // Prints an answer; an error JSON goes to standard error and makes the exit status 1.
 int report(const char* answer) {
-  const nlohmann::json j = nlohmann::json::parse(answer, nullptr, false);
-  if (j.is_object() && j.contains("error") && j.size() == 1 && j["error"].is_string()) {
-    std::fprintf(stderr, "phasenhof: %s\n", j["error"].get<std::string>().c_str());
-    return 1;
-  }
-  std::fputs(answer, stdout);
-  if (!ends_with(answer, "\n")) std::fputc('\n', stdout);
-  return 0;
+  std::string message;
+  if (error_answer(answer, &message)) return fail(message);
+  return finish(answer);
 }
 
 bool looks_like_qasm(const std::string& path, const std::string& text) {
@@ -63,18 +133,131 @@ bool looks_like_qasm(const std::string& path, const std::string& text) {
   return start != std::string::npos && text.compare(start, 8, "OPENQASM") == 0;
 }
 
+// What an OpenQASM translation says about reading its classical register from the shots.
+struct Register {
+  int qubits = 0;
+  int clbits = 0;
+  bool dynamic = false;
+  std::vector<int> measure;                          // per classical bit: the qubit measured into it, or -1
+  std::vector<std::pair<std::string, int>> cregs;    // in declaration order
+};
+
+// The register text of one shot word: the classical bits filled from the measured qubits (a dynamic
+// program's word already holds them), each register highest bit first, the last declared register first,
+// registers separated by one blank. Without classical bits the shot word itself, qubit n-1 first.
+std::string register_text(const Register& reg, uint64_t word) {
+  std::string out;
+  if (reg.clbits == 0) {
+    for (int q = reg.qubits - 1; q >= 0; --q) out += ((word >> q) & 1) ? '1' : '0';
+    return out;
+  }
+  std::vector<char> b(static_cast<size_t>(reg.clbits), '0');
+  for (int i = 0; i < reg.clbits; ++i) {
+    int q = reg.dynamic ? i : (i < static_cast<int>(reg.measure.size()) ? reg.measure[static_cast<size_t>(i)] : -1);
+    if (q >= 0 && q < 64 && ((word >> q) & 1)) b[static_cast<size_t>(i)] = '1';
+  }
+  int end = reg.clbits;
+  for (size_t r = reg.cregs.size(); r-- > 0;) {
+    const int k = reg.cregs[r].second;
+    if (!out.empty() || r + 1 < reg.cregs.size()) out += ' ';
+    for (int i = end - 1; i >= end - k && i >= 0; --i) out += b[static_cast<size_t>(i)];
+    end -= k;
+  }
+  return out;
+}
+
+// Rewrites the "counts" object of a samples answer with the keys read through the program's register.
+// Answers of equal register text are added up; the keys come in ascending order.
+bool map_counts(std::string& answer, const Register& reg) {
+  static constexpr std::string_view kKey = "\"counts\":{";
+  const size_t open = answer.find(kKey);
+  if (open == std::string::npos) return false;
+  const size_t begin = open + kKey.size();
+  const size_t close = answer.find('}', begin);
+  if (close == std::string::npos) return false;
+  std::map<std::string, uint64_t> counts;
+  size_t i = begin;
+  while (i < close) {
+    if (answer[i] == ',') ++i;
+    if (answer[i] != '"') return false;
+    const size_t key_end = answer.find('"', i + 1);
+    if (key_end == std::string::npos || key_end >= close || answer[key_end + 1] != ':') return false;
+    uint64_t word = 0;
+    for (size_t k = i + 1; k < key_end; ++k) word = (word << 1) | (answer[k] == '1' ? 1u : 0u);
+    uint64_t count = 0;
+    size_t k = key_end + 2;
+    for (; k < close && answer[k] >= '0' && answer[k] <= '9'; ++k) count = count * 10 + static_cast<uint64_t>(answer[k] - '0');
+    counts[register_text(reg, word)] += count;
+    i = k;
+  }
+  std::string text;
+  for (const auto& [key, count] : counts) {
+    if (!text.empty()) text += ',';
+    text += '"';
+    text += key;
+    text += "\":";
+    text += std::to_string(count);
+  }
+  answer.replace(begin, close - begin, text);
+  return true;
+}
+
+// A number option after the file: digits only, within [1, max] (max 0: any 64-bit value with up to 19 digits).
+bool number_option(const char* text, uint64_t max, uint64_t* value) {
+  const size_t n = std::strlen(text);
+  if (n == 0 || n > 19) return false;
+  uint64_t v = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (text[k] < '0' || text[k] > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(text[k] - '0');
+  }
+  if (max != 0 && (v < 1 || v > max)) return false;
+  *value = v;
+  return true;
+}
+
+int start_library(int threads) {
+  if (ph_start(threads) == 0) return 0;
+  return fail("the library could not start (check the PH_* settings)");
+}
+
+int run_qasm(const std::string& text, int shots, uint64_t seed) {
+  const char* translated = ph_qasm(text.data(), text.size());
+  std::string message;
+  if (error_answer(translated, &message)) return fail(message);
+  const nlohmann::json t = nlohmann::json::parse(translated, nullptr, false);
+  if (!t.is_object() || !t.contains("program")) return fail("the OpenQASM translation is unreadable");
+  Register reg;
+  reg.qubits = t.value("qubits", 0);
+  reg.clbits = t.value("clbits", 0);
+  reg.dynamic = t.value("dynamic", false);
+  reg.measure = t.value("measure", std::vector<int>{});
+  for (const auto& c : t.value("cregs", nlohmann::json::array()))
+    if (c.is_array() && c.size() == 2 && c[0].is_string() && c[1].is_number_integer())
+      reg.cregs.emplace_back(c[0].get<std::string>(), c[1].get<int>());
+  const std::string program = "PHASENHOF_CORE_V1 " + std::to_string(reg.qubits) + " " + std::to_string(shots) + " " +
+                              std::to_string(seed) + " samples\n" + t["program"].get<std::string>();
+  const char* answer = ph_rechnen(program.data(), program.size());
+  if (error_answer(answer, &message)) return fail(message);
+  std::string mapped = answer;
+  if (!map_counts(mapped, reg)) return fail("the answer has no counts");
+  return finish(mapped);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (std::fputs(kUsage, stdout) == EOF || std::fflush(stdout) != 0)
+      return fail(std::string("cannot write the answer: ") + std::strerror(errno ? errno : EIO));
+    return 0;
+  }
   int threads = 1;
   int i = 1;
   if (i + 1 < argc && std::strcmp(argv[i], "--threads") == 0) {
     char* end = nullptr;
     const long n = std::strtol(argv[i + 1], &end, 10);
-    if (*argv[i + 1] == '\0' || *end != '\0' || n < 1 || n > 20) {
-      std::fprintf(stderr, "phasenhof: --threads takes a number from 1 to 20\n");
-      return 2;
-    }
+    if (*argv[i + 1] == '\0' || *end != '\0' || n < 1 || n > 20) return bad_usage("--threads takes a number from 1 to 20");
     threads = static_cast<int>(n);
     i += 2;
   }
@@ -82,31 +265,36 @@ int main(int argc, char** argv) {
   const std::string command = argv[i++];
 
   if (command == "info" && i == argc) {
-    if (ph_start(threads) != 0) {
-      std::fprintf(stderr, "phasenhof: the library could not start (check the PH_* settings)\n");
-      return 1;
-    }
+    if (start_library(threads) != 0) return 1;
     return report(ph_faehigkeiten());
   }
-  if ((command == "run" || command == "qasm") && i + 1 == argc) {
-    const std::string path = argv[i];
-    std::string text;
-    if (!read_input(path, &text)) {
-      std::fprintf(stderr, "phasenhof: cannot read %s\n", path.c_str());
-      return 1;
+  if ((command == "run" && i < argc) || (command == "qasm" && i + 1 == argc)) {
+    const std::string path = argv[i++];
+    int shots = kShots;
+    uint64_t seed = kSeed;
+    bool run_settings = false;
+    for (; i < argc; i += 2) {
+      uint64_t v = 0;
+      if (i + 1 >= argc) return usage();
+      if (std::strcmp(argv[i], "--shots") == 0) {
+        if (!number_option(argv[i + 1], kMaxShots, &v)) return bad_usage("--shots takes a number from 1 to 1048576");
+        shots = static_cast<int>(v);
+      } else if (std::strcmp(argv[i], "--seed") == 0) {
+        if (!number_option(argv[i + 1], 0, &v)) return bad_usage("--seed takes a number of 1 to 19 digits");
+        seed = v;
+      } else {
+        return usage();
+      }
+      run_settings = true;
     }
+    std::string text, error;
+    if (!read_input(path, &text, &error)) return fail("cannot read " + path + ": " + error);
     if (command == "qasm") return report(ph_qasm(text.data(), text.size()));
-    if (ph_start(threads) != 0) {
-      std::fprintf(stderr, "phasenhof: the library could not start (check the PH_* settings)\n");
-      return 1;
-    }
-    if (looks_like_qasm(path, text)) {
-      // Translate, then run the native lines behind a header with the usual run settings.
-      const nlohmann::json answer = nlohmann::json::parse(ph_qasm(text.data(), text.size()), nullptr, false);
-      if (!answer.is_object() || !answer.contains("program")) return report(ph_qasm(text.data(), text.size()));
-      text = "PHASENHOF_CORE_V1 " + std::to_string(answer["qubits"].get<int>()) + " " + std::to_string(kShots) +
-             " " + std::to_string(kSeed) + " samples\n" + answer["program"].get<std::string>();
-    }
+    const bool qasm = looks_like_qasm(path, text);
+    if (run_settings && !qasm)
+      return bad_usage("--shots and --seed set the run of an OpenQASM program; a native program names its own");
+    if (start_library(threads) != 0) return 1;
+    if (qasm) return run_qasm(text, shots, seed);
     return report(ph_rechnen(text.data(), text.size()));
   }
   return usage();

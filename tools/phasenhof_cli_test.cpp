@@ -5,6 +5,8 @@
 #include <string>
 #include <sys/wait.h>
 
+#include <vector>
+
 namespace {
 
 struct Outcome {
@@ -58,6 +60,104 @@ TEST(PhasenhofCli, RunsOpenQasm) {
   const Outcome t = run("printf 'OPENQASM 2.0;\\nqreg q[1];\\nfoo q[0];\\n' | " + cli + " qasm - 2>&1");
   EXPECT_EQ(t.status, 1);
   EXPECT_EQ(t.out.rfind("phasenhof: OpenQASM line 3", 0), 0u) << t.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Writes a small file for one test and gives its path.
+std::string temp_file(const std::string& name, const std::string& text) {
+  const std::string path = testing::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+TEST(PhasenhofCli, UnreadableInputsAreRefusedWithoutReadingForever) {
+  const struct {
+    std::string args;
+    std::string starts;
+  } cases[] = {
+      {"run /", "phasenhof: cannot read /: Is a directory\n"},
+      {"qasm /", "phasenhof: cannot read /: Is a directory\n"},
+      {"run /dev/zero", "phasenhof: cannot read /dev/zero: longer than the largest program (16843009 bytes)\n"},
+      {"qasm - < /dev/zero", "phasenhof: cannot read -: longer than the largest program"},
+      {"run /nonexistent/file", "phasenhof: cannot read /nonexistent/file: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = run(cli + " " + c.args + " 2>&1");
+    EXPECT_EQ(o.status, 1) << c.args;
+    EXPECT_EQ(o.out.rfind(c.starts, 0), 0u) << c.args << ": " << o.out;
+  }
+}
+
+TEST(PhasenhofCli, OpenQasmCountsReadTheClassicalRegister) {
+  const std::string head = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\n";
+  const struct {
+    std::string body;
+    std::string counts;
+  } cases[] = {
+      // Crossed measurements: the register reads c[1]=1, c[0]=0.
+      {"qreg q[2];\ncreg c[2];\nx q[0];\nmeasure q[0] -> c[1];\nmeasure q[1] -> c[0];\n", "\"counts\":{\"10\":2048}"},
+      // Unmeasured qubits do not appear in the keys.
+      {"qreg q[3];\ncreg c[1];\nx q[2];\nx q[0];\nmeasure q[2] -> c[0];\n", "\"counts\":{\"1\":2048}"},
+      // Two registers, the last declared first, separated by a blank.
+      {"qreg q[3];\ncreg a[1];\ncreg b[2];\nx q[0];\nx q[2];\nmeasure q[0] -> a[0];\nmeasure q[1] -> b[0];\n"
+       "measure q[2] -> b[1];\n",
+       "\"counts\":{\"10 1\":2048}"},
+      // Without classical bits every qubit is shown.
+      {"qreg q[2];\nx q[1];\n", "\"counts\":{\"10\":2048}"},
+      // A dynamic program reads the bits its measurements wrote.
+      {"qreg q[2];\ncreg c[2];\nx q[0];\nmeasure q[0] -> c[1];\nreset q[0];\n", "\"counts\":{\"10\":2048}"},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    const std::string path = temp_file("cli_register_" + std::to_string(k++) + ".qasm", head + c.body);
+    const Outcome o = run(cli + " run " + path + " 2>&1");
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find(c.counts), std::string::npos) << c.body << o.out;
+  }
+}
+
+TEST(PhasenhofCli, ShotsAndSeedSetAnOpenQasmRun) {
+  const std::string bell = temp_file("cli_bell.qasm",
+                                     "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg c[2];\nh q[0];\n"
+                                     "cx q[0],q[1];\nmeasure q -> c;\n");
+  const Outcome a = run(cli + " run " + bell + " --shots 100 --seed 7");
+  const Outcome b = run(cli + " run " + bell + " --seed 7 --shots 100");
+  ASSERT_EQ(a.status, 0) << a.out;
+  EXPECT_NE(a.out.find("\"shots\":100"), std::string::npos) << a.out;
+  auto counts = [](const std::string& out) {
+    const size_t from = out.find("\"counts\"");
+    return from == std::string::npos ? std::string() : out.substr(from, out.find('}', from) - from);
+  };
+  EXPECT_NE(counts(a.out), "");
+  EXPECT_EQ(counts(a.out), counts(b.out));
+  EXPECT_EQ(run(cli + " run " + bell + " --shots 0 2>/dev/null").status, 2);
+  EXPECT_EQ(run(cli + " run " + bell + " --shots 1048577 2>/dev/null").status, 2);
+  EXPECT_EQ(run(cli + " run " + bell + " --seed x 2>/dev/null").status, 2);
+  EXPECT_EQ(run(cli + " run " + bell + " --shots 2>/dev/null").status, 2);
+  const std::string native = temp_file("cli_native.txt", "PHASENHOF_CORE_V1 1 10 1 samples\nX 0\n");
+  EXPECT_EQ(run(cli + " run " + native + " --shots 5 2>/dev/null").status, 2);
+}
+
+TEST(PhasenhofCli, HelpGoesToStandardOutput) {
+  const Outcome o = run(cli + " --help 2>/dev/null");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.rfind("usage: phasenhof", 0), 0u) << o.out;
+  EXPECT_EQ(run(cli + " --frobnicate 2>/dev/null").status, 2);
+}
+
+TEST(PhasenhofCli, AnswerThatCannotBeWrittenFails) {
+  const std::string native = temp_file("cli_full.txt", "PHASENHOF_CORE_V1 1 10 1 samples\nX 0\n");
+  const std::string qasm = temp_file("cli_full.qasm", "OPENQASM 2.0;\nqreg q[1];\nx q[0];\n");
+  for (const std::string& args : std::vector<std::string>{"info", "run " + native, "qasm " + qasm, "run " + qasm, "--help"}) {
+    const Outcome o = run(cli + " " + args + " 2>&1 >/dev/full");
+    EXPECT_EQ(o.status, 1) << args;
+    EXPECT_EQ(o.out.rfind("phasenhof: cannot write the answer: No space left on device", 0), 0u) << args << o.out;
+  }
 }
 
 }  // namespace

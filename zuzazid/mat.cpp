@@ -182,6 +182,9 @@ Mat expm(const Mat& A0) {
   }
   // A NaN or infinite entry would make the scaling count meaningless.
   if (!std::isfinite(norm)) throw std::runtime_error("Matrix enthaelt keine endlichen Zahlen");
+  // Every squaring adds the rounding of one product; past 64 of them nothing usable is left of a
+  // propagator, so such a duration is refused before the work (about 1000 squarings for 1e300).
+  if (norm > std::ldexp(kTheta13, 64)) throw std::runtime_error("Zeitentwicklung numerisch unbrauchbar: Dauer zu lang");
   int s = 0;
   if (norm > kTheta13) s = std::max(0, static_cast<int>(std::ceil(std::log2(norm / kTheta13))));
   const Mat A = s > 0 ? mal(A0, std::ldexp(1.0, -s)) : A0;

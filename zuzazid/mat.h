@@ -29,6 +29,8 @@ struct Mat {
 void loese(Mat A, std::vector<double>& b_re, std::vector<double>& b_im, int m);
 
 // Matrix exponential (scaling and squaring, Pade degree 13). The caller scales A by the duration.
+// Fails with "Matrix enthaelt keine endlichen Zahlen" for a non-finite entry and with
+// "Zeitentwicklung numerisch unbrauchbar: Dauer zu lang" when the 1-norm needs more than 64 squarings.
 Mat expm(const Mat& A);
 // Every element times t.
 Mat mal(const Mat& A, double t);

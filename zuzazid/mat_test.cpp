@@ -71,6 +71,19 @@ TEST(Expm, NonFiniteMatrixIsRefused) {
   EXPECT_THROW(expm(A), std::runtime_error);
 }
 
+TEST(Expm, NormBeyondSixtyFourSquaringsIsRefusedAtOnce) {
+  Mat A(2);
+  A.re[0] = -1e30;
+  try {
+    expm(A);
+    ADD_FAILURE();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Zeitentwicklung numerisch unbrauchbar: Dauer zu lang");
+  }
+  A.re[0] = -1e15;  // 48 squarings: still computed
+  EXPECT_EQ(expm(A).re[0], 0.0);
+}
+
 TEST(Expm, AgreesWithScipy) {
   const auto ref = test::python_json(std::string(PH_TESTDATA) + "/zuzazid/scipy_referenz.py");
   if (!ref) GTEST_SKIP() << "numpy/scipy not importable";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -20,9 +21,22 @@ TEST(ParallelFor, EveryIndexOnceInStrides) {
   });
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(mal[i], 1);
-    EXPECT_EQ(wer[i], wer[i % 3]);  // thread t runs t, t + 3, t + 6, ...
+    EXPECT_EQ(wer[i], wer[i % 3]);  // one thread runs t, t + 3, t + 6, ...
   }
-  EXPECT_NE(wer[0], std::this_thread::get_id());
+}
+
+TEST(ParallelFor, HugeThreadCountIsBoundedByTheWorkAndTheMachine) {
+  std::vector<std::thread::id> wer(20000);
+  std::vector<int> mal(20000, 0);
+  parallel_for(20000, 1000000000, [&](long i) {
+    wer[i] = std::this_thread::get_id();
+    ++mal[i];
+  });
+  std::vector<std::thread::id> verschieden(wer);
+  std::sort(verschieden.begin(), verschieden.end());
+  verschieden.erase(std::unique(verschieden.begin(), verschieden.end()), verschieden.end());
+  EXPECT_LE(verschieden.size(), std::max(1u, std::thread::hardware_concurrency()));
+  for (int x : mal) EXPECT_EQ(x, 1);
 }
 
 TEST(ParallelFor, InlineWithOneThreadOrOneIndex) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "zuzazid/klein.h"
+#include "zuzazid/meldung.h"
 
 namespace zuzazid {
 
@@ -40,7 +41,7 @@ void setze(Aufbau& aufbau, const std::string& name, double wert) {
   } else if (name == "azimut_grad") {
     aufbau.werte.azimut = wert * kPi / 180;
   } else {
-    throw std::invalid_argument("unbekannter Wert: " + name);
+    throw std::invalid_argument("unbekannter Wert: " + sichtbar(name));
   }
 }
 

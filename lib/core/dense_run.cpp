@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/compensated.h"
 #include "core/compile.h"
 #include "core/numtext.h"
 #include "core/processor_run.h"
@@ -357,9 +358,7 @@ RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask,
       std::vector<double> block_sums(M, 0.0);
       chunks(M, reduction_parts(M, N), [&](int, unsigned long long b0, unsigned long long b1) {
         for (unsigned long long b = b0; b < b1; ++b) {
-          double s = 0;
-          for (unsigned long long i = b * K; i < (b + 1) * K; ++i) s += std::norm(a[i]);
-          block_sums[b] = s;
+          block_sums[b] = weight_sum(a + b * K, K);
         }
       });
       std::vector<double> C(M + 1, 0.0);

@@ -283,3 +283,25 @@ TEST_F(Reference, SamplesPassChiSquare) {
 }
 
 }  // namespace
+
+namespace {
+
+// Thousands of MARK/DIFFUSE rounds: the diffusion's mean and the norm are summed with compensation, so the
+// rounding does not pile up into a norm drift that refuses the program.
+TEST(Runner, OptimalMarkDiffuseSearchOnTwentyTwoQubitsKeepsItsNorm) {
+  const int n = 22, rounds = 1608;
+  const uint64_t target = 0x2c5a3;
+  std::string text = "PHASENHOF_CORE_V1 22 1 7 z 1\n";
+  for (int q = 0; q < n; ++q) text += "H " + std::to_string(q) + "\n";
+  for (int r = 0; r < rounds; ++r) text += "MARK " + std::to_string(target) + "\nDIFFUSE\n";
+  const json j = run(text);
+  ASSERT_TRUE(j.contains("expectation")) << j.dump();
+  EXPECT_LT(j["norm_error"].get<double>(), 1e-12);
+  // <Z_0> = s (p - (1 - p) / (N - 1)) with s = -1 for a target whose bit 0 is set.
+  const double N = std::ldexp(1.0, n);
+  const double p = (-j["expectation"].get<double>() * (N - 1) + 1) / N;
+  const double expected = std::pow(std::sin((2.0 * rounds + 1) * std::asin(std::ldexp(1.0, -n / 2))), 2);
+  EXPECT_NEAR(p, expected, 1e-9);
+}
+
+}  // namespace

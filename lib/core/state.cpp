@@ -8,6 +8,7 @@
 #endif
 #include <stdexcept>
 
+#include "core/compensated.h"
 #include "core/kernel.h"
 #include "core/workers.h"
 
@@ -21,15 +22,22 @@ inline double weight(const cplx& a) {
   return a.real() * a.real() + a.imag() * a.imag();
 }
 
-// acc plus the weights of count amplitudes, added in index order. The plain sum differs from the rule of
-// `weight` only when it comes out NaN, so that case is summed again by the rule.
-inline double add_weights(double acc, const cplx* a, unsigned long long count) {
-  double s = acc;
-  for (unsigned long long k = 0; k < count; ++k) s += a[k].real() * a[k].real() + a[k].imag() * a[k].imag();
-  if (!std::isnan(s)) return s;
-  s = acc;
+// Adds the weights of count amplitudes to acc, in index order with compensation (a long run of
+// measurements or norms must not drift). The sum differs from the rule of `weight` only when it comes out
+// NaN, so that case is summed again by the rule.
+inline void add_weights(CompensatedSum& acc, const cplx* a, unsigned long long count) {
+  const double before = acc.value();
+  acc.add(weight_sum(a, count));
+  if (!std::isnan(acc.value()) || std::isnan(before)) return;
+  double s = before;
   for (unsigned long long k = 0; k < count; ++k) s += weight(a[k]);
-  return s;
+  acc = CompensatedSum{s, 0.0};
+}
+
+inline double weights(const cplx* a, unsigned long long count) {
+  CompensatedSum s;
+  add_weights(s, a, count);
+  return s.value();
 }
 
 // Calls f(first index, count, bit value) for the stretches of 2^q amplitudes in index order.
@@ -103,18 +111,19 @@ double State::norm() const {
   std::vector<double> slots(static_cast<size_t>(std::max(parts, 1)), 0.0);
   const cplx* data = amps.data;
   chunks(total, parts, [&slots, data](int part, unsigned long long b, unsigned long long e) {
-    slots[static_cast<size_t>(part)] = add_weights(0.0, data + b, e - b);
+    slots[static_cast<size_t>(part)] = weights(data + b, e - b);
   });
-  double sum = 0.0;
-  for (double s : slots) sum += s;
-  return sum;
+  CompensatedSum sum;
+  for (double s : slots) sum.add(s);
+  return sum.value();
 }
 
 int State::measure(int q, Rng& rng) {
-  double p[2] = {0.0, 0.0};
+  CompensatedSum sums[2];
   halves(size(), q, [&](unsigned long long from, unsigned long long count, int v) {
-    p[v] = add_weights(p[v], amps.data + from, count);
+    add_weights(sums[v], amps.data + from, count);
   });
+  const double p[2] = {sums[0].value(), sums[1].value()};
   const double total = p[0] + p[1];
   if (!positive_finite(total)) throw std::invalid_argument("Invalid measurement state");
   const int outcome = uniform(rng) < p[1] / total ? 1 : 0;
@@ -134,10 +143,11 @@ int State::measure(int q, Rng& rng) {
 
 void State::damping(int q, double gamma, Rng& rng) {
   const double w = norm();
-  double p1 = 0.0;
+  CompensatedSum ones;
   halves(size(), q, [&](unsigned long long from, unsigned long long count, int v) {
-    if (v == 1) p1 = add_weights(p1, amps.data + from, count);
+    if (v == 1) add_weights(ones, amps.data + from, count);
   });
+  const double p1 = ones.value();
   if (!positive_finite(w)) throw std::invalid_argument("Invalid damping state");
   const double u = uniform(rng);
   const bool jump = u < gamma * p1 / w;
@@ -165,16 +175,17 @@ void State::diffuse() {
   const int parts = parallel_parts(total);
   std::vector<cplx> slots(static_cast<size_t>(std::max(parts, 1)), cplx(0.0, 0.0));
   cplx* data = amps.data;
+  // The mean is taken with compensated sums: its rounding error makes every round slightly non-unitary,
+  // which thousands of rounds would pile up into a norm drift.
   chunks(total, parts, [&slots, data](int part, unsigned long long b, unsigned long long e) {
-    double re = 0.0, im = 0.0;
-    for (unsigned long long k = b; k < e; ++k) {
-      re += data[k].real();
-      im += data[k].imag();
-    }
-    slots[static_cast<size_t>(part)] = cplx(re, im);
+    slots[static_cast<size_t>(part)] = amplitude_sum(data + b, e - b);
   });
-  cplx sum(0.0, 0.0);
-  for (const cplx& s : slots) sum += s;
+  CompensatedSum re, im;
+  for (const cplx& s : slots) {
+    re.add(s.real());
+    im.add(s.imag());
+  }
+  const cplx sum(re.value(), im.value());
   const cplx point = (2.0 * sum) / static_cast<double>(total);
   parallel(total, [data, point](unsigned long long b, unsigned long long e) {
     for (unsigned long long k = b; k < e; ++k) data[k] = cplx(point.real() - data[k].real(), point.imag() - data[k].imag());

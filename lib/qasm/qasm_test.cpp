@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fall{"HeaderOnly", "OPENQASM 2.0;\n\n", fehler(3, "no qubits declared")},
         Fall{"MissingSemicolonAfterHeader", "OPENQASM 2.0\nqreg q[1];", fehler(2, "expected ';'")},
         Fall{"EmptyStatement", kKopf + ";", fehler(4, "statement expected")},
+        // A NUL byte does not cut the message short.
+        Fall{"NulByte", kKopf + std::string("h\0 q[0];", 8), fehler(4, "unexpected character ' '")},
         Fall{"SizeZero", "OPENQASM 2.0;\nqreg q[0];", fehler(2, "register size must be at least 1")},
         Fall{"SixtyOneQubits", "OPENQASM 2.0;\nqreg q[61];", fehler(2, "more than 60 qubits")},
         Fall{"SixtyOneQubitsInTwo", "OPENQASM 2.0;\nqreg a[30];\nqreg b[31];", fehler(3, "more than 60 qubits")},

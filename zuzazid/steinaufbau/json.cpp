@@ -1,8 +1,10 @@
 #include "zuzazid/steinaufbau/json.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 #include "zuzazid/steinaufbau/zahl.h"
@@ -244,12 +246,29 @@ void JsonLeser::code_punkt(std::string& ziel) {
 }
 
 J json_datei(const std::string& pfad) {
-  std::ifstream ein(pfad, std::ios::binary);
-  if (!ein) throw std::runtime_error("Datei nicht lesbar: " + pfad);
-  std::ostringstream puffer;
-  puffer << ein.rdbuf();
-  if (ein.bad()) throw std::runtime_error("Datei nicht lesbar: " + pfad);
-  const std::string text = puffer.str();
+  const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("Datei nicht lesbar: " + pfad);
+  std::string text;
+  struct stat st {};
+  bool lesbar = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  bool zu_gross = false;
+  char puffer[1 << 16];
+  while (lesbar) {
+    const ssize_t n = ::read(fd, puffer, sizeof puffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      lesbar = n == 0;
+      break;
+    }
+    if (text.size() + static_cast<size_t>(n) > kDateiHoechstens) {
+      zu_gross = true;
+      break;
+    }
+    text.append(puffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (zu_gross) throw std::runtime_error("Datei zu gross: " + pfad + " (hoechstens 64 MiB)");
+  if (!lesbar) throw std::runtime_error("Datei nicht lesbar: " + pfad);
   JsonLeser leser(text);
   J j = leser.wert();
   leser.ende();

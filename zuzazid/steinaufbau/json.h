@@ -53,7 +53,9 @@ class JsonLeser {
   std::string_view text_;
 };
 
-// Reads a whole file and parses exactly one value from it.
+// Reads a whole file of at most kDateiHoechstens bytes and parses exactly one value from it. Fails with
+// "Datei nicht lesbar: <pfad>" (also for a directory) or "Datei zu gross: <pfad> (hoechstens 64 MiB)".
+inline constexpr std::size_t kDateiHoechstens = std::size_t{64} << 20;
 J json_datei(const std::string& pfad);
 
 // The text as a JSON string literal. Control characters are escaped and byte sequences that are not

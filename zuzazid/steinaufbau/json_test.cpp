@@ -117,6 +117,21 @@ TEST(JsonDatei, FehlendeDatei) {
       std::runtime_error);
 }
 
+TEST(JsonDatei, VerzeichnisUndEndloseDateiWerdenAbgelehnt) {
+  const std::pair<const char*, const char*> faelle[] = {
+      {"/", "Datei nicht lesbar: /"},
+      {"/dev/zero", "Datei zu gross: /dev/zero (hoechstens 64 MiB)"},
+  };
+  for (const auto& [pfad, meldung] : faelle) {
+    try {
+      json_datei(pfad);
+      ADD_FAILURE() << pfad;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), meldung);
+    }
+  }
+}
+
 TEST(JsonText, ErgibtImmerGueltigesJson) {
   EXPECT_EQ(json_text("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\"");
   // Carriage return as \u000d: this reader takes backslash-r as the letter r.

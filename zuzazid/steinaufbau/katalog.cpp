@@ -1,4 +1,5 @@
 #include "zuzazid/steinaufbau/katalog.h"
+#include "zuzazid/meldung.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -14,7 +15,7 @@ int rang(std::string_view herkunft) {
   for (const auto& [wort, r] : kRaenge) {
     if (wort == herkunft) return r;
   }
-  throw std::runtime_error("unbekannte Herkunft: " + std::string(herkunft));
+  throw std::runtime_error("unbekannte Herkunft: " + sichtbar(herkunft));
 }
 
 const char* rang_name(int r) {
@@ -32,13 +33,13 @@ std::string pruefe_teil(const J& teil, const std::string& pfad) {
   }
   const J* werte = teil.finde("werte");
   if (teil.finde("art") == nullptr || werte == nullptr) {
-    throw std::runtime_error("Bauteil ohne Art oder Werte: " + kennung->text);
+    throw std::runtime_error("Bauteil ohne Art oder Werte: " + sichtbar(kennung->text));
   }
   for (const auto& [name, wert] : werte->glieder) {
     const J* herkunft = wert.finde("herkunft");
     const J* zahl = wert.finde("wert");
     if (herkunft == nullptr || zahl == nullptr || zahl->art != J::Zahl) {
-      throw std::runtime_error("Wert ohne Zahl oder Herkunft: " + kennung->text + "." + name);
+      throw std::runtime_error("Wert ohne Zahl oder Herkunft: " + sichtbar(kennung->text + "." + name));
     }
     rang(herkunft->art == J::Text ? herkunft->text : std::string());
   }
@@ -53,14 +54,14 @@ Katalog::Katalog(const std::string& ordner) {
     if (pfad.extension() != ".json") continue;
     J teil = json_datei(pfad.string());
     std::string kennung = pruefe_teil(teil, pfad.string());
-    if (teile_.count(kennung) != 0) throw std::runtime_error("Kennung doppelt: " + kennung);
+    if (teile_.count(kennung) != 0) throw std::runtime_error("Kennung doppelt: " + sichtbar(kennung));
     teile_.emplace(std::move(kennung), std::move(teil));
   }
 }
 
 const J& Katalog::teil(const std::string& kennung) const {
   auto it = teile_.find(kennung);
-  if (it == teile_.end()) throw std::runtime_error("Bauteil nicht im Katalog: " + kennung);
+  if (it == teile_.end()) throw std::runtime_error("Bauteil nicht im Katalog: " + sichtbar(kennung));
   return it->second;
 }
 

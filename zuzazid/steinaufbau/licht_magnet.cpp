@@ -7,6 +7,7 @@
 
 #include "zuzazid/steinaufbau/uebersetzer.h"
 #include "zuzazid/steinaufbau/zahl.h"
+#include "zuzazid/meldung.h"
 
 namespace zuzazid {
 
@@ -63,7 +64,7 @@ void Uebersetzer::magnet() {
   } else if (magnetart == "magnet_zylinder") {
     magnet_zylinder(fehlwinkel, t2s);
   } else {
-    throw std::runtime_error("unbekannte Magnetart: " + magnetart);
+    throw std::runtime_error("unbekannte Magnetart: " + sichtbar(magnetart));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "zuzazid/steinaufbau/zahl.h"
+#include "zuzazid/meldung.h"
 
 namespace zuzazid {
 
@@ -22,7 +23,7 @@ const J* katalogwert(const J& teil, const std::string& wert) {
 }  // namespace
 
 const Groesse& positiv(const Groesse& g) {
-  if (!(g.wert > 0)) throw std::runtime_error("Wert muss größer als 0 sein: " + g.quelle);
+  if (!(g.wert > 0)) throw std::runtime_error("Wert muss größer als 0 sein: " + sichtbar(g.quelle));
   return g;
 }
 
@@ -59,13 +60,13 @@ void Uebersetzer::pruefe_setze() const {
 const J& Uebersetzer::platz(const std::string& name) const {
   const J* plaetze = aufbau_.finde("plaetze");
   const J* p = plaetze == nullptr ? nullptr : plaetze->finde(name);
-  if (p == nullptr || p->art != J::Objekt) throw std::runtime_error("Platz fehlt im Aufbau: " + name);
+  if (p == nullptr || p->art != J::Objekt) throw std::runtime_error("Platz fehlt im Aufbau: " + sichtbar(name));
   return *p;
 }
 
 const J& Uebersetzer::teil_von(const J& platz, const std::string& name) const {
   const J* kennung = platz.finde("teil");
-  if (kennung == nullptr || kennung->art != J::Text) throw std::runtime_error("Platz ohne Bauteil: " + name);
+  if (kennung == nullptr || kennung->art != J::Text) throw std::runtime_error("Platz ohne Bauteil: " + sichtbar(name));
   return katalog_.teil(kennung->text);
 }
 
@@ -101,7 +102,7 @@ Groesse Uebersetzer::g(const std::string& platz_name, const std::string& wert) c
     return {kw->finde("wert")->zahl, text_oder_leer(kw->finde("einheit")), text_oder_leer(kw->finde("herkunft")),
             schluessel};
   }
-  throw std::runtime_error("Wert fehlt: " + schluessel + " (Bauteil " + text_oder_leer(p.finde("teil")) + ")");
+  throw std::runtime_error("Wert fehlt: " + sichtbar(schluessel + " (Bauteil " + text_oder_leer(p.finde("teil")) + ")"));
 }
 
 void Uebersetzer::schritt(const std::string& name, double wert, const std::string& einheit,

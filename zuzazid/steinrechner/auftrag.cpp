@@ -136,9 +136,30 @@ void ausfuehren(Maschine& m, Bericht& bericht, const Befehl& b) {
 
 }  // namespace
 
+bool Leser::zeile_lesen(std::string& zeile) {
+  puffer_.resize(kZeileHoechstens + 2);
+  ein_.getline(puffer_.data(), static_cast<std::streamsize>(puffer_.size()));
+  const auto n = static_cast<size_t>(ein_.gcount());
+  if (ein_.bad()) throw std::runtime_error("Eingabe nicht lesbar");
+  if (ein_.fail()) {
+    if (ein_.eof() && n == 0) return false;
+    throw std::invalid_argument("Zeile zu lang: hoechstens 1048576 Zeichen");
+  }
+  const size_t laenge = ein_.eof() ? n : n - 1;  // without the extracted line end
+  if (laenge > kZeileHoechstens) throw std::invalid_argument("Zeile zu lang: hoechstens 1048576 Zeichen");
+  // A NUL byte would cut every message that quotes the line; it is shown as U+FFFD instead (no word
+  // with a NUL byte is valid, so nothing else changes).
+  zeile.clear();
+  for (size_t i = 0; i < laenge; ++i) {
+    if (puffer_[i] == '\0') zeile += "\xEF\xBF\xBD";
+    else zeile += puffer_[i];
+  }
+  return true;
+}
+
 bool Leser::naechster(Befehl& b) {
   std::string zeile;
-  while (std::getline(ein_, zeile)) {
+  while (zeile_lesen(zeile)) {
     if (const auto raute = zeile.find('#'); raute != std::string::npos) zeile.erase(raute);
     b = Befehl{};
     Argumente a(zeile, b);

@@ -22,11 +22,15 @@ class Leser {
  public:
   explicit Leser(std::istream& ein) : ein_(ein) {}
   // Next command, or false at the end of input. Fails with "leerer Auftrag" when the input ends
-  // before a header line.
+  // before a header line, "Eingabe nicht lesbar" when reading fails and "Zeile zu lang: ..." for a
+  // line longer than kZeileHoechstens bytes.
   bool naechster(Befehl& b);
 
  private:
+  bool zeile_lesen(std::string& zeile);
+
   std::istream& ein_;
+  std::vector<char> puffer_;
   bool kopf_ = false;
 };
 
@@ -37,5 +41,6 @@ std::string fuehre_aus(std::istream& ein, int threads);
 constexpr long kProbenHoechstens = 1000;       // MITTEL sample count
 constexpr long kKurvePunkteHoechstens = 10000;  // KURVE points (one steady state each)
 constexpr long kSchritteHoechstens = 1000000;   // LIES steps and LEUCHTKURVE points
+constexpr size_t kZeileHoechstens = 1 << 20;    // bytes of one job line
 
 }  // namespace steinrechner

@@ -22,6 +22,8 @@ constexpr const char* kKeinZustand = "kein Zustand: zuerst START";
 constexpr size_t kSchritteHoechstens = 256;            // 171 x 171 propagators per laser state (~120 MB)
 constexpr size_t kPulsBytesHoechstens = size_t{1} << 30;  // per-sample pulse propagators
 constexpr size_t kAuslesenHoechstens = 4096;
+// Snapshots are the job's data and cannot be dropped like a cache: past this size MERKE is refused.
+constexpr size_t kGemerktBytesHoechstens = size_t{1} << 30;
 
 // Sum of the populations of the first `ebenen` levels (21 for a lab state, 9 for a ground matrix).
 double spur(const Vektor& x, int ebenen) {
@@ -115,8 +117,12 @@ void Maschine::mittel(double t2stern, long anzahl, double feldstreuung) {
   if (modus_ == Modus::dunkel) nach_labor();
   // Per-sample snapshots would not fit the new sample set.
   for (auto it = gemerkt_.begin(); it != gemerkt_.end();) {
-    if (it->second.modus == Modus::dunkel) it = gemerkt_.erase(it);
-    else ++it;
+    if (it->second.modus == Modus::dunkel) {
+      gemerkt_bytes_ -= it->second.bytes;
+      it = gemerkt_.erase(it);
+    } else {
+      ++it;
+    }
   }
   aufbau_.t2stern = t2stern;
   aufbau_.anzahl_proben = static_cast<int32_t>(anzahl);
@@ -226,7 +232,14 @@ void Maschine::puls(const zuzazid::Puls& p) {
 
 void Maschine::merke(const std::string& name) {
   if (modus_ == Modus::kein) throw std::runtime_error(kKeinZustand);
-  gemerkt_[name] = Merk{modus_, labor_, dunkel_};
+  size_t bytes = labor_.size() * sizeof(zuzazid::cplx);
+  for (const Vektor& d : dunkel_) bytes += d.size() * sizeof(zuzazid::cplx);
+  const auto alt = gemerkt_.find(name);
+  const size_t frei = alt == gemerkt_.end() ? 0 : alt->second.bytes;
+  if (gemerkt_bytes_ - frei + bytes > kGemerktBytesHoechstens)
+    throw std::runtime_error("MERKE: gemerkte Zustaende belegen mehr als 1024 MiB: " + name);
+  gemerkt_[name] = Merk{modus_, labor_, dunkel_, bytes};
+  gemerkt_bytes_ = gemerkt_bytes_ - frei + bytes;
 }
 
 void Maschine::hole(const std::string& name) {

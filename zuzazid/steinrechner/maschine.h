@@ -62,6 +62,7 @@ class Maschine {
     Modus modus;
     Vektor labor;
     std::vector<Vektor> dunkel;
+    size_t bytes = 0;  // of labor and dunkel
   };
 
   void vergiss();
@@ -87,6 +88,7 @@ class Maschine {
   Vektor labor_;
   std::vector<Vektor> dunkel_;
   std::map<std::string, Merk> gemerkt_;
+  size_t gemerkt_bytes_ = 0;  // of all snapshots, bounded so that MERKE cannot exhaust memory
 };
 
 }  // namespace steinrechner

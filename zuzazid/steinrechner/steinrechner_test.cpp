@@ -115,6 +115,13 @@ TEST(Steinrechner, FailuresWriteOneLineAndNoDocument) {
       {"START thermisch\nDUNKEL 1e308\n", "Matrix enthaelt keine endlichen Zahlen"},
       {"START rein g 1 1\nPULS 1e300 2870 5 0 0 0 0\n", "Zeitentwicklung numerisch unbrauchbar: Dauer zu lang"},
       {"WERT T2e_gs 0\nSTART stationaer\n", "Gleichungssystem ist singulaer"},
+      // Absurd durations and drives are refused before the matrix exponential squares a thousand times.
+      {"MITTEL 1 41 1e300\nSTART thermisch\nPULS 1 2870 10 0 0 0 0\n",
+       "Zeitentwicklung numerisch unbrauchbar: Dauer zu lang"},
+      {"START thermisch\nPULS 1 2870 1e300 0 0 0 0\n", "Zeitentwicklung numerisch unbrauchbar: Dauer zu lang"},
+      {"START thermisch\nPULS 1 1e300 10 0 0 0 0\n", "Zeitentwicklung numerisch unbrauchbar: Dauer zu lang"},
+      // A NUL byte in the line is shown, not cut off.
+      {"WERT D_gs\xEF\xBF\xBD 1\n", "unbekannter Wert: D_gs\xEF\xBF\xBD"},
       {"RATEN 1e308 1 1 1 1 1\nSTART rein e 1 1\nZUSTAND\n", "nicht endliches Ergebnis: leuchten"},
   };
   for (const auto& f : faelle) {
@@ -218,6 +225,51 @@ TEST(Steinrechner, LocaleDoesNotChangeTheDocument) {
   ASSERT_EQ(de.status, 0) << de.fehler;
   EXPECT_EQ(ohne_zeiten(c.aus), ohne_zeiten(de.aus));
   EXPECT_EQ(de.aus.find("0,"), std::string::npos);
+}
+
+// Runs a shell command line that brings its own standard input.
+Lauf mit_eigener_eingabe(const std::string& befehl) {
+  char vorlage[] = "/tmp/steinrechner_testXXXXXX";
+  const std::string dir = mkdtemp(vorlage);
+  const int rc = std::system(("{ " + befehl + "; } > " + dir + "/aus 2> " + dir + "/fehler").c_str());
+  Lauf l;
+  l.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  l.aus = zuzazid::test::datei_lesen(dir + "/aus");
+  l.fehler = zuzazid::test::datei_lesen(dir + "/fehler");
+  std::system(("rm -rf " + dir).c_str());
+  return l;
+}
+
+TEST(Steinrechner, BadInputEndsTheJobWithAnError) {
+  const struct {
+    std::string befehl;
+    std::string meldung;
+  } faelle[] = {
+      // A NUL byte inside a word: the message shows it as U+FFFD instead of ending there.
+      {"printf 'PHASENHOF_ZUZAZID_V1\\nWERT D_gs\\0 1\\n' | " + std::string(PH_STEINRECHNER),
+       "steinrechner: unbekannter Wert: D_gs\xEF\xBF\xBD\n"},
+      // A read error is no end of input, and a line without end is not read forever.
+      {std::string(PH_STEINRECHNER) + " < /", "steinrechner: Eingabe nicht lesbar\n"},
+      {std::string(PH_STEINRECHNER) + " < /dev/zero", "steinrechner: Zeile zu lang: hoechstens 1048576 Zeichen\n"},
+      // Snapshots are bounded: 400 names of 7000 dark samples (about 9 MB each) pass 1 GiB.
+      {"(printf 'PHASENHOF_ZUZAZID_V1\\nMITTEL 1 1000 0.1\\nSTART thermisch\\nDUNKEL 10\\n"
+       "PULS 0 0 0 0 0 0 0\\n'; for i in $(seq 400); do echo MERKE m$i; done) | " + std::string(PH_STEINRECHNER),
+       "steinrechner: MERKE: gemerkte Zustaende belegen mehr als 1024 MiB: m"},
+  };
+  for (const auto& f : faelle) {
+    const Lauf l = mit_eigener_eingabe(f.befehl + " --threads 2");
+    EXPECT_EQ(l.status, 1) << f.befehl;
+    EXPECT_EQ(l.aus, "") << f.befehl;
+    EXPECT_EQ(l.fehler.rfind(f.meldung, 0), 0u) << f.befehl << ": " << l.fehler;
+  }
+}
+
+TEST(Steinrechner, HugeThreadCountStillRuns) {
+  const nlohmann::json d = erfolg(kKopf + "KURVE feld_G 0 10 20\nMITTEL 1 3 0\nSTART thermisch\nDUNKEL 1\n"
+                                          "PULS 0.1 2870 5 0 0 0 0\nZUSTAND\n",
+                                  "--threads 1000000000");
+  EXPECT_EQ(d["threads"], 1000000000);
+  EXPECT_EQ(d["ergebnisse"].size(), 2u);
 }
 
 }  // namespace
