@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <map>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "core/numtext.h"
+#include "core/run_state.h"
 #include "core/runner.h"
 #include "core/settings.h"
 #include "core/workers.h"
@@ -245,6 +248,70 @@ TEST_F(FrameInputs, MillionShotBatchHoldsBoundedMemory) {
   EXPECT_LT(max_rss_kib() - before, 400L * 1024);
   const auto dense = probabilities(dense_state(8, gates));
   EXPECT_TRUE(chi_square_ok(chi_square(dense, count(shots), 1 << 20)));
+}
+
+// A random Clifford brickwork on 30 qubits with 34 T gates, its schedule sampled depth-first:
+// the depth-first sampler then opens a branch per decided random bit and per vector measurement, up to
+// one per shot, and the estimate must count that work (it once priced 20,000 shots at 0.3 ms for a run
+// of seconds).
+TEST_F(FrameInputs, DepthFirstEstimateCountsTheBranchesPerShot) {
+  std::mt19937 rng(1);
+  std::vector<ph::Gate> g;
+  const int n = 30;
+  const char* singles[] = {"H", "S", "SDG", "X", "Z"};
+  for (int layer = 0; layer < 20; ++layer) {
+    for (int q = 0; q < n; ++q) g.push_back(gate(singles[rng() % 5], {q}));
+    std::vector<int> perm(n);
+    for (int q = 0; q < n; ++q) perm[q] = q;
+    std::shuffle(perm.begin(), perm.end(), rng);
+    for (int i = 0; i + 1 < n; i += 2) g.push_back(gate(rng() % 2 ? "CX" : "CZ", {perm[i], perm[i + 1]}));
+  }
+  for (int t = 0; t < 34; ++t) g.insert(g.begin() + static_cast<long>(rng() % g.size()), gate("T", {int(rng() % n)}));
+  ph::settings().rahmen_sched = 2;  // the scheduled variant whatever it costs
+  ph::settings().rahmen_limit_s = 1e9;
+  ph::settings().rahmen_batch_k = 4;  // sampled depth-first
+  const auto few = ph::frame_estimate(n, g, "samples", 200, kNoGpu);
+  const auto many = ph::frame_estimate(n, g, "samples", 20000, kNoGpu);
+  ASSERT_TRUE(many.scheduled);
+  ASSERT_GT(many.schedule.peak, 4);
+  // Far above the old figure (2^peak times the branches of the vector measurements alone) ...
+  EXPECT_GT(many.estimate, 100 * many.schedule.tree_work * 3e-9);
+  // ... and growing with the shots, which carry their own branches.
+  EXPECT_GT(many.estimate, 20 * few.estimate);
+}
+
+// Every sampler polls the cancel byte and moves the progress counters: a set byte stops the run at once,
+// and a finished run has its progress full.
+TEST_F(FrameInputs, SamplersPollCancelAndReportProgress) {
+  std::vector<ph::Gate> g;
+  for (int q = 0; q < 8; ++q) g.push_back(gate("H", {q}));
+  for (int q = 0; q < 8; ++q) g.push_back(gate("T", {q}));
+  for (int q = 0; q + 1 < 8; ++q) g.push_back(gate("CX", {q, q + 1}));
+  for (int q = 0; q < 8; ++q) g.push_back(gate("H", {q}));
+  for (int q = 0; q < 8; q += 2) g.push_back(gate("T", {q}));
+  const struct {
+    int sched;  // PH_RAHMEN_SCHED
+    int batch_k;
+  } variants[] = {{0, 10}, {2, 10}, {2, 0}};  // unscheduled; batch sampling; depth-first
+  for (const auto& v : variants) {
+    ph::settings().rahmen_sched = v.sched;
+    ph::settings().rahmen_batch_k = v.batch_k;
+    const ph::FrameEstimate est = ph::frame_estimate(8, g, "samples", 5000, kNoGpu);
+    ASSERT_EQ(est.scheduled, v.sched != 0);
+    ph::Rng rng(3);
+    ph::cancel_flag.store(1);
+    try {
+      ph::run_frame(est, g, 2, 5000, rng, "samples", 0);
+      ADD_FAILURE() << "not cancelled: " << v.sched << " " << v.batch_k;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Cancelled");
+    }
+    ph::cancel_flag.store(0);
+    const ph::RegisterResult r = ph::run_frame(est, g, 2, 5000, rng, "samples", 0);
+    EXPECT_EQ(r.shots.size(), 5000u);
+    EXPECT_GT(ph::progress_total.load(), 0u);
+    EXPECT_EQ(ph::progress_done.load(), ph::progress_total.load()) << v.sched << " " << v.batch_k;
+  }
 }
 
 TEST_F(FrameInputs, EstimateChoosesAndPricesVariants) {

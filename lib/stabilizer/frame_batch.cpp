@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/run_state.h"
 #include "core/settings.h"
 #include "core/workers.h"
 #include "stabilizer/frame_kernels.h"
@@ -82,6 +83,8 @@ class Chunk {
     uint64_t size = 1;
     std::vector<uint64_t> m(words), scratch(words);
     for (size_t k = 0; k < s_.ops.size(); ++k) {
+      ph::poll_cancel();
+      ph::progress_done.fetch_add(static_cast<uint64_t>(count), std::memory_order_relaxed);
       const SOp& o = s_.ops[k];
       const auto t0 = stats ? Clock::now() : Clock::time_point{};
       const int sign = (o.phase >> 1) & 1;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/run_state.h"
 #include "core/settings.h"
 #include "core/workers.h"
 #include "stabilizer/frame_batch.h"
@@ -110,9 +111,14 @@ ph::RegisterResult run_frame(const RunInput& in) {
     r.simulate_seconds = in.preparation_seconds;
     if (exact_enabled())
       dump_exact([&](std::vector<double>* probs) { sample_sched(s, in.shots, engine, probs); });
+    // Progress: shots drawn by the depth-first sampler; shots times operations in batch sampling.
+    const uint64_t shots = static_cast<uint64_t>(std::max(in.shots, 0));
+    ph::progress_done.store(0);
     if (s.peak > ph::settings().rahmen_batch_k || ph::first_use().rahmen_tree) {
+      ph::progress_total.store(shots);
       r.shots = sample_sched(s, in.shots, engine, nullptr);
     } else {
+      ph::progress_total.store(shots * std::max<uint64_t>(s.ops.size(), 1));
       const int t = batch_threads(s, in.shots);
       r.shots = t == 1 ? sample_batch_one(s, in.shots, engine) : sample_batch(s, in.shots, engine, t);
     }
@@ -123,7 +129,13 @@ ph::RegisterResult run_frame(const RunInput& in) {
   Vec vec;
   vec.reserve(size_t{1} << program.active);
   vec.push_back(Amp(1, 0));
-  for (const Op& op : program.ops) apply_op(vec, op.kind == 1, op.angle, op.vx, op.vz, op.phase);
+  ph::progress_total.store(program.ops.size() + static_cast<uint64_t>(std::max(in.shots, 0)));
+  ph::progress_done.store(0);
+  for (const Op& op : program.ops) {
+    ph::poll_cancel();
+    apply_op(vec, op.kind == 1, op.angle, op.vx, op.vz, op.phase);
+    ph::progress_done.fetch_add(1, std::memory_order_relaxed);
+  }
   if (in.output == "z") r.expectation = z(program, vec, in.z_mask);
   r.simulate_seconds = in.preparation_seconds + seconds_since(t0);
   if (in.output == "samples") {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/run_state.h"
 #include "stabilizer/frame_clifford.h"
 
 namespace rf {
@@ -243,6 +244,10 @@ std::vector<uint64_t> sample(const Program& program, Vec vec, int shots, ph::Rng
   std::vector<uint64_t> out;
   out.reserve(static_cast<size_t>(shots));
   for (int s = 0; s < shots; ++s) {
+    if ((s & 0xffff) == 0) {
+      ph::poll_cancel();
+      ph::progress_done.fetch_add(static_cast<uint64_t>(std::min(shots - s, 0x10000)), std::memory_order_relaxed);
+    }
     uint64_t index = 0;
     if (size >= 2) {
       const double u = static_cast<double>(engine() >> 11) * 0x1p-53;

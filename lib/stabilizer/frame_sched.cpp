@@ -10,6 +10,7 @@
 
 #include "core/run_state.h"
 #include "core/settings.h"
+#include "stabilizer/frame_tree.h"
 
 namespace rf {
 
@@ -272,9 +273,13 @@ void Sched::finish() {
     for (uint64_t r = t[i]; r; r &= r - 1) decode[std::countr_zero(r)] |= bit(i);
 }
 
+// Seconds per unit of the depth-first sampler's work (one amplitude or frame word touched, with the
+// recursion's copies), measured on its sampling runs.
+constexpr double kTreeSecondsPerUnit = 1.5e-9;
+
 double sched_estimate(const Sched& s, int limit, int batch_k) {
   if (s.peak > limit || 16.0 * std::ldexp(1.0, s.peak) + s.branch_bytes > std::ldexp(1.0, 31)) return 1e300;
-  if (s.peak > batch_k) return s.tree_work * 3e-9;
+  if (s.peak > batch_k) return tree_cost(s) * kTreeSecondsPerUnit;
   return s.shots * 4e-9 * s.work + s.shots * 2e-8 * s.vector_measurements;
 }
 

@@ -1,10 +1,13 @@
 #include "stabilizer/frame_tree.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
 #include <stdexcept>
 #include <utility>
+
+#include "core/run_state.h"
 
 namespace rf {
 
@@ -78,6 +81,7 @@ void SchedRun::leaf(const std::vector<FGen>& open, long shots, double weight, ui
     }
     return;
   }
+  ph::progress_done.fetch_add(static_cast<uint64_t>(shots), std::memory_order_relaxed);
   for (long s = 0; s < shots; ++s) {
     uint64_t draw = engine();
     uint64_t r = outcomes;
@@ -91,6 +95,7 @@ void SchedRun::leaf(const std::vector<FGen>& open, long shots, double weight, ui
 
 void SchedRun::dfs(size_t op, Vec vec, ps::Pauli f, std::vector<FGen> open, long shots, double weight,
                    uint64_t outcomes) {
+  ph::poll_cancel();
   const std::vector<SOp>& ops = sched.ops;
   for (; op < ops.size(); ++op) {
     const SOp& o = ops[op];
@@ -208,6 +213,68 @@ void SchedRun::dfs(size_t op, Vec vec, ps::Pauli f, std::vector<FGen> open, long
     }
   }
   leaf(open, shots, weight, outcomes);
+}
+
+double tree_cost(const Sched& sched) {
+  const double shots = std::max(sched.shots, 1.0);
+  double branches = 1;  // live branches, at most one per shot
+  double cost = 0;
+  int active = 0;
+  std::vector<ps::Pauli> open;  // the open bits' Paulis: the same in every branch at the same operation
+  ps::Pauli tracked{};
+  auto split = [&] {
+    cost += branches * (std::ldexp(1.0, active) + static_cast<double>(open.size()));  // the copies
+    branches = std::min(2 * branches, shots);
+  };
+  for (const SOp& o : sched.ops) {
+    cost += branches * static_cast<double>(open.size() + 1);  // the frame words of every branch
+    switch (o.kind) {
+      case kRot:
+      case kAct:
+        for (size_t g = 0; g < open.size();) {
+          if (anti(open[g], o.qx, o.qz)) {
+            open.erase(open.begin() + static_cast<long>(g));
+            split();
+          } else {
+            ++g;
+          }
+        }
+        if (o.kind == kAct) ++active;
+        cost += branches * std::ldexp(1.0, active);
+        break;
+      case kMr:
+        for (ps::Pauli& g : open) swap_xz(g, o.qubit);
+        open.push_back(ps::Pauli{bit(o.qubit), 0, 0});
+        break;
+      case kWcq:
+      case kFcq: {
+        std::vector<FGen> gens;
+        for (const ps::Pauli& g : open) gens.push_back(FGen{g, 0});
+        SchedRun::each(tracked, gens, o);
+        for (size_t g = 0; g < open.size(); ++g) open[g] = gens[g].p;
+        if (o.kind == kWcq) cost += branches * std::ldexp(1.0, active);
+        break;
+      }
+      case kWsdg:
+      case kWh:
+      case kWpar:
+        for (ps::Pauli& g : open) frame_gate(g, o);
+        cost += branches * std::ldexp(1.0, active);
+        break;
+      case kFcx:
+      case kFcz:
+      case kFs:
+        for (ps::Pauli& g : open) frame_gate(g, o);
+        break;
+      case kMa:
+        cost += branches * std::ldexp(1.0, active);  // the two halves, their weights and scaling
+        if (active > 0) --active;
+        split();
+        break;
+      default: break;
+    }
+  }
+  return cost + shots * static_cast<double>(open.size() + 1);
 }
 
 std::vector<uint64_t> sample_sched(const Sched& sched, int shots, ph::Rng& engine, std::vector<double>* exact) {

@@ -37,6 +37,11 @@ struct SchedRun {
   void leaf(const std::vector<FGen>& open, long shots, double weight, uint64_t outcomes);
 };
 
+// The work of sampling `sched` depth-first for its shot count, in amplitudes and frame words touched: it
+// follows the branches the sampler opens (every decided random bit and every vector measurement), each
+// copying and sweeping its own vector, up to one branch per shot.
+double tree_cost(const Sched& sched);
+
 // `shots` shot words (bit j = qubit j), shuffled; with `exact` the 2^n probabilities are filled instead
 // and the result is empty.
 std::vector<uint64_t> sample_sched(const Sched& sched, int shots, ph::Rng& engine, std::vector<double>* exact);
