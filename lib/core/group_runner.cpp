@@ -19,6 +19,7 @@
 #include "stabilizer/pauli_sum_run.h"
 #include "stabilizer/stabilizer_run.h"
 #include "structured/kette.h"
+#include "structured/netz_text.h"
 #include "structured/split.h"
 
 namespace ph {
@@ -111,7 +112,7 @@ bool try_mps(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext&
     kette::run(w, list, options, t0, ctx.output() == "z", z_mask, ctx.shots(), r);
   } catch (const netz::Refusal& refusal) {
     if (env_present("PH_KETTE_DEBUG"))
-      std::fprintf(stderr, "KETTE %d Qubits: %s (%s s)\n", w, refusal.what(), kette::fixed(seconds_since(t0), 2).c_str());
+      std::fprintf(stderr, "KETTE %d Qubits: %s (%s s)\n", w, refusal.what(), netz::fixed(seconds_since(t0), 2).c_str());
     r = RegisterResult{};
     return false;
   }

@@ -8,6 +8,7 @@
 
 #include "core/run_state.h"
 #include "structured/netz_gemm.h"
+#include "structured/netz_text.h"
 
 namespace kette {
 
@@ -32,7 +33,7 @@ Engine::Engine(int n, const std::vector<netz::Gate>& gates, const Options& optio
   for (const netz::Gate& g : gates) mps_.gate(g);
   mps_.right_canonical();
   const double x = mps_.zexp(0);
-  if (!(std::abs(x - 1) < 1e-9)) throw netz::Refusal("kette_fehler", "Kette: Norm " + fixed(x, 12) + " statt 1");
+  if (!(std::abs(x - 1) < 1e-9)) throw netz::Refusal("kette_fehler", "Kette: Norm " + netz::fixed(x, 12) + " statt 1");
 }
 
 std::vector<uint64_t> Engine::sample(int shots) const {

@@ -1,6 +1,5 @@
 #include "structured/kette_mps.h"
 
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -8,8 +7,11 @@
 #include "structured/kette_order.h"
 #include "structured/netz_gates.h"
 #include "structured/netz_gemm.h"
+#include "structured/netz_text.h"
 
 namespace kette {
+
+using netz::fixed;
 
 namespace {
 
@@ -47,12 +49,6 @@ class Timed {
 };
 
 }  // namespace
-
-std::string fixed(double v, int digits) {
-  char buf[400];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
-  return std::string(buf, res.ptr);
-}
 
 MPS::MPS(int n, const std::vector<int>& order, uint64_t bond_limit, double limit_s, unsigned threads,
          Clock::time_point start)

@@ -64,7 +64,4 @@ class MPS {
   double gemm_seconds_ = 0;
 };
 
-// printf's "%.<digits>f" in the C locale, whatever locale the process has.
-std::string fixed(double v, int digits);
-
 }  // namespace kette

@@ -1,0 +1,251 @@
+// Tensor-network questions through the library: the answer texts, bad input, amplitudes and block
+// probabilities against the numpy state vector, sliced plans, and the memory refusal.
+#include "structured/netz.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+
+#include "core/phasenhof.h"
+
+namespace netz {
+namespace {
+
+using nlohmann::json;
+
+// Sets environment variables for one scope (the tensor-network runner reads them on every run).
+class Env {
+ public:
+  Env(std::initializer_list<std::pair<const char*, const char*>> vars) {
+    for (const auto& [k, v] : vars) names_.push_back(k), setenv(k, v, 1);
+  }
+  ~Env() {
+    for (const char* k : names_) unsetenv(k);
+  }
+
+ private:
+  std::vector<const char*> names_;
+};
+
+std::string rechnen(const std::string& text) {
+  EXPECT_EQ(ph_start(2), 0);
+  return ph_rechnen(text.data(), text.size());
+}
+
+// The line without its run-dependent tail: everything before ",\"total_seconds\":".
+std::string head_of(const std::string& line) { return line.substr(0, line.find(",\"total_seconds\":")); }
+
+TEST(NetzRun, AnswerTexts) {
+  const std::string pre = "{\"implementation\":\"phasenhof-core-v1\",\"qubits\":";
+  const std::string zero_cost =
+      "{\"rechenschritte_log10\": 0.00, \"groesster_tensor_log2\": 0, \"scheiben\": 1, \"suche_s\": 0.000, "
+      "\"rechnung_s\": 0.000, \"neustarts\": ";
+  struct Case {
+    std::string program, want;
+  };
+  const Case cases[] = {
+      {"PHASENHOF_CORE_V1 1 1 7 netz amplitude 0\n",
+       pre + "1,\"output\":\"netz\",\"instructions\":0,\"threads\":2,\"status\": \"completed\", \"method\": \"netz\", "
+             "\"frage\": {\"art\": \"amplitude\", \"bits\": \"0\"}, \"ergebnis\": {\"bits\": \"0\", \"index\": 0, "
+             "\"amplitude\": [1, 0], \"p\": 1}, \"genauigkeit\": \"doppelt\", \"gatter\": 0, \"kosten\": " + zero_cost + "0}"},
+      {"PHASENHOF_CORE_V1 2 1 7 netz amplitude 00\n",
+       pre + "2,\"output\":\"netz\",\"instructions\":0,\"threads\":2,\"status\": \"completed\", \"method\": \"netz\", "
+             "\"frage\": {\"art\": \"amplitude\", \"bits\": \"00\"}, \"ergebnis\": {\"bits\": \"00\", \"index\": 0, "
+             "\"amplitude\": [1, 0], \"p\": 1}, \"genauigkeit\": \"doppelt\", \"gatter\": 0, \"kosten\": " + zero_cost + "33}"},
+      {"PHASENHOF_CORE_V1 2 1 7 netz amplitude 10\nX 0\n",
+       pre + "2,\"output\":\"netz\",\"instructions\":1,\"threads\":2,\"status\": \"completed\", \"method\": \"netz\", "
+             "\"frage\": {\"art\": \"amplitude\", \"bits\": \"10\"}, \"ergebnis\": {\"bits\": \"10\", \"index\": 1, "
+             "\"amplitude\": [1, 0], \"p\": 1}, \"genauigkeit\": \"doppelt\", \"gatter\": 1, \"kosten\": " + zero_cost + "33}"},
+      {"PHASENHOF_CORE_V1 2 1 7 netz amplitude 11\nH 0\nCX 0 1\n",
+       pre + "2,\"output\":\"netz\",\"instructions\":2,\"threads\":2,\"status\": \"completed\", \"method\": \"netz\", "
+             "\"frage\": {\"art\": \"amplitude\", \"bits\": \"11\"}, \"ergebnis\": {\"bits\": \"11\", \"index\": 3, "
+             "\"amplitude\": [0.70710678118654746, 0], \"p\": 0.49999999999999989}, \"genauigkeit\": \"doppelt\", "
+             "\"gatter\": 2, \"kosten\": " + zero_cost + "0}"},
+      {"PHASENHOF_CORE_V1 2 1 7 netz block 0,1 --\nH 0\nCX 0 1\n",
+       pre + "2,\"output\":\"netz\",\"instructions\":2,\"threads\":2,\"status\": \"completed\", \"method\": \"netz\", "
+             "\"frage\": {\"art\": \"block\", \"offen\": [0, 1], \"bits\": \"--\"}, \"ergebnis\": {\"offen\": [0, 1], "
+             "\"bits\": \"--\", \"p\": [0.49999999999999989, 0, 0, 0.49999999999999989], \"blocksumme\": "
+             "0.99999999999999978}, \"genauigkeit\": \"doppelt\", \"gatter\": 2, \"kosten\": " + zero_cost + "0}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(head_of(rechnen(c.program)), c.want) << c.program;
+
+  const std::string three = rechnen("PHASENHOF_CORE_V1 3 1 7 netz block 2,0 -0-\nH 0\nCX 0 1\nH 2\n");
+  const json j = json::parse(three);
+  EXPECT_EQ(j["frage"]["offen"], json::parse("[2, 0]"));
+  EXPECT_EQ(j["ergebnis"]["offen"], json::parse("[2, 0]"));
+  ASSERT_EQ(j["ergebnis"]["p"].size(), 4u);
+  EXPECT_NEAR(j["ergebnis"]["p"][0].get<double>(), 0.25, 1e-15);  // q2 = 0, q0 = 0
+  EXPECT_NEAR(j["ergebnis"]["p"][1].get<double>(), 0.25, 1e-15);  // q2 = 1, q0 = 0
+  EXPECT_EQ(j["ergebnis"]["p"][2].get<double>(), 0.0);            // q0 = 1 needs q1 = 1
+
+  Env env({{"PH_NETZ_LIMIT_S", "abc"}});
+  EXPECT_EQ(head_of(rechnen("PHASENHOF_CORE_V1 2 1 7 netz amplitude 00\n")),
+            pre + "2,\"output\":\"netz\",\"instructions\":0,\"threads\":2,\"status\": \"refused\", \"code\": "
+                  "\"netz_zu_tief\", \"text\": \"zu tief\", \"kosten\": " + zero_cost + "33}, \"geschaetzt_s\": 0.002000");
+  EXPECT_NE(rechnen("PHASENHOF_CORE_V1 1 1 7 netz amplitude 1\nX 0\n").find("\"status\": \"completed\""), std::string::npos);
+}
+
+TEST(NetzRun, BadInput) {
+  struct Case {
+    std::string program, error;
+  };
+  const std::string unitary = "Netz: nur unit  re Gatter ohne Messung, Reset oder Rauschen";
+  const Case cases[] = {
+      {"PHASENHOF_CORE_V1 2 1 7 netz amplitude 00\nH 0\nM 0 0\n", unitary},
+      {"PHASENHOF_CORE_V1 2 1 7 netz amplitude 00\nRESET 1\n", unitary},
+      {"PHASENHOF_CORE_V1 2 1 7 netz amplitude 00\nBITFLIP 0 0.1\n", unitary},
+      {"PHASENHOF_CORE_V1 2 1 7 netz amplitude 0\nH 0\n", "Invalid netz bits"},
+      {"PHASENHOF_CORE_V1 2 1 7 netz amplitude 0x\nH 0\n", "Invalid netz bits"},
+      {"PHASENHOF_CORE_V1 2 1 7 netz block 1,1 --\nH 0\n", "Invalid netz open qubits"},
+      {"PHASENHOF_CORE_V1 2 1 7 netz block 0,2 --\nH 0\n", "Invalid netz open qubits"},
+      {"PHASENHOF_CORE_V1 12 1 7 netz block 0,1,2,3,4,5,6,7,8,9,10 -----------0\nH 0\n", "Invalid netz open qubits"},
+      {"PHASENHOF_CORE_V1 2 1 7 netz block 0 -x\nH 0\n", "Invalid netz bits"},
+      {"PHASENHOF_CORE_V1 2 1 7 netz block 0 --\nH 0\n", "Netz: '-' genau an den offenen Qubits"},
+      {"PHASENHOF_CORE_V1 2 1 7 netz block 0 0-\nH 0\n", "Netz: '-' genau an den offenen Qubits"},
+  };
+  for (const Case& c : cases) {
+    const json j = json::parse(rechnen(c.program));
+    EXPECT_EQ(j.value("error", ""), c.error) << c.program;
+  }
+  // ",1,,0" reads as [1, 0].
+  const json j = json::parse(rechnen("PHASENHOF_CORE_V1 2 1 7 netz block ,1,,0 --\nH 0\n"));
+  EXPECT_EQ(j["ergebnis"]["offen"], json::parse("[1, 0]"));
+}
+
+std::string random_program(std::mt19937_64& rng, int n, int count, const std::string& head) {
+  static const char* one[] = {"I", "H", "X", "Y", "Z", "S", "SDG", "T", "TDG", "SX", "SXDG", "RX", "RY", "RZ", "P", "U"};
+  static const char* two[] = {"CX", "CY", "CZ", "SWAP", "CP"};
+  std::uniform_real_distribution<double> angle(-3.2, 3.2);
+  std::string t = head + "\n";
+  char num[40];
+  for (int g = 0; g < count; ++g) {
+    const int a = static_cast<int>(rng() % static_cast<uint64_t>(n));
+    int b = static_cast<int>(rng() % static_cast<uint64_t>(n));
+    while (b == a) b = static_cast<int>(rng() % static_cast<uint64_t>(n));
+    const int pick = static_cast<int>(rng() % 10);
+    if (pick == 0) {
+      int c = static_cast<int>(rng() % static_cast<uint64_t>(n));
+      while (c == a || c == b) c = static_cast<int>(rng() % static_cast<uint64_t>(n));
+      t.append("CCX ").append(std::to_string(a)).append(1, ' ').append(std::to_string(b)).append(1, ' ').append(std::to_string(c));
+    } else if (pick < 4) {
+      const std::string name = two[rng() % 5];
+      t.append(name).append(1, ' ').append(std::to_string(a)).append(1, ' ').append(std::to_string(b));
+      if (name == "CP") std::snprintf(num, sizeof num, " %.17g", angle(rng)), t += num;
+    } else {
+      const std::string name = one[rng() % 16];
+      t.append(name).append(1, ' ').append(std::to_string(a));
+      const int params = name == "U" ? 3 : (name[0] == 'R' || name == "P") ? 1 : 0;
+      for (int k = 0; k < params; ++k) std::snprintf(num, sizeof num, " %.17g", angle(rng)), t += num;
+    }
+    t += "\n";
+  }
+  return t;
+}
+
+std::vector<std::vector<double>> reference_probabilities(const std::vector<std::string>& programs) {
+  const std::string in = std::string(PH_BUILD_ROOT) + "/netz_run_reference.txt";
+  {
+    std::ofstream f(in);
+    for (const auto& p : programs) f << p << "---\n";
+  }
+  FILE* p = popen(("/usr/bin/python3 " + std::string(PH_TESTDATA) + "/reference/statevector.py < " + in).c_str(), "r");
+  std::string all;
+  char buf[65536];
+  for (size_t k; p && (k = fread(buf, 1, sizeof buf, p)) > 0;) all.append(buf, k);
+  if (p) pclose(p);
+  std::vector<std::vector<double>> out;
+  std::istringstream lines(all);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream s(line);
+    out.emplace_back();
+    for (double x; s >> x;) out.back().push_back(x);
+  }
+  return out;
+}
+
+TEST(NetzRun, AmplitudesAndBlocksMatchStateVector) {
+  if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "numpy not installed";
+  std::mt19937_64 rng(99);
+  std::vector<std::string> bodies;
+  std::vector<int> widths;
+  for (int i = 0; i < 24; ++i) {
+    const int n = 12 + i % 5;
+    widths.push_back(n);
+    bodies.push_back(random_program(rng, n, 8 * n, "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 1 samples"));
+  }
+  const auto probs = reference_probabilities(bodies);
+  ASSERT_EQ(probs.size(), bodies.size());
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    const int n = widths[i];
+    const std::string gates = bodies[i].substr(bodies[i].find('\n') + 1);
+    // The amplitude of a likely outcome and the block of three qubits with the others fixed to it.
+    const uint64_t x = static_cast<uint64_t>(std::max_element(probs[i].begin(), probs[i].end()) - probs[i].begin());
+    std::string bits(static_cast<size_t>(n), '0');
+    for (int q = 0; q < n; ++q) bits[static_cast<size_t>(q)] = (x >> q) & 1 ? '1' : '0';
+    const json a = json::parse(rechnen("PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 netz amplitude " + bits + "\n" + gates));
+    ASSERT_EQ(a.value("status", ""), "completed") << a.dump();
+    EXPECT_NEAR(a["ergebnis"]["p"].get<double>(), probs[i][x], 1e-12);
+    const int q0 = 1, q1 = n - 1, q2 = n / 2;
+    std::string block = bits;
+    for (int q : {q0, q1, q2}) block[static_cast<size_t>(q)] = '-';
+    const json b = json::parse(rechnen("PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 netz block " + std::to_string(q0) + "," +
+                                       std::to_string(q1) + "," + std::to_string(q2) + " " + block + "\n" + gates));
+    ASSERT_EQ(b.value("status", ""), "completed") << b.dump();
+    for (uint64_t o = 0; o < 8; ++o) {
+      uint64_t y = x & ~((uint64_t{1} << q0) | (uint64_t{1} << q1) | (uint64_t{1} << q2));
+      if (o & 1) y |= uint64_t{1} << q0;
+      if (o & 2) y |= uint64_t{1} << q1;
+      if (o & 4) y |= uint64_t{1} << q2;
+      EXPECT_NEAR(b["ergebnis"]["p"][o].get<double>(), probs[i][y], 1e-12) << i << " " << o;
+    }
+  }
+}
+
+TEST(NetzRun, SlicedPlansAndTooFewRestarts) {
+  std::mt19937_64 rng(7);
+  const std::string text = random_program(rng, 16, 160, "PHASENHOF_CORE_V1 16 1 3 netz block 0,5,9 -0000-000-000000");
+  const json whole = json::parse(rechnen(text));
+  ASSERT_EQ(whole.value("status", ""), "completed") << whole.dump();
+  const std::string smaller = std::to_string(whole["kosten"]["groesster_tensor_log2"].get<int>() - 3);
+  json sliced, one_plan;
+  {
+    Env env({{"PH_NETZ_MAX_SIZE", smaller.c_str()}});
+    sliced = json::parse(rechnen(text));
+  }
+  {
+    Env env({{"PH_NETZ_RESTARTS", "abc"}});
+    one_plan = json::parse(rechnen(text));
+  }
+  ASSERT_EQ(whole["kosten"]["scheiben"], 1) << whole.dump();
+  EXPECT_GT(sliced["kosten"]["scheiben"].get<int>(), 1);
+  EXPECT_EQ(one_plan["kosten"]["neustarts"], 1);
+  for (size_t o = 0; o < 8; ++o) {
+    EXPECT_NEAR(sliced["ergebnis"]["p"][o].get<double>(), whole["ergebnis"]["p"][o].get<double>(), 1e-12);
+    EXPECT_NEAR(one_plan["ergebnis"]["p"][o].get<double>(), whole["ergebnis"]["p"][o].get<double>(), 1e-12);
+  }
+}
+
+TEST(NetzRun, PlanLargerThanMemoryIsRefused) {
+  std::mt19937_64 rng(40);
+  std::string text = "PHASENHOF_CORE_V1 40 1 3 netz amplitude " + std::string(40, '0') + "\n";
+  for (int layer = 0; layer < 4; ++layer)
+    for (int q = 0; q < 40; ++q) {
+      text.append("H ").append(std::to_string(q)).append("\nCZ ").append(std::to_string(q)).append(1, ' ');
+      text.append(std::to_string((q + 1 + static_cast<int>(rng() % 39)) % 40)).append("\nT ").append(std::to_string(q)).append("\n");
+    }
+  Env env({{"PH_NETZ_MAX_SIZE", "40"}, {"PH_NETZ_LIMIT_S", "1e9"}, {"PH_NETZ_RESTARTS", "4"}});
+  const json j = json::parse(rechnen(text));
+  EXPECT_EQ(j.value("status", ""), "refused") << j.dump().substr(0, 400);
+  EXPECT_EQ(j.value("code", ""), "netz_zu_tief");
+  EXPECT_EQ(j.value("text", ""), "zu groß");
+  EXPECT_TRUE(j.contains("kosten") && j.contains("geschaetzt_s"));
+  EXPECT_GE(j["kosten"]["groesster_tensor_log2"].get<int>(), 36);  // 64·2^36 bytes: refused on any machine
+}
+
+}  // namespace
+}  // namespace netz
