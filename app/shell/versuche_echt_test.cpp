@@ -71,11 +71,11 @@ TEST(VersucheEcht, PlaygroundAndQuestions) {
   try {
     json amp = lauf(R"({"preset": "circuit", "qubits": 2, "program": "H0.CX0-1", "frage": {"art": "amplitude", "bits": "00"}})");
     EXPECT_EQ(amp["output"], "netz");
-    EXPECT_NEAR(amp["ergebnis"]["re"].get<double>(), 1 / std::sqrt(2.0), 1e-12) << amp.dump();
+    EXPECT_NEAR(amp["ergebnis"]["amplitude"][0].get<double>(), 1 / std::sqrt(2.0), 1e-12) << amp.dump();
     json eins = lauf(R"({"preset": "circuit", "qubits": 2, "program": "X0", "frage": {"art": "amplitude", "bits": "01"}})");
-    EXPECT_NEAR(eins["ergebnis"]["re"].get<double>(), 1.0, 1e-12) << eins.dump();
+    EXPECT_NEAR(eins["ergebnis"]["amplitude"][0].get<double>(), 1.0, 1e-12) << eins.dump();
     json null = lauf(R"({"preset": "circuit", "qubits": 2, "program": "X0", "frage": {"art": "amplitude", "bits": "10"}})");
-    EXPECT_NEAR(null["ergebnis"]["re"].get<double>(), 0.0, 1e-12) << null.dump();
+    EXPECT_NEAR(null["ergebnis"]["amplitude"][0].get<double>(), 0.0, 1e-12) << null.dump();
   } catch (const VersuchFehler& f) {
     EXPECT_EQ(f.text.rfind("Der Rechenkern lehnte ab: ", 0), 0u) << f.text;
     std::printf("Netzfragen: %s\n", f.text.c_str());
