@@ -1,6 +1,7 @@
 // The OpenCL device (PoCL's processor device here, admitted with PH_OPENCL_CPU=1) beside the processor in
 // the same run: one tile of 20 one-qubit gates on a 24-qubit state per layout against the blocked engine on
-// the same gates at all threads, and Grover at 20, 24 and 26 qubits on either device.
+// the same gates at all threads, Grover at 20, 24 and 26 qubits, and random dense circuits at 22, 24 and 26
+// qubits on either device.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/compile.h"
+#include "core/phasenhof.h"
 #include "core/grover.h"
 #include "core/program.h"
 #include "core/run_state.h"
@@ -124,8 +126,50 @@ void BM_Grover(benchmark::State& st) {
   st.SetLabel(out.find("\"device\":\"GPU\"") != std::string::npos ? "device" : "processor");
 }
 
+// A random circuit of n qubits: 8 layers of one-qubit gates and CX brickwork, and CX-RZ-CX ladders.
+std::string random_circuit(int n, const std::string& head) {
+  std::mt19937_64 rng(static_cast<uint64_t>(n));
+  std::uniform_real_distribution<double> u(0.0, 6.28);
+  std::string t = head + "\n";
+  for (int layer = 0; layer < 8; ++layer) {
+    for (int q = 0; q < n; ++q)
+      t += "U " + std::to_string(q) + " " + std::to_string(u(rng)) + " " + std::to_string(u(rng)) + " " +
+           std::to_string(u(rng)) + "\n";
+    for (int q = layer % 2; q + 1 < n; q += 2) t += "CX " + std::to_string(q) + " " + std::to_string(q + 1) + "\n";
+    const int a = static_cast<int>(rng() % n), b = (a + 1 + static_cast<int>(rng() % (n - 1))) % n;
+    t += "CX " + std::to_string(a) + " " + std::to_string(b) + "\nRZ " + std::to_string(b) + " 0.3\nCX " +
+         std::to_string(a) + " " + std::to_string(b) + "\n";
+  }
+  return t;
+}
+
+// Whole dense programs through ph_rechnen (<Z> of two qubits). Args: qubits, device (0 processor,
+// 1 device double-float, 2 device single).
+void BM_DenseCircuit(benchmark::State& st) {
+  const int n = static_cast<int>(st.range(0));
+  const int device = static_cast<int>(st.range(1));
+  static bool started = ph_start(std::min(all_threads(), 20)) == 0;
+  (void)started;
+  const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 7 z 3" +
+                           (device == 0 ? " device=cpu" : device == 1 ? " device=gpu" : " device=gpu precision=single");
+  const std::string text = random_circuit(n, head);
+  std::string out = ph_rechnen(text.data(), text.size());
+  if (out.find("\"error\"") != std::string::npos) {
+    st.SkipWithError(out.c_str());
+    return;
+  }
+  for (auto _ : st) benchmark::DoNotOptimize(out = ph_rechnen(text.data(), text.size()));
+  st.SetLabel(out.find("\"device\":\"GPU\"") != std::string::npos ? (device == 2 ? "device single" : "device")
+                                                                   : "processor");
+}
+
 }  // namespace
 
+BENCHMARK(BM_DenseCircuit)
+    ->ArgsProduct({{22, 24, 26}, {0, 1, 2}})
+    ->ArgNames({"qubits", "device"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_DeviceTile)->DenseRange(0, 3)->ArgName("layout")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessorTile)->DenseRange(0, 3)->ArgName("layout")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Grover)

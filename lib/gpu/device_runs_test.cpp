@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <random>
+#include <thread>
 #include <string>
 
 #include "core/phasenhof.h"
@@ -170,6 +172,20 @@ TEST(DeviceDense, ExpectationsEqualTheProcessor) {
     EXPECT_EQ(g["precision"], c.tol < 1e-6 ? "double-float" : "single");
     EXPECT_NEAR(g["expectation"].get<double>(), p["expectation"].get<double>(), c.tol) << c.n;
   }
+  // Many smaller circuits, real and complex, with random Z masks.
+  std::mt19937_64 rng(77);
+  for (int k = 0; k < 60; ++k) {
+    const int n = 11 + static_cast<int>(rng() % 4);
+    const bool real = rng() % 2 == 0;
+    const std::string body = circuit(n, 3 + static_cast<int>(rng() % 4), real, 1000 + k);
+    const uint64_t z = 1 + rng() % ((uint64_t{1} << n) - 1);
+    const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 z " + std::to_string(z);
+    const Json g = run(head + " device=gpu\n" + body);
+    const Json p = run(head + " device=cpu\n" + body);
+    ASSERT_FALSE(g.contains("error")) << g.dump();
+    EXPECT_EQ(g["representation"], real ? "real" : "complex");
+    EXPECT_NEAR(g["expectation"].get<double>(), p["expectation"].get<double>(), 1e-9) << k;
+  }
 }
 
 TEST(DeviceDense, SamplesAndDynamicOperations) {
@@ -200,6 +216,53 @@ TEST(DeviceDense, SamplesAndDynamicOperations) {
   for (auto it = ps["counts"].begin(); it != ps["counts"].end(); ++it)
     if (!gs["counts"].contains(it.key())) chi2 += it.value().get<double>(), ++bins;
   EXPECT_LT(chi2, bins + 5 * std::sqrt(2.0 * bins)) << bins;
+}
+
+// Inside a rerun with one planner setting: device answers equal the processor's.
+TEST(DevicePlannerSettings, Child) {
+  if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
+  const double tol = std::getenv("PH_GPU_SINGLE") ? 1e-3 : 1e-9;
+  uint64_t seed = 40;
+  for (int n : {12, 15}) {
+    for (bool real : {false, true}) {
+      const std::string body = circuit(n, 5, real, seed++);
+      const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 z " + std::to_string((1 << (n - 2)) | 6);
+      const Json g = run(head + " device=gpu\n" + body);
+      const Json p = run(head + " device=cpu\n" + body);
+      ASSERT_FALSE(g.contains("error")) << g.dump();
+      EXPECT_EQ(g["device"], "GPU");
+      EXPECT_NEAR(g["expectation"].get<double>(), p["expectation"].get<double>(), tol) << n << " " << real;
+    }
+  }
+}
+
+TEST(DevicePlannerSettings, EverySettingAnswersTheSame) {
+  const char* settings[] = {"PH_GPU_PLAN=0",         "PH_GPU_GD=0",       "PH_GPU_PAIRS=0",    "PH_GPU_PAIR_DIAG_MIN=0",
+                            "PH_GPU_B=8",            "PH_GPU_L=2",        "PH_GPU_L=5",        "PH_GPU_UNTERWEGS=0",
+                            "PH_GPU_FUSE1=2",        "PH_GPU_FUSE1=3",    "PH_GPU_REG=2",      "PH_GPU_REG=3",
+                            "PH_GPU_REG=4",          "PH_GPU_GD_MIN=2",   "PH_GPU_GD_MIN=4",   "PH_GPU_T=32",
+                            "PH_GPU_T=1024",         "PH_GPU_REAL=0",     "PH_GPU_SINGLE=1"};
+  for (const char* setting : settings)
+    EXPECT_EQ(testing::rerun("DevicePlannerSettings.Child", {setting, "PH_OPENCL_CPU=1"}), 0) << setting;
+}
+
+TEST(DeviceDense, CancelDuringTiles) {
+  const std::string body = circuit(22, 40, false, 5);
+  const std::string text = "PHASENHOF_CORE_V1 22 1 5 z 3 device=gpu\n" + body;
+  ASSERT_EQ(ph_start(4), 0);
+  auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
+  double seen = 0;
+  for (int k = 0; k < 400 && seen == 0; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    seen = ph_fortschritt();
+  }
+  EXPECT_GT(seen, 0.0);  // progress rises as tiles finish
+  ph_abbrechen();
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::string got = answer.get();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
+  EXPECT_EQ(got, "{\"error\":\"Cancelled\"}");
+  EXPECT_FALSE(run("PHASENHOF_CORE_V1 12 1 5 z 3 device=gpu\n" + circuit(12, 3, false, 6)).contains("error"));
 }
 
 // Inside a rerun with PH_KETTE_BOND=0 (no matrix-product state): a 26-qubit group on the device.
