@@ -212,6 +212,12 @@ std::vector<std::pair<double, int>> sorted_draws(double total, int shots, Rng& r
   return draws;
 }
 
+bool dense_over_budget(int w, size_t operations, bool dynamic, int shots) {
+  const double trajectories = dynamic ? shots : 1;
+  const double work = trajectories * static_cast<double>(std::max<size_t>(1, operations)) * std::ldexp(1.0, w);
+  return work > (dynamic ? 1e8 : 2e10);
+}
+
 RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx) {
   if (w >= 35) fail("A connected group of qubits is wider than the simulator can hold");
   std::vector<Op> ops;
@@ -221,9 +227,7 @@ RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask,
   const bool gpu = wants_gpu(w, ops, ctx);
   if (w >= 25 && !gpu) fail("Programs with measurements or noise are limited to 24 qubits");
 
-  const double trajectories = ctx.dynamic ? ctx.shots() : 1;
-  const double work = trajectories * static_cast<double>(std::max<size_t>(1, ops.size())) * std::ldexp(1.0, w);
-  if (!gpu && work > (ctx.dynamic ? 1e8 : 2e10)) fail("Work budget exceeded");
+  if (!gpu && dense_over_budget(w, ops.size(), ctx.dynamic, ctx.shots())) fail("Work budget exceeded");
   run_threads = w < 18 ? 1 : ctx.threads;
 
   RegisterResult r;

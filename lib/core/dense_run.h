@@ -12,6 +12,10 @@ namespace ph {
 
 RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx);
 
+// True when the processor's work budget refuses a dense run of w qubits with `operations` operations
+// ("Work budget exceeded"): trajectories (the shots of a dynamic program) x operations x 2^w.
+bool dense_over_budget(int w, size_t operations, bool dynamic, int shots);
+
 // One uniform draw per shot, in shot order: the pairs (total * u, shot) sorted by value, then shot.
 std::vector<std::pair<double, int>> sorted_draws(double total, int shots, Rng& rng);
 

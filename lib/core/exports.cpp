@@ -54,11 +54,11 @@ int dense_count(uint64_t budget, uint64_t bytes) {
   return n;
 }
 
-std::string capabilities() {
-  bool usable = true;
+std::string capabilities(bool ask_device = true) {
+  bool usable = ask_device;
   try {
-    ph::gpu_state().warm();
-  } catch (const std::exception&) {
+    if (usable) ph::gpu_state().warm();
+  } catch (...) {
     usable = false;
   }
   std::string j = "{\"version\":\"";
@@ -97,9 +97,16 @@ PH_EXPORT int ph_start(int threads) {
   std::lock_guard<std::mutex> lock(api_lock);
   if (threads < 1 || threads > 20) return 1;
   if (ph::pool()) return threads == ph::start_threads ? 0 : 2;
-  ph::read_start_settings();
-  if (ph::check_start_settings() != 0) return 3;
-  ph::install_pool(threads);
+  try {
+    ph::read_start_settings();
+    if (ph::check_start_settings() != 0) return 3;
+    ph::install_pool(threads);
+  } catch (...) {
+    // No exception may cross the C boundary. A pool that could not be made (threads or memory refused)
+    // leaves the library unstarted like a bad start setting: the caller treats every code but 0 as a
+    // library it cannot use.
+    return 3;
+  }
   ph::start_threads = threads;
   return 0;
 }
@@ -134,7 +141,16 @@ PH_EXPORT const char* ph_version(void) { return kVersion; }
 
 PH_EXPORT const char* ph_faehigkeiten(void) {
   std::lock_guard<std::mutex> lock(api_lock);
-  capability_text = capabilities();
+  try {
+    capability_text = capabilities();
+  } catch (...) {
+    // Out of memory while writing: a fixed answer without the graphics card (the old text stays usable
+    // if even that cannot be stored).
+    try {
+      capability_text = capabilities(false);
+    } catch (...) {
+    }
+  }
   return capability_text.c_str();
 }
 
@@ -153,6 +169,8 @@ PH_EXPORT const char* ph_qasm(const char* text, size_t length) {
     answer = ph::qasm::translate(std::string_view(text ? text : "", text ? length : 0));
   } catch (const std::exception& e) {
     answer = ph::error_json(e.what());
+  } catch (...) {
+    answer = ph::error_json("Internal error");
   }
   return answer.c_str();
 }

@@ -193,8 +193,8 @@ RegisterResult run_group(int w, const std::vector<Gate>& gates, uint64_t z_mask,
 
   // 2. Frame estimate, made once; 3. the frame at once when it is cheap (or asked for first).
   FrameEstimate frame;
-  if (s.rahmen && is_static && not_state && wide && all_of_gates(gates, clifford_or_rotation))
-    frame = frame_estimate(w, gates, ctx.output(), ctx.shots(), device_fits());
+  const bool frame_fits = s.rahmen && is_static && not_state && all_of_gates(gates, clifford_or_rotation);
+  if (frame_fits && wide) frame = frame_estimate(w, gates, ctx.output(), ctx.shots(), device_fits());
   auto run_the_frame = [&] { return run_frame(frame, gates, ctx.threads, ctx.shots(), ctx.rng, ctx.output(), z_mask); };
   if (frame.usable && (frame.estimate <= s.rahmen_fast_s || s.rahmen_first)) return run_the_frame();
 
@@ -239,6 +239,17 @@ RegisterResult run_group(int w, const std::vector<Gate>& gates, uint64_t z_mask,
     if (env_present("PH_RAHMEN_DEBUG"))
       std::fprintf(stderr, "RAHMEN nach Kette: Schaetzung %.5f s, dicht %.5f s\n", frame.estimate, dense);
     if (3 * frame.estimate < dense) return run_the_frame();
+  }
+
+  // A group narrower than the stabilizer and frame steps take that the processor's work budget refuses
+  // goes to them after all, as a wider group would; the refusal stays when neither can take it.
+  if (is_static && not_state && !wide && dense_over_budget(w, gates.size(), false, ctx.shots())) {
+    if (all_of_gates(gates, cl::is_clifford))
+      return cl::run_stabilizer(w, gates, z_mask, ctx.output(), ctx.shots(), ctx.rng);
+    if (frame_fits) {
+      frame = frame_estimate(w, gates, ctx.output(), ctx.shots(), device_fits());
+      if (frame.usable) return run_the_frame();
+    }
   }
 
   // 10. Dense state vector.

@@ -305,3 +305,45 @@ TEST(Runner, OptimalMarkDiffuseSearchOnTwentyTwoQubitsKeepsItsNorm) {
 }
 
 }  // namespace
+
+namespace {
+
+// A random 24-qubit Clifford brickwork of 200 layers (beyond the processor's work budget), optionally
+// with T gates spread through it.
+std::string clifford_brickwork(int t_gates, const std::string& output) {
+  std::mt19937 rng(5);
+  const int n = 24;
+  std::vector<std::string> gates;
+  const char* singles[] = {"H", "S", "X", "SDG"};
+  for (int layer = 0; layer < 200; ++layer) {
+    for (int q = 0; q < n; ++q) gates.push_back(std::string(singles[rng() % 4]) + " " + std::to_string(q));
+    for (int q = layer % 2; q + 1 < n; q += 2) gates.push_back("CX " + std::to_string(q) + " " + std::to_string(q + 1));
+  }
+  for (int t = 0; t < t_gates; ++t)
+    gates.insert(gates.begin() + static_cast<long>(rng() % gates.size()), "T " + std::to_string(rng() % n));
+  std::string text = "PHASENHOF_CORE_V1 24 100 1 " + output + "\n";
+  for (const std::string& g : gates) text += g + "\n";
+  return text;
+}
+
+// Narrow groups that the processor's work budget refuses go to the stabilizer or frame method, as wider
+// ones would; groups the dense step runs keep it, and the refusal stays where no method takes the group.
+TEST(Runner, NarrowCliffordGroupsBeyondTheWorkBudgetGoToTheTableauOrFrame) {
+  const json clifford = run(clifford_brickwork(0, "samples"));
+  ASSERT_FALSE(clifford.contains("error")) << clifford.dump();
+  EXPECT_EQ(clifford["method"], "stabilizer");
+  const json z = run(clifford_brickwork(0, "z 1"));
+  ASSERT_FALSE(z.contains("error")) << z.dump();
+  EXPECT_EQ(z["method"], "stabilizer");
+  const json rotations = run(clifford_brickwork(8, "samples"));
+  ASSERT_FALSE(rotations.contains("error")) << rotations.dump();
+  EXPECT_EQ(rotations["method"], "frame");
+  // Within the budget the dense step keeps the group.
+  EXPECT_EQ(run("PHASENHOF_CORE_V1 4 10 1 samples\nH 0\nCX 0 1\nT 1\nCX 1 2\nS 3\n")["method"], "statevector");
+  // A gate outside both methods: still refused.
+  std::string text = clifford_brickwork(0, "samples");
+  text += "RX 3 0.25\nU 5 0.1 0.2 0.3\n";
+  EXPECT_EQ(error_of(text), "Work budget exceeded");
+}
+
+}  // namespace
