@@ -247,12 +247,13 @@ TEST(DevicePlannerSettings, EverySettingAnswersTheSame) {
 }
 
 TEST(DeviceDense, CancelDuringTiles) {
-  const std::string body = circuit(22, 40, false, 5);
-  const std::string text = "PHASENHOF_CORE_V1 22 1 5 z 3 device=gpu\n" + body;
+  // Many short tiles: the cancel is seen before the next one.
+  const std::string body = circuit(18, 300, false, 5);
+  const std::string text = "PHASENHOF_CORE_V1 18 1 5 z 3 device=gpu\n" + body;
   ASSERT_EQ(ph_start(4), 0);
   auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
   double seen = 0;
-  for (int k = 0; k < 400 && seen == 0; ++k) {
+  for (int k = 0; k < 1000 && seen == 0; ++k) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     seen = ph_fortschritt();
   }
@@ -260,7 +261,7 @@ TEST(DeviceDense, CancelDuringTiles) {
   ph_abbrechen();
   const auto t0 = std::chrono::steady_clock::now();
   const std::string got = answer.get();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
   EXPECT_EQ(got, "{\"error\":\"Cancelled\"}");
   EXPECT_FALSE(run("PHASENHOF_CORE_V1 12 1 5 z 3 device=gpu\n" + circuit(12, 3, false, 6)).contains("error"));
 }
