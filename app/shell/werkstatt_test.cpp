@@ -1,6 +1,5 @@
 #include "shell/werkstatt.h"
 
-#include <regex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -12,6 +11,21 @@
 using nlohmann::json;
 
 namespace {
+
+// Every character of `text` read against `muster`: '9' a decimal digit, 'h' a lower-case hexadecimal digit,
+// anything else itself.
+bool passt(const std::string& text, const std::string& muster) {
+  if (text.size() != muster.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (muster[i] == '9' ? !(c >= '0' && c <= '9')
+        : muster[i] == 'h' ? !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))
+                           : c != muster[i]) {
+      return false;
+    }
+  }
+  return true;
+}
 
 class WerkstattTest : public ::testing::Test {
  protected:
@@ -130,9 +144,8 @@ TEST_F(WerkstattTest, OneJobAtATimeAndTheClientKeyFindsItsJob) {
   auto [status, auftrag] = einreichen({{"preset", "flip"}}, "k1");
   ASSERT_EQ(status, 202);
   const std::string id = auftrag["id"];
-  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{32}")));
-  EXPECT_TRUE(std::regex_match(auftrag["createdAt"].get<std::string>(),
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+  EXPECT_TRUE(passt(id, std::string(32, 'h'))) << id;
+  EXPECT_TRUE(passt(auftrag["createdAt"], "9999-99-99T99:99:99.999Z")) << auftrag["createdAt"];
   EXPECT_EQ(auftrag["status"], "running");
   EXPECT_EQ(auftrag["request"].dump(), R"({"backend":"auto","phase":180,"preset":"flip"})");
   EXPECT_EQ(auftrag["recorded"], false);
@@ -204,7 +217,9 @@ TEST_F(WerkstattTest, CancelMarksTheRunningJobAtOnceAndKeepsIt) {
 TEST_F(WerkstattTest, KeepsTheNewest200AndListsThe20Newest) {
   std::vector<std::string> ids;
   for (int i = 0; i < 201; ++i) {
-    auto [status, auftrag] = einreichen({{"preset", "flip"}}, "k" + std::to_string(i));
+    std::string schluessel = "k";
+    schluessel.append(std::to_string(i));
+    auto [status, auftrag] = einreichen({{"preset", "flip"}}, schluessel);
     ASSERT_EQ(status, 202) << i;
     ids.push_back(auftrag["id"]);
     ASSERT_EQ(ende(ids.back())["status"], "completed");

@@ -42,23 +42,7 @@ struct Takt {
   Uhr::time_point letzter;
 };
 
-class FensterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    beginn = Uhr::now();
-    app = gui::anwendung();
-    plattform::Vorgaben::global().setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
-    steuerung = std::make_unique<Steuerung>(app);
-    steuerung->starten();
-    web = steuerung->web();
-    ASSERT_TRUE(gui::geladen(web));
-  }
-
-  Uhr::time_point beginn;
-  Glib::RefPtr<Gtk::Application> app;
-  std::unique_ptr<Steuerung> steuerung;
-  WebKitWebView* web = nullptr;
-};
+using FensterTest = gui::Hauptfenster;
 
 // Seconds since this process started, from the kernel's process table (10 ms steps).
 double sekundenSeitProzessstart() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <gtkmm/application.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -18,6 +19,9 @@
 #include <X11/Xutil.h>
 #include <jsc/jsc.h>
 #include <webkit/webkit.h>
+
+#include "plattform/vorgaben.h"
+#include "shell/steuerung.h"
 
 namespace gui {
 
@@ -183,5 +187,22 @@ inline Glib::RefPtr<Gtk::Application> anwendung() {
   a->register_application();
   return a;
 }
+
+// The main window with its start page loaded, launched as at a start after the privacy notice was
+// confirmed: the base of the tests of the pages in the main window.
+struct Hauptfenster : ::testing::Test {
+  void SetUp() override {
+    app = anwendung();
+    plattform::Vorgaben::global().setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
+    steuerung = std::make_unique<Steuerung>(app);
+    steuerung->starten();
+    web = steuerung->web();
+    ASSERT_TRUE(geladen(web));
+  }
+
+  Glib::RefPtr<Gtk::Application> app;
+  std::unique_ptr<Steuerung> steuerung;
+  WebKitWebView* web = nullptr;
+};
 
 }  // namespace gui

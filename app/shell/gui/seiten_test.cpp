@@ -7,17 +7,8 @@
 
 namespace {
 
-class SeitenTest : public ::testing::Test {
+class SeitenTest : public gui::Hauptfenster {
  protected:
-  void SetUp() override {
-    app = gui::anwendung();
-    plattform::Vorgaben::global().setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
-    steuerung = std::make_unique<Steuerung>(app);
-    steuerung->starten();
-    web = steuerung->web();
-    ASSERT_TRUE(gui::geladen(web));
-  }
-
   void oeffnen(const std::string& seite) {
     webkit_web_view_load_uri(web, ("phasenhof://app/" + seite).c_str());
     ASSERT_TRUE(gui::geladen(web));
@@ -44,9 +35,6 @@ class SeitenTest : public ::testing::Test {
         .text;
   }
 
-  Glib::RefPtr<Gtk::Application> app;
-  std::unique_ptr<Steuerung> steuerung;
-  WebKitWebView* web = nullptr;
 };
 
 TEST_F(SeitenTest, PlaygroundRunsACircuitAndShowsRefusals) {
