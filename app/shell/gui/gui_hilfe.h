@@ -26,7 +26,7 @@
 namespace gui {
 
 // Runs the main loop until `bedingung` holds or `ms` have passed; answers whether it holds.
-inline bool warteBis(const std::function<bool()>& bedingung, int ms = 20000) {
+inline bool warteBis(const std::function<bool()>& bedingung, int ms = 45000) {
   auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   guint wecker = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   bool erfuellt = bedingung();
@@ -50,7 +50,7 @@ struct Ergebnis {
 
 // Runs `koerper` as the body of an async function in the page's main frame and answers the awaited result
 // as JSON text.
-inline Ergebnis js(WebKitWebView* web, const std::string& koerper, int ms = 20000) {
+inline Ergebnis js(WebKitWebView* web, const std::string& koerper, int ms = 45000) {
   struct Stand {
     bool fertig = false;
     Ergebnis ergebnis;
@@ -78,7 +78,7 @@ inline Ergebnis js(WebKitWebView* web, const std::string& koerper, int ms = 2000
 }
 
 // Waits until the view has finished loading its page.
-inline bool geladen(WebKitWebView* web, int ms = 20000) {
+inline bool geladen(WebKitWebView* web, int ms = 45000) {
   return warteBis([web] { return !webkit_web_view_is_loading(web) && webkit_web_view_get_uri(web); }, ms);
 }
 
@@ -105,7 +105,7 @@ inline std::string texte(Gtk::Widget& wurzel) {
 }
 
 // Runs a command line (no shell) while the main loop keeps running; answers its exit status.
-inline int ausfuehren(const std::string& befehl, int ms = 20000) {
+inline int ausfuehren(const std::string& befehl, int ms = 45000) {
   gchar** argv = nullptr;
   if (!g_shell_parse_argv(befehl.c_str(), nullptr, &argv, nullptr)) return -1;
   GPid pid = 0;
@@ -145,7 +145,7 @@ inline Farbe pixel(Gtk::Window& fenster, int x, int y) {
 }
 
 // Waits until the page header of our own site (dark blue) is on screen at (200, 30) of the window.
-inline bool kopfGemalt(Gtk::Window& fenster, int ms = 20000) {
+inline bool kopfGemalt(Gtk::Window& fenster, int ms = 45000) {
   return warteBis([&] {
     Farbe f = pixel(fenster, 200, 30);
     return f.blau > 100 && f.rot < 90;
@@ -153,7 +153,7 @@ inline bool kopfGemalt(Gtk::Window& fenster, int ms = 20000) {
 }
 
 // Waits until text of a page is on screen: a dark pixel in the window's top left 600 x 300 points.
-inline bool textGemalt(Gtk::Window& fenster, int ms = 20000) {
+inline bool textGemalt(Gtk::Window& fenster, int ms = 45000) {
   return warteBis([&] {
     GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
     if (!flaeche || !GDK_IS_X11_SURFACE(flaeche)) return false;

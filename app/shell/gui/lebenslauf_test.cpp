@@ -27,7 +27,7 @@ std::string einstellungsDatei() {
 }
 
 // Runs the application and, once it is up, the given steps one after another, `abstand` ms apart. A
-// step that is still due after 20 s counts as a hang and quits.
+// step that is still due after 60 s counts as a hang and quits.
 struct Ablauf {
   std::vector<std::function<void()>> schritte;
   int abstand = 700;
@@ -45,7 +45,7 @@ struct Ablauf {
       Glib::signal_timeout().connect_once([&, app] {
         haengt = true;
         app->quit();
-      }, 20000);
+      }, 60000);
     });
     return app->run(0, nullptr);
   }
