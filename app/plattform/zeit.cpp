@@ -31,6 +31,8 @@ bool ziffern(std::string_view text, size_t von, size_t anzahl, int& wert) {
 
 }  // namespace
 
+Zeitpunkt jetzt() { return time_point_cast<microseconds>(system_clock::now()); }
+
 std::string isoSekunden(Zeitpunkt zeit) { return bisSekunde(floor<seconds>(zeit)) + "Z"; }
 
 std::string isoMillisekunden(Zeitpunkt zeit) {

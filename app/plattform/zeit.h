@@ -1,6 +1,7 @@
 // Dates as ISO 8601 text in UTC: "2026-12-12T13:29:05Z" (whole seconds, the form of stored records) and
 // "2026-12-12T13:29:05.123Z" (milliseconds). Writing cuts the finer part off; reading takes exactly the
-// whole-second form, years 0000 to 9999.
+// whole-second form, years 0000 to 9999. Times are kept in microseconds, which spans every such year (the
+// clock's nanoseconds end in 2262).
 #pragma once
 
 #include <chrono>
@@ -10,7 +11,9 @@
 
 namespace plattform {
 
-using Zeitpunkt = std::chrono::system_clock::time_point;
+using Zeitpunkt = std::chrono::sys_time<std::chrono::microseconds>;
+
+Zeitpunkt jetzt();
 
 std::string isoSekunden(Zeitpunkt zeit);
 std::string isoMillisekunden(Zeitpunkt zeit);

@@ -29,10 +29,13 @@ TEST(Zeit, ReadsExactlyTheWholeSecondForm) {
 }
 
 TEST(Zeit, RoundTripLosesOnlyTheFraction) {
-  const Zeitpunkt jetzt = system_clock::now();
-  const auto gelesen = leseIsoSekunden(isoSekunden(jetzt));
+  const Zeitpunkt t = jetzt();
+  const auto gelesen = leseIsoSekunden(isoSekunden(t));
   ASSERT_TRUE(gelesen);
-  EXPECT_EQ(*gelesen, floor<seconds>(jetzt));
+  EXPECT_EQ(*gelesen, floor<seconds>(t));
+  // The whole range of four-digit years.
+  for (const char* text : {"0000-01-01T00:00:00Z", "9999-12-31T23:59:59Z", "2262-04-12T00:00:00Z"})
+    EXPECT_EQ(isoSekunden(*leseIsoSekunden(text)), text);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ struct Amplitude {
 // One run of the Pro window, identified by its id.
 struct Lauf {
   plattform::Uuid id = plattform::Uuid::neu();
-  plattform::Zeitpunkt datum = std::chrono::system_clock::now();
+  plattform::Zeitpunkt datum = plattform::jetzt();
   std::string titel;
   ProgrammFormat format = ProgrammFormat::qasm;
   std::string text;

@@ -21,7 +21,7 @@ json pythonFixture() {
 
 Lauf vollerLauf() {
   Lauf lauf;
-  lauf.datum = std::chrono::system_clock::now();
+  lauf.datum = plattform::jetzt();
   lauf.titel = "Grover „drei“";
   lauf.format = ProgrammFormat::eigen;
   lauf.text = "QUBITS 3\nH 0\nM 0 0\n";
