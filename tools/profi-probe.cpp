@@ -2,8 +2,20 @@
 // the model makes of a program. Not installed.
 //   profi-probe vorbereiten FILE [--format qasm|eigen]   the prepared program as JSON, or the German error
 //                                                        and its line on standard error (exit status 1)
+//   profi-probe rechnen FILE [--schuesse N] [--startwert N] [--genau W] [--geraet W]
+//                        [--json|--csv|--npy OUT] [--sichern]
+//                                                        a run: its JSON export on standard output (exit 1
+//                                                        when it failed), the export file, a history entry
+//   profi-probe erwartung FILE PRODUKT                   an expectation value
+//   profi-probe zustand FILE                             the state vector
+//   profi-probe verlauf                                  the loaded run history, newest first
 //   profi-probe kern                                     the gateway's version, threads and capabilities
+// Without --format the format is found as the Pro window finds it: OpenQASM for a ".qasm" file or a text
+// that names OPENQASM.
+#include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -11,13 +23,23 @@
 #include <string_view>
 
 #include "kern/kern.h"
+#include "plattform/atomar.h"
+#include "profi/auftrag.h"
+#include "profi/ausgabe.h"
 #include "profi/profi_fehler.h"
+#include "profi/rechnen.h"
+#include "profi/verlauf_ablage.h"
 #include "profi/vorbereiten.h"
 
 namespace {
 
 int nutzung() {
   std::cerr << "usage: profi-probe vorbereiten FILE|- [--format qasm|eigen]\n"
+               "       profi-probe rechnen FILE|- [--schuesse N] [--startwert N] [--genau W] [--geraet W]\n"
+               "                        [--json|--csv|--npy OUT] [--sichern]\n"
+               "       profi-probe erwartung FILE|- PRODUKT\n"
+               "       profi-probe zustand FILE|-\n"
+               "       profi-probe verlauf\n"
                "       profi-probe kern\n";
   return 2;
 }
@@ -35,10 +57,19 @@ bool lies(const std::string& datei, std::string& text) {
   return true;
 }
 
-// Without --format: OpenQASM for a ".qasm" file or a text that names OPENQASM, else the native format.
+// Without --format: OpenQASM for a ".qasm" file (any case) or a text that names OPENQASM, else native.
 ProgrammFormat vermutetesFormat(const std::string& datei, const std::string& text) {
-  const bool qasmEndung = datei.size() >= 5 && datei.compare(datei.size() - 5, 5, ".qasm") == 0;
+  std::string endung = datei.size() >= 5 ? datei.substr(datei.size() - 5) : "";
+  for (char& c : endung) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool qasmEndung = endung == ".qasm";
   return qasmEndung || text.find("OPENQASM") != std::string::npos ? ProgrammFormat::qasm : ProgrammFormat::eigen;
+}
+
+// A refusal: its text and line on standard error, exit status 1.
+int fehler(const ProfiFehler& e) {
+  std::cerr << "fehler: " << e.text << "\n";
+  if (e.zeile) std::cerr << "zeile: " << *e.zeile << "\n";
+  return 1;
 }
 
 int vorbereiten(int argc, char** argv) {
@@ -64,10 +95,114 @@ int vorbereiten(int argc, char** argv) {
     std::cout << o.dump(2) << "\n";
     return 0;
   } catch (const ProfiFehler& e) {
-    std::cerr << "fehler: " << e.text << "\n";
-    if (e.zeile) std::cerr << "zeile: " << *e.zeile << "\n";
+    return fehler(e);
+  }
+}
+
+// The run of a program file, or nothing (after a message) when the file cannot be read.
+std::optional<Lauf> laufAus(const std::string& datei) {
+  std::string text;
+  if (!lies(datei, text)) {
+    std::cerr << "profi-probe: " << datei << " lässt sich nicht lesen\n";
+    return std::nullopt;
+  }
+  Lauf lauf;
+  lauf.titel = std::filesystem::path(datei).stem().string();
+  lauf.format = vermutetesFormat(datei, text);
+  lauf.text = std::move(text);
+  return lauf;
+}
+
+bool zahlAus(const char* text, int64_t& ziel) {
+  const std::string_view t(text);
+  const auto [ende, ec] = std::from_chars(t.data(), t.data() + t.size(), ziel);
+  return ec == std::errc() && ende == t.data() + t.size();
+}
+
+int rechnen(int argc, char** argv) {
+  if (argc < 3) return nutzung();
+  std::optional<Lauf> lauf = laufAus(argv[2]);
+  if (!lauf) return 2;
+  std::string art, ziel;
+  bool sichern = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    const bool hatWert = i + 1 < argc;
+    if (a == "--sichern") {
+      sichern = true;
+    } else if (a == "--schuesse" && hatWert) {
+      if (!zahlAus(argv[++i], lauf->einstellungen.schuesse)) return nutzung();
+    } else if (a == "--startwert" && hatWert) {
+      if (!zahlAus(argv[++i], lauf->einstellungen.startwert)) return nutzung();
+    } else if (a == "--genau" && hatWert) {
+      lauf->einstellungen.genau = argv[++i];
+    } else if (a == "--geraet" && hatWert) {
+      lauf->einstellungen.geraet = argv[++i];
+    } else if ((a == "--json" || a == "--csv" || a == "--npy") && hatWert && art.empty()) {
+      art = a.substr(2);
+      ziel = argv[++i];
+    } else {
+      return nutzung();
+    }
+  }
+  const auto [ergebnis, feld] = ProfiRechner::rechnen(std::move(*lauf));
+  const std::optional<std::string> json = ProfiRechner::json(ergebnis);
+  if (json) std::cout << *json;
+  if (!art.empty() && !ergebnis.fehler) {
+    std::string inhalt;
+    if (art == "json") inhalt = json.value_or("");
+    if (art == "csv") inhalt = ProfiRechner::csv(ergebnis);
+    if (art == "npy")
+      inhalt = ProfiRechner::npy(*feld, ProfiRechner::schussZahl(ergebnis.einstellungen.schuesse), ergebnis.qubits);
+    if (const auto f = plattform::schreibeAtomar(ziel, inhalt)) {
+      std::cerr << "profi-probe: " << ziel << ": " << *f << "\n";
+      return 1;
+    }
+  }
+  if (sichern && !ergebnis.fehler && !VerlaufAblage::sichern(ergebnis)) {
+    std::cerr << "profi-probe: der Lauf ließ sich nicht sichern\n";
     return 1;
   }
+  if (ergebnis.fehler) {
+    std::cerr << "fehler: " << *ergebnis.fehler << "\n";
+    if (ergebnis.fehlerZeile) std::cerr << "zeile: " << *ergebnis.fehlerZeile << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int erwartung(int argc, char** argv) {
+  if (argc != 4) return nutzung();
+  const std::optional<Lauf> lauf = laufAus(argv[2]);
+  if (!lauf) return 2;
+  try {
+    const Erwartung e = ProfiRechner::erwartung(*lauf, argv[3]);
+    std::cout << nlohmann::json{{"pauli", e.pauli}, {"wert", e.wert}}.dump(2) << "\n";
+    return 0;
+  } catch (const ProfiFehler& e) {
+    return fehler(e);
+  }
+}
+
+int zustand(int argc, char** argv) {
+  if (argc != 3) return nutzung();
+  const std::optional<Lauf> lauf = laufAus(argv[2]);
+  if (!lauf) return 2;
+  try {
+    nlohmann::json liste = nlohmann::json::array();
+    for (const Amplitude& a : ProfiRechner::zustand(*lauf))
+      liste.push_back({{"index", a.index}, {"basis", a.basis}, {"re", a.re}, {"im", a.im}});
+    std::cout << liste.dump(2) << "\n";
+    return 0;
+  } catch (const ProfiFehler& e) {
+    return fehler(e);
+  }
+}
+
+int verlauf() {
+  for (const Lauf& l : VerlaufAblage::laden())
+    std::cout << plattform::isoSekunden(l.datum) << " " << l.id.text() << " " << l.titel << "\n";
+  return 0;
 }
 
 int kern() {
@@ -83,6 +218,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return nutzung();
   const std::string_view befehl = argv[1];
   if (befehl == "vorbereiten") return vorbereiten(argc, argv);
+  if (befehl == "rechnen") return rechnen(argc, argv);
+  if (befehl == "erwartung") return erwartung(argc, argv);
+  if (befehl == "zustand") return zustand(argc, argv);
+  if (befehl == "verlauf" && argc == 2) return verlauf();
   if (befehl == "kern" && argc == 2) return kern();
   return nutzung();
 }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -71,6 +72,38 @@ TEST(ProfiProbe, GermanErrorsAndTheirLineGoToStandardError) {
   }
   EXPECT_NE(starte(probe + " vorbereiten " + daten + "unbekanntes_gatter.qasm 2>&1").aus.find("\nzeile: 5\n"),
             std::string::npos);
+}
+
+TEST(ProfiProbe, RunsExportsAndKeepsAHistory) {
+  const std::string ordner = "/tmp/ph-probe-test";
+  std::system(("rm -rf " + ordner).c_str());
+  const std::string umgebung = "XDG_DATA_HOME=" + ordner + " ";
+  const Ergebnis lauf = starte(umgebung + probe + " rechnen " + daten + "bell.txt --schuesse 100 --startwert 7 --npy " +
+                               ordner + "-b.npy --sichern");
+  ASSERT_EQ(lauf.status, 0);
+  const nlohmann::json o = nlohmann::json::parse(lauf.aus);
+  EXPECT_EQ(o["titel"], "bell");
+  EXPECT_EQ(o["einstellungen"]["startwert"], 7);
+  EXPECT_EQ(o["haeufig"][0]["anzahl"].get<int>() + o["haeufig"][1]["anzahl"].get<int>(), 100);
+  const Ergebnis npy = starte("head -c 72 " + ordner + "-b.npy | tail -c 62");
+  EXPECT_EQ(npy.aus, "{'descr': '|b1', 'fortran_order': False, 'shape': (100, 2), } ");
+  const Ergebnis verlauf = starte(umgebung + probe + " verlauf");
+  std::string zeile = o["id"].get<std::string>();
+  zeile.insert(0, 1, ' ');
+  zeile += " bell\n";
+  EXPECT_NE(verlauf.aus.find(zeile), std::string::npos) << verlauf.aus;
+
+  const Ergebnis csv = starte(probe + " rechnen " + daten + "bell.qasm --schuesse 8 --csv " + ordner +
+                              "-b.csv >/dev/null && cat " + ordner + "-b.csv");
+  EXPECT_NE(csv.aus.find("antwort,anzahl,anteil\n"), std::string::npos);
+  const Ergebnis erwartung = starte(probe + " erwartung " + daten + "bell.txt 'X0 X1'");
+  EXPECT_NEAR(nlohmann::json::parse(erwartung.aus)["wert"].get<double>(), 1.0, 1e-12);
+  const Ergebnis zustand = starte(probe + " zustand " + daten + "bell.qasm");
+  EXPECT_EQ(nlohmann::json::parse(zustand.aus).size(), 2u);
+  const Ergebnis falsch = starte(probe + " rechnen " + daten + "ausserhalb.txt 2>&1 >/dev/null");
+  EXPECT_EQ(falsch.status, 1);
+  EXPECT_EQ(falsch.aus, "fehler: Qubit 2 liegt außerhalb von QUBITS 2.\n");
+  std::system(("rm -rf " + ordner + " " + ordner + "-b.npy " + ordner + "-b.csv").c_str());
 }
 
 TEST(ProfiProbe, KernShowsTheGateway) {

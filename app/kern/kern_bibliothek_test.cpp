@@ -14,8 +14,8 @@ namespace {
 
 using namespace std::chrono;
 
-// A static circuit on w qubits that keeps the dense engine busy for seconds, in many blocked runs (22
-// qubits and 100 layers stay below the work budget).
+// A static circuit on w qubits that keeps the dense engine busy for seconds, in many short blocked runs (20
+// qubits and 200 layers stay below the work budget).
 std::string langerLauf(int w, int lagen) {
   std::string p = "PHASENHOF_CORE_V1 " + std::to_string(w) + " 1 1 samples\n";
   for (int l = 0; l < lagen; ++l)
@@ -75,8 +75,10 @@ TEST(KernBibliothek, ConcurrentCallersEachGetTheirOwnProgramsAnswer) {
 }
 
 TEST(KernBibliothek, CancelStopsTheRunningProgramPromptly) {
-  ASSERT_FALSE(Kern::rechnen("PHASENHOF_CORE_V1 1 1 1 samples\nX 0\n").contains("error"));  // started
-  auto lauf = std::async(std::launch::async, [] { return Kern::rechnen(langerLauf(22, 100)); });
+  // A run without instructions leaves the progress at 0, so a rise shows that the long run has begun.
+  ASSERT_FALSE(Kern::rechnen("PHASENHOF_CORE_V1 1 1 1 samples\n").contains("error"));
+  ASSERT_EQ(Kern::fortschritt(), 0.0);
+  auto lauf = std::async(std::launch::async, [] { return Kern::rechnen(langerLauf(20, 200)); });
   const auto grenze = steady_clock::now() + seconds(60);
   while (Kern::fortschritt() <= 0 && steady_clock::now() < grenze &&
          lauf.wait_for(milliseconds(5)) == std::future_status::timeout) {

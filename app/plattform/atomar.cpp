@@ -41,7 +41,21 @@ bool schreibeAlles(int fd, std::string_view inhalt) {
 
 }  // namespace
 
-std::optional<std::string> schreibeAtomar(const std::filesystem::path& ziel, std::string_view inhalt) {
+std::optional<std::string> schreibeAtomar(const std::filesystem::path& gewaehlt, std::string_view inhalt) {
+  // A link is written through: its target gets the new content, the link stays.
+  std::filesystem::path ziel = gewaehlt;
+  std::error_code fs;
+  for (int tiefe = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(ziel, fs)); ++tiefe) {
+    if (tiefe == 40) return systemFehler(ELOOP);
+    const std::filesystem::path verweis = std::filesystem::read_symlink(ziel, fs);
+    if (fs) return systemFehler(fs.value());
+    ziel = verweis.is_absolute() ? verweis : (ziel.parent_path() / verweis).lexically_normal();
+  }
+  // Only a regular file is replaced; a device, a FIFO or a folder keeps its place.
+  struct stat vorher {};
+  if (::stat(ziel.c_str(), &vorher) == 0 && !S_ISREG(vorher.st_mode))
+    return systemFehler(S_ISDIR(vorher.st_mode) ? EISDIR : EINVAL);
+
   const std::filesystem::path ordner = ziel.has_parent_path() ? ziel.parent_path() : ".";
   const std::string name = ziel.filename().string();
   if (name.empty() || name == "." || name == "..") return systemFehler(EISDIR);
@@ -55,8 +69,7 @@ std::optional<std::string> schreibeAtomar(const std::filesystem::path& ziel, std
   }
   if (fd < 0) return systemFehler(EEXIST);
 
-  struct stat alt {};
-  if (::stat(ziel.c_str(), &alt) == 0 && S_ISREG(alt.st_mode)) ::fchmod(fd, alt.st_mode & 07777);
+  if (S_ISREG(vorher.st_mode)) ::fchmod(fd, vorher.st_mode & 07777);
 
   const bool geschrieben = schreibeAlles(fd, inhalt) && ::fsync(fd) == 0;
   const int schreibFehler = errno;

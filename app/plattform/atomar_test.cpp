@@ -57,6 +57,19 @@ TEST_F(Atomar, KeepsThePermissionsOfTheFileItReplaces) {
                 std::filesystem::perms::group_read);
 }
 
+TEST_F(Atomar, WritesThroughALinkToItsTarget) {
+  std::filesystem::create_directories(ordner_ / "echt");
+  { std::ofstream(ordner_ / "echt" / "ziel.txt") << "alt"; }
+  std::filesystem::create_symlink("echt/ziel.txt", ordner_ / "verweis.txt");
+  EXPECT_FALSE(schreibeAtomar(ordner_ / "verweis.txt", "neu"));
+  EXPECT_TRUE(std::filesystem::is_symlink(ordner_ / "verweis.txt"));
+  EXPECT_EQ(lies(ordner_ / "echt" / "ziel.txt"), "neu");
+  // A dangling link makes its target.
+  std::filesystem::create_symlink("echt/neu.txt", ordner_ / "haengt.txt");
+  EXPECT_FALSE(schreibeAtomar(ordner_ / "haengt.txt", "frisch"));
+  EXPECT_EQ(lies(ordner_ / "echt" / "neu.txt"), "frisch");
+}
+
 TEST_F(Atomar, FailuresAnswerTheSystemsTextAndKeepTheOldFile) {
   const auto ziel = ordner_ / "lauf.json";
   { std::ofstream(ziel) << "alt"; }
@@ -64,12 +77,16 @@ TEST_F(Atomar, FailuresAnswerTheSystemsTextAndKeepTheOldFile) {
   auto fehler = schreibeAtomar(ordner_ / "fehlt" / "x.json", "neu");
   ASSERT_TRUE(fehler);
   EXPECT_FALSE(fehler->empty());
-  // A folder in place of the target: the rename fails and the temporary file is removed.
+  // A folder, a FIFO or a device in place of the target keeps its place; no temporary file is left.
   std::filesystem::create_directories(ordner_ / "verzeichnis");
   { std::ofstream(ordner_ / "verzeichnis" / "drin") << "x"; }
-  fehler = schreibeAtomar(ordner_ / "verzeichnis", "neu");
-  ASSERT_TRUE(fehler);
-  EXPECT_EQ(eintraege(), 2);
+  ASSERT_EQ(mkfifo((ordner_ / "fifo").c_str(), 0600), 0);
+  for (const char* name : {"verzeichnis", "fifo"}) EXPECT_TRUE(schreibeAtomar(ordner_ / name, "neu")) << name;
+  EXPECT_TRUE(std::filesystem::is_fifo(ordner_ / "fifo"));
+  std::filesystem::create_symlink("/dev/null", ordner_ / "geraet");
+  EXPECT_TRUE(schreibeAtomar(ordner_ / "geraet", "neu"));
+  EXPECT_TRUE(std::filesystem::is_symlink(ordner_ / "geraet"));
+  EXPECT_EQ(eintraege(), 4);
   EXPECT_EQ(lies(ziel), "alt");
   // Root writes anywhere, so a read-only folder only fails for other users.
   if (geteuid() != 0) {

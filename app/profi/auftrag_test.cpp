@@ -1,0 +1,56 @@
+#include "profi/auftrag.h"
+
+#include <gtest/gtest.h>
+
+#include "profi/pauli.h"
+#include "profi/vorbereiten.h"
+
+namespace ProfiRechner {
+namespace {
+
+TEST(Auftrag, JobTextsByteForByte) {
+  const Vorbereitet bell = vorbereiten("QUBITS 2\nH 0\nCX 0 1", ProgrammFormat::eigen);
+  const Einstellungen standard;
+  EXPECT_EQ(auftragRechnen(bell, standard),
+            "PHASENHOF_CORE_V1 2 2048 1 samples packed precision=exact device=auto\nH 0\nCX 0 1\n");
+  const Pauli p = pauli("x0 z1", 2);
+  EXPECT_EQ(auftragErwartung(bell, standard, p.maske, p.drehung),
+            "PHASENHOF_CORE_V1 2 1 1 z 3 precision=exact device=auto\nH 0\nCX 0 1\nH 0\n");
+  EXPECT_EQ(auftragZustand(bell, Einstellungen{5, 9, "single", "gpu"}),
+            "PHASENHOF_CORE_V1 2 1 9 state precision=single device=cpu\nH 0\nCX 0 1\n");
+  // A program without instructions is the header line alone.
+  const Vorbereitet leer = vorbereiten("QUBITS 2", ProgrammFormat::eigen);
+  EXPECT_EQ(auftragRechnen(leer, standard), "PHASENHOF_CORE_V1 2 2048 1 samples packed precision=exact device=auto\n");
+}
+
+TEST(Auftrag, ShotsAndSeedAreLimited) {
+  const Vorbereitet v = vorbereiten("H 0", ProgrammFormat::eigen);
+  const struct {
+    int64_t schuesse, startwert;
+    const char* kopf;
+  } faelle[] = {
+      {0, 0, "PHASENHOF_CORE_V1 1 1 1 "},
+      {-7, -3, "PHASENHOF_CORE_V1 1 1 1 "},
+      {5000000, 42, "PHASENHOF_CORE_V1 1 1048576 42 "},
+      {1048576, 1, "PHASENHOF_CORE_V1 1 1048576 1 "},
+      {1, 9223372036854775807, "PHASENHOF_CORE_V1 1 1 9223372036854775807 "},
+  };
+  for (const auto& f : faelle) {
+    const Einstellungen e{f.schuesse, f.startwert, "exact", "auto"};
+    EXPECT_EQ(auftragRechnen(v, e).rfind(f.kopf, 0), 0u) << auftragRechnen(v, e);
+  }
+  EXPECT_EQ(schussZahl(5000000), 1048576);
+  EXPECT_EQ(schussZahl(0), 1);
+}
+
+TEST(Auftrag, OnlyKnownPrecisionAndDeviceWords) {
+  for (const char* genau : {"exact", "single"})
+    for (const char* geraet : {"auto", "cpu", "gpu"}) EXPECT_TRUE(einstellungenGueltig({1, 1, genau, geraet}));
+  for (const auto& [genau, geraet] : std::vector<std::pair<std::string, std::string>>{
+           {"", "auto"}, {"exact", ""}, {"exact device=gpu", "auto"}, {"exact", "cpu\nX 0"}, {"EXACT", "auto"},
+           {"double", "auto"}, {"single", "Gpu"}})
+    EXPECT_FALSE(einstellungenGueltig({1, 1, genau, geraet})) << genau << "/" << geraet;
+}
+
+}  // namespace
+}  // namespace ProfiRechner

@@ -1,0 +1,164 @@
+#include "profi/rechnen.h"
+
+#include <chrono>
+#include <limits>
+
+#include "kern/kern.h"
+#include "profi/auftrag.h"
+#include "profi/histogramm.h"
+#include "profi/meldungen.h"
+#include "profi/pauli.h"
+#include "profi/profi_fehler.h"
+#include "profi/vorbereiten.h"
+
+namespace ProfiRechner {
+namespace {
+
+using nlohmann::json;
+
+std::string text(const json& antwort, const char* schluessel, const char* sonst) {
+  const auto it = antwort.find(schluessel);
+  return it != antwort.end() && it->is_string() ? it->get<std::string>() : sonst;
+}
+
+double zahl(const json& antwort, const char* schluessel) {
+  const auto it = antwort.find(schluessel);
+  return it != antwort.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+int64_t ganz(const json& antwort, const char* schluessel, int64_t sonst) {
+  const auto it = antwort.find(schluessel);
+  if (it == antwort.end()) return sonst;
+  if (it->is_number_unsigned())
+    return it->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+               ? static_cast<int64_t>(it->get<uint64_t>())
+               : sonst;
+  return it->is_number_integer() ? it->get<int64_t>() : sonst;
+}
+
+// The library's error text, when the reply carries one as a string.
+std::optional<std::string> fehlerText(const json& antwort) {
+  const auto it = antwort.find("error");
+  if (it == antwort.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+void pruefeEinstellungen(const Einstellungen& e) {
+  if (!einstellungenGueltig(e)) throw ProfiFehler(ungueltigeEinstellungen);
+}
+
+}  // namespace
+
+std::pair<Lauf, std::optional<std::vector<uint8_t>>> rechnen(Lauf lauf) {
+  const auto beginn = std::chrono::steady_clock::now();
+  lauf.haeufig.clear();
+  lauf.verschieden = 0;
+  lauf.rest = 0;
+  lauf.weg.reset();
+  lauf.fehler.reset();
+  lauf.fehlerZeile.reset();
+  lauf.abgebrochen = false;
+
+  Vorbereitet v;
+  try {
+    v = vorbereiten(lauf.text, lauf.format);
+  } catch (const ProfiFehler& e) {
+    lauf.fehler = e.text;
+    lauf.fehlerZeile = e.zeile;
+    return {std::move(lauf), std::nullopt};
+  } catch (const std::exception& e) {
+    lauf.fehler = e.what();
+    return {std::move(lauf), std::nullopt};
+  }
+  lauf.qubits = v.qubits;
+  lauf.dynamisch = v.dynamisch;
+  if (v.qubits > 60) {
+    lauf.fehler = "Höchstens 60 Qubits.";
+    return {std::move(lauf), std::nullopt};
+  }
+  if (!einstellungenGueltig(lauf.einstellungen)) {
+    lauf.fehler = ungueltigeEinstellungen;
+    return {std::move(lauf), std::nullopt};
+  }
+
+  const int64_t schuesse = schussZahl(lauf.einstellungen.schuesse);
+  Kern::MitFeld ergebnis =
+      Kern::rechnenMitFeld(auftragRechnen(v, lauf.einstellungen), schuesse, static_cast<int>(v.qubits));
+  if (const std::optional<std::string> e = fehlerText(ergebnis.antwort)) {
+    lauf.abgebrochen = *e == "Cancelled";
+    lauf.fehler = lauf.abgebrochen ? "Abgebrochen." : uebersetzt(*e);
+    return {std::move(lauf), std::nullopt};
+  }
+  if (!ergebnis.feld) {
+    lauf.fehler = "Die Antworten ließen sich nicht abholen.";
+    return {std::move(lauf), std::nullopt};
+  }
+
+  Histogramm h = histogramm(v, *ergebnis.feld, schuesse);
+  lauf.haeufig = std::move(h.haeufig);
+  lauf.verschieden = h.verschieden;
+  lauf.rest = h.rest;
+  const double gesamt = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
+
+  const json& a = ergebnis.antwort;
+  lauf.weg = Rechenweg{text(a, "method", "?"),
+                       text(a, "device", "?"),
+                       text(a, "precision", "?"),
+                       zahl(a, "norm_error"),
+                       zahl(a, "parse_seconds"),
+                       zahl(a, "simulate_seconds"),
+                       zahl(a, "sample_seconds"),
+                       gesamt,
+                       ganz(a, "operations", 0),
+                       ganz(a, "groups", 1),
+                       text(a, "representation", "")};
+  return {std::move(lauf), std::move(ergebnis.feld)};
+}
+
+Erwartung erwartung(const Lauf& lauf, std::string_view produkt) {
+  const Vorbereitet v = vorbereiten(lauf.text, lauf.format);
+  if (v.dynamisch) throw ProfiFehler("Erwartungswerte rechnet die App für Programme ohne Messung mittendrin.");
+  const Pauli p = pauli(produkt, v.qubits);
+  pruefeEinstellungen(lauf.einstellungen);
+  const json antwort = Kern::rechnen(auftragErwartung(v, lauf.einstellungen, p.maske, p.drehung));
+  if (const std::optional<std::string> e = fehlerText(antwort))
+    throw ProfiFehler(*e == "Cancelled" ? "Abgebrochen." : uebersetzt(*e));
+  const auto wert = antwort.find("expectation");
+  if (wert == antwort.end() || !wert->is_number()) throw ProfiFehler("Der Kern lieferte keinen Erwartungswert.");
+  return Erwartung{plattform::Uuid::neu(), p.norm, wert->get<double>()};
+}
+
+std::vector<Amplitude> zustand(const Lauf& lauf) {
+  const Vorbereitet v = vorbereiten(lauf.text, lauf.format);
+  if (v.qubits > 14) throw ProfiFehler(uebersetzt("Full state output is limited to 14 qubits"));
+  if (v.dynamisch) throw ProfiFehler("Den Zustand zeigt die App für Programme ohne Messung mittendrin.");
+  pruefeEinstellungen(lauf.einstellungen);
+  const json antwort = Kern::rechnen(auftragZustand(v, lauf.einstellungen));
+  if (const std::optional<std::string> e = fehlerText(antwort)) throw ProfiFehler(uebersetzt(*e));
+
+  const auto zustand = antwort.find("state");
+  bool lesbar = zustand != antwort.end() && zustand->is_array();
+  if (lesbar) {
+    for (const json& element : *zustand) {
+      if (!element.is_array()) lesbar = false;
+      for (const json& x : element)
+        if (!x.is_number()) lesbar = false;
+    }
+  }
+  if (!lesbar) throw ProfiFehler("Der Kern lieferte keinen Zustand.");
+
+  std::vector<Amplitude> amplituden;
+  for (size_t i = 0; i < zustand->size(); ++i) {
+    const json& element = (*zustand)[i];
+    if (element.size() != 2) continue;
+    const double re = element[0].get<double>(), im = element[1].get<double>();
+    if (re * re + im * im <= 1e-14) continue;
+    std::string basis(static_cast<size_t>(v.qubits), '0');
+    for (int64_t k = 0; k < v.qubits; ++k)
+      if ((i >> (v.qubits - 1 - k)) & 1) basis[static_cast<size_t>(k)] = '1';
+    amplituden.push_back(Amplitude{static_cast<int64_t>(i), std::move(basis), re, im});
+  }
+  return amplituden;
+}
+
+}  // namespace ProfiRechner

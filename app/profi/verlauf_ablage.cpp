@@ -1,0 +1,55 @@
+#include "profi/verlauf_ablage.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "plattform/atomar.h"
+#include "plattform/dateien.h"
+#include "plattform/ordner.h"
+#include "profi/lauf_json.h"
+
+namespace VerlaufAblage {
+namespace {
+
+constexpr size_t hoechsteGroesse = size_t{64} << 20;
+
+bool istLaufDatei(const std::string& name) {
+  // The extension exactly "json": "X.JSON" and the hidden ".json" are no run files.
+  return name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0;
+}
+
+}  // namespace
+
+std::filesystem::path ordner() {
+  std::filesystem::path o = plattform::datenOrdner() / "Verlauf";
+  plattform::ordnerAnlegen(o);
+  return o;
+}
+
+std::vector<Lauf> laden() {
+  const std::filesystem::path o = ordner();
+  std::vector<Lauf> laeufe;
+  std::unordered_set<plattform::Uuid> gesehen;
+  for (const std::string& name : plattform::eintraege(o)) {
+    if (!istLaufDatei(name)) continue;
+    const std::optional<std::string> inhalt = plattform::liesDatei(o / name, hoechsteGroesse);
+    if (!inhalt) continue;
+    std::optional<Lauf> lauf = lauf_json::lesenText(*inhalt);
+    if (!lauf || !gesehen.insert(lauf->id).second) continue;
+    laeufe.push_back(std::move(*lauf));
+  }
+  std::stable_sort(laeufe.begin(), laeufe.end(), [](const Lauf& a, const Lauf& b) { return a.datum > b.datum; });
+  return laeufe;
+}
+
+bool sichern(const Lauf& lauf) {
+  const std::optional<nlohmann::json> o = lauf_json::schreiben(lauf);
+  if (!o) return false;
+  return !plattform::schreibeAtomar(ordner() / (lauf.id.text() + ".json"), o->dump());
+}
+
+void entfernen(const plattform::Uuid& id) { plattform::entferneDatei(ordner() / (id.text() + ".json")); }
+
+void allesLoeschen() { plattform::entferneOrdner(plattform::datenOrdner() / "Verlauf"); }
+
+}  // namespace VerlaufAblage

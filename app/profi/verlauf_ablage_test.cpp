@@ -1,0 +1,209 @@
+#include "profi/verlauf_ablage.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "profi/lauf_json.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono;
+
+// The run a crash child saves, in one of two versions of about 1 MB (a 14-qubit state).
+Lauf grosserLauf(int version) {
+  Lauf l;
+  l.id = *plattform::Uuid::aus("0BADC0DE-0000-4000-8000-000000000001");
+  l.datum = sys_days(year(2026) / 12 / 1) + hours(version);
+  l.titel = "Version " + std::to_string(version);
+  l.text = "QUBITS 14\n";
+  std::vector<Amplitude> z;
+  for (int64_t i = 0; i < 16384; ++i) {
+    std::string basis(14, '0');
+    for (int k = 0; k < 14; ++k)
+      if ((i >> (13 - k)) & 1) basis[static_cast<size_t>(k)] = '1';
+    z.push_back({i, basis, 1.0 / 128 * version, -0.25 / (i + 1)});
+  }
+  l.zustand = std::move(z);
+  return l;
+}
+
+// In the crash child: save the two versions by turns until killed.
+const bool kind = [] {
+  if (std::getenv("PH_VERLAUF_KIND") == nullptr) return false;
+  const Lauf a = grosserLauf(1), b = grosserLauf(2);
+  for (;;) {
+    VerlaufAblage::sichern(a);
+    VerlaufAblage::sichern(b);
+  }
+}();
+
+std::string lies(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class VerlaufTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wurzel_ = std::filesystem::temp_directory_path() /
+              ("ph-verlauf-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(wurzel_);
+    setenv("XDG_DATA_HOME", wurzel_.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(wurzel_); }
+
+  static Lauf laufAm(int tag, const std::string& titel) {
+    Lauf l;
+    l.titel = titel;
+    l.datum = sys_days(year(2026) / 12 / tag) + hours(9);
+    return l;
+  }
+  std::filesystem::path wurzel_;
+};
+
+TEST_F(VerlaufTest, TheFolderLivesInTheDataFolderAndAMissingOneLoadsEmpty) {
+  EXPECT_EQ(VerlaufAblage::ordner(), wurzel_ / "phasenhof" / "Verlauf");
+  std::filesystem::remove_all(wurzel_);
+  EXPECT_TRUE(VerlaufAblage::laden().empty());
+  EXPECT_TRUE(std::filesystem::is_directory(wurzel_ / "phasenhof" / "Verlauf"));
+}
+
+TEST_F(VerlaufTest, NewestFirstOneFilePerRunAndRemoving) {
+  const Lauf montag = laufAm(7, "Montag"), mittwoch = laufAm(9, "Mittwoch");
+  Lauf dienstag = laufAm(8, "Dienstag");
+  for (const Lauf* l : std::vector<const Lauf*>{&montag, &mittwoch, &dienstag}) ASSERT_TRUE(VerlaufAblage::sichern(*l));
+  dienstag.titel = "Dienstag, neu";
+  ASSERT_TRUE(VerlaufAblage::sichern(dienstag));
+  std::vector<std::string> titel;
+  for (const Lauf& l : VerlaufAblage::laden()) titel.push_back(l.titel);
+  EXPECT_EQ(titel, (std::vector<std::string>{"Mittwoch", "Dienstag, neu", "Montag"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}), 3);
+  EXPECT_TRUE(std::filesystem::exists(VerlaufAblage::ordner() / (montag.id.text() + ".json")));
+
+  VerlaufAblage::entfernen(montag.id);
+  VerlaufAblage::entfernen(montag.id);  // no file: nothing happens
+  EXPECT_EQ(VerlaufAblage::laden().size(), 2u);
+  VerlaufAblage::allesLoeschen();
+  EXPECT_TRUE(VerlaufAblage::laden().empty());
+}
+
+TEST_F(VerlaufTest, AFailedWriteIsReported) {
+  std::filesystem::create_directories(wurzel_);
+  { std::ofstream(wurzel_ / "phasenhof") << "a file where the folder should be"; }
+  EXPECT_FALSE(VerlaufAblage::sichern(laufAm(1, "x")));
+  Lauf kaputt = laufAm(1, "nan");
+  kaputt.zJeQubit = std::vector<double>{std::nan("")};
+  std::filesystem::remove(wurzel_ / "phasenhof");
+  EXPECT_FALSE(VerlaufAblage::sichern(kaputt));
+  EXPECT_TRUE(VerlaufAblage::laden().empty());
+}
+
+TEST_F(VerlaufTest, BadFilesAreSkippedAndLeftAsTheyWere) {
+  const std::filesystem::path o = VerlaufAblage::ordner();
+  const Lauf gut = laufAm(3, "gut");
+  ASSERT_TRUE(VerlaufAblage::sichern(gut));
+  Lauf doppelt = gut;
+  doppelt.titel = "zweite Datei derselben Kennung";
+  nlohmann::json ohneErwartungen = *lauf_json::schreiben(laufAm(4, "ohne"));
+  ohneErwartungen.erase("erwartungen");
+  const std::map<std::string, std::string> dateien = {
+      {"6F9619FF-8B86-4011-B42D-00C04FC964FF.json", "{\"id\": \"6F9619FF-8B86-4011-B42D-00C04FC964FF\", "},
+      {"X.JSON", lauf_json::schreiben(laufAm(5, "gross"))->dump()},
+      {"notiz.txt", "kein Lauf"},
+      {"leer.json", ""},
+      {".json", lauf_json::schreiben(laufAm(6, "versteckt"))->dump()},
+      {"ohne.json", ohneErwartungen.dump()},
+      {"zzz-doppelt.json", lauf_json::schreiben(doppelt)->dump()},
+  };
+  for (const auto& [name, inhalt] : dateien) std::ofstream(o / name, std::ios::binary) << inhalt;
+  std::filesystem::create_directory(o / "ordner.json");
+  ASSERT_EQ(mkfifo((o / "fifo.json").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", o / "null.json");
+
+  const auto t0 = steady_clock::now();
+  const std::vector<Lauf> geladen = VerlaufAblage::laden();
+  EXPECT_LT(duration<double>(steady_clock::now() - t0).count(), 5.0);
+  ASSERT_EQ(geladen.size(), 1u);
+  EXPECT_EQ(geladen[0].titel == "gut" || geladen[0].titel == doppelt.titel, true);
+  for (const auto& [name, inhalt] : dateien) EXPECT_EQ(lies(o / name), inhalt) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(o / "ordner.json"));
+  EXPECT_TRUE(std::filesystem::is_fifo(o / "fifo.json"));
+  EXPECT_TRUE(std::filesystem::is_symlink(o / "null.json"));
+}
+
+TEST_F(VerlaufTest, ALoadBesideALoopingSaveSeesWholeVersionsOnly) {
+  const Lauf a = grosserLauf(1), b = grosserLauf(2);
+  ASSERT_TRUE(VerlaufAblage::sichern(a));
+  std::atomic<bool> ende{false};
+  std::thread schreiber([&] {
+    while (!ende) {
+      VerlaufAblage::sichern(b);
+      VerlaufAblage::sichern(a);
+    }
+  });
+  for (int i = 0; i < 30; ++i) {
+    const std::vector<Lauf> geladen = VerlaufAblage::laden();
+    ASSERT_EQ(geladen.size(), 1u);
+    EXPECT_TRUE(geladen[0] == a || geladen[0] == b);
+  }
+  ende = true;
+  schreiber.join();
+}
+
+TEST_F(VerlaufTest, AKilledWriterLeavesEveryRunFileWhole) {
+  const Lauf a = grosserLauf(1), b = grosserLauf(2);
+  const std::filesystem::path o = VerlaufAblage::ordner();
+  const Lauf anderer = laufAm(2, "anderer Lauf");
+  ASSERT_TRUE(VerlaufAblage::sichern(anderer));
+  { std::ofstream(o / "notiz.txt") << "bleibt"; }
+  const std::string andererInhalt = lies(o / (anderer.id.text() + ".json"));
+
+  std::string umgebung = "PH_VERLAUF_KIND=1";
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  env.push_back(umgebung.data());
+  env.push_back(nullptr);
+  char programm[] = "/proc/self/exe";
+  char* argv[] = {programm, nullptr};
+  std::mt19937 zufall(3);
+  int nachAbbruch = 0;
+  for (int runde = 0; runde < 100; ++runde) {
+    pid_t kind = 0;
+    ASSERT_EQ(posix_spawn(&kind, programm, nullptr, nullptr, argv, env.data()), 0);
+    std::this_thread::sleep_for(milliseconds(20 + zufall() % 60));
+    kill(kind, SIGKILL);
+    int status = 0;
+    waitpid(kind, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    for (const auto& eintrag : std::filesystem::directory_iterator(o)) {
+      const std::string name = eintrag.path().filename().string();
+      if (name.size() < 5 || name.substr(name.size() - 5) != ".json") continue;
+      const std::optional<Lauf> l = lauf_json::lesenText(lies(eintrag.path()));
+      ASSERT_TRUE(l) << name << " in round " << runde;
+      if (l->id == anderer.id) continue;
+      EXPECT_TRUE(*l == a || *l == b) << "round " << runde;
+      ++nachAbbruch;
+    }
+    ASSERT_EQ(lies(o / (anderer.id.text() + ".json")), andererInhalt);
+    ASSERT_EQ(lies(o / "notiz.txt"), "bleibt");
+  }
+  EXPECT_GT(nachAbbruch, 0);  // the child did write
+}
+
+}  // namespace
