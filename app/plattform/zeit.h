@@ -17,6 +17,16 @@ Zeitpunkt jetzt();
 
 std::string isoSekunden(Zeitpunkt zeit);
 std::string isoMillisekunden(Zeitpunkt zeit);
+
+// The same for any other resolution of the system clock (system_clock::now() among them).
+template <typename Dauer>
+std::string isoSekunden(std::chrono::sys_time<Dauer> zeit) {
+  return isoSekunden(std::chrono::floor<Zeitpunkt::duration>(zeit));
+}
+template <typename Dauer>
+std::string isoMillisekunden(std::chrono::sys_time<Dauer> zeit) {
+  return isoMillisekunden(std::chrono::floor<Zeitpunkt::duration>(zeit));
+}
 std::optional<Zeitpunkt> leseIsoSekunden(std::string_view text);
 
 }  // namespace plattform

@@ -13,6 +13,10 @@ TEST(Zeit, WritesUtcWithWholeSecondsOrMilliseconds) {
   EXPECT_EQ(isoSekunden(t), "2026-12-12T13:29:05Z");
   EXPECT_EQ(isoMillisekunden(t), "2026-12-12T13:29:05.987Z");
   EXPECT_EQ(isoSekunden(Zeitpunkt{}), "1970-01-01T00:00:00Z");
+  // Any resolution of the system clock.
+  EXPECT_EQ(isoSekunden(sys_days(year(2026) / 12 / 12) + hours(13)), "2026-12-12T13:00:00Z");
+  EXPECT_EQ(isoMillisekunden(sys_time<nanoseconds>(t.time_since_epoch())), "2026-12-12T13:29:05.987Z");
+  EXPECT_EQ(isoSekunden(system_clock::now()).size(), 20u);
   // Before 1970 the fraction is cut towards the past too.
   EXPECT_EQ(isoMillisekunden(Zeitpunkt{} - milliseconds(1)), "1969-12-31T23:59:59.999Z");
 }
