@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/seconds.h"
 #include "core/settings.h"
 #include "stabilizer/frame_run.h"
 
@@ -202,7 +203,7 @@ FrameEstimate frame_estimate(int w, const std::vector<Gate>& gates, std::string_
     est.estimate = end;
   }
   est.usable = s.rahmen_first || est.estimate <= s.rahmen_limit_s;
-  est.preparation_seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  est.preparation_seconds = seconds_since(t0);
   if (env_present("PH_RAHMEN_DEBUG"))
     std::fprintf(stderr, "RAHMEN %d Qubits: Ende k=%d %.5f s, frueh peak=%d %.5f s, Vorlauf %.5f s\n", w, k, end,
                  compiled ? est.schedule.peak : 0, sched_est, est.preparation_seconds);

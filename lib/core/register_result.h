@@ -1,5 +1,6 @@
 // The result of one qubit group, whichever method answered it. Moved, never copied: a move takes over the
-// shot list, the state text and the outcome table and copies every other field.
+// shot list, the state text and the outcome table and copies every other field (defaulted, so that a
+// field added later moves along).
 #pragma once
 
 #include <cstdint>
@@ -41,8 +42,8 @@ struct RegisterResult {
   RegisterResult() = default;
   RegisterResult(const RegisterResult&) = delete;
   RegisterResult& operator=(const RegisterResult&) = delete;
-  RegisterResult(RegisterResult&& other) noexcept { *this = std::move(other); }
-  RegisterResult& operator=(RegisterResult&& other) noexcept;
+  RegisterResult(RegisterResult&&) noexcept = default;
+  RegisterResult& operator=(RegisterResult&&) noexcept = default;
 };
 
 }  // namespace ph

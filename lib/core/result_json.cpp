@@ -8,11 +8,6 @@
 
 namespace ph {
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-  return static_cast<double>(ns.count()) / 1e9;
-}
-
 void RunValues::add(const RegisterResult& r) {
   norm_error = std::max(norm_error, r.norm_error);
   simulate_seconds += r.simulate_seconds;

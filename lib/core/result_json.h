@@ -9,6 +9,7 @@
 
 #include "core/program.h"
 #include "core/register_result.h"
+#include "core/seconds.h"
 
 namespace ph {
 
@@ -64,7 +65,5 @@ Counts count_answers(std::vector<uint64_t> shots, int qubits, int top);
 std::string write_result(const ProgramHeader& header, unsigned long instructions, bool dynamic, bool has_m,
                          const RunValues& v, const std::vector<uint64_t>& shots, const std::string& state,
                          bool gpu_single, std::chrono::steady_clock::time_point start);
-
-double seconds_since(std::chrono::steady_clock::time_point start);
 
 }  // namespace ph

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/run_state.h"
+#include "core/seconds.h"
 #include "core/settings.h"
 #include "stabilizer/frame_tree.h"
 
@@ -18,9 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using ph::seconds_since;
 
 uint64_t bit(int q) { return uint64_t{1} << q; }
 
