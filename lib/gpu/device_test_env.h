@@ -19,9 +19,12 @@ namespace ph::testing {
 // True inside a process started by `rerun`.
 inline bool in_rerun() { return std::getenv("PH_TEST_RERUN") != nullptr; }
 
-// Device tests see the processor device; a rerun gets exactly the environment its caller chose.
+// Device tests see the processor device; a rerun gets exactly the environment its caller chose. PoCL runs
+// on two threads here, so that the device tests leave the other cores to tests that run beside them (some
+// measure how fast a cancel is answered).
 inline const bool kAdmitProcessorDevice = [] {
   if (!in_rerun()) setenv("PH_OPENCL_CPU", "1", 1);
+  setenv("POCL_MAX_PTHREAD_COUNT", "2", 0);
   return true;
 }();
 
