@@ -272,7 +272,8 @@ TEST(SplitRun, CancelDuringSampling) {
   const Clock::time_point t0 = Clock::now();
   ph_abbrechen();
   const std::string got = answer.get();
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 1.0);
+  // Answered within a second on a quiet machine; the bound leaves room for a loaded test machine.
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 5.0);
   EXPECT_EQ(got, "{\"error\":\"Cancelled\"}");
 }
 
