@@ -10,6 +10,10 @@
 //   profi-probe zustand FILE                             the state vector
 //   profi-probe verlauf                                  the loaded run history, newest first
 //   profi-probe kern                                     the gateway's version, threads and capabilities
+//   profi-probe lesen FILE [--format F]                  the circuit-diagram form as JSON
+//   profi-probe worte FILE [--format F] [--schuesse N]   the program in German sentences (user's locale)
+//   profi-probe umschreiben FILE [--format F]            the program in the other format, or the German
+//                                                        refusal and its line on standard error (exit 1)
 // Without --format the format is found as the Pro window finds it: OpenQASM for a ".qasm" file or a text
 // that names OPENQASM.
 #include <cctype>
@@ -18,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,9 +32,12 @@
 #include "profi/auftrag.h"
 #include "profi/ausgabe.h"
 #include "profi/profi_fehler.h"
+#include "profi/programm_leser.h"
 #include "profi/rechnen.h"
+#include "profi/umschreiben.h"
 #include "profi/verlauf_ablage.h"
 #include "profi/vorbereiten.h"
+#include "profi/worte.h"
 
 namespace {
 
@@ -40,7 +48,10 @@ int nutzung() {
                "       profi-probe erwartung FILE|- PRODUKT\n"
                "       profi-probe zustand FILE|-\n"
                "       profi-probe verlauf\n"
-               "       profi-probe kern\n";
+               "       profi-probe kern\n"
+               "       profi-probe lesen FILE|- [--format qasm|eigen]\n"
+               "       profi-probe worte FILE|- [--format qasm|eigen] [--schuesse N]\n"
+               "       profi-probe umschreiben FILE|- [--format qasm|eigen]\n";
   return 2;
 }
 
@@ -212,6 +223,82 @@ int kern() {
   return 0;
 }
 
+// Reads FILE and the options after it (--format qasm|eigen, and --schuesse N where `schuesse` is given).
+struct Programmdatei {
+  std::string text;
+  ProgrammFormat format = ProgrammFormat::eigen;
+  long long schuesse = 2048;
+};
+
+std::optional<Programmdatei> programmdatei(int argc, char** argv, bool mitSchuessen) {
+  if (argc < 3) return std::nullopt;
+  Programmdatei p;
+  const std::string datei = argv[2];
+  if (!lies(datei, p.text)) {
+    std::cerr << "profi-probe: " << datei << " lässt sich nicht lesen\n";
+    return std::nullopt;
+  }
+  p.format = vermutetesFormat(datei, p.text);
+  for (int i = 3; i < argc; i += 2) {
+    const std::string_view option = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    if (option == "--format") {
+      const auto f = programm_format::aus(argv[i + 1]);
+      if (!f) return std::nullopt;
+      p.format = *f;
+    } else if (option == "--schuesse" && mitSchuessen) {
+      const auto n = ProgrammLeser::ganzeZahl(argv[i + 1]);
+      if (!n) return std::nullopt;
+      p.schuesse = *n;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return p;
+}
+
+nlohmann::json alsJson(const Programmansicht& v) {
+  nlohmann::json gatter = nlohmann::json::array();
+  for (const Gatter& g : v.gatter) {
+    nlohmann::json o = {{"id", g.id},         {"name", g.name},    {"qubits", g.qubits},
+                        {"winkel", g.winkel}, {"spalte", g.spalte}};
+    if (g.bit) o["bit"] = *g.bit;
+    if (g.bedingung) o["bedingung"] = {{"bit", g.bedingung->bit}, {"wert", g.bedingung->wert}};
+    gatter.push_back(std::move(o));
+  }
+  nlohmann::json o = {
+      {"qubits", v.qubits}, {"spalten", v.spalten}, {"dynamisch", v.dynamisch}, {"gatter", std::move(gatter)}};
+  if (v.fehler) o["fehler"] = *v.fehler;
+  return o;
+}
+
+int lesen(int argc, char** argv) {
+  const auto p = programmdatei(argc, argv, false);
+  if (!p) return nutzung();
+  std::cout << alsJson(ProgrammLeser::lesen(p->text, p->format)).dump(2) << "\n";
+  return 0;
+}
+
+int worte(int argc, char** argv) {
+  const auto p = programmdatei(argc, argv, true);
+  if (!p) return nutzung();
+  for (const std::string& zeile : ProgrammLeser::inWorten(ProgrammLeser::lesen(p->text, p->format), p->schuesse))
+    std::cout << zeile << "\n";
+  return 0;
+}
+
+int umschreiben(int argc, char** argv) {
+  const auto p = programmdatei(argc, argv, false);
+  if (!p) return nutzung();
+  try {
+    std::cout << (p->format == ProgrammFormat::qasm ? ProgrammLeser::nachPhasenhof(p->text)
+                                                    : ProgrammLeser::nachOpenQASM(p->text));
+    return 0;
+  } catch (const ProfiFehler& e) {
+    return fehler(e);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,5 +310,8 @@ int main(int argc, char** argv) {
   if (befehl == "zustand") return zustand(argc, argv);
   if (befehl == "verlauf" && argc == 2) return verlauf();
   if (befehl == "kern" && argc == 2) return kern();
+  if (befehl == "lesen") return lesen(argc, argv);
+  if (befehl == "worte") return worte(argc, argv);
+  if (befehl == "umschreiben") return umschreiben(argc, argv);
   return nutzung();
 }

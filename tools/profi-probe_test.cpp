@@ -119,4 +119,30 @@ TEST(ProfiProbe, WrongUseExplainsItself) {
     EXPECT_EQ(starte(probe + argumente + " 2>/dev/null").status, 2) << argumente;
 }
 
+TEST(ProfiProbe, ReadsDescribesAndConvertsPrograms) {
+  const nlohmann::json ansicht = nlohmann::json::parse(starte(probe + " lesen " + daten + "dynamisch.txt").aus);
+  EXPECT_EQ(ansicht["qubits"], 2);
+  EXPECT_EQ(ansicht["spalten"], 2);  // X on wire 1 stands beside H
+  EXPECT_EQ(ansicht["dynamisch"], true);
+  EXPECT_EQ(ansicht["gatter"][2]["bedingung"], nlohmann::json::parse(R"({"bit": 0, "wert": 1})"));
+
+  // The user's numbers come from the environment: grouping in German, none in the neutral locale.
+  const std::string bell = " worte " + daten + "bell.txt";
+  EXPECT_EQ(starte("LC_ALL=de_DE.UTF-8 " + probe + bell).aus,
+            "Schritt 1: Münze schnippen (H) auf Qubit 0.\nSchritt 2: Wenn-dann (CX) von Qubit 0 auf Qubit 1.\n"
+            "Zum Schluss: alle 2 Qubits messen, 2.048-mal.\n");
+  EXPECT_TRUE(starte("LC_ALL=C.UTF-8 " + probe + bell + " --schuesse 4096")
+                  .aus.ends_with("\nZum Schluss: alle 2 Qubits messen, 4096-mal.\n"));
+
+  const Ergebnis qasm = starte(probe + " umschreiben " + daten + "bell.txt");
+  EXPECT_EQ(qasm.status, 0);
+  EXPECT_EQ(qasm.aus,
+            "OPENQASM 2.0;\ninclude \"qelib1.inc\";\n// Umgeschrieben aus dem Phasenhof-Format\nqreg q[2];\n"
+            "creg c[2];\nh q[0];\ncx q[0], q[1];\nmeasure q -> c;\n");
+  EXPECT_TRUE(starte(probe + " umschreiben " + daten + "bell.qasm").aus.starts_with("# Umgeschrieben aus OpenQASM\n"));
+  const Ergebnis abgelehnt = starte("printf 'QUBITS 2\\nCNOT 0 1\\n' | " + probe + " umschreiben - 2>&1");
+  EXPECT_EQ(abgelehnt.status, 1);
+  EXPECT_EQ(abgelehnt.aus, "fehler: Zeile 2: „CNOT 0 1“ lässt sich nicht umschreiben.\nzeile: 2\n");
+}
+
 }  // namespace
