@@ -261,8 +261,8 @@ TEST(SplitRun, PlansBeyondTheMachineAreRefusedUpFront) {
   EXPECT_EQ(j, json::parse(R"({"error":"Not enough memory for the state"})"));
 }
 
-TEST(SplitRun, CancelDuringSampling) {
-  // 256 branch pairs of 16 qubits: the Gram matrix and the marginal take seconds.
+TEST(SplitRun, CancelDuringALongRun) {
+  // 256 branch pairs of 16 qubits: bridging, flushing and above all sampling take seconds.
   ASSERT_EQ(ph_start(kThreads), 0);
   SplitSettings settings(32, 16, 8);
   const std::string text = rigid_blocks(16, 8, 1, "PHASENHOF_CORE_V1 32 1000 1 samples");

@@ -26,7 +26,7 @@ size_t slot_count(unsigned long long items) { return static_cast<size_t>(std::ma
 
 // G[j][k] = sum over x of conj(br_j[x]) br_k[x] (-1)^popcount(x & zmask); each sum split into parts
 // whose partial sums are added in part order. G is Hermitian: the lower triangle is the conjugate of
-// the upper one, which is what its own sum would give exactly. Polls the cancel byte per row.
+// the upper one, which is what its own sum would give exactly. Polls the cancel byte per tile.
 std::vector<cplx> gram(const std::vector<State>& br, uint64_t zmask) {
   const size_t m = br.size();
   std::vector<cplx> g(m * m);
@@ -42,6 +42,8 @@ std::vector<cplx> gram(const std::vector<State>& br, uint64_t zmask) {
       std::vector<double> acc(count * 2, 0.0);
       const cplx* aj = br[j].amps.data;
       for (unsigned long long t = b; t < e; t += kTile) {
+        // A cancel ends the parts early; the calling thread raises it after the loop.
+        if (ph::cancel_flag.load(std::memory_order_relaxed) != 0) return;
         const unsigned long long te = std::min(t + kTile, e);
         for (size_t k = 0; k < count; ++k) {
           const cplx* ak = br[j + k].amps.data;
@@ -63,6 +65,7 @@ std::vector<cplx> gram(const std::vector<State>& br, uint64_t zmask) {
       }
       std::copy(acc.begin(), acc.end(), slots.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(part) * count * 2));
     });
+    ph::poll_cancel();
     for (size_t k = 0; k < count; ++k) {
       double re = 0, im = 0;
       for (size_t p = 0; p < parts; ++p) {
@@ -122,6 +125,7 @@ void Side::duplicate() {
   const size_t m = branches.size();
   branches.reserve(2 * m);
   for (size_t i = 0; i < m; ++i) {
+    ph::poll_cancel();
     State copy(n);
     copy.amps = ph::take(copy.size(), false);
     const cplx* from = branches[i].amps.data;
@@ -223,6 +227,7 @@ void Sim::step(const Op& op) {
   Side& other = half(tgt);
   const int lc = local[static_cast<size_t>(ctl)], lt = local[static_cast<size_t>(tgt)];
   for (uint64_t i = 0; i < m; ++i) {
+    ph::poll_cancel();
     h.project(i, lc, 0);
     h.project(m + i, lc, 1);
     other.apply_single(m + i, lt, x);
@@ -316,6 +321,7 @@ std::vector<uint64_t> Sim::sample(int shots, int n) {
     if (w_total > 0) {
       // Rejection sampling: branch by weight, y from that branch, accepted with |psi|^2 / (W^2 q).
       for (uint64_t budget = 64 * m + 256; left > 0 && budget > 0; --budget) {
+        if ((budget & 255) == 0) ph::poll_cancel();
         const size_t i = first_reaching(cumulative.data(), m, unit_draw(rng) * w_total);
         const uint64_t y = first_reaching(sums.data() + i * nb, nb, unit_draw(rng) * norms[i]);
         cplx psi(0.0, 0.0);
@@ -337,11 +343,13 @@ std::vector<uint64_t> Sim::sample(int shots, int n) {
     exact.assign(nb, 0.0);
     ph::parallel(nb, [&](unsigned long long b, unsigned long long e) {
       for (unsigned long long y = b; y < e; ++y) {
+        if ((y & 1023) == 0 && ph::cancel_flag.load(std::memory_order_relaxed) != 0) return;
         cplx psi(0.0, 0.0);
         for (size_t k = 0; k < m; ++k) psi += a[k] * bs[k].amps.data[y];
         exact[y] = std::norm(psi);
       }
     });
+    ph::poll_cancel();
     running(exact);
     const double t = exact.back();
     if (!(t > 0)) throw std::invalid_argument("split: empty conditional");

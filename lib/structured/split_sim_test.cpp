@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <map>
 #include <random>
 
@@ -305,6 +307,45 @@ TEST(SplitSim, CancelStopsZAndSample) {
   EXPECT_THROW(sim.sample(10, 2), std::runtime_error);
   ph::cancel_flag.store(0);
   EXPECT_DOUBLE_EQ(sim.z(3), 1.0);
+}
+
+TEST(SplitSim, CancelFromAnotherThreadDuringSampling) {
+  // 256 branch pairs of 16 qubits: the Gram matrix, the marginal and the draws take seconds.
+  ph::install_pool(4);
+  ph::run_threads = 4;
+  std::vector<uint8_t> side(32, 0);
+  for (int q = 16; q < 32; ++q) side[static_cast<size_t>(q)] = 1;
+  ph::Rng rng(9);
+  Sim sim(plan_of(side), 32, rng);
+  std::mt19937_64 gates(4);
+  for (int q = 0; q < 32; ++q) {
+    Op u;
+    u.target = q;
+    u.matrix = ph::testing::random_unitary(gates);
+    sim.step(u);
+  }
+  for (int k = 0; k < 8; ++k) sim.step(bridge(ph::kMultiX, k % 2 ? 16 + k : k, k % 2 ? k : 16 + k));
+  for (int q = 0; q < 32; ++q) {
+    Op u;
+    u.target = q;
+    u.matrix = ph::testing::random_unitary(gates);
+    sim.step(u);
+  }
+  finish(sim);
+  auto answer = std::async(std::launch::async, [&] { return sim.sample(100000, 32).size(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "finished before the cancel";
+  const auto t0 = std::chrono::steady_clock::now();
+  ph::cancel_flag.store(1);
+  try {
+    answer.get();
+    ADD_FAILURE() << "not cancelled";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Cancelled");
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0);
+  ph::cancel_flag.store(0);
+  ph::run_threads = 1;
 }
 
 }  // namespace
