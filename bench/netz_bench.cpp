@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   ph::install_pool(all_threads());
   const int all = all_threads();
   for (int n : {256, 1024})
-    for (int t : {1, all}) benchmark::RegisterBenchmark("gemm", product)->Args({n, t})->Unit(benchmark::kMillisecond);
-  for (int t : {1, all}) benchmark::RegisterBenchmark("measure_rate", probe)->Arg(t)->Unit(benchmark::kMillisecond);
+    for (int t : {1, all}) benchmark::RegisterBenchmark("gemm", product)->Args({n, t})->Unit(benchmark::kMillisecond)->UseRealTime();
+  for (int t : {1, all}) benchmark::RegisterBenchmark("measure_rate", probe)->Arg(t)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("kernel: %s\n", ph::isa_name(ph::active_isa()));

@@ -251,6 +251,17 @@ TEST(KetteRuns, BrickworkOfSixtyQubitsMatchesLightCones) {
   }
 }
 
+TEST(KetteRuns, ExampleChainOfFortyEightQubits) {
+  std::ifstream f(std::string(PH_TESTDATA) + "/programs/mps_chain_48.txt");
+  std::stringstream text;
+  text << f.rdbuf();
+  Env env({});
+  const json j = rechnen(text.str());
+  EXPECT_EQ(j["method"], "mps");
+  EXPECT_LE(j["bond"].get<int>(), 4);
+  EXPECT_EQ(j["shots"], 4096);
+}
+
 TEST(KetteRuns, CancelEndsALongSamplingRun) {
   std::mt19937_64 rng(61);
   std::vector<std::vector<double>> angles;

@@ -90,6 +90,23 @@ TEST(NetzRun, AnswerTexts) {
   EXPECT_NE(rechnen("PHASENHOF_CORE_V1 1 1 7 netz amplitude 1\nX 0\n").find("\"status\": \"completed\""), std::string::npos);
 }
 
+std::string read_file(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(NetzRun, ExamplePrograms) {
+  const json a = json::parse(rechnen(read_file(std::string(PH_TESTDATA) + "/programs/netz_amplitude.txt")));
+  EXPECT_EQ(a["ergebnis"]["amplitude"][0].get<double>(), 0.70710678118654746);
+  const json b = json::parse(rechnen(read_file(std::string(PH_TESTDATA) + "/programs/netz_block.txt")));
+  EXPECT_NEAR(b["ergebnis"]["blocksumme"].get<double>(), 0.5, 1e-15);
+  // The exact-answers question is not in this build: an error, never a made-up answer.
+  const json c = json::parse(rechnen(read_file(std::string(PH_TESTDATA) + "/programs/netz_antworten.txt")));
+  EXPECT_TRUE(c.contains("error"));
+}
+
 TEST(NetzRun, BadInput) {
   struct Case {
     std::string program, error;
