@@ -19,6 +19,7 @@
 #include "core/phasenhof.h"
 #include "core/run_state.h"
 #include "core/settings.h"
+#include "structured/python_reference.h"
 
 namespace kette {
 namespace {
@@ -64,11 +65,7 @@ std::vector<std::string> reference(const std::vector<std::string>& programs) {
     std::ofstream f(in);
     for (const auto& p : programs) f << p << "---\n";
   }
-  FILE* p = popen(("/usr/bin/python3 " + std::string(PH_TESTDATA) + "/reference/statevector.py < " + in).c_str(), "r");
-  std::string all;
-  char buf[65536];
-  for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) all.append(buf, n);
-  if (p) pclose(p);
+  const std::string all = python_output(reference_script("statevector.py"), in);
   std::vector<std::string> lines;
   std::istringstream s(all);
   for (std::string line; std::getline(s, line);) lines.push_back(line);

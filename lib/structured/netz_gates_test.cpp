@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include "structured/python_reference.h"
 
 namespace netz {
 namespace {
@@ -48,12 +49,7 @@ TEST(GateMatrix, AllNamesMatchReference) {
       f << "\n";
     }
   }
-  FILE* p = popen(("/usr/bin/python3 " + script + " < " + in).c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string all;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) all.append(buf, n);
-  pclose(p);
+  const std::string all = python_output(script, in);
   std::istringstream lines(all);
   for (const Gate& g : all_gates()) {
     const std::vector<cplx> m = gate_matrix(g);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include "structured/python_reference.h"
 
 namespace netz {
 namespace {
@@ -91,12 +92,7 @@ TEST(Order, StateVectorsMatchReference) {
   }
   const std::string in = std::string(PH_BUILD_ROOT) + "/netz_order_programs.txt";
   std::ofstream(in) << programs;
-  FILE* p = popen(("/usr/bin/python3 " + std::string(PH_TESTDATA) + "/reference/statevector.py < " + in).c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string all;
-  char buf[65536];
-  for (size_t k; (k = fread(buf, 1, sizeof buf, p)) > 0;) all.append(buf, k);
-  pclose(p);
+  const std::string all = python_output(reference_script("statevector.py"), in);
   std::istringstream lines(all);
   std::vector<int> open;
   for (int q = n - 1; q >= 0; --q) open.push_back(q);  // first open qubit = most significant bit

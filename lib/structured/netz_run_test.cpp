@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "core/phasenhof.h"
+#include "structured/python_reference.h"
 
 namespace netz {
 namespace {
@@ -170,11 +171,7 @@ std::vector<std::vector<double>> reference_probabilities(const std::vector<std::
     std::ofstream f(in);
     for (const auto& p : programs) f << p << "---\n";
   }
-  FILE* p = popen(("/usr/bin/python3 " + std::string(PH_TESTDATA) + "/reference/statevector.py < " + in).c_str(), "r");
-  std::string all;
-  char buf[65536];
-  for (size_t k; p && (k = fread(buf, 1, sizeof buf, p)) > 0;) all.append(buf, k);
-  if (p) pclose(p);
+  const std::string all = python_output(reference_script("statevector.py"), in);
   std::vector<std::vector<double>> out;
   std::istringstream lines(all);
   for (std::string line; std::getline(lines, line);) {

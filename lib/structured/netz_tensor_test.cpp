@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include "structured/python_reference.h"
 
 namespace netz {
 namespace {
@@ -86,12 +87,7 @@ TEST(Tensor, RandomTensorsMatchEinsum) {
       f << json{{"a", pack(c.a)}, {"b", pack(c.b)}, {"order", c.order}}.dump() << "\n";
     }
   }
-  FILE* p = popen(("/usr/bin/python3 " + std::string(PH_TESTDATA) + "/reference/einsum.py < " + in).c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string all;
-  char buf[65536];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) all.append(buf, n);
-  pclose(p);
+  const std::string all = python_output(reference_script("einsum.py"), in);
   std::istringstream lines(all);
   auto close = [](const std::vector<cplx>& got, const json& want) {
     if (want.size() != 2 * got.size()) return false;
