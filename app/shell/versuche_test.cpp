@@ -61,7 +61,7 @@ TEST(VersuchePruefen, TablePresets) {
       {R"({"preset": "grover", "target": -1})", "Ungültige Eingabe."},
       {R"({"preset": "grover", "target": 1e30})", "Ungültige Eingabe."},
       {R"({"preset": "bell", "backend": 7})", R"({"backend":"auto","phase":180,"preset":"bell"})"},
-      {R"({"preset": "teilchenlabor"})", "Wähle einen der angebotenen Lernversuche."},
+      {R"({"preset": "teilchenlabor"})", "Ungültige Einstellungen für das Teilchenlabor."},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.anfrage);

@@ -1,0 +1,81 @@
+// The particle-lab page in the main window: a 16-site lab run and a 40-site wall on the real library.
+#include <gtest/gtest.h>
+
+#include "gui_hilfe.h"
+#include "plattform/vorgaben.h"
+#include "shell/steuerung.h"
+
+namespace {
+
+class TeilchenlaborSeite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = gui::anwendung();
+    plattform::Vorgaben::global().setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
+    steuerung = std::make_unique<Steuerung>(app);
+    steuerung->starten();
+    web = steuerung->web();
+    ASSERT_TRUE(gui::geladen(web));
+    webkit_web_view_load_uri(web, "phasenhof://app/teilchenlabor");
+    ASSERT_TRUE(gui::geladen(web));
+  }
+
+  std::string text(const std::string& id) {
+    return gui::js(web, "const e = document.getElementById('" + id + "'); return e ? e.textContent : null;").text;
+  }
+
+  void ausfuehren(const std::string& skript) {
+    auto r = gui::js(web, skript + " return true;");
+    ASSERT_TRUE(r.ok) << r.text;
+  }
+
+  Glib::RefPtr<Gtk::Application> app;
+  std::unique_ptr<Steuerung> steuerung;
+  WebKitWebView* web = nullptr;
+};
+
+TEST_F(TeilchenlaborSeite, FormOffersOnlyAllowedCombinations) {
+  auto optionen = [&](const std::string& id) {
+    return gui::js(web, "return [...document.getElementById('" + id + "').options].map((o) => o.value).join(',');").text;
+  };
+  EXPECT_EQ(optionen("labor-plaetze"), "\"16,20,24,28,30,32\"");
+  EXPECT_EQ(optionen("labor-wechselwirkung"), "\"0,5,10,15,20,25,30\"");
+  EXPECT_EQ(optionen("wand-plaetze"), "\"40,60\"");
+  ausfuehren("const p = document.getElementById('labor-plaetze'); p.value = '32'; p.dispatchEvent(new Event('change'));");
+  EXPECT_EQ(optionen("labor-schritte"), "\"40\"");
+  ausfuehren("const s = document.getElementById('labor-start'); s.value = 'paar'; s.dispatchEvent(new Event('change'));");
+  EXPECT_EQ(optionen("labor-plaetze"), "\"16,20,24,28,30,32,60\"");
+  EXPECT_EQ(optionen("labor-schritte"), "\"40,80,120\"");
+}
+
+TEST_F(TeilchenlaborSeite, LabDrawsTheHeatMapAndTheWallListsItsRows) {
+  ausfuehren("document.getElementById('start-labor').click();");
+  ASSERT_TRUE(gui::warteBis([&] { return text("status-labor") == "\"completed\""; }, 60000)) << text("fehler");
+  EXPECT_EQ(text("teilchen"), "\"8\"");
+  EXPECT_EQ(text("feld"), "\"12870\"");
+  EXPECT_EQ(text("pruefung").find("\"exakte Lösung freier Fermionen"), 0u) << text("pruefung");
+  // The heat map's top-left cell (an occupied site at the start) is dark, its top-right cell white.
+  EXPECT_EQ(gui::js(web, "const g = document.getElementById('dichte').getContext('2d');"
+                         "return [...g.getImageData(2, 2, 1, 1).data.slice(0, 3), ...g.getImageData(477, 2, 1, 1).data.slice(0, 3)];")
+                .text,
+            "[30,75,180,255,255,255]");
+  gui::pumpen(300);
+  gui::bildschirmfoto("teilchenlabor-heatmap");
+
+  ausfuehren("document.getElementById('start-wand').click();");
+  ASSERT_TRUE(gui::warteBis([&] { return text("status-wand") == "\"completed\"" || text("status-wand") == "\"failed\""; },
+                            100000));
+  EXPECT_EQ(text("status-wand"), "\"completed\"") << text("fehler");
+  const int zeilen = std::stoi(gui::js(web, "return document.querySelectorAll('#wand-reihe tbody tr').length;").text);
+  const std::string wand = text("wand");
+  if (wand == "\"bis zum Ende ohne Wand\"") {
+    EXPECT_EQ(zeilen, 12);
+  } else {
+    EXPECT_EQ(wand, "\"" + std::to_string(zeilen + 1) + "\"");
+  }
+  ausfuehren("document.getElementById('wandversuch').scrollIntoView();");
+  gui::pumpen(300);
+  gui::bildschirmfoto("teilchenlabor-wand");
+}
+
+}  // namespace
