@@ -88,7 +88,6 @@ TEST(TeilchenlaborEcht, LibraryTextsItMatches) {
   json zuGross = kern.rechnen(gross);
   ASSERT_TRUE(zuGross.contains("error")) << zuGross.dump().substr(0, 300);
   EXPECT_NE(zuGross["error"].get<std::string>().find("does not fit"), std::string::npos) << zuGross.dump();
-
 }
 
 }  // namespace
