@@ -59,7 +59,8 @@ TEST_F(TeilchenlaborSeite, LabDrawsTheHeatMapAndTheWallListsItsRows) {
                          "return [...g.getImageData(2, 2, 1, 1).data.slice(0, 3), ...g.getImageData(477, 2, 1, 1).data.slice(0, 3)];")
                 .text,
             "[30,75,180,255,255,255]");
-  gui::pumpen(300);
+  EXPECT_TRUE(gui::textGemalt(*steuerung->fenster()));
+  gui::pumpen(1000);
   gui::bildschirmfoto("teilchenlabor-heatmap");
 
   ausfuehren("document.getElementById('start-wand').click();");
@@ -71,10 +72,10 @@ TEST_F(TeilchenlaborSeite, LabDrawsTheHeatMapAndTheWallListsItsRows) {
   if (wand == "\"bis zum Ende ohne Wand\"") {
     EXPECT_EQ(zeilen, 12);
   } else {
-    EXPECT_EQ(wand, "\"" + std::to_string(zeilen + 1) + "\"");
+    EXPECT_EQ(wand, nlohmann::json(std::to_string(zeilen + 1)).dump());
   }
   ausfuehren("document.getElementById('wandversuch').scrollIntoView();");
-  gui::pumpen(300);
+  gui::pumpen(1000);
   gui::bildschirmfoto("teilchenlabor-wand");
 }
 
