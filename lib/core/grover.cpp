@@ -230,7 +230,29 @@ struct CheckLanes {
   }
 
   double lane(const V2 (&v)[kPairs], int l) const { return v[l / 2][l % 2]; }
+
+  // The part's norm and largest deviation, its lanes added in order.
+  void store(double& norm, double& error) const {
+    double s = 0, c = 0, e = 0;
+    for (int l = 0; l < kSumLanes; ++l) {
+      s += lane(sum, l);
+      c += lane(corr, l);
+      e = worse(e, lane(err, l));
+    }
+    norm = s + c;
+    error = e;
+  }
 };
+
+// Per-part results combined in part order.
+CheckValues combine_parts(const std::vector<double>& norms, const std::vector<double>& errors) {
+  CheckValues v;
+  for (size_t p = 0; p < norms.size(); ++p) {
+    v.norm += norms[p];
+    v.max_error = worse(v.max_error, errors[p]);
+  }
+  return v;
+}
 
 // Norm (compensated sum of squares) and largest deviation from the expected amplitudes; per-part results
 // are combined in part order.
@@ -247,21 +269,9 @@ CheckValues check_state(const double* x, uint64_t size, uint64_t target, double 
     } else {
       lanes.range(x, begin, end, expect_other);
     }
-    double s = 0, c = 0, e = 0;
-    for (int l = 0; l < kSumLanes; ++l) {
-      s += lanes.lane(lanes.sum, l);
-      c += lanes.lane(lanes.corr, l);
-      e = worse(e, lanes.lane(lanes.err, l));
-    }
-    norms[static_cast<size_t>(part)] = s + c;
-    errors[static_cast<size_t>(part)] = e;
+    lanes.store(norms[static_cast<size_t>(part)], errors[static_cast<size_t>(part)]);
   });
-  CheckValues v;
-  for (size_t p = 0; p < norms.size(); ++p) {
-    v.norm += norms[p];
-    v.max_error = worse(v.max_error, errors[p]);
-  }
-  return v;
+  return combine_parts(norms, errors);
 }
 
 // Amplitude readers of the two states: doubles on the processor, (hi, lo) float pairs on the card.
@@ -310,21 +320,9 @@ CheckValues check_card(const float* f, uint64_t size, uint64_t target, double ex
                                      : static_cast<int>((i - target - 1) % kSumLanes);
       lanes.add(lane, x[i], i == target ? expect_target : expect_other);
     }
-    double s = 0, c = 0, e = 0;
-    for (int l = 0; l < kSumLanes; ++l) {
-      s += lanes.lane(lanes.sum, l);
-      c += lanes.lane(lanes.corr, l);
-      e = worse(e, lanes.lane(lanes.err, l));
-    }
-    norms[static_cast<size_t>(part)] = s + c;
-    errors[static_cast<size_t>(part)] = e;
+    lanes.store(norms[static_cast<size_t>(part)], errors[static_cast<size_t>(part)]);
   });
-  CheckValues v;
-  for (size_t p = 0; p < norms.size(); ++p) {
-    v.norm += norms[p];
-    v.max_error = worse(v.max_error, errors[p]);
-  }
-  return v;
+  return combine_parts(norms, errors);
 }
 
 // Draws the shots: a block by its cumulative probability, then the amplitude inside the block.
