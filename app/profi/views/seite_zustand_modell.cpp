@@ -1,0 +1,28 @@
+#include "profi/views/seite_zustand_modell.h"
+
+#include "profi/views/ergebnis_zahlen.h"
+#include "profi/zahlform.h"
+
+namespace profi::ansicht::zustand {
+
+Gesicht gesicht(const Lauf& lauf) {
+  if (lauf.dynamisch) return Gesicht::dynamisch;
+  if (lauf.qubits > kHoechsteQubits) return Gesicht::zuBreit;
+  if (lauf.zustand) return Gesicht::liste;
+  return Gesicht::angebot;
+}
+
+std::string zuBreitSatz(const Lauf& lauf) {
+  return "Den ganzen Zustand zeigt die App bis 14 Qubits. Dieses Programm hat " + ganzeZahlText(lauf.qubits) +
+         ".";
+}
+
+std::string listenSatz(size_t amplituden) {
+  return ganzeZahlText(static_cast<long long>(amplituden)) + " Amplituden ungleich null, Qubit 0 steht rechts.";
+}
+
+Zeile zeile(const Amplitude& a) {
+  return {"|" + a.basis + "⟩", mitVorzeichen(a.re, 10), mitVorzeichen(a.im, 10), festKomma(a.p(), 10)};
+}
+
+}  // namespace profi::ansicht::zustand
