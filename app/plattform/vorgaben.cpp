@@ -74,6 +74,28 @@ std::optional<bool> Vorgaben::wahr(std::string_view schluessel) const {
   return wert != FALSE;
 }
 
+std::vector<std::string> Vorgaben::textListe(std::string_view schluessel) const {
+  const std::string k(schluessel);
+  std::lock_guard halt(lock_);
+  gsize anzahl = 0;
+  gchar** werte = g_key_file_get_string_list(datenbank_, gruppe, k.c_str(), &anzahl, nullptr);
+  std::vector<std::string> liste;
+  for (gsize i = 0; werte != nullptr && i < anzahl; ++i) liste.emplace_back(werte[i]);
+  g_strfreev(werte);
+  return liste;
+}
+
+std::optional<std::string> Vorgaben::setzeTextListe(std::string_view schluessel,
+                                                    const std::vector<std::string>& werte) {
+  const std::string k(schluessel);
+  std::vector<const gchar*> zeiger;
+  for (const std::string& w : werte) zeiger.push_back(w.c_str());
+  zeiger.push_back(nullptr);
+  std::lock_guard halt(lock_);
+  g_key_file_set_string_list(datenbank_, gruppe, k.c_str(), zeiger.data(), werte.size());
+  return sichern();
+}
+
 std::optional<std::string> Vorgaben::setzeText(std::string_view schluessel, std::string_view wert) {
   const std::string k(schluessel), w(wert);
   std::lock_guard halt(lock_);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _GKeyFile GKeyFile;
 
@@ -30,6 +31,8 @@ class Vorgaben {
   std::optional<long long> ganzzahl(std::string_view schluessel) const;
   std::optional<double> zahl(std::string_view schluessel) const;
   std::optional<bool> wahr(std::string_view schluessel) const;
+  // A list of texts (the key file's list form); empty when the key is missing or holds no list.
+  std::vector<std::string> textListe(std::string_view schluessel) const;
 
   // Each change is saved at once; the answer is the system's error text when saving failed (the value
   // is kept in memory all the same).
@@ -37,6 +40,7 @@ class Vorgaben {
   std::optional<std::string> setzeGanzzahl(std::string_view schluessel, long long wert);
   std::optional<std::string> setzeZahl(std::string_view schluessel, double wert);
   std::optional<std::string> setzeWahr(std::string_view schluessel, bool wert);
+  std::optional<std::string> setzeTextListe(std::string_view schluessel, const std::vector<std::string>& werte);
   std::optional<std::string> entfernen(std::string_view schluessel);
 
  private:

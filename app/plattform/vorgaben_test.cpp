@@ -100,3 +100,25 @@ TEST_F(VorgabenTest, AnUnreadableFileReadsAsEmptyAndASaveFailureIsReported) {
 
 }  // namespace
 }  // namespace plattform
+
+namespace plattform {
+namespace {
+
+TEST(VorgabenListe, ListsOfTextsSurviveANewStartWithSeparatorsInside) {
+  const auto ordner = std::filesystem::temp_directory_path() / "ph-vorgaben-liste";
+  std::filesystem::remove_all(ordner);
+  const std::vector<std::string> pfade = {"/opt/py;thon/bin/python3", "/home/a b/venv/bin/python", "x\\y"};
+  {
+    Vorgaben v(ordner / "vorgaben.ini");
+    EXPECT_TRUE(v.textListe("tempoPython").empty());
+    EXPECT_FALSE(v.setzeTextListe("tempoPython", pfade));
+  }
+  Vorgaben v(ordner / "vorgaben.ini");
+  EXPECT_EQ(v.textListe("tempoPython"), pfade);
+  EXPECT_FALSE(v.setzeText("einzeln", "nur ein Text"));
+  EXPECT_EQ(v.textListe("einzeln"), std::vector<std::string>{"nur ein Text"});
+  std::filesystem::remove_all(ordner);
+}
+
+}  // namespace
+}  // namespace plattform

@@ -1,6 +1,5 @@
 #include "shell/einrichten.h"
 
-bool Einrichten::nichtInstalliert() { return false; }
+bool Einrichten::nichtInstalliert() { return nichtInstalliert(Orte::diese().wurzel); }
 
 bool Einrichten::bitteInstallieren() { return nichtInstalliert(); }
-

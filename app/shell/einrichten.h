@@ -1,11 +1,111 @@
-// Setup advice for a copy that is not installed. Stand-in until the setup of the command-line link and
-// the Python package exists: a copy here always counts as installed, so no advice is given. Main thread.
+// The setup actions of the application menu, each ending in one alert: the command-line link into the
+// user's search path, the offline install of the Python package into an interpreter the user picks, and
+// the advice against running from a mounted image. No state between actions. The entry points run on the
+// main thread; the steps below them take their places as parameters and show nothing, so each answers the
+// alert it would show.
 #pragma once
 
-struct Einrichten {
-  // True when the running copy lies where it should not stay (never, for now).
-  static bool nichtInstalliert();
-  // Shows the install advice when `nichtInstalliert` holds; answers whether it did.
-  static bool bitteInstallieren();
-};
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
+struct Einrichten {
+  // One alert: title, text, and the text of the "Befehl kopieren" button when it has one.
+  struct Meldung {
+    std::string titel;
+    std::string text;
+    std::optional<std::string> kopieren;
+    bool operator==(const Meldung&) const = default;
+  };
+
+  // One probed interpreter.
+  struct PythonInfo {
+    std::string pfad;
+    bool numpy = false;
+    bool verwaltet = false;  // managed by the system's package manager: pip refuses to install there
+    bool operator==(const PythonInfo&) const = default;
+  };
+
+  // The application's install tree: bin/, libexec/phasenhof/, share/phasenhof/.
+  struct Orte {
+    std::filesystem::path wurzel;
+    // The running program's install tree.
+    static Orte diese();
+    std::filesystem::path cli() const { return wurzel / "libexec" / "phasenhof" / "phasenhof"; }
+    std::filesystem::path pythonOrdner() const { return wurzel / "share" / "phasenhof" / "python"; }
+  };
+
+  // Where the link may go: each system folder when the user may write there (such a folder is on every
+  // search path), else always `eigener`.
+  struct LinkOrte {
+    std::vector<std::filesystem::path> system;
+    std::filesystem::path eigener;
+    // "/usr/local/bin", then heim/.local/bin.
+    static LinkOrte fuer(const std::filesystem::path& heim);
+  };
+
+  // Time limits of the Python runs; a run past its limit is killed and counts as failed.
+  struct Grenzen {
+    std::chrono::milliseconds probe{15000};
+    std::chrono::milliseconds pip{30000};
+    std::chrono::milliseconds installation{300000};
+    std::chrono::milliseconds importPruefung{60000};
+  };
+
+  // --- entry points (main thread) ---
+  static bool nichtInstalliert();
+  // Shows alert 1 when `nichtInstalliert`; answers whether it did.
+  static bool bitteInstallieren();
+  static void kommandozeile();
+  // Probes the candidates in the background, then opens the chooser.
+  static void pythonPaket();
+  // The chooser for the sorted interpreters; the install runs in the background and ends in an alert.
+  static void pythonPaketWaehlen(std::vector<PythonInfo> liste);
+
+  // Switches the local service: a running one stops ("Lokaler Dienst aus"), else it starts and reports its
+  // address or why it could not.
+  static void dienstUmschalten();
+  // The alert of the setup actions: title, text, "Fertig" and, with a copy text, "Befehl kopieren", which
+  // puts that text on the clipboard. Modal over the active, the main or the first visible window.
+  static void melden(const std::string& titel, const std::string& text,
+                     const std::optional<std::string>& kopieren = std::nullopt);
+
+  // --- the steps ---
+  // An install tree inside a mounted image (a path holding "/.mount_" or beginning "/media/" or
+  // "/run/media/").
+  static bool nichtInstalliert(const std::filesystem::path& wurzel);
+  // The user's login shell: the password database, else $SHELL, else /bin/sh.
+  static std::string loginShell();
+  // The search path of `shell` started as a login and interactive shell, at most `grenze`; empty when it
+  // cannot be started, fails or takes longer.
+  static std::vector<std::string> shellPfad(const std::string& shell = loginShell(),
+                                            std::chrono::milliseconds grenze = std::chrono::seconds(5));
+  // Alert 1 for an install tree that is not installed.
+  static std::optional<Meldung> installationsHinweis(const Orte& orte);
+  // The whole command-line setup: link `orte.cli()` into the first folder of `linkOrte`; `suchpfad` answers
+  // the folders the user's shells search (asked only once the link is in place), `shell` names the start
+  // file of alert 6.
+  static Meldung kommandozeileEinrichten(const Orte& orte, const LinkOrte& linkOrte,
+                                         const std::function<std::vector<std::string>()>& suchpfad,
+                                         const std::string& shell);
+  // The login shell's search path followed by this process's PATH.
+  static std::vector<std::string> suchpfad();
+  // Alert 1 or 7 before the Python setup starts, or nothing when it may.
+  static std::optional<Meldung> paketVorab(const Orte& orte);
+  // The wheel: the first file of the install's python folder (listing order) ending exactly in ".whl".
+  static std::optional<std::filesystem::path> rad(const Orte& orte);
+  static PythonInfo pythonPruefen(const std::string& pfad,
+                                  std::chrono::milliseconds grenze = std::chrono::seconds(15));
+  // Stable sort by rank: NumPy and not managed, then no NumPy, then managed.
+  static std::vector<PythonInfo> sortiert(std::vector<PythonInfo> liste);
+  // The chooser's line for one interpreter.
+  static std::string eintrag(const PythonInfo& info);
+  // A chosen folder's interpreter: bin/python3, else bin/python, whichever is executable first.
+  static std::optional<std::string> pythonImOrdner(const std::filesystem::path& ordner);
+  // The install of `rad` into `python` with its own pip, offline; answers alert 9 to 13.
+  static Meldung installieren(const std::string& python, const std::filesystem::path& rad, const Grenzen& grenzen);
+  static Meldung installieren(const std::string& python, const std::filesystem::path& rad);
+};

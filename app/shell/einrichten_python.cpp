@@ -1,0 +1,113 @@
+// The Python package: the wheel in the install tree, probing interpreters, and the offline install.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <glib.h>
+#include <nlohmann/json.hpp>
+
+#include "plattform/dateien.h"
+#include "plattform/kindprozess.h"
+#include "shell/einrichten.h"
+#include "shell/einrichten_texte.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Prints {"numpy": ..., "verwaltet": ...}: NumPy can be found; the standard library is marked externally
+// managed and the interpreter is not inside a virtual environment.
+constexpr const char* kProbe =
+    "import json,os,sysconfig,importlib.util as u; print(json.dumps({'numpy': u.find_spec('numpy') is not None, "
+    "'verwaltet': os.path.exists(os.path.join(sysconfig.get_path('stdlib'), 'EXTERNALLY-MANAGED')) and "
+    "__import__('sys').prefix == __import__('sys').base_prefix}))";
+
+// Python runs start in the temporary folder, so a folder "phasenhof" or "numpy" in the application's own
+// working folder cannot stand in for the installed package.
+std::string arbeitsordner() { return g_get_tmp_dir(); }
+
+plattform::KindLauf pythonLauf(const std::string& python, const std::vector<std::string>& argumente,
+                               std::chrono::milliseconds grenze, plattform::Fehlerausgabe fehler) {
+  return plattform::kindAusfuehren(python, argumente, grenze, fehler, arbeitsordner());
+}
+
+int rang(const Einrichten::PythonInfo& info) {
+  if (info.verwaltet) return 2;
+  return info.numpy ? 0 : 1;
+}
+
+}  // namespace
+
+std::optional<fs::path> Einrichten::rad(const Orte& orte) {
+  const fs::path ordner = orte.pythonOrdner();
+  for (const std::string& name : plattform::eintraege(ordner)) {
+    if (fs::path(name).extension() == ".whl") return ordner / name;
+  }
+  return std::nullopt;
+}
+
+std::optional<Einrichten::Meldung> Einrichten::paketVorab(const Orte& orte) {
+  if (auto hinweis = installationsHinweis(orte)) return hinweis;
+  if (!rad(orte)) return einrichten_texte::radFehlt();
+  return std::nullopt;
+}
+
+Einrichten::PythonInfo Einrichten::pythonPruefen(const std::string& pfad, std::chrono::milliseconds grenze) {
+  PythonInfo info{pfad, false, false};
+  const plattform::KindLauf lauf = pythonLauf(pfad, {"-c", kProbe}, grenze, plattform::Fehlerausgabe::verwerfen);
+  if (!lauf.gestartet || lauf.zeitUeberschritten) return info;
+  const nlohmann::json antwort = nlohmann::json::parse(lauf.ausgabe, nullptr, false);
+  if (!antwort.is_object()) return info;
+  for (const auto& [schluessel, wert] : antwort.items()) {
+    if (!wert.is_boolean()) return info;
+  }
+  info.numpy = antwort.value("numpy", false);
+  info.verwaltet = antwort.value("verwaltet", false);
+  return info;
+}
+
+std::vector<Einrichten::PythonInfo> Einrichten::sortiert(std::vector<PythonInfo> liste) {
+  std::stable_sort(liste.begin(), liste.end(), [](const PythonInfo& a, const PythonInfo& b) { return rang(a) < rang(b); });
+  return liste;
+}
+
+std::string Einrichten::eintrag(const PythonInfo& info) {
+  if (info.verwaltet) return info.pfad + einrichten_texte::zusatzVerwaltet;
+  if (!info.numpy) return info.pfad + einrichten_texte::zusatzOhneNumpy;
+  return info.pfad;
+}
+
+std::optional<std::string> Einrichten::pythonImOrdner(const fs::path& ordner) {
+  for (const char* name : {"bin/python3", "bin/python"}) {
+    const fs::path pfad = ordner / name;
+    struct stat st {};
+    if (::stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(pfad.c_str(), X_OK) == 0) return pfad.string();
+  }
+  return std::nullopt;
+}
+
+Einrichten::Meldung Einrichten::installieren(const std::string& python, const fs::path& rad, const Grenzen& grenzen) {
+  using plattform::Fehlerausgabe;
+  const PythonInfo info = pythonPruefen(python, grenzen.probe);
+  const plattform::KindLauf pip = pythonLauf(python, {"-m", "pip", "--version"}, grenzen.pip, Fehlerausgabe::mitlesen);
+  if (info.verwaltet) return einrichten_texte::verwaltet(python);
+  if (!info.numpy) return einrichten_texte::numpyFehlt(python);
+  if (!pip.erfolgreich()) return einrichten_texte::pipFehlt(python, rad.string());
+  const plattform::KindLauf installation = pythonLauf(
+      python,
+      {"-m", "pip", "install", "--no-index", "--no-deps", "--force-reinstall", "--disable-pip-version-check", rad.string()},
+      grenzen.installation, Fehlerausgabe::mitlesen);
+  bool gelungen = installation.erfolgreich();
+  if (gelungen) {
+    gelungen = pythonLauf(python, {"-c", "import phasenhof; phasenhof.version()"}, grenzen.importPruefung,
+                          Fehlerausgabe::mitlesen)
+                   .erfolgreich();
+  }
+  if (!gelungen) return einrichten_texte::installationFehlgeschlagen(python, rad.string(), installation.ausgabe);
+  return einrichten_texte::paketBereit(python);
+}
+
+Einrichten::Meldung Einrichten::installieren(const std::string& python, const fs::path& rad) {
+  return installieren(python, rad, Grenzen{});
+}

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <glib.h>
+
+#include "shell/einrichten.h"
+#include "shell/einrichten_texte.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Info = Einrichten::PythonInfo;
+using Meldung = Einrichten::Meldung;
+
+class PythonPaket : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wurzel_ = fs::temp_directory_path() / ("ph-einrichten-py-" + std::to_string(::getpid()));
+    fs::remove_all(wurzel_);
+    fs::create_directories(wurzel_);
+  }
+  void TearDown() override { fs::remove_all(wurzel_); }
+
+  std::string skript(const std::string& name, const std::string& text) {
+    const fs::path p = wurzel_ / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+    fs::permissions(p, fs::perms::owner_all);
+    return p.string();
+  }
+
+  // A stand-in interpreter: answers the probe with `probe`, "pip --version" with status `pip`, the install
+  // with `installation` (a shell fragment that prints and exits) and the import check with status `import`.
+  std::string unechtesPython(const std::string& name, const std::string& probe, int pip = 0,
+                             const std::string& installation = "echo installiert; exit 0", int import = 0) {
+    return skript(name + "/bin/python3",
+                  "#!/bin/sh\n"
+                  "case \"$1 $2 $3\" in\n"
+                  "  \"-m pip --version\") exit " + std::to_string(pip) + " ;;\n"
+                  "  \"-m pip install\") " + installation + " ;;\n"
+                  "esac\n"
+                  "case \"$2\" in\n"
+                  "  import\\ phasenhof*) exit " + std::to_string(import) + " ;;\n"
+                  "esac\n"
+                  "printf '%s\\n' '" + probe + "'\n");
+  }
+
+  fs::path wurzel_;
+  const fs::path rad_ = "/inst/share/phasenhof/python/phasenhof-0.9.0-py3-none-any.whl";
+};
+
+TEST_F(PythonPaket, ProbeTakesOnlyAnObjectOfBooleans) {
+  struct Fall {
+    std::string antwort;
+    bool numpy, verwaltet;
+  };
+  const Fall faelle[] = {
+      {R"({"numpy": true, "verwaltet": false})", true, false},
+      {R"({"numpy": true, "verwaltet": true})", true, true},
+      {R"({"verwaltet": true})", false, true},
+      {R"({"numpy": true, "verwaltet": false, "noch": 1})", false, false},
+      {R"({"numpy": "ja"})", false, false},
+      {R"([true])", false, false},
+      {"Traceback (most recent call last):", false, false},
+      {"", false, false},
+  };
+  int i = 0;
+  for (const Fall& f : faelle) {
+    std::string name = "p";
+    name += std::to_string(i++);
+    const std::string python = unechtesPython(name, f.antwort);
+    EXPECT_EQ(Einrichten::pythonPruefen(python), (Info{python, f.numpy, f.verwaltet})) << f.antwort;
+  }
+  EXPECT_EQ(Einrichten::pythonPruefen("/nonexistent/python3"), (Info{"/nonexistent/python3", false, false}));
+  // An interpreter that waits is killed at the limit and counts as without NumPy.
+  const std::string haengt = skript("haengt/bin/python3", "#!/bin/sh\nsleep 60\n");
+  EXPECT_EQ(Einrichten::pythonPruefen(haengt, 500ms), (Info{haengt, false, false}));
+}
+
+TEST_F(PythonPaket, RankOrderIsStableAndEachLineSaysWhatIsMissing) {
+  const std::vector<Info> liste = {{"/a", false, true}, {"/b", false, false}, {"/c", true, false},
+                                   {"/d", true, true},  {"/e", true, false},  {"/f", false, false}};
+  const std::vector<Info> erwartet = {{"/c", true, false}, {"/e", true, false}, {"/b", false, false},
+                                      {"/f", false, false}, {"/a", false, true}, {"/d", true, true}};
+  EXPECT_EQ(Einrichten::sortiert(liste), erwartet);
+  EXPECT_EQ(Einrichten::eintrag({"/a", false, true}), "/a   (von der Paketverwaltung verwaltet, pip gesperrt)");
+  EXPECT_EQ(Einrichten::eintrag({"/d", true, true}), "/d   (von der Paketverwaltung verwaltet, pip gesperrt)");
+  EXPECT_EQ(Einrichten::eintrag({"/b", false, false}), "/b   (ohne NumPy)");
+  EXPECT_EQ(Einrichten::eintrag({"/c", true, false}), "/c");
+}
+
+TEST_F(PythonPaket, TheWheelAndTheChosenFolder) {
+  Einrichten::Orte orte{wurzel_ / "inst"};
+  EXPECT_FALSE(Einrichten::rad(orte));
+  EXPECT_EQ(Einrichten::paketVorab(orte), einrichten_texte::radFehlt());
+  fs::create_directories(orte.pythonOrdner());
+  for (const char* name : {"a.WHL", "b.whl.txt", "whl"}) std::ofstream(orte.pythonOrdner() / name) << "";
+  EXPECT_FALSE(Einrichten::rad(orte));
+  std::ofstream(orte.pythonOrdner() / "phasenhof-0.9.0-py3-none-any.whl") << "";
+  EXPECT_EQ(Einrichten::rad(orte), orte.pythonOrdner() / "phasenhof-0.9.0-py3-none-any.whl");
+  EXPECT_EQ(Einrichten::paketVorab(orte), std::nullopt);
+  EXPECT_EQ(Einrichten::paketVorab({wurzel_ / ".mount_x" / "inst"}), einrichten_texte::nichtInstalliert());
+
+  const fs::path umgebung = wurzel_ / "umgebung";
+  EXPECT_EQ(Einrichten::pythonImOrdner(umgebung), std::nullopt);
+  EXPECT_EQ(einrichten_texte::keinPythonImOrdner(),
+            (Meldung{"Kein Python", "In diesem Ordner liegt kein „bin/python“.", std::nullopt}));
+  skript("umgebung/bin/python", "#!/bin/sh\n");
+  EXPECT_EQ(Einrichten::pythonImOrdner(umgebung), (umgebung / "bin/python").string());
+  fs::create_directories(umgebung / "bin/python3");  // a folder is no interpreter
+  EXPECT_EQ(Einrichten::pythonImOrdner(umgebung), (umgebung / "bin/python").string());
+  fs::remove(umgebung / "bin/python3");
+  skript("umgebung/bin/python3", "#!/bin/sh\n");
+  EXPECT_EQ(Einrichten::pythonImOrdner(umgebung), (umgebung / "bin/python3").string());
+}
+
+TEST_F(PythonPaket, InstallDecisionsOnStandInInterpreters) {
+  const std::string gut = R"({"numpy": true, "verwaltet": false})";
+  const std::string langeAusgabe = "i=0; while [ $i -lt 100 ]; do printf 'Zeile %03d: Ärger\\n' $i; i=$((i+1)); done";
+  Einrichten::Grenzen kurz;
+  kurz.probe = kurz.pip = kurz.installation = kurz.importPruefung = 1500ms;
+
+  struct Fall {
+    std::string name;
+    std::string python;
+    std::string titel;
+  };
+  const std::string verwaltet = unechtesPython("verwaltet", R"({"numpy": false, "verwaltet": true})");
+  const std::string ohneNumpy = unechtesPython("ohne numpy", R"({"numpy": false, "verwaltet": false})");
+  const std::string ohnePip = unechtesPython("ohnepip", gut, 1);
+  const std::string scheitert = unechtesPython("scheitert", gut, 0, "echo 'ERROR: kaputt' >&2; exit 1");
+  const std::string importFehlt = unechtesPython("importfehlt", gut, 0, langeAusgabe + "; exit 0", 1);
+  const std::string haengt = unechtesPython("haengt", gut, 0, "echo angefangen; sleep 60");
+  const std::string gelingt = unechtesPython("gelingt", gut);
+
+  EXPECT_EQ(Einrichten::installieren(verwaltet, rad_, kurz),
+            (Meldung{"Diese Umgebung ist gesperrt",
+                     verwaltet + " wird von der Paketverwaltung verwaltet, dort lässt pip keine Pakete zu. Lege dir eine "
+                                 "eigene Umgebung an und wähle danach „Andere Umgebung wählen …“ mit dem Ordner "
+                                 "~/phasenhof-venv:",
+                     "python3 -m venv ~/phasenhof-venv && ~/phasenhof-venv/bin/pip install numpy"}));
+  EXPECT_EQ(Einrichten::installieren(ohneNumpy, rad_, kurz),
+            (Meldung{"NumPy fehlt",
+                     "In " + ohneNumpy + " ist NumPy nicht installiert. Installiere es zuerst und richte das Paket dann "
+                                         "noch einmal ein.",
+                     "'" + ohneNumpy + "' -m pip install numpy"}));
+  EXPECT_EQ(Einrichten::installieren(ohnePip, rad_, kurz),
+            (Meldung{"pip fehlt",
+                     "In dieser Umgebung gibt es kein pip, zum Beispiel weil sie mit uv angelegt ist. Mit uv geht es so:",
+                     "uv pip install --python \"" + ohnePip + "\" \"" + rad_.string() + "\""}));
+  EXPECT_EQ(Einrichten::installieren(scheitert, rad_, kurz),
+            (Meldung{"Einrichten fehlgeschlagen", "ERROR: kaputt\n", scheitert + " -m pip install \"" + rad_.string() + "\""}));
+
+  // The install passed, the import check failed: the text is the install's output, its last 600 characters.
+  const Meldung m = Einrichten::installieren(importFehlt, rad_, kurz);
+  EXPECT_EQ(m.titel, "Einrichten fehlgeschlagen");
+  EXPECT_EQ(g_utf8_strlen(m.text.c_str(), -1), 600);
+  EXPECT_EQ(m.text.substr(m.text.size() - 18), "Zeile 099: Ärger\n");
+
+  const Meldung h = Einrichten::installieren(haengt, rad_, kurz);
+  EXPECT_EQ(h.titel, "Einrichten fehlgeschlagen");
+  EXPECT_EQ(h.text, "angefangen\n");
+
+  EXPECT_EQ(Einrichten::installieren(gelingt, rad_, kurz),
+            (Meldung{"Python-Paket eingerichtet",
+                     "„phasenhof“ ist in " + gelingt + " installiert. Zum Ausprobieren:\n\nimport phasenhof as ph\n"
+                                                      "ph.run(\"bell.qasm\").counts\n\nFür Qiskit: from "
+                                                      "phasenhof.qiskit import PhasenhofSimulator",
+                     "import phasenhof as ph"}));
+  // A file that is no interpreter fails the probe.
+  EXPECT_EQ(Einrichten::installieren(skript("text.txt", "hallo"), rad_, kurz).titel, "NumPy fehlt");
+}
+
+TEST_F(PythonPaket, TheSystemsPythonIsManaged) {
+  if (!fs::exists("/usr/lib/python3/dist-packages") || !fs::exists("/usr/bin/python3")) GTEST_SKIP();
+  const Info info = Einrichten::pythonPruefen("/usr/bin/python3");
+  if (!info.verwaltet) GTEST_SKIP() << "this system's Python is not marked externally managed";
+  EXPECT_EQ(Einrichten::installieren("/usr/bin/python3", rad_).titel, "Diese Umgebung ist gesperrt");
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "tempo/kandidaten.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "plattform/vorgaben.h"
+#include "tempo/tempo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Kandidaten : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wurzel_ = fs::temp_directory_path() / ("ph-kandidaten-" + std::to_string(::getpid()));
+    fs::remove_all(wurzel_);
+    heim_ = (wurzel_ / "heim").string();
+    system_ = (wurzel_ / "system").string();
+  }
+  void TearDown() override { fs::remove_all(wurzel_); }
+
+  // An executable file (or, with ausfuehrbar false, a plain one) at `pfad`.
+  static std::string datei(const std::string& pfad, bool ausfuehrbar = true) {
+    fs::create_directories(fs::path(pfad).parent_path());
+    std::ofstream(pfad) << "#!/bin/sh\n";
+    fs::permissions(pfad, ausfuehrbar ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+    return pfad;
+  }
+
+  fs::path wurzel_;
+  std::string heim_, system_;
+};
+
+TEST_F(Kandidaten, PlacesInOrderOnlyExecutableFilesNoDuplicatesByNormalForm) {
+  const std::string lokal = datei(system_ + "/usr/local/bin/python3");
+  const std::string conda = datei(heim_ + "/miniconda3/bin/python");
+  const std::string condaEnv = datei(heim_ + "/miniconda3/envs/quanten/bin/python");
+  fs::create_directories(heim_ + "/miniconda3/envs/leer/bin");          // an environment without python
+  datei(heim_ + "/anaconda3/bin/python3");                               // conda bases count "python" only
+  const std::string optConda = datei(system_ + "/opt/anaconda3/bin/python");
+  const std::string pyenv = datei(heim_ + "/.pyenv/versions/3.12.1/bin/python");
+  datei(heim_ + "/.pyenv/versions/3.11.0/bin/python", false);           // not executable
+  const std::string usr = datei(system_ + "/usr/bin/python3");
+  const std::string eigen = datei(heim_ + "/venv/bin/python");
+  fs::create_symlink(usr, heim_ + "/link-python");
+
+  const std::vector<std::string> eigene = {
+      heim_ + "/link-python",                // a link to a listed interpreter stays: links are not resolved
+      system_ + "/usr/./bin/../bin/python3", // the same path written differently goes
+      eigen,
+      eigen + "/",                           // a file path with a trailing slash is no file
+      heim_ + "/gibt-es-nicht/python",
+      heim_ + "/venv",                       // a folder is no interpreter
+      eigen,                                 // listed twice by the user
+  };
+  const auto liste = kandidatenAus(KandidatenOrte::fuer(heim_, system_), eigene);
+  const std::vector<std::string> erwartet = {lokal, conda, condaEnv, optConda, pyenv, usr, heim_ + "/link-python", eigen};
+  EXPECT_EQ(liste, erwartet);
+}
+
+TEST_F(Kandidaten, NothingFoundIsAnEmptyList) {
+  EXPECT_TRUE(kandidatenAus(KandidatenOrte::fuer(heim_, system_), {}).empty());
+}
+
+TEST_F(Kandidaten, TheUsersListComesFromTheSettingsAfterTheSystemsPython) {
+  // The process's settings live under XDG_CONFIG_HOME, which points into the temporary folder here.
+  ::setenv("XDG_CONFIG_HOME", (wurzel_ / "konfig").c_str(), 1);
+  ::setenv("HOME", heim_.c_str(), 1);
+  const std::string eigen = datei(heim_ + "/umgebung/bin/python3");
+  ASSERT_FALSE(plattform::Vorgaben::global().setzeTextListe("tempoPython", {eigen, heim_ + "/fehlt"}));
+  EXPECT_EQ(Tempo::eigenePythons(), (std::vector<std::string>{eigen, heim_ + "/fehlt"}));
+  const auto liste = Tempo::kandidaten();
+  ASSERT_FALSE(liste.empty());
+  EXPECT_EQ(liste.back(), eigen);
+  if (fs::exists("/usr/bin/python3")) {
+    ASSERT_GE(liste.size(), 2u);
+    EXPECT_EQ(liste[liste.size() - 2], "/usr/bin/python3");
+  }
+}
+
+}  // namespace

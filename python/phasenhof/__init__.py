@@ -1,0 +1,76 @@
+"""Phasenhof aus Python: rechnet Programme mit dem Befehl „phasenhof“ der App.
+
+    import phasenhof as ph
+    ph.run("bell.qasm").counts
+
+Der Befehl wird über die Umgebungsvariable PHASENHOF_CLI gefunden, sonst im Suchpfad (in der App:
+„Kommandozeile einrichten …“).
+"""
+
+import json
+import os
+import shutil
+import subprocess
+
+# The application installs this package only into environments with NumPy; importing it here makes the
+# application's import check fail in an environment whose NumPy is broken.
+import numpy  # noqa: F401
+
+__all__ = ["Ergebnis", "run", "version"]
+
+_VERSION = "0.9.0"
+
+
+def version():
+    """Die Version dieses Pakets."""
+    return _VERSION
+
+
+class Ergebnis:
+    """Die Antwort eines Laufs: ``counts`` (Messergebnis → Anzahl) und die ganze Antwort in ``antwort``."""
+
+    def __init__(self, antwort):
+        self.antwort = antwort
+        self.counts = dict(antwort.get("counts", {}))
+
+    def __repr__(self):
+        return "Ergebnis(counts=%r)" % (self.counts,)
+
+
+def _befehl():
+    pfad = os.environ.get("PHASENHOF_CLI") or shutil.which("phasenhof")
+    if not pfad:
+        raise RuntimeError(
+            "Der Befehl „phasenhof“ ist nicht zu finden. Richte ihn in der App mit „Kommandozeile einrichten …“ "
+            "ein oder setze PHASENHOF_CLI auf das Programm.")
+    return pfad
+
+
+def _ist_openqasm(name, text):
+    return name.endswith(".qasm") or text.lstrip().startswith("OPENQASM")
+
+
+def run(program, shots=2048, seed=1):
+    """Rechnet ein Programm: einen Dateipfad oder den Programmtext selbst (OpenQASM oder das eigene Format).
+
+    ``shots`` und ``seed`` gelten für OpenQASM; ein Programm im eigenen Format nennt beide selbst.
+    """
+    program = os.fspath(program)
+    if "\n" in program.strip():
+        name, text, eingabe = "-", program, program
+    else:
+        name = program
+        try:
+            with open(program, "r", encoding="utf-8", errors="replace") as datei:
+                text = datei.read(4096)
+        except OSError as fehler:
+            raise FileNotFoundError("Das Programm %s ist nicht zu lesen: %s" % (program, fehler.strerror)) from fehler
+        eingabe = None
+    argumente = [_befehl(), "run", name]
+    if _ist_openqasm(name, text):
+        argumente += ["--shots", str(int(shots)), "--seed", str(int(seed))]
+    lauf = subprocess.run(argumente, input=eingabe, capture_output=True, text=True, encoding="utf-8",
+                          errors="replace", check=False)
+    if lauf.returncode != 0:
+        raise RuntimeError(lauf.stderr.strip() or "phasenhof endete mit Status %d" % lauf.returncode)
+    return Ergebnis(json.loads(lauf.stdout))
