@@ -1,0 +1,78 @@
+// Helpers of the views' window tests, which run under Xvfb (unter_xvfb.sh): one registered application,
+// waiting while the main loop runs, a window of a given size, screenshots into the build tree.
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <gtkmm/application.h>
+#include <gtkmm/window.h>
+
+namespace ansicht_test {
+
+// A GTK application registered (so GTK and gtkmm are set up) but not run: the tests drive the main loop.
+inline Glib::RefPtr<Gtk::Application> anwendung() {
+  static auto a = [] {
+    auto app = Gtk::Application::create("example.phasenhof.Ansichten", Gio::Application::Flags::NON_UNIQUE);
+    app->register_application();
+    return app;
+  }();
+  return a;
+}
+
+// Runs the main loop until `bedingung` holds or `ms` have passed; answers whether it holds.
+inline bool warteBis(const std::function<bool()>& bedingung, int ms = 20000) {
+  auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  guint wecker = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool erfuellt = bedingung();
+  while (!erfuellt && std::chrono::steady_clock::now() < ende) {
+    g_main_context_iteration(nullptr, TRUE);
+    erfuellt = bedingung();
+  }
+  g_source_remove(wecker);
+  return erfuellt;
+}
+
+// Runs the main loop for `ms`.
+inline void pumpen(int ms) {
+  warteBis([] { return false; }, ms);
+}
+
+// Runs a command line (no shell) while the main loop keeps running; answers its exit status.
+inline int ausfuehren(const std::string& befehl, int ms = 20000) {
+  gchar** argv = nullptr;
+  if (!g_shell_parse_argv(befehl.c_str(), nullptr, &argv, nullptr)) return -1;
+  GPid pid = 0;
+  bool gestartet = g_spawn_async(nullptr, argv, nullptr,
+                                 GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
+                                 &pid, nullptr);
+  g_strfreev(argv);
+  if (!gestartet) return -1;
+  struct Ende {
+    bool fertig = false;
+    int status = -1;
+  } ende;
+  g_child_watch_add(pid, [](GPid p, gint status, gpointer daten) {
+    auto* e = static_cast<Ende*>(daten);
+    e->fertig = true;
+    e->status = g_spawn_check_wait_status(status, nullptr) ? 0 : 1;
+    g_spawn_close_pid(p);
+  }, &ende);
+  if (!warteBis([&] { return ende.fertig; }, ms)) return -1;
+  return ende.status;
+}
+
+// A screenshot of the whole virtual screen, saved as <build>/gui-bilder/<name>.png.
+inline std::filesystem::path bildschirmfoto(const std::string& name) {
+  std::filesystem::path ordner = std::filesystem::path(PH_BUILD_ROOT) / "gui-bilder";
+  std::filesystem::create_directories(ordner);
+  std::filesystem::path datei = ordner / (name + ".png");
+  ausfuehren("/usr/bin/import -window root " + datei.string());
+  return datei;
+}
+
+}  // namespace ansicht_test

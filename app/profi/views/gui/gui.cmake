@@ -1,0 +1,19 @@
+# Window tests of the Pro window's views. Every *_test.cpp of this folder runs each of its cases in a process
+# of its own on a virtual display (unter_xvfb.sh of the shell's window tests); screenshots land in
+# gui-bilder/ of the build tree.
+if(PH_TESTS)
+  set(_vgui ${CMAKE_CURRENT_LIST_DIR})
+  file(GLOB _vgui_tests CONFIGURE_DEPENDS ${_vgui}/*_test.cpp)
+  foreach(t ${_vgui_tests})
+    get_filename_component(_tn ${t} NAME_WE)
+    add_executable(${_tn} ${t})
+    ph_warnings(${_tn})
+    target_link_libraries(${_tn} PRIVATE ph_profi_views GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${_tn} PRIVATE PH_BUILD_ROOT="${PROJECT_BINARY_DIR}"
+      PH_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
+    set_target_properties(${_tn} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/app/shell/gui/unter_xvfb.sh)
+    gtest_discover_tests(${_tn} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 240 LABELS "display")
+  endforeach()
+endif()
