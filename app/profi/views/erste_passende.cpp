@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-namespace profi::ansicht {
-
 std::size_t erstePassende(const std::vector<int>& natuerlicheBreiten, int breite) {
   for (std::size_t i = 0; i < natuerlicheBreiten.size(); ++i)
     if (natuerlicheBreiten[i] <= breite) return i;
@@ -103,5 +101,3 @@ void ErstePassende::size_allocate_vfunc(int width, int height, int baseline) {
     gewechselt_.emit(wahl);
   }
 }
-
-}  // namespace profi::ansicht

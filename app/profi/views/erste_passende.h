@@ -9,8 +9,6 @@
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
-namespace profi::ansicht {
-
 // Index of the first natural width that is at most `breite`; the last index when none is; 0 for no widths.
 std::size_t erstePassende(const std::vector<int>& natuerlicheBreiten, int breite);
 
@@ -43,5 +41,3 @@ private:
   std::size_t gewaehlt_ = 0;
   sigc::signal<void(std::size_t)> gewechselt_;
 };
-
-}  // namespace profi::ansicht

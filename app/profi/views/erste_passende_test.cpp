@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-namespace profi::ansicht {
 namespace {
 
 TEST(ErstePassende, WaehltDieErsteDiePasstSonstDieLetzte) {
@@ -25,4 +24,3 @@ TEST(ErstePassende, WaehltDieErsteDiePasstSonstDieLetzte) {
 }
 
 }  // namespace
-}  // namespace profi::ansicht

@@ -6,7 +6,6 @@
 #include "profi/views/erste_passende.h"
 #include "profi/views/gui/ansicht_hilfe.h"
 
-namespace profi::ansicht {
 namespace {
 
 TEST(ErstePassendeFenster, ZeigtDieErsteDiePasst) {
@@ -66,4 +65,3 @@ TEST(ErstePassendeFenster, ZeigtDieErsteDiePasst) {
 }
 
 }  // namespace
-}  // namespace profi::ansicht
