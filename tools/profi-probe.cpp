@@ -14,6 +14,8 @@
 //   profi-probe worte FILE [--format F] [--schuesse N]   the program in German sentences (user's locale)
 //   profi-probe umschreiben FILE [--format F]            the program in the other format, or the German
 //                                                        refusal and its line on standard error (exit 1)
+//   profi-probe dienst                                   the local HTTP service without a window: prints its
+//                                                        port once it serves, runs until SIGTERM or SIGINT
 // Without --format the format is found as the Pro window finds it: OpenQASM for a ".qasm" file or a text
 // that names OPENQASM.
 #include <cctype>
@@ -27,6 +29,10 @@
 #include <string>
 #include <string_view>
 
+#include <glib-unix.h>
+#include <glib.h>
+#include <signal.h>
+
 #include "kern/kern.h"
 #include "plattform/atomar.h"
 #include "profi/auftrag.h"
@@ -38,6 +44,7 @@
 #include "profi/verlauf_ablage.h"
 #include "profi/vorbereiten.h"
 #include "profi/worte.h"
+#include "shell/lokaler_dienst.h"
 
 namespace {
 
@@ -51,7 +58,8 @@ int nutzung() {
                "       profi-probe kern\n"
                "       profi-probe lesen FILE|- [--format qasm|eigen]\n"
                "       profi-probe worte FILE|- [--format qasm|eigen] [--schuesse N]\n"
-               "       profi-probe umschreiben FILE|- [--format qasm|eigen]\n";
+               "       profi-probe umschreiben FILE|- [--format qasm|eigen]\n"
+               "       profi-probe dienst\n";
   return 2;
 }
 
@@ -299,6 +307,32 @@ int umschreiben(int argc, char** argv) {
   }
 }
 
+gboolean beenden(gpointer schleife) {
+  g_main_loop_quit(static_cast<GMainLoop*>(schleife));
+  return G_SOURCE_CONTINUE;
+}
+
+// The service on the main loop of this process, as the menu would start it.
+int dienst() {
+  GMainLoop* schleife = g_main_loop_new(nullptr, FALSE);
+  g_unix_signal_add(SIGTERM, beenden, schleife);
+  g_unix_signal_add(SIGINT, beenden, schleife);
+  int status = 0;
+  LokalerDienst::shared().starten([&](std::optional<std::string> fehler) {
+    if (fehler) {
+      std::cerr << "profi-probe: " << *fehler << "\n";
+      status = 1;
+      g_main_loop_quit(schleife);
+      return;
+    }
+    std::cout << LokalerDienst::shared().port() << std::endl;
+  });
+  if (status == 0) g_main_loop_run(schleife);
+  LokalerDienst::shared().anhalten();
+  g_main_loop_unref(schleife);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,5 +347,6 @@ int main(int argc, char** argv) {
   if (befehl == "lesen") return lesen(argc, argv);
   if (befehl == "worte") return worte(argc, argv);
   if (befehl == "umschreiben") return umschreiben(argc, argv);
+  if (befehl == "dienst" && argc == 2) return dienst();
   return nutzung();
 }

@@ -1,0 +1,198 @@
+#include "shell/dienst_anfrage.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "plattform/utf8.h"
+
+namespace dienst {
+namespace {
+
+constexpr std::string_view kEnde = "\r\n\r\n";
+
+std::string klein(std::string_view text) {
+  std::string aus(text);
+  for (char& c : aus) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return aus;
+}
+
+std::string_view getrimmt(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The non-empty pieces of `text` between the separators.
+std::vector<std::string_view> stuecke(std::string_view text, char trenner) {
+  std::vector<std::string_view> aus;
+  size_t anfang = 0;
+  while (anfang <= text.size()) {
+    size_t ende = text.find(trenner, anfang);
+    if (ende == std::string_view::npos) ende = text.size();
+    if (ende > anfang) aus.push_back(text.substr(anfang, ende - anfang));
+    anfang = ende + 1;
+  }
+  return aus;
+}
+
+// A decimal integer with an optional sign and nothing else; nothing when unreadable or out of range.
+std::optional<int64_t> ganzeZahl(std::string_view text) {
+  bool negativ = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negativ = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  uint64_t betrag = 0;
+  const auto [ende, fehler] = std::from_chars(text.data(), text.data() + text.size(), betrag);
+  if (fehler != std::errc() || ende != text.data() + text.size()) return std::nullopt;
+  constexpr uint64_t groesste = static_cast<uint64_t>(INT64_MAX);
+  if (!negativ && betrag > groesste) return std::nullopt;
+  if (negativ && betrag > groesste + 1) return std::nullopt;
+  return negativ ? static_cast<int64_t>(0 - betrag) : static_cast<int64_t>(betrag);
+}
+
+const char* phrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 421: return "Misdirected Request";
+    case 500: return "Internal Server Error";
+    default: return "OK";
+  }
+}
+
+}  // namespace
+
+// Grows the buffer by doubling, but never beyond what the largest request and one more read need.
+void AnfrageLeser::anhaengen(std::string_view teil) {
+  const size_t noetig = puffer_.size() + teil.size();
+  if (noetig > puffer_.capacity()) {
+    puffer_.reserve(std::max(noetig, std::min(2 * puffer_.capacity(), kGroessterPuffer + teil.size())));
+  }
+  puffer_.append(teil);
+}
+
+AnfrageLeser::Stand AnfrageLeser::absagen(int status, const char* text) {
+  absage_ = {status, {{"error", text}}};
+  std::string().swap(puffer_);
+  return stand_ = Stand::absage;
+}
+
+AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
+  if (stand_ != Stand::mehr) return stand_;
+  if (kopfLaenge_) {
+    // Only the announced body is kept; bytes beyond it are ignored.
+    const size_t fehlt = *kopfLaenge_ + koerperLaenge_ - puffer_.size();
+    anhaengen(teil.substr(0, fehlt));
+    return puffer_.size() == *kopfLaenge_ + koerperLaenge_ ? pruefen(port) : stand_;
+  }
+
+  anhaengen(teil);
+  if (puffer_.size() > kGroessterPuffer) {
+    std::string().swap(puffer_);
+    return stand_ = Stand::schliessen;
+  }
+  // The terminator may straddle the previous read's end.
+  const size_t ab = gesucht_ >= kEnde.size() - 1 ? gesucht_ - (kEnde.size() - 1) : 0;
+  const size_t wo = std::string_view(puffer_).find(kEnde, ab);
+  if (wo == std::string_view::npos) {
+    gesucht_ = puffer_.size();
+    return stand_;
+  }
+  kopfLaenge_ = wo + kEnde.size();
+
+  const std::string kopf = plattform::gueltigesUtf8(std::string_view(puffer_).substr(0, wo));
+  const std::string_view k(kopf);
+  std::optional<std::string> laengeText;
+  size_t zeile = 0;
+  for (size_t anfang = 0; anfang <= k.size(); ++zeile) {
+    size_t ende = k.find("\r\n", anfang);
+    if (ende == std::string_view::npos) ende = k.size();
+    const std::string_view text = k.substr(anfang, ende - anfang);
+    anfang = ende + 2;
+    if (zeile == 0) {
+      const auto teile = stuecke(text, ' ');
+      if (teile.size() < 2) {
+        ungueltig_ = true;
+      } else {
+        methode_ = teile[0];
+        ziel_ = teile[1];
+      }
+      continue;
+    }
+    const size_t doppelpunkt = text.find(':');
+    if (doppelpunkt == std::string_view::npos) continue;
+    const std::string name = klein(text.substr(0, doppelpunkt));
+    std::string wert(getrimmt(text.substr(doppelpunkt + 1)));
+    if (name == "host") host_ = std::move(wert);
+    else if (name == "origin") origin_ = std::move(wert);
+    else if (name == "sec-fetch-site") secFetchSite_ = std::move(wert);
+    else if (name == "content-length") laengeText = std::move(wert);
+  }
+
+  const std::optional<int64_t> laenge = laengeText ? ganzeZahl(*laengeText) : std::nullopt;
+  if (laenge && *laenge < 0) ungueltig_ = true;
+  // Decided by the head alone: no need to wait for a body.
+  if (ungueltig_) return absagen(400, "Ungültige Anfrage");
+  const uint64_t angesagt = laenge ? static_cast<uint64_t>(*laenge) : 0;
+  if (angesagt > kGroessterPuffer - *kopfLaenge_) {
+    std::string().swap(puffer_);
+    return stand_ = Stand::schliessen;
+  }
+  koerperLaenge_ = static_cast<size_t>(angesagt);
+  if (puffer_.size() >= *kopfLaenge_ + koerperLaenge_) {
+    puffer_.resize(*kopfLaenge_ + koerperLaenge_);
+    return pruefen(port);
+  }
+  return stand_;
+}
+
+AnfrageLeser::Stand AnfrageLeser::ende() {
+  if (stand_ == Stand::mehr) {
+    std::string().swap(puffer_);
+    stand_ = Stand::schliessen;
+  }
+  return stand_;
+}
+
+AnfrageLeser::Stand AnfrageLeser::pruefen(uint16_t port) {
+  const std::string host = klein(host_.value_or(""));
+  const std::string nummer = std::to_string(port);
+  if (host != "127.0.0.1:" + nummer && host != "localhost:" + nummer) {
+    return absagen(421, "Nur 127.0.0.1 oder localhost.");
+  }
+  if ((origin_ && *origin_ != "null") || (secFetchSite_ && *secFetchSite_ != "none")) {
+    return absagen(403, "Anfragen aus Webseiten sind nicht erlaubt.");
+  }
+  anfrage_.methode = methode_;
+  const auto teile = stuecke(ziel_, '?');
+  anfrage_.pfad = teile.empty() ? std::string() : std::string(teile.front());
+  // The body takes over the buffer: no second copy of a large request.
+  puffer_.erase(0, *kopfLaenge_);
+  puffer_.resize(koerperLaenge_);
+  anfrage_.koerper = std::move(puffer_);
+  puffer_ = std::string();
+  return stand_ = Stand::fertig;
+}
+
+std::string antwortText(int status, const nlohmann::json& objekt) {
+  std::string koerper;
+  try {
+    koerper = objekt.dump();
+  } catch (const nlohmann::json::exception&) {
+    koerper = "{}";
+  }
+  std::string text = "HTTP/1.1 " + std::to_string(status) + " " + phrase(status) +
+                     "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                     std::to_string(koerper.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+  text += koerper;
+  return text;
+}
+
+}  // namespace dienst

@@ -1,0 +1,142 @@
+// Test helpers for the local service: a raw client over a real TCP socket on 127.0.0.1, its reply cut into
+// status, head and JSON body, a listener that holds a port, and a free block of ports for a test service.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace testnetz {
+
+// A listening socket on 127.0.0.1:port (with SO_REUSEADDR, as the service sets it); -1 when not possible.
+inline int halten(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int ja = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 16) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The first of `anzahl` consecutive ports that are all free now, in 20000 … 40000.
+inline uint16_t freierBlock(int anzahl) {
+  std::mt19937 zufall(std::random_device{}());
+  for (int versuch = 0; versuch < 200; ++versuch) {
+    const uint16_t erster = static_cast<uint16_t>(20000 + zufall() % 20000);
+    std::vector<int> gehalten;
+    for (int i = 0; i < anzahl; ++i) {
+      const int fd = halten(static_cast<uint16_t>(erster + i));
+      if (fd < 0) break;
+      gehalten.push_back(fd);
+    }
+    const bool alle = static_cast<int>(gehalten.size()) == anzahl;
+    for (int fd : gehalten) close(fd);
+    if (alle) return erster;
+  }
+  return 0;
+}
+
+// A connected client socket, or -1.
+inline int verbinden(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+inline bool senden(int fd, const std::string& daten) {
+  size_t weg = 0;
+  while (weg < daten.size()) {
+    const ssize_t n = send(fd, daten.data() + weg, daten.size() - weg, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    weg += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Everything up to the peer's end of sending (or a reset); nothing more after `frist`.
+inline std::string bisEnde(int fd, std::chrono::milliseconds frist = std::chrono::seconds(60)) {
+  std::string daten;
+  char puffer[65536];
+  const auto ende = std::chrono::steady_clock::now() + frist;
+  for (;;) {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+    if (rest.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(rest.count())) <= 0) break;
+    const ssize_t n = recv(fd, puffer, sizeof puffer, 0);
+    if (n <= 0) break;
+    daten.append(puffer, static_cast<size_t>(n));
+  }
+  return daten;
+}
+
+// True when something (bytes or the end) can be read within `frist`.
+inline bool lesbar(int fd, std::chrono::milliseconds frist) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, static_cast<int>(frist.count())) > 0;
+}
+
+struct Antwort {
+  std::string roh;          // the whole reply as received; empty when the connection closed without one
+  int status = 0;
+  std::string kopf;         // status line and headers
+  std::string koerper;
+  nlohmann::json json;      // the body parsed (discarded when not JSON)
+};
+
+inline Antwort zerlegen(std::string roh) {
+  Antwort a;
+  a.roh = std::move(roh);
+  const size_t ende = a.roh.find("\r\n\r\n");
+  if (ende == std::string::npos) return a;
+  a.kopf = a.roh.substr(0, ende);
+  a.koerper = a.roh.substr(ende + 4);
+  if (a.kopf.rfind("HTTP/1.1 ", 0) == 0) a.status = std::atoi(a.kopf.c_str() + 9);
+  a.json = nlohmann::json::parse(a.koerper, nullptr, false);
+  return a;
+}
+
+// One whole exchange: connect, send the bytes, read to the end.
+inline Antwort fragen(uint16_t port, const std::string& anfrage) {
+  const int fd = verbinden(port);
+  if (fd < 0) return {};
+  senden(fd, anfrage);
+  Antwort a = zerlegen(bisEnde(fd));
+  close(fd);
+  return a;
+}
+
+// A well-formed request with Host 127.0.0.1:port.
+inline std::string anfrage(const std::string& methode, const std::string& pfad, uint16_t port,
+                           const std::string& koerper = "", const std::string& mehrKopf = "") {
+  std::string text = methode + " " + pfad + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + mehrKopf;
+  if (!koerper.empty() || methode == "POST") text += "Content-Length: " + std::to_string(koerper.size()) + "\r\n";
+  return text + "\r\n" + koerper;
+}
+
+}  // namespace testnetz

@@ -1,0 +1,142 @@
+#include "shell/dienst_wege.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <exception>
+#include <optional>
+
+#include "kern/kern.h"
+#include "profi/profi_fehler.h"
+#include "profi/rechnen.h"
+#include "profi/vorbereiten.h"
+#include "shell/dienst_zaehlung.h"
+#include "shell/marke.h"
+#include "shell/werkstatt.h"
+
+using nlohmann::json;
+
+namespace dienst {
+namespace {
+
+constexpr int64_t kHoechstensSchuesse = 1'048'576;
+
+std::pair<int, json> fehler(int status, const char* text) { return {status, {{"error", text}}}; }
+
+json alsObjekt(const std::string& koerper) {
+  json wert = json::parse(koerper, nullptr, false);
+  return wert.is_object() ? wert : json::object();
+}
+
+std::optional<std::string> text(const json& objekt, const char* schluessel) {
+  const auto it = objekt.find(schluessel);
+  if (it == objekt.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// A JSON number with a whole value that fits 64 signed bits; anything else counts as absent.
+std::optional<int64_t> ganz(const json& objekt, const char* schluessel) {
+  const auto it = objekt.find(schluessel);
+  if (it == objekt.end()) return std::nullopt;
+  if (it->is_number_integer() && !it->is_number_unsigned()) return it->get<int64_t>();
+  if (it->is_number_unsigned()) {
+    const uint64_t u = it->get<uint64_t>();
+    if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<int64_t>(u);
+  }
+  if (it->is_number_float()) {
+    const double d = it->get<double>();
+    // -2^63 ≤ d < 2^63 and whole.
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || std::trunc(d) != d) return std::nullopt;
+    return static_cast<int64_t>(d);
+  }
+  return std::nullopt;
+}
+
+ProgrammFormat formatVon(const std::string& programm) {
+  std::string gross = programm;
+  for (char& c : gross) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return gross.find("OPENQASM") != std::string::npos ? ProgrammFormat::qasm : ProgrammFormat::eigen;
+}
+
+Lauf neuerLauf(const std::string& programm, const Einstellungen& einstellungen) {
+  Lauf lauf;
+  lauf.titel = "Dienst";
+  lauf.format = formatVon(programm);
+  lauf.text = programm;
+  lauf.einstellungen = einstellungen;
+  return lauf;
+}
+
+json info() {
+  return {{"version", Kern::version()},
+          {"faehigkeiten", Kern::faehigkeiten()},
+          {"wege",
+           {"GET /v1/info", "POST /v1/run", "POST /v1/expectation", "/api/… wie " + std::string(marke::seitenHost)}}};
+}
+
+std::pair<int, json> rechnen(const json& koerper) {
+  const std::optional<std::string> programm = text(koerper, "program");
+  if (!programm) return fehler(400, "„program“ fehlt: OpenQASM oder Phasenhof-Format als Text.");
+  Einstellungen e;
+  if (const auto schuesse = ganz(koerper, "shots")) e.schuesse = std::clamp<int64_t>(*schuesse, 1, kHoechstensSchuesse);
+  if (const auto seed = ganz(koerper, "seed")) e.startwert = *seed;
+  if (const auto genau = text(koerper, "precision")) e.genau = *genau;
+  if (const auto geraet = text(koerper, "device")) e.geraet = *geraet;
+  if ((e.genau != "exact" && e.genau != "single") || (e.geraet != "auto" && e.geraet != "cpu" && e.geraet != "gpu")) {
+    return fehler(400, "precision exact|single, device auto|cpu|gpu");
+  }
+
+  auto [lauf, feld] = ProfiRechner::rechnen(neuerLauf(*programm, e));
+  if (lauf.fehler && !lauf.weg) {
+    return {400, {{"error", *lauf.fehler}, {"line", lauf.fehlerZeile ? json(*lauf.fehlerZeile) : json(nullptr)}}};
+  }
+
+  json counts = json::object();
+  if (feld) {
+    try {
+      const Vorbereitet v = ProfiRechner::vorbereiten(lauf.text, lauf.format);
+      counts = zaehlen(v, *feld, e.schuesse);
+    } catch (const std::exception&) {
+      counts = json::object();
+    }
+  }
+  const Rechenweg weg = lauf.weg.value_or(Rechenweg{});
+  return {200,
+          {{"counts", std::move(counts)},
+           {"qubits", lauf.qubits},
+           {"shots", e.schuesse},
+           {"seed", e.startwert},
+           {"method", weg.verfahren},
+           {"device", weg.geraet},
+           {"precision", weg.genauigkeit},
+           {"norm_error", weg.normfehler},
+           {"seconds", {{"parse", weg.lesen}, {"simulate", weg.rechnen}, {"sample", weg.ziehen}, {"total", weg.gesamt}}}}};
+}
+
+std::pair<int, json> erwartung(const json& koerper) {
+  const std::optional<std::string> programm = text(koerper, "program");
+  const std::optional<std::string> pauli = text(koerper, "pauli");
+  if (!programm || !pauli) return fehler(400, "„program“ und „pauli“ (zum Beispiel \"Z0 Z1\") fehlen.");
+  try {
+    const Erwartung e = ProfiRechner::erwartung(neuerLauf(*programm, Einstellungen{}), *pauli);
+    return {200, {{"pauli", e.pauli}, {"value", e.wert}}};
+  } catch (const ProfiFehler& f) {
+    return {400, {{"error", f.text}}};
+  } catch (const std::exception& f) {
+    return {500, {{"error", f.what()}}};
+  }
+}
+
+}  // namespace
+
+std::pair<int, json> antwort(const std::string& methode, const std::string& pfad, const std::string& koerper) {
+  const json objekt = alsObjekt(koerper);
+  if (methode == "GET" && pfad == "/v1/info") return {200, info()};
+  if (methode == "POST" && pfad == "/v1/run") return rechnen(objekt);
+  if (methode == "POST" && pfad == "/v1/expectation") return erwartung(objekt);
+  if (pfad.rfind("/api/", 0) == 0) return Werkstatt::shared().antwort(methode, pfad, koerper);
+  return fehler(404, "Unbekannter Weg. GET /v1/info zeigt alle.");
+}
+
+}  // namespace dienst

@@ -1,0 +1,16 @@
+// The route table of the local service: GET /v1/info, POST /v1/run, POST /v1/expectation, every path
+// below "/api/" to the job service, else 404. Runs of the service go to no history. Safe from any thread;
+// a route may wait long for the gateway's lock.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace dienst {
+
+// Method (compared case-sensitively), path without query and the body bytes → status and reply object.
+std::pair<int, nlohmann::json> antwort(const std::string& methode, const std::string& pfad, const std::string& koerper);
+
+}  // namespace dienst

@@ -1,0 +1,74 @@
+// The local HTTP service for scripts on the same machine: HTTP/1.1 on 127.0.0.1, on the first port of
+// 7746 … 7755 that can be bound; one request per connection, one JSON reply, then the connection closes.
+// POSIX sockets, no GTK. One I/O thread per start accepts and reads with poll; every complete request runs
+// on the elastic pool. All members are safe from any thread; `starten` and `anhalten` are meant for the
+// main thread (the menu).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+class LokalerDienst {
+ public:
+  // Gets nothing when the service runs, else a German message for the user.
+  using Fertig = std::function<void(std::optional<std::string> fehler)>;
+  // Method, path without query, body bytes → status and reply object.
+  using Wege = std::function<std::pair<int, nlohmann::json>(const std::string& methode, const std::string& pfad,
+                                                            const std::string& koerper)>;
+
+  struct Optionen {
+    uint16_t ersterPort = 7746;
+    int ports = 10;
+    // A connection whose request is not complete this long after it was accepted closes without reply;
+    // so does one whose reply could not be written for this long.
+    std::chrono::milliseconds frist = std::chrono::seconds(30);
+    // Connections served at once; further ones wait in the listen backlog.
+    int hoechstensVerbindungen = 64;
+    // The route table; empty: the application's own routes.
+    Wege wege;
+    // Where the completion of a start goes when the I/O thread reports it; empty: the main loop.
+    std::function<void(std::function<void()>)> melden;
+  };
+
+  // The process's service on 7746 … 7755; made on first use, never destroyed.
+  static LokalerDienst& shared();
+
+  explicit LokalerDienst(Optionen optionen);
+  // Stops the listener, closes every connection and joins the I/O threads (replies still being computed
+  // are dropped).
+  ~LokalerDienst();
+  LokalerDienst(const LokalerDienst&) = delete;
+  LokalerDienst& operator=(const LokalerDienst&) = delete;
+
+  // Sets up the listener on the first free port. Already running: `fertig(nullopt)` at once, on the
+  // calling thread. No port free: `fertig("Kein freier Port zwischen 7746 und 7755.")` at once, on the
+  // calling thread. Otherwise the I/O thread reports through the main loop, once: nothing when it serves,
+  // or "Der Dienst ließ sich nicht starten: " and the reason.
+  void starten(Fertig fertig);
+  // Closes the listener; `port()` reads 0 afterwards. Open connections finish their request.
+  void anhalten();
+  bool laeuft() const;
+  // The port of the last successful start; 0 before the first start and after `anhalten`.
+  uint16_t port() const;
+
+ private:
+  class Lauf;
+
+  void aufraeumen();  // with lock_ held: joins the I/O threads that have ended
+
+  const Optionen optionen_;
+  mutable std::mutex lock_;
+  std::shared_ptr<Lauf> lauf_;             // the running listener, if any
+  std::list<std::shared_ptr<Lauf>> alte_;  // stopped or failed ones, still finishing connections
+  uint16_t port_ = 0;
+};

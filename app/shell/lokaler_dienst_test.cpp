@@ -1,0 +1,425 @@
+#include "shell/lokaler_dienst.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "shell/dienst_anfrage.h"
+#include "shell/dienst_testnetz.h"
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A service on a free block of ports whose routes echo what they were given; "/antwort/<status>" answers
+// with that status, "/wirf" throws, "/kaputt" answers text that is not UTF-8, "/laenge" gives the body's
+// length, "/warte" waits for `weiter`.
+class DienstTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    erster = testnetz::freierBlock(10);
+    ASSERT_NE(erster, 0);
+    dienst = std::make_unique<LokalerDienst>(optionen());
+    ASSERT_EQ(starten(*dienst), std::nullopt);
+    port = dienst->port();
+    ASSERT_EQ(port, erster);
+  }
+  void TearDown() override {
+    {
+      std::lock_guard<std::mutex> halt(lock);
+      weiter = true;
+    }
+    signal.notify_all();
+    dienst.reset();
+  }
+
+  LokalerDienst::Optionen optionen() {
+    LokalerDienst::Optionen o;
+    o.ersterPort = erster;
+    o.melden = [](std::function<void()> f) { f(); };
+    o.wege = [this](const std::string& m, const std::string& p, const std::string& k) -> std::pair<int, json> {
+      ++aufrufe;
+      if (p.rfind("/antwort/", 0) == 0) return {std::stoi(p.substr(9)), {{"ok", true}}};
+      if (p == "/wirf") throw std::runtime_error("geplatzt");
+      if (p == "/kaputt") return {200, {{"text", std::string("\xff\xfe")}}};
+      if (p == "/laenge") return {200, {{"laenge", k.size()}}};
+      if (p == "/warte") {
+        std::unique_lock<std::mutex> halt(lock);
+        signal.wait(halt, [this] { return weiter; });
+        ++fertig;
+      }
+      return {200, {{"methode", m}, {"pfad", p}, {"koerper", k}}};
+    };
+    return o;
+  }
+
+  // Starts and waits for the outcome, wherever it is reported.
+  static std::optional<std::string> starten(LokalerDienst& d) {
+    std::promise<std::optional<std::string>> ergebnis;
+    d.starten([&](std::optional<std::string> f) { ergebnis.set_value(std::move(f)); });
+    return ergebnis.get_future().get();
+  }
+
+  std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
+
+  uint16_t erster = 0;
+  uint16_t port = 0;
+  std::unique_ptr<LokalerDienst> dienst;
+  std::atomic<int> aufrufe{0};
+  std::atomic<int> fertig{0};
+  std::mutex lock;
+  std::condition_variable signal;
+  bool weiter = false;
+};
+
+TEST_F(DienstTest, ReplyHeadIsExactAndKeysAreSorted) {
+  const auto a = testnetz::fragen(port, testnetz::anfrage("POST", "/x", port, "zb"));
+  const std::string koerper = R"({"koerper":"zb","methode":"POST","pfad":"/x"})";
+  EXPECT_EQ(a.roh, "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                       std::to_string(koerper.size()) +
+                       "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + koerper);
+}
+
+TEST_F(DienstTest, StatusLinesReasonPhrases) {
+  const std::vector<std::pair<int, std::string>> faelle = {
+      {200, "OK"}, {202, "OK"}, {400, "Bad Request"}, {403, "Forbidden"}, {404, "Not Found"},
+      {409, "OK"}, {421, "Misdirected Request"}, {500, "Internal Server Error"}};
+  for (const auto& [status, phrase] : faelle) {
+    const auto a = testnetz::fragen(port, testnetz::anfrage("GET", "/antwort/" + std::to_string(status), port));
+    EXPECT_EQ(a.kopf.substr(0, a.kopf.find("\r\n")), "HTTP/1.1 " + std::to_string(status) + " " + phrase);
+  }
+}
+
+// Requests refused before any route is asked, and the ones that pass the same checks.
+TEST_F(DienstTest, ChecksOfRequestLineHostAndWebPages) {
+  const std::string p = std::to_string(port);
+  const json ungueltig = {{"error", "Ungültige Anfrage"}};
+  const json fremd = {{"error", "Nur 127.0.0.1 oder localhost."}};
+  const json webseite = {{"error", "Anfragen aus Webseiten sind nicht erlaubt."}};
+  struct Fall {
+    std::string anfrage;
+    int status;
+    json antwort;  // null: the echo route answered
+  };
+  const std::vector<Fall> faelle = {
+      {"GET\r\n\r\n", 400, ungueltig},
+      {"GET\r\nHost: 127.0.0.1:" + p + "\r\n\r\n", 400, ungueltig},
+      {"\r\n\r\n", 400, ungueltig},
+      {"GET /x HTTP/1.1\r\n" + host() + "Content-Length: -5\r\n\r\n", 400, ungueltig},
+      {"GET /x HTTP/1.1\r\n\r\n", 421, fremd},
+      {"GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n", 421, fremd},
+      {"GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 421, fremd},
+      {"GET /x HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port + 1) + "\r\n\r\n", 421, fremd},
+      {"GET /x HTTP/1.1\r\nHost: beispiel.example:" + p + "\r\n\r\n", 421, fremd},
+      {"GET /x HTTP/1.1\r\nHost: 127.0.0.1:" + p + "0\r\n\r\n", 421, fremd},
+      {"GET /x HTTP/1.1\r\nHost: LOCALHOST:" + p + "\r\n\r\n", 200, nullptr},
+      {"GET /x HTTP/1.1\r\nhOsT:\t localhost:" + p + " \t\r\n\r\n", 200, nullptr},
+      {"GET /x HTTP/1.1\r\nHost: beispiel.example\r\nHost: 127.0.0.1:" + p + "\r\n\r\n", 200, nullptr},
+      {"GET /x HTTP/1.1\r\n" + host() + "Origin: https://beispiel.example\r\n\r\n", 403, webseite},
+      {"GET /x HTTP/1.1\r\n" + host() + "Origin: \r\n\r\n", 403, webseite},
+      {"GET /x HTTP/1.1\r\n" + host() + "Origin: null\r\n\r\n", 200, nullptr},
+      {"GET /x HTTP/1.1\r\n" + host() + "Sec-Fetch-Site: cross-site\r\n\r\n", 403, webseite},
+      {"GET /x HTTP/1.1\r\n" + host() + "Sec-Fetch-Site: same-origin\r\n\r\n", 403, webseite},
+      {"GET /x HTTP/1.1\r\n" + host() + "Sec-Fetch-Site: none\r\n\r\n", 200, nullptr},
+      // The request line is checked first, the Host next.
+      {"GET\r\nOrigin: https://beispiel.example\r\n\r\n", 400, ungueltig},
+      {"GET /x HTTP/1.1\r\nOrigin: https://beispiel.example\r\n\r\n", 421, fremd},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.anfrage);
+    const int vorher = aufrufe.load();
+    const auto a = testnetz::fragen(port, f.anfrage);
+    EXPECT_EQ(a.status, f.status);
+    if (!f.antwort.is_null()) {
+      EXPECT_EQ(a.json, f.antwort);
+      EXPECT_EQ(aufrufe.load(), vorher);
+    }
+  }
+}
+
+// What reaches the route: the method unchanged, the path without query and not normalised, the body cut
+// to its announced length.
+TEST_F(DienstTest, MethodPathAndBodyReachTheRoute) {
+  struct Fall {
+    std::string anfrage;
+    std::string methode, pfad, koerper;
+  };
+  const std::vector<Fall> faelle = {
+      {"GET  /v1/info?x=1  HTTP/1.1\r\n" + host() + "\r\n", "GET", "/v1/info", ""},
+      {"get /v1/info HTTP/1.1\r\n" + host() + "\r\n", "get", "/v1/info", ""},
+      {"GET ? HTTP/1.1\r\n" + host() + "\r\n", "GET", "", ""},
+      {"GET ??a?b HTTP/1.1\r\n" + host() + "\r\n", "GET", "a", ""},
+      {"GET /api/../v1/info HTTP/1.1\r\n" + host() + "\r\n", "GET", "/api/../v1/info", ""},
+      {"GET /%2e%2e/x HTTP/1.1\r\n" + host() + "\r\n", "GET", "/%2e%2e/x", ""},
+      {"POST /x\r\n" + host() + "Content-Length: 3\r\n\r\nabcdef", "POST", "/x", "abc"},
+      {"POST /x\r\n" + host() + "Content-Length: +2\r\n\r\nabcdef", "POST", "/x", "ab"},
+      {"POST /x\r\n" + host() + "Content-Length: zwei\r\n\r\nabcdef", "POST", "/x", ""},
+      {"POST /x\r\n" + host() + "Content-Length: 99999999999999999999999\r\n\r\nab", "POST", "/x", ""},
+      {"POST /x\r\n" + host() + "\r\nabcdef", "POST", "/x", ""},
+      {"POST /x\r\n" + host() + "Content-Length: 1\r\nContent-Length: 4\r\n\r\nabcdef", "POST", "/x", "abcd"},
+      {"POST /x\r\n" + host() + "Ohne Doppelpunkt\r\nContent-Length: 2\r\n\r\n\r\n\r\n", "POST", "/x", "\r\n"},
+      {"GET /\xc3\x28 HTTP/1.1\r\n" + host() + "\r\n", "GET", "/\xef\xbf\xbd(", ""},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.anfrage);
+    const auto a = testnetz::fragen(port, f.anfrage);
+    ASSERT_EQ(a.status, 200);
+    EXPECT_EQ(a.json, (json{{"methode", f.methode}, {"pfad", f.pfad}, {"koerper", f.koerper}}));
+  }
+}
+
+TEST_F(DienstTest, PiecesAreAssembledAndAHeadWaitsForItsBody) {
+  const int fd = testnetz::verbinden(port);
+  ASSERT_GE(fd, 0);
+  const std::string ganz = "POST /stueck HTTP/1.1\r\n" + host() + "Content-Length: 5\r\n\r\nhallo";
+  // The terminator itself is cut in two, and the body comes long after the head.
+  const size_t kopfEnde = ganz.find("\r\n\r\n");
+  const std::vector<std::string> teile = {ganz.substr(0, 3), ganz.substr(3, kopfEnde - 1),
+                                          ganz.substr(kopfEnde + 2, 2), ganz.substr(kopfEnde + 4, 2),
+                                          ganz.substr(kopfEnde + 6)};
+  for (size_t i = 0; i < teile.size(); ++i) {
+    ASSERT_TRUE(testnetz::senden(fd, teile[i]));
+    if (i + 1 < teile.size()) {
+      EXPECT_FALSE(testnetz::lesbar(fd, 100ms)) << "after piece " << i;
+    }
+  }
+  const auto a = testnetz::zerlegen(testnetz::bisEnde(fd));
+  close(fd);
+  EXPECT_EQ(a.json, (json{{"methode", "POST"}, {"pfad", "/stueck"}, {"koerper", "hallo"}}));
+}
+
+TEST_F(DienstTest, RequestCutShortClosesWithoutReply) {
+  for (const std::string& teil : {std::string("GET /x HTT"), "POST /x HTTP/1.1\r\n" + host() + "Content-Length: 9\r\n\r\nab"}) {
+    const int fd = testnetz::verbinden(port);
+    ASSERT_TRUE(testnetz::senden(fd, teil));
+    shutdown(fd, SHUT_WR);
+    EXPECT_EQ(testnetz::bisEnde(fd, 10s), "");
+    close(fd);
+  }
+  EXPECT_EQ(aufrufe.load(), 0);
+}
+
+TEST_F(DienstTest, OneRequestPerConnection) {
+  const std::string eine = testnetz::anfrage("GET", "/eins", port);
+  const int fd = testnetz::verbinden(port);
+  ASSERT_TRUE(testnetz::senden(fd, eine + testnetz::anfrage("GET", "/zwei", port)));
+  const std::string roh = testnetz::bisEnde(fd);
+  close(fd);
+  EXPECT_EQ(roh.find("HTTP/1.1", 1), std::string::npos);
+  EXPECT_EQ(testnetz::zerlegen(roh).json["pfad"], "/eins");
+  EXPECT_EQ(aufrufe.load(), 1);
+}
+
+TEST_F(DienstTest, RouteFailuresAreReplies) {
+  auto a = testnetz::fragen(port, testnetz::anfrage("GET", "/wirf", port));
+  EXPECT_EQ(a.status, 500);
+  EXPECT_EQ(a.json, (json{{"error", "geplatzt"}}));
+  a = testnetz::fragen(port, testnetz::anfrage("GET", "/kaputt", port));
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.koerper, "{}");
+}
+
+// A client that leaves before its reply, even with a reset, costs neither the process (no SIGPIPE) nor
+// the route its run.
+TEST_F(DienstTest, ClientLeavingBeforeTheReply) {
+  for (bool zuruecksetzen : {false, true}) {
+    const int fd = testnetz::verbinden(port);
+    ASSERT_TRUE(testnetz::senden(fd, testnetz::anfrage("GET", "/warte", port)));
+    while (aufrufe.load() == 0) std::this_thread::sleep_for(1ms);
+    if (zuruecksetzen) {
+      linger l{1, 0};
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+    close(fd);
+    std::this_thread::sleep_for(50ms);
+    {
+      std::lock_guard<std::mutex> halt(lock);
+      weiter = true;
+    }
+    signal.notify_all();
+    while (fertig.load() == 0) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(testnetz::fragen(port, testnetz::anfrage("GET", "/danach", port)).status, 200);
+    std::lock_guard<std::mutex> halt(lock);
+    weiter = false;
+    aufrufe = 0;
+    fertig = 0;
+  }
+}
+
+TEST_F(DienstTest, SecondStartReportsSuccessAndOpensNothing) {
+  std::optional<std::optional<std::string>> gemeldet;
+  const auto faden = std::this_thread::get_id();
+  bool hier = false;
+  dienst->starten([&](std::optional<std::string> f) {
+    gemeldet = f;
+    hier = std::this_thread::get_id() == faden;
+  });
+  ASSERT_TRUE(gemeldet.has_value());
+  EXPECT_EQ(*gemeldet, std::nullopt);
+  EXPECT_TRUE(hier);
+  EXPECT_EQ(dienst->port(), port);
+  const int naechster = testnetz::halten(static_cast<uint16_t>(port + 1));
+  EXPECT_GE(naechster, 0);
+  close(naechster);
+}
+
+TEST_F(DienstTest, StopClosesTheListenerButFinishesOpenRequests) {
+  const int fd = testnetz::verbinden(port);
+  ASSERT_TRUE(testnetz::senden(fd, testnetz::anfrage("GET", "/warte", port)));
+  while (aufrufe.load() == 0) std::this_thread::sleep_for(1ms);
+  dienst->anhalten();
+  EXPECT_FALSE(dienst->laeuft());
+  EXPECT_EQ(dienst->port(), 0);
+  EXPECT_EQ(testnetz::verbinden(port), -1);
+  {
+    std::lock_guard<std::mutex> halt(lock);
+    weiter = true;
+  }
+  signal.notify_all();
+  EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(fd)).status, 200);
+  close(fd);
+
+  // A new start begins again at the first port.
+  EXPECT_EQ(starten(*dienst), std::nullopt);
+  EXPECT_TRUE(dienst->laeuft());
+  EXPECT_EQ(dienst->port(), erster);
+}
+
+// Resident memory of this process (service and clients), in bytes.
+size_t resident() {
+  std::ifstream statm("/proc/self/statm");
+  size_t gesamt = 0, resident = 0;
+  statm >> gesamt >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Sends `kopf` and then blocks of filler until the service closes; the bytes it could send.
+size_t fuellen(uint16_t port, const std::string& kopf, size_t hoechstens) {
+  const int fd = testnetz::verbinden(port);
+  if (fd < 0) return 0;
+  size_t gesendet = testnetz::senden(fd, kopf) ? kopf.size() : 0;
+  const std::string block(1 << 20, 'a');
+  while (gesendet < hoechstens && testnetz::senden(fd, block)) gesendet += block.size();
+  const std::string rest = testnetz::bisEnde(fd, 60s);
+  close(fd);
+  return rest.empty() ? gesendet : 0;
+}
+
+TEST_F(DienstTest, LargestBufferIsReadOneMoreByteClosesWithoutReply) {
+  const std::string kopfAnfang = "POST /laenge HTTP/1.1\r\n" + host() + "Content-Length: ";
+  // Head and body exactly fill the largest buffer.
+  std::string kopf = kopfAnfang + "00000000\r\n\r\n";
+  const size_t koerper = dienst::kGroessterPuffer - kopf.size();
+  kopf = kopfAnfang + std::to_string(koerper);
+  kopf.resize(kopfAnfang.size() + 8, ' ');
+  kopf += "\r\n\r\n";
+  ASSERT_EQ(kopf.size() + koerper, dienst::kGroessterPuffer);
+  int fd = testnetz::verbinden(port);
+  ASSERT_TRUE(testnetz::senden(fd, kopf + std::string(koerper, 'k')));
+  auto a = testnetz::zerlegen(testnetz::bisEnde(fd));
+  close(fd);
+  EXPECT_EQ(a.json, (json{{"laenge", koerper}}));
+
+  // One byte more announced: closed as soon as the head shows it, before any body byte.
+  fd = testnetz::verbinden(port);
+  ASSERT_TRUE(testnetz::senden(fd, kopfAnfang + std::to_string(koerper + 1) + "\r\n\r\n"));
+  EXPECT_EQ(testnetz::bisEnde(fd, 10s), "");
+  close(fd);
+  // A head that never ends: closed once more than the largest buffer arrived.
+  EXPECT_GT(fuellen(port, "GET /x HTTP/1.1\r\nX-Lang: ", 200u << 20), dienst::kGroessterPuffer);
+  EXPECT_EQ(aufrufe.load(), 1);
+}
+
+// Eight oversized requests at once: the service keeps answering, and the memory goes back afterwards.
+TEST_F(DienstTest, OversizedRequestsAtOnceLeaveMemoryBounded) {
+  const size_t vorher = resident();
+  std::vector<std::future<size_t>> grosse;
+  for (int i = 0; i < 8; ++i) {
+    grosse.push_back(std::async(std::launch::async, [this] {
+      return fuellen(port, "GET /x HTTP/1.1\r\nX-Lang: ", 200u << 20);
+    }));
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(testnetz::fragen(port, testnetz::anfrage("GET", "/nebenbei", port)).status, 200);
+  for (auto& g : grosse) EXPECT_GT(g.get(), dienst::kGroessterPuffer);
+  EXPECT_EQ(testnetz::fragen(port, testnetz::anfrage("GET", "/danach", port)).status, 200);
+  const size_t nachher = resident();
+  EXPECT_LT(nachher, vorher + (96u << 20)) << "vorher " << (vorher >> 20) << " MiB, nachher " << (nachher >> 20) << " MiB";
+}
+
+TEST_F(DienstTest, SlowRequestsAreClosedAfterTheTimeLimit) {
+  LokalerDienst::Optionen o = optionen();
+  o.frist = 300ms;
+  LokalerDienst kurz(o);
+  ASSERT_EQ(starten(kurz), std::nullopt);
+  const uint16_t p = kurz.port();
+  const int fd = testnetz::verbinden(p);
+  const auto anfang = std::chrono::steady_clock::now();
+  ASSERT_TRUE(testnetz::senden(fd, "GET /x HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(p) + "\r\n"));
+  EXPECT_EQ(testnetz::bisEnde(fd, 10s), "");
+  EXPECT_GE(std::chrono::steady_clock::now() - anfang, 250ms);
+  close(fd);
+  EXPECT_EQ(testnetz::fragen(p, testnetz::anfrage("GET", "/x", p)).status, 200);
+}
+
+// Beyond 64 open connections, further ones wait in the backlog until a slot frees.
+TEST_F(DienstTest, ConnectionsBeyondTheLimitWait) {
+  std::vector<int> offen;
+  for (int i = 0; i < 64; ++i) {
+    offen.push_back(testnetz::verbinden(port));
+    ASSERT_GE(offen.back(), 0);
+  }
+  const int wartet = testnetz::verbinden(port);
+  ASSERT_GE(wartet, 0);
+  ASSERT_TRUE(testnetz::senden(wartet, testnetz::anfrage("GET", "/wartend", port)));
+  EXPECT_FALSE(testnetz::lesbar(wartet, 500ms));
+  EXPECT_EQ(aufrufe.load(), 0);
+  close(offen.back());
+  offen.pop_back();
+  EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(wartet)).json["pfad"], "/wartend");
+  close(wartet);
+  for (int fd : offen) close(fd);
+}
+
+TEST(DienstPorts, BusyPortsAreSkipped) {
+  const uint16_t erster = testnetz::freierBlock(10);
+  ASSERT_NE(erster, 0);
+  std::vector<int> gehalten;
+  for (int i = 0; i < 4; ++i) gehalten.push_back(testnetz::halten(static_cast<uint16_t>(erster + i)));
+  LokalerDienst::Optionen o;
+  o.ersterPort = erster;
+  o.melden = [](std::function<void()> f) { f(); };
+  LokalerDienst dienst(o);
+  std::promise<std::optional<std::string>> ergebnis;
+  dienst.starten([&](std::optional<std::string> f) { ergebnis.set_value(f); });
+  EXPECT_EQ(ergebnis.get_future().get(), std::nullopt);
+  EXPECT_EQ(dienst.port(), erster + 4);
+  for (int fd : gehalten) close(fd);
+}
+
+TEST(DienstPorts, AllTenBusy) {
+  // Whatever holds them, these ten ports are not free for the service now.
+  std::vector<int> gehalten;
+  for (uint16_t p = 7746; p <= 7755; ++p) gehalten.push_back(testnetz::halten(p));
+  LokalerDienst::Optionen o;
+  o.melden = [](std::function<void()>) { ADD_FAILURE() << "reported through the main loop"; };
+  LokalerDienst dienst(o);
+  std::optional<std::optional<std::string>> gemeldet;
+  dienst.starten([&](std::optional<std::string> f) { gemeldet = f; });
+  ASSERT_TRUE(gemeldet.has_value());
+  EXPECT_EQ(*gemeldet, "Kein freier Port zwischen 7746 und 7755.");
+  EXPECT_FALSE(dienst.laeuft());
+  EXPECT_EQ(dienst.port(), 0);
+  for (int fd : gehalten)
+    if (fd >= 0) close(fd);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+# The local service's answer tally of 1048576 shots of 60 qubits beside the run itself; the service under
+# wrk is measured by dienst_wrk.sh.
+ph_bench(NAME dienst_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/dienst_bench.cpp LIBS ph_shell)

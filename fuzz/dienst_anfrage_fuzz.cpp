@@ -1,0 +1,56 @@
+// The local service's request reader on arbitrary bytes. The first byte chooses how the rest is cut into
+// reads; the outcome must not depend on the cuts (the same request, refusal or closing as in one read),
+// nothing may crash, and no request may carry more than the largest buffer or its announced body.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "shell/dienst_anfrage.h"
+
+namespace {
+
+using Stand = dienst::AnfrageLeser::Stand;
+
+struct Ausgang {
+  Stand stand;
+  std::string text;
+};
+
+Ausgang lesen(std::string_view daten, size_t schritt, bool ende) {
+  dienst::AnfrageLeser leser;
+  Stand stand = Stand::mehr;
+  for (size_t i = 0; i < daten.size() && stand == Stand::mehr; i += schritt) {
+    stand = leser.hinzu(daten.substr(i, schritt), 7746);
+    if (leser.gepuffert() > dienst::kGroessterPuffer + schritt) std::abort();
+  }
+  if (ende) stand = leser.ende();
+  if (stand != leser.stand()) std::abort();
+  Ausgang a{stand, {}};
+  if (stand == Stand::absage) a.text = std::to_string(leser.absage().first) + leser.absage().second.dump();
+  if (stand == Stand::fertig) {
+    const dienst::Anfrage& f = leser.anfrage();
+    if (f.koerper.size() > daten.size()) std::abort();
+    a.text = f.methode + '\n' + f.pfad + '\n' + f.koerper;
+  }
+  return a;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
+  if (groesse == 0) return 0;
+  const size_t schritt = 1 + daten[0] % 17;
+  const bool ende = daten[0] & 0x80;
+  const std::string_view text(reinterpret_cast<const char*>(daten) + 1, groesse - 1);
+  const Ausgang ganz = lesen(text, text.size() + 1, ende);
+  const Ausgang stueckweise = lesen(text, schritt, ende);
+  if (ganz.stand != stueckweise.stand || ganz.text != stueckweise.text) std::abort();
+  // A reply can always be written.
+  if (ganz.stand == Stand::absage) {
+    dienst::AnfrageLeser leser;
+    leser.hinzu(text, 7746);
+    if (dienst::antwortText(leser.absage().first, leser.absage().second).rfind("HTTP/1.1 ", 0) != 0) std::abort();
+  }
+  return 0;
+}
