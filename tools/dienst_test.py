@@ -196,8 +196,9 @@ def chiQuadrat(zaehlung, p, schuesse, n):
     o = list(beobachtet[gross]) + [beobachtet[~gross].sum()]
     e = list(erwartet[gross]) + [erwartet[~gross].sum()]
     if e[-1] < 5:  # too little left over to stand alone
-        o[-2] += o.pop()
-        e[-2] += e.pop()
+        rest_o, rest_e = o.pop(), e.pop()
+        o[-1] += rest_o
+        e[-1] += rest_e
     if len(e) < 2:
         return 1.0
     wert = sum((oi - ei) ** 2 / ei for oi, ei in zip(o, e))
@@ -206,9 +207,8 @@ def chiQuadrat(zaehlung, p, schuesse, n):
 
 def http_pruefungen(port):
     # curl's view: status line and the fixed headers.
-    curl = subprocess.run(["curl", "-si", "http://127.0.0.1:%d/v1/info" % port], capture_output=True, text=True,
-                          timeout=60)
-    kopf, _, koerper = curl.stdout.partition("\r\n\r\n")
+    curl = subprocess.run(["curl", "-si", "http://127.0.0.1:%d/v1/info" % port], capture_output=True, timeout=60)
+    kopf, _, koerper = curl.stdout.decode("utf-8").partition("\r\n\r\n")
     zeilen = kopf.split("\r\n")
     pruefe(zeilen[0] == "HTTP/1.1 200 OK", "curl status line %r" % zeilen[0])
     pruefe("Connection: close" in zeilen, "curl: Connection: close missing")
@@ -275,7 +275,7 @@ def http_pruefungen(port):
     # Counts against the state vector.
     zufall = random.Random(26)
     schuesse = 8192
-    schlechteste = 1.0
+    werte = []
     for i in range(200):
         n = zufall.randint(2, 12)
         programm, p = zufallsprogramm(zufall, n, zufall.randint(1, 4 * n))
@@ -284,9 +284,11 @@ def http_pruefungen(port):
             pruefe(False, "random program %d: %r\n%s" % (i, r, programm))
             continue
         wert = chiQuadrat(r["counts"], p, schuesse, n)
-        schlechteste = min(schlechteste, wert)
+        werte.append(wert)
         pruefe(wert > 1e-6, "random program %d on %d qubits: chi-square p = %g\n%s" % (i, n, wert, programm))
-    print("200 random programs, smallest chi-square p-value %.3g" % schlechteste)
+    if werte:
+        print("200 random programs, chi-square p-values: smallest %.3g, quartiles %s"
+              % (min(werte), " ".join("%.2f" % q for q in np.quantile(werte, [0.25, 0.5, 0.75]))))
 
 
 def last_pruefungen(port):

@@ -165,7 +165,11 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
         warten = static_cast<int>(std::clamp<long long>(rest, 0, 60'000));
       }
       const int bereit = poll(fds.data(), fds.size(), warten);
-      if (bereit < 0 && errno != EINTR) break;
+      if (bereit < 0 && errno != EINTR) {
+        // Nothing can be served any more: the service no longer runs.
+        if (lauschend_ && !haltGesehen()) ausfallen();
+        break;
+      }
 
       if (bereit > 0 && (fds[0].revents & POLLIN)) {
         uint64_t zahl;
