@@ -44,6 +44,8 @@ class DienstTest : public ::testing::Test {
   LokalerDienst::Optionen optionen() {
     LokalerDienst::Optionen o;
     o.ersterPort = erster;
+    // Long enough for the largest requests on a busy machine; the time limit has a test of its own.
+    o.frist = std::chrono::minutes(10);
     o.melden = [](std::function<void()> f) { f(); };
     o.wege = [this](const std::string& m, const std::string& p, const std::string& k) -> std::pair<int, json> {
       ++aufrufe;
