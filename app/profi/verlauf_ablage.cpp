@@ -42,10 +42,12 @@ std::vector<Lauf> laden() {
   return laeufe;
 }
 
-bool sichern(const Lauf& lauf) {
+bool sichern(const Lauf& lauf) { return !sichernMitGrund(lauf); }
+
+std::optional<std::string> sichernMitGrund(const Lauf& lauf) {
   const std::optional<nlohmann::json> o = lauf_json::schreiben(lauf);
-  if (!o) return false;
-  return !plattform::schreibeAtomar(ordner() / (lauf.id.text() + ".json"), o->dump());
+  if (!o) return "Der Lauf enthält eine Zahl, die nicht endlich ist.";
+  return plattform::schreibeAtomar(ordner() / (lauf.id.text() + ".json"), o->dump());
 }
 
 void entfernen(const plattform::Uuid& id) { plattform::entferneDatei(ordner() / (id.text() + ".json")); }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "plattform/uuid.h"
@@ -20,6 +22,8 @@ std::vector<Lauf> laden();
 
 // Writes the run's file; false when nothing was written (a number that is not finite, a write error).
 bool sichern(const Lauf& lauf);
+// The same, answering why nothing was written (the system's error text), or nothing on success.
+std::optional<std::string> sichernMitGrund(const Lauf& lauf);
 
 void entfernen(const plattform::Uuid& id);
 void allesLoeschen();

@@ -11,7 +11,7 @@
 #include "shell/einrichten.h"
 #include "shell/fenstergroesse.h"
 #include "shell/marke.h"
-#include "shell/profi_naht.h"
+#include "profi/profi.h"
 #include "shell/schema_anmeldung.h"
 
 namespace {
@@ -129,7 +129,7 @@ void Steuerung::wiederOeffnen() {
 }
 
 void Steuerung::beenden() {
-  ProfiNaht::entwurfSichern();
+  Profi::shared().entwurfSichern();
   if (fenster_) groesseSichern(*fenster_, "Phasenhof");
 }
 

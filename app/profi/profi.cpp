@@ -1,0 +1,321 @@
+// The Pro model's fields, start, reading for the diagram, runs and history changes.
+#include "profi/profi.h"
+
+#include <algorithm>
+
+#include <glibmm/main.h>
+
+#include "kern/kern.h"
+#include "plattform/ansage.h"
+#include "plattform/elastischer_pool.h"
+#include "plattform/hauptschleife.h"
+#include "plattform/vorgaben.h"
+#include "profi/beispiele.h"
+#include "profi/fortschritt.h"
+#include "profi/profi_entwurf.h"
+#include "profi/rechnen.h"
+#include "profi/verlauf_ablage.h"
+
+struct Profi::Lebt {
+  Profi* profi;
+};
+
+namespace {
+
+// The pause between the last change of the editor and its reading for the diagram.
+constexpr unsigned kLesePauseMs = 350;
+// The progress poll's interval.
+constexpr unsigned kUhrMs = 150;
+// Shot bytes are kept for this many of the newest runs.
+constexpr size_t kFelderBehalten = 5;
+
+}  // namespace
+
+ProfiDienste ProfiDienste::echt() {
+  ProfiDienste d;
+  d.rechnen = [](Lauf lauf) { return ProfiRechner::rechnen(std::move(lauf)); };
+  d.erwartung = [](const Lauf& lauf, std::string_view produkt) { return ProfiRechner::erwartung(lauf, produkt); };
+  d.zustand = [](const Lauf& lauf) { return ProfiRechner::zustand(lauf); };
+  d.sichern = [](const Lauf& lauf) { return VerlaufAblage::sichernMitGrund(lauf); };
+  d.entfernen = [](const plattform::Uuid& id) { VerlaufAblage::entfernen(id); };
+  d.laden = [] { return VerlaufAblage::laden(); };
+  d.lesen = [](std::string_view text, ProgrammFormat format) { return ProgrammLeser::lesen(text, format); };
+  return d;
+}
+
+Profi& Profi::shared() {
+  static Profi* const einzige = new Profi(plattform::Vorgaben::global());
+  return *einzige;
+}
+
+Profi::Profi(plattform::Vorgaben& vorgaben, ProfiDienste dienste)
+    : vorgaben_(vorgaben), dienste_(std::move(dienste)), lebt_(std::make_shared<Lebt>(Lebt{this})) {
+  verlauf_ = dienste_.laden();
+  if (std::optional<std::string> text = vorgaben_.text(profi_entwurf::kText)) {
+    text_ = std::move(*text);
+    format_ = programm_format::aus(vorgaben_.text(profi_entwurf::kFormat).value_or("")).value_or(ProgrammFormat::qasm);
+    titel_ = vorgaben_.text(profi_entwurf::kTitel).value_or("");
+  } else {
+    const Beispiel& erstes = Beispiele::liste().front();
+    text_ = erstes.text;
+    format_ = erstes.format;
+    titel_ = erstes.titel;
+  }
+  planen(true);
+}
+
+Profi::~Profi() {
+  lesenUhr_.disconnect();
+  uhr_.disconnect();
+  entwurfUhr_.disconnect();
+}
+
+void Profi::zurueck(const std::weak_ptr<Lebt>& lebt, std::function<void(Profi&)> schritt) {
+  plattform::aufHauptschleife([lebt, schritt = std::move(schritt)] {
+    if (std::shared_ptr<Lebt> l = lebt.lock()) schritt(*l->profi);
+  });
+}
+
+// ---- Fields.
+
+void Profi::setzeAuswahl(std::optional<plattform::Uuid> auswahl) {
+  auswahl_ = std::move(auswahl);
+  auswahlGeaendert_.emit();
+  gewaehltGeaendert_.emit();
+}
+
+void Profi::setzeText(std::string text) {
+  text_ = std::move(text);
+  textGeaendert_.emit();
+  planen(false);
+  entwurfVormerken();
+}
+
+void Profi::setzeFormat(ProgrammFormat format) {
+  format_ = format;
+  formatGeaendert_.emit();
+  planen(false);
+  entwurfVormerken();
+}
+
+void Profi::setzeEinstellungen(Einstellungen einstellungen) {
+  einstellungen_ = std::move(einstellungen);
+  einstellungenGeaendert_.emit();
+}
+
+void Profi::setzeMeldung(std::optional<std::string> meldung) {
+  meldung_ = std::move(meldung);
+  meldungGeaendert_.emit();
+}
+
+void Profi::setzeErgebnisMeldung(std::optional<std::string> meldung) {
+  ergebnisMeldung_ = std::move(meldung);
+  ergebnisMeldungGeaendert_.emit();
+}
+
+void Profi::setzeFehlerZeile(std::optional<int64_t> zeile) {
+  fehlerZeile_ = zeile;
+  fehlerZeileGeaendert_.emit();
+}
+
+void Profi::setzeTitel(std::string titel) {
+  titel_ = std::move(titel);
+  titelGeaendert_.emit();
+  entwurfVormerken();
+}
+
+void Profi::setzeDatei(std::optional<std::filesystem::path> datei) {
+  datei_ = std::move(datei);
+  dateiGeaendert_.emit();
+}
+
+void Profi::setzeLaeuft(bool laeuft) {
+  laeuft_ = laeuft;
+  laeuftGeaendert_.emit();
+}
+
+void Profi::setzeVerlauf(std::vector<Lauf> verlauf) {
+  verlauf_ = std::move(verlauf);
+  verlaufGeaendert_.emit();
+  gewaehltGeaendert_.emit();
+}
+
+const Lauf* Profi::gewaehlt() const {
+  if (!auswahl_) return nullptr;
+  auto it = std::find_if(verlauf_.begin(), verlauf_.end(), [&](const Lauf& l) { return l.id == *auswahl_; });
+  return it == verlauf_.end() ? nullptr : &*it;
+}
+
+// ---- Reading for the diagram.
+
+void Profi::planen(bool sofort) {
+  lesenUhr_.disconnect();
+  lesenUhr_ = Glib::signal_timeout().connect(
+      [this, text = text_, format = format_] {
+        lesenStarten(text, format);
+        return false;
+      },
+      sofort ? 0 : kLesePauseMs);
+}
+
+void Profi::lesenStarten(std::string text, ProgrammFormat format) {
+  if (lesenLaeuft_) {
+    // One reading at a time: the newest waits, older waiting ones never start.
+    lesenWartet_.emplace(std::move(text), format);
+    return;
+  }
+  lesenLaeuft_ = true;
+  plattform::imHintergrund([lebt = std::weak_ptr<Lebt>(lebt_), lesen = dienste_.lesen, text = std::move(text),
+                            format]() mutable {
+    Programmansicht ansicht = lesen(text, format);
+    zurueck(lebt, [text = std::move(text), format, ansicht = std::move(ansicht)](Profi& p) mutable {
+      p.lesenFertig(text, format, std::move(ansicht));
+    });
+  });
+}
+
+void Profi::lesenFertig(const std::string& text, ProgrammFormat format, Programmansicht ansicht) {
+  lesenLaeuft_ = false;
+  if (text == text_ && format == format_) {
+    programm_ = std::move(ansicht);
+    programmGeaendert_.emit();
+  }
+  if (lesenWartet_) {
+    auto [neuerText, neuesFormat] = std::move(*lesenWartet_);
+    lesenWartet_.reset();
+    lesenStarten(std::move(neuerText), neuesFormat);
+  }
+}
+
+// ---- Runs.
+
+void Profi::rechnen() {
+  if (laeuft_) return;
+  setzeMeldung(std::nullopt);
+  setzeFehlerZeile(std::nullopt);
+  setzeErgebnisMeldung(std::nullopt);
+  Lauf lauf;
+  lauf.titel = titel_.empty() ? "Ohne Titel" : titel_;
+  lauf.format = format_;
+  lauf.text = text_;
+  lauf.einstellungen = einstellungen_;
+  setzeLaeuft(true);
+  uhrStarten();
+  plattform::imHintergrund([lebt = std::weak_ptr<Lebt>(lebt_), rechnen = dienste_.rechnen,
+                            lauf = std::move(lauf)]() mutable {
+    auto [fertig, feld] = rechnen(std::move(lauf));
+    zurueck(lebt, [fertig = std::move(fertig), feld = std::move(feld)](Profi& p) mutable {
+      p.rechnenFertig(std::move(fertig), std::move(feld));
+    });
+  });
+}
+
+void Profi::rechnenFertig(Lauf lauf, std::optional<std::vector<uint8_t>> feld) {
+  uhrAnhalten();
+  setzeLaeuft(false);
+  if (lauf.fehler) {
+    // A failed run is not kept; a cancelled one shows as information.
+    melden(*lauf.fehler, lauf.abgebrochen);
+    setzeFehlerZeile(lauf.fehlerZeile);
+    return;
+  }
+  const plattform::Uuid id = lauf.id;
+  const int64_t verschieden = lauf.verschieden;
+  std::vector<Lauf> neu;
+  neu.reserve(verlauf_.size() + 1);
+  neu.push_back(lauf);
+  neu.insert(neu.end(), std::make_move_iterator(verlauf_.begin()), std::make_move_iterator(verlauf_.end()));
+  setzeVerlauf(std::move(neu));
+  setzeAuswahl(id);
+  if (feld) {
+    felder_[id] = std::move(*feld);
+    aufraeumen();
+  }
+  laufSichern(lauf);
+  plattform::ansagen("Fertig gerechnet, " + std::to_string(verschieden) + " verschiedene Antworten");
+}
+
+void Profi::laufSichern(const Lauf& lauf) {
+  if (std::optional<std::string> grund = dienste_.sichern(lauf)) {
+    setzeErgebnisMeldung("Der Lauf ließ sich nicht sichern: " + *grund);
+  }
+}
+
+void Profi::uhrStarten() {
+  Fortschritt::shared().setzeWert(0);
+  uhr_.disconnect();
+  uhr_ = Glib::signal_timeout().connect(
+      [] {
+        Fortschritt::shared().setzeWert(Kern::fortschritt());
+        return true;
+      },
+      kUhrMs);
+}
+
+void Profi::uhrAnhalten() { uhr_.disconnect(); }
+
+void Profi::aufraeumen() {
+  std::set<plattform::Uuid> neueste;
+  for (size_t i = 0; i < verlauf_.size() && i < kFelderBehalten; ++i) neueste.insert(verlauf_[i].id);
+  std::erase_if(felder_, [&](const auto& eintrag) { return !neueste.count(eintrag.first); });
+}
+
+void Profi::abbrechen() {
+  if (laeuft_) Kern::abbrechen();
+}
+
+// ---- Editor content and history.
+
+void Profi::setzen(std::string text, ProgrammFormat format, std::string titel,
+                   std::optional<std::filesystem::path> datei) {
+  setzeText(std::move(text));
+  setzeFormat(format);
+  setzeTitel(std::move(titel));
+  setzeDatei(std::move(datei));
+  setzeMeldung(std::nullopt);
+  setzeFehlerZeile(std::nullopt);
+}
+
+void Profi::laden(const Lauf& lauf) {
+  Lauf kopie = lauf;  // the run may live in verlauf, which observers could change
+  setzen(kopie.text, kopie.format, kopie.titel, std::nullopt);
+  setzeEinstellungen(kopie.einstellungen);
+}
+
+void Profi::entfernen(const std::set<plattform::Uuid>& ids) {
+  const std::set<plattform::Uuid> weg = ids;  // the set may belong to a caller that observes us
+  std::vector<Lauf> rest = verlauf_;
+  std::erase_if(rest, [&](const Lauf& l) { return weg.count(l.id) > 0; });
+  setzeVerlauf(std::move(rest));
+  for (const plattform::Uuid& id : weg) {
+    felder_.erase(id);
+    dienste_.entfernen(id);
+  }
+  if (auswahl_ && weg.count(*auswahl_)) {
+    setzeAuswahl(verlauf_.empty() ? std::nullopt : std::optional<plattform::Uuid>(verlauf_.front().id));
+  }
+}
+
+void Profi::allesVergessen() {
+  setzeVerlauf({});
+  felder_.clear();
+  setzeAuswahl(std::nullopt);
+  entwurfVergessen();
+}
+
+void Profi::aendern(const plattform::Uuid& id, const std::function<void(Lauf&)>& aenderung) {
+  auto it = std::find_if(verlauf_.begin(), verlauf_.end(), [&](const Lauf& l) { return l.id == id; });
+  if (it == verlauf_.end()) return;
+  aenderung(*it);
+  const Lauf geaendert = *it;
+  verlaufGeaendert_.emit();
+  gewaehltGeaendert_.emit();
+  laufSichern(geaendert);
+}
+
+void Profi::melden(std::string text, bool neutral) {
+  setzeMeldung(text);
+  meldungNeutral_ = neutral;
+  meldungNeutralGeaendert_.emit();
+  plattform::ansagen(std::move(text));
+}

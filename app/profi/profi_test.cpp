@@ -1,0 +1,364 @@
+// The Pro model on a real GLib main loop, the real library and temporary XDG folders: start-up, the
+// reading for the diagram, runs, cancelling, the history and its selection.
+#include "profi/profi.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "kern/kern.h"
+#include "plattform/ansage.h"
+#include "plattform/ordner.h"
+#include "profi/beispiele.h"
+#include "profi/fortschritt.h"
+#include "profi/profi_test_hilfe.h"
+#include "profi/verlauf_ablage.h"
+
+namespace {
+
+using profi_test::pumpen;
+using profi_test::warteBis;
+
+constexpr const char* kBell = "QUBITS 2\nH 0\nCX 0 1\n";
+
+// A static circuit that keeps the dense engine busy for seconds.
+std::string langesProgramm() {
+  std::string p = "QUBITS 20\n";
+  for (int l = 0; l < 200; ++l)
+    for (int q = 0; q < 20; ++q)
+      p += "RX " + std::to_string(q) + " 0.3\nCX " + std::to_string(q) + " " + std::to_string((q + 1 + l % 19) % 20) + "\n";
+  return p;
+}
+
+// Real services whose readings are counted.
+struct Gezaehlt {
+  std::shared_ptr<std::atomic<int>> lesungen = std::make_shared<std::atomic<int>>(0);
+  ProfiDienste dienste() const {
+    ProfiDienste d = ProfiDienste::echt();
+    d.lesen = [n = lesungen, echt = d.lesen](std::string_view text, ProgrammFormat format) {
+      ++*n;
+      return echt(text, format);
+    };
+    return d;
+  }
+};
+
+using ProfiStart = profi_test::Bank;
+
+TEST_F(ProfiStart, FirstStartShowsTheFirstExampleAndReadsItAtOnce) {
+  Gezaehlt z;
+  Profi& p = neu(z.dienste());
+  const Beispiel& erstes = Beispiele::liste().front();
+  EXPECT_EQ(p.text(), erstes.text);
+  EXPECT_EQ(p.format(), erstes.format);
+  EXPECT_EQ(p.titel(), erstes.titel);
+  EXPECT_TRUE(p.verlauf().empty());
+  EXPECT_FALSE(p.auswahl());
+  EXPECT_FALSE(p.laeuft());
+  EXPECT_FALSE(p.meldung());
+  EXPECT_EQ(p.programm().qubits, 0);
+  EXPECT_EQ(Fortschritt::shared().wert(), 0.0);
+  // At once: well before the typing pause would let a reading start.
+  ASSERT_TRUE(warteBis([&] { return p.programm().qubits > 0; }, 5000));
+  EXPECT_EQ(p.programm().qubits, 2);
+  EXPECT_EQ(*z.lesungen, 1);
+}
+
+TEST_F(ProfiStart, TheWorkingCopyComesBackAsStored) {
+  struct Fall {
+    const char* format;  // nullptr: the key is missing
+    const char* titel;
+    ProgrammFormat erwartet;
+    std::string titelErwartet;
+  };
+  const Fall faelle[] = {
+      {"eigen", "Mein Titel", ProgrammFormat::eigen, "Mein Titel"},
+      {"qasm", "", ProgrammFormat::qasm, ""},
+      {"Eigen", "x", ProgrammFormat::qasm, "x"},  // case matters: any other value is qasm
+      {"bogus", nullptr, ProgrammFormat::qasm, ""},
+      {nullptr, "t", ProgrammFormat::qasm, "t"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.format ? f.format : "(none)");
+    vorgaben->setzeText("profiEntwurfText", kBell);
+    if (f.format) vorgaben->setzeText("profiEntwurfFormat", f.format); else vorgaben->entfernen("profiEntwurfFormat");
+    if (f.titel) vorgaben->setzeText("profiEntwurfTitel", f.titel); else vorgaben->entfernen("profiEntwurfTitel");
+    Profi& p = neu();
+    EXPECT_EQ(p.text(), kBell);
+    EXPECT_EQ(p.format(), f.erwartet);
+    EXPECT_EQ(p.titel(), f.titelErwartet);
+  }
+  // An empty stored text stays empty.
+  vorgaben->setzeText("profiEntwurfText", "");
+  EXPECT_EQ(neu().text(), "");
+}
+
+using ProfiLesen = profi_test::Bank;
+
+TEST_F(ProfiLesen, ThreeEditsATenthApartGiveOneReading) {
+  Gezaehlt z;
+  vorgaben->setzeText("profiEntwurfText", kBell);
+  vorgaben->setzeText("profiEntwurfFormat", "eigen");
+  Profi& p = neu(z.dienste());
+  ASSERT_TRUE(warteBis([&] { return *z.lesungen == 1 && p.programm().qubits == 2; }));
+  std::string text = "QUBITS 3\nH 0\n";
+  for (char c : std::string("XYZ")) {
+    (text += c) += " 2\n";
+    p.setzeText(text);
+    pumpen(100);
+  }
+  ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 3; }, 5000));
+  pumpen(500);
+  EXPECT_EQ(*z.lesungen, 2);
+  EXPECT_EQ(p.programm().gatter.size(), 4u);
+}
+
+TEST_F(ProfiLesen, ALateReadingNeverOverwritesANewerText) {
+  // The first reading of the new text is held until the text has changed again.
+  struct Tor {
+    std::mutex m;
+    std::condition_variable cv;
+    bool offen = false;
+  };
+  auto tor = std::make_shared<Tor>();
+  auto lesungen = std::make_shared<std::atomic<int>>(0);
+  ProfiDienste d = ProfiDienste::echt();
+  d.lesen = [tor, lesungen, echt = d.lesen](std::string_view text, ProgrammFormat format) {
+    if (text.find("QUBITS 4") != std::string_view::npos) {
+      std::unique_lock halt(tor->m);
+      tor->cv.wait(halt, [&] { return tor->offen; });
+    }
+    ++*lesungen;
+    return echt(text, format);
+  };
+  vorgaben->setzeText("profiEntwurfText", "QUBITS 1\nH 0\n");
+  vorgaben->setzeText("profiEntwurfFormat", "eigen");
+  Profi& p = neu(d);
+  ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 1; }));
+  p.setzeText("QUBITS 4\nH 0\n");
+  pumpen(600);  // its reading has started and waits
+  p.setzeText("QUBITS 5\nH 0\n");
+  pumpen(400);
+  p.setzeText("QUBITS 6\nH 0\n");
+  pumpen(600);  // both newer readings are due; one waits for the running one, the older never starts
+  EXPECT_EQ(p.programm().qubits, 1);
+  {
+    std::lock_guard halt(tor->m);
+    tor->offen = true;
+  }
+  tor->cv.notify_all();
+  ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 6; }, 5000));
+  pumpen(300);
+  EXPECT_EQ(*lesungen, 3);  // start, the held one, the newest
+  EXPECT_EQ(p.programm().qubits, 6);
+}
+
+TEST_F(ProfiLesen, SettingTheFormatReadsAgain) {
+  Gezaehlt z;
+  vorgaben->setzeText("profiEntwurfText", kBell);
+  vorgaben->setzeText("profiEntwurfFormat", "qasm");
+  Profi& p = neu(z.dienste());
+  ASSERT_TRUE(warteBis([&] { return *z.lesungen == 1; }));
+  pumpen(100);
+  EXPECT_TRUE(p.programm().fehler);  // native text read as OpenQASM
+  p.setzeFormat(ProgrammFormat::eigen);
+  ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 2; }, 5000));
+  EXPECT_FALSE(p.programm().fehler);
+}
+
+using ProfiRechnen = profi_test::Bank;
+
+TEST_F(ProfiRechnen, BellBecomesTheSelectedNewestRunAndIsStored) {
+  Profi& p = neu();
+  p.setzen(kBell, ProgrammFormat::eigen, "Bell", std::nullopt);
+  int laeuftWechsel = 0;
+  p.signal_laeuft_changed().connect([&] { ++laeuftWechsel; });
+  p.rechnen();
+  EXPECT_TRUE(p.laeuft());
+  p.rechnen();  // ignored while the first runs
+  ASSERT_TRUE(fertig());
+  EXPECT_EQ(laeuftWechsel, 2);
+  ASSERT_EQ(p.verlauf().size(), 1u);
+  const Lauf& l = p.verlauf().front();
+  EXPECT_EQ(l.titel, "Bell");
+  EXPECT_EQ(l.qubits, 2);
+  EXPECT_EQ(l.verschieden, 2);
+  EXPECT_EQ(p.auswahl(), l.id);
+  ASSERT_NE(p.gewaehlt(), nullptr);
+  EXPECT_EQ(p.gewaehlt()->id, l.id);
+  ASSERT_TRUE(p.felder().count(l.id));
+  EXPECT_EQ(p.felder().at(l.id).size(), 2048u * 2);
+  EXPECT_EQ(plattform::letzteAnsage(), "Fertig gerechnet, 2 verschiedene Antworten");
+  EXPECT_FALSE(p.meldung());
+  EXPECT_FALSE(p.ergebnisMeldung());
+  // Stored: a restart shows it.
+  Profi& wieder = neu();
+  ASSERT_EQ(wieder.verlauf().size(), 1u);
+  EXPECT_EQ(wieder.verlauf().front().id, l.id);
+  EXPECT_FALSE(wieder.auswahl());
+}
+
+TEST_F(ProfiRechnen, TheRunTakesItsTitleAsGiven) {
+  Profi& p = neu();
+  for (const char* titel : {"", "   ", "Mein Lauf"}) {
+    p.setzen(kBell, ProgrammFormat::eigen, titel, std::nullopt);
+    p.rechnen();
+    ASSERT_TRUE(fertig());
+    EXPECT_EQ(p.verlauf().front().titel, *titel ? titel : "Ohne Titel");
+  }
+}
+
+TEST_F(ProfiRechnen, AFailedRunIsNotKeptAndMarksItsLine) {
+  Profi& p = neu();
+  p.setzen(kBell, ProgrammFormat::eigen, "Bell", std::nullopt);
+  p.rechnen();
+  ASSERT_TRUE(fertig());
+  const plattform::Uuid erster = p.verlauf().front().id;
+  p.setzen("QUBITS 2\nH 0\nQUBITS x\n", ProgrammFormat::eigen, "kaputt", std::nullopt);
+  p.rechnen();
+  ASSERT_TRUE(fertig());
+  ASSERT_TRUE(p.meldung());
+  EXPECT_FALSE(p.meldungNeutral());
+  EXPECT_EQ(p.fehlerZeile(), 3);
+  EXPECT_EQ(plattform::letzteAnsage(), *p.meldung());
+  EXPECT_EQ(p.verlauf().size(), 1u);
+  EXPECT_EQ(p.auswahl(), erster);
+  // The next run clears message and line; setzen does too.
+  p.setzen(kBell, ProgrammFormat::eigen, "Bell", std::nullopt);
+  EXPECT_FALSE(p.meldung());
+  EXPECT_FALSE(p.fehlerZeile());
+}
+
+TEST_F(ProfiRechnen, ACancelledLongRunLeavesNoEntryAndANeutralMessage) {
+  Profi& p = neu();
+  // A run without instructions leaves the progress at 0, so a rise shows that the long run has begun.
+  Kern::rechnen("PHASENHOF_CORE_V1 1 1 1 samples\n");
+  p.setzen(langesProgramm(), ProgrammFormat::eigen, "lang", std::nullopt);
+  p.abbrechen();  // idle: nothing
+  p.rechnen();
+  ASSERT_TRUE(warteBis([&] { return Fortschritt::shared().wert() > 0 || !p.laeuft(); }));
+  ASSERT_TRUE(p.laeuft());
+  p.abbrechen();
+  ASSERT_TRUE(fertig());
+  EXPECT_TRUE(p.verlauf().empty());
+  EXPECT_FALSE(p.auswahl());
+  EXPECT_EQ(p.meldung(), "Abgebrochen.");
+  EXPECT_TRUE(p.meldungNeutral());
+  EXPECT_TRUE(std::filesystem::is_empty(VerlaufAblage::ordner()));
+  // The progress keeps its last value until the next start.
+  const double zuletzt = Fortschritt::shared().wert();
+  pumpen(400);
+  EXPECT_EQ(Fortschritt::shared().wert(), zuletzt);
+}
+
+TEST_F(ProfiRechnen, TheSixthRunDropsTheOldestShotBytes) {
+  Profi& p = neu();
+  p.setzen(kBell, ProgrammFormat::eigen, "Bell", std::nullopt);
+  std::vector<plattform::Uuid> ids;
+  for (int i = 0; i < 6; ++i) {
+    p.rechnen();
+    ASSERT_TRUE(fertig());
+    ids.push_back(p.verlauf().front().id);
+    EXPECT_EQ(p.felder().size(), std::min(i + 1, 5)) << i;
+  }
+  EXPECT_EQ(p.verlauf().size(), 6u);
+  EXPECT_FALSE(p.felder().count(ids[0]));
+  for (int i = 1; i < 6; ++i) EXPECT_TRUE(p.felder().count(ids[static_cast<size_t>(i)])) << i;
+}
+
+TEST_F(ProfiRechnen, AHistoryThatCannotBeWrittenSaysSoAndKeepsTheRun) {
+  // The history folder is a file: no run file can be written, whoever runs the test.
+  std::filesystem::create_directories(plattform::datenOrdner());
+  { std::ofstream(plattform::datenOrdner() / "Verlauf") << "kein Ordner"; }
+  Profi& p = neu();
+  p.setzen(kBell, ProgrammFormat::eigen, "Bell", std::nullopt);
+  p.rechnen();
+  ASSERT_TRUE(fertig());
+  EXPECT_EQ(p.verlauf().size(), 1u);
+  ASSERT_TRUE(p.ergebnisMeldung());
+  EXPECT_EQ(p.ergebnisMeldung()->rfind("Der Lauf ließ sich nicht sichern: ", 0), 0u) << *p.ergebnisMeldung();
+  EXPECT_GT(p.ergebnisMeldung()->size(), std::string("Der Lauf ließ sich nicht sichern: ").size());
+}
+
+using ProfiVerlauf = profi_test::Bank;
+
+// Three stored runs, newest first: c, b, a.
+struct DreiLaeufe : profi_test::Bank {
+  void SetUp() override {
+    profi_test::Bank::SetUp();
+    for (const char* t : {"a", "b", "c"}) {
+      Lauf l;
+      l.titel = t;
+      l.text = kBell;
+      l.format = ProgrammFormat::eigen;
+      l.datum = plattform::jetzt() + std::chrono::seconds(t[0] - 'a');
+      ASSERT_TRUE(VerlaufAblage::sichern(l));
+      ids.push_back(l.id);
+    }
+  }
+  std::vector<plattform::Uuid> ids;  // a, b, c
+};
+
+TEST_F(DreiLaeufe, DeletingTheSelectedRunMovesTheSelection) {
+  Profi& p = neu();
+  ASSERT_EQ(p.verlauf().size(), 3u);
+  EXPECT_EQ(p.verlauf()[0].titel, "c");
+  p.setzeAuswahl(ids[2]);
+  p.entfernen({ids[2]});
+  EXPECT_EQ(p.auswahl(), ids[1]);
+  // Deleting one that is not selected keeps the selection.
+  p.entfernen({ids[0]});
+  EXPECT_EQ(p.auswahl(), ids[1]);
+  p.entfernen({ids[1]});
+  EXPECT_FALSE(p.auswahl());
+  EXPECT_TRUE(p.verlauf().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(VerlaufAblage::ordner()));
+}
+
+TEST_F(DreiLaeufe, DeletingUnknownIdsStillRemovesTheirFiles) {
+  Profi& p = neu();
+  // A file of a run the model never loaded (written after the start).
+  Lauf spaet;
+  spaet.text = kBell;
+  ASSERT_TRUE(VerlaufAblage::sichern(spaet));
+  p.setzeAuswahl(ids[0]);
+  p.entfernen({spaet.id, plattform::Uuid::neu()});
+  EXPECT_EQ(p.verlauf().size(), 3u);
+  EXPECT_EQ(p.auswahl(), ids[0]);
+  EXPECT_FALSE(std::filesystem::exists(VerlaufAblage::ordner() / (spaet.id.text() + ".json")));
+}
+
+TEST_F(DreiLaeufe, ForgettingEverythingKeepsTheFilesButNotTheWorkingCopy) {
+  Profi& p = neu();
+  p.setzeAuswahl(ids[1]);
+  p.entwurfSichern();
+  p.allesVergessen();
+  EXPECT_TRUE(p.verlauf().empty());
+  EXPECT_FALSE(p.auswahl());
+  EXPECT_TRUE(p.felder().empty());
+  EXPECT_FALSE(vorgaben->text("profiEntwurfText"));
+  EXPECT_FALSE(vorgaben->text("profiEntwurfFormat"));
+  EXPECT_FALSE(vorgaben->text("profiEntwurfTitel"));
+  EXPECT_EQ(VerlaufAblage::laden().size(), 3u);
+}
+
+TEST_F(DreiLaeufe, LoadingARunPutsItBackIntoTheEditor) {
+  Profi& p = neu();
+  p.setzen("x", ProgrammFormat::qasm, "y", std::filesystem::path("/tmp/y.qasm"));
+  p.melden("alt", false);
+  Lauf l = p.verlauf()[1];
+  l.einstellungen.schuesse = 77;
+  p.laden(l);
+  EXPECT_EQ(p.text(), kBell);
+  EXPECT_EQ(p.format(), ProgrammFormat::eigen);
+  EXPECT_EQ(p.titel(), "b");
+  EXPECT_FALSE(p.datei());
+  EXPECT_FALSE(p.meldung());
+  EXPECT_EQ(p.einstellungen().schuesse, 77);
+  EXPECT_EQ(p.auswahl(), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The Pro model's test bench: temporary XDG folders, a settings file there, models on them, and waiting
+// while the real GLib main loop runs.
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "plattform/vorgaben.h"
+#include "profi/profi.h"
+
+namespace profi_test {
+
+// Runs the default main context until `bedingung` holds or `ms` have passed; answers whether it holds.
+inline bool warteBis(const std::function<bool()>& bedingung, int ms = 60000) {
+  const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  guint wecker = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool erfuellt = bedingung();
+  while (!erfuellt && std::chrono::steady_clock::now() < ende) {
+    g_main_context_iteration(nullptr, TRUE);
+    erfuellt = bedingung();
+  }
+  g_source_remove(wecker);
+  return erfuellt;
+}
+
+// Runs the main loop for `ms`.
+inline void pumpen(int ms) { warteBis([] { return false; }, ms); }
+
+// Each test on fresh XDG folders; `neu` makes a model on them (a second one is a restart).
+struct Bank : ::testing::Test {
+  void SetUp() override {
+    char muster[] = "/tmp/phasenhof-profi.XXXXXX";
+    ASSERT_NE(mkdtemp(muster), nullptr);
+    ort = muster;
+    setenv("XDG_DATA_HOME", (ort / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (ort / "config").c_str(), 1);
+    vorgaben = std::make_unique<plattform::Vorgaben>(ort / "config" / "phasenhof" / "vorgaben.ini");
+  }
+  void TearDown() override {
+    // The model first: its pending work must not outlive the settings it writes to.
+    profi.reset();
+    vorgaben.reset();
+    std::error_code f;
+    std::filesystem::remove_all(ort, f);
+  }
+
+  // A model on this test's folders (and a fresh read of the settings file, as at a new start).
+  Profi& neu(ProfiDienste dienste = ProfiDienste::echt()) {
+    profi.reset();
+    vorgaben = std::make_unique<plattform::Vorgaben>(ort / "config" / "phasenhof" / "vorgaben.ini");
+    profi = std::make_unique<Profi>(*vorgaben, std::move(dienste));
+    return *profi;
+  }
+
+  // Waits until no computation runs.
+  bool fertig(int ms = 120000) {
+    return warteBis([&] { return !profi->laeuft(); }, ms);
+  }
+
+  std::filesystem::path ort;
+  std::unique_ptr<plattform::Vorgaben> vorgaben;
+  std::unique_ptr<Profi> profi;
+};
+
+}  // namespace profi_test
