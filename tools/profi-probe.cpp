@@ -16,6 +16,10 @@
 //                                                        refusal and its line on standard error (exit 1)
 //   profi-probe dienst                                   the local HTTP service without a window: prints its
 //                                                        port once it serves, runs until SIGTERM or SIGINT
+//   profi-probe tippen TEXT                              the Pro model on the settings and folders of the
+//                                                        XDG variables: TEXT into its editor as a person
+//                                                        types it, then the main loop runs until the
+//                                                        process is ended (for the crash test)
 // Without --format the format is found as the Pro window finds it: OpenQASM for a ".qasm" file or a text
 // that names OPENQASM.
 #include <cctype>
@@ -32,11 +36,13 @@
 #include <glib-unix.h>
 #include <glib.h>
 #include <signal.h>
+#include <glibmm/main.h>
 
 #include "kern/kern.h"
 #include "plattform/atomar.h"
 #include "profi/auftrag.h"
 #include "profi/ausgabe.h"
+#include "profi/profi.h"
 #include "profi/profi_fehler.h"
 #include "profi/programm_leser.h"
 #include "profi/rechnen.h"
@@ -59,7 +65,9 @@ int nutzung() {
                "       profi-probe lesen FILE|- [--format qasm|eigen]\n"
                "       profi-probe worte FILE|- [--format qasm|eigen] [--schuesse N]\n"
                "       profi-probe umschreiben FILE|- [--format qasm|eigen]\n"
-               "       profi-probe dienst\n";
+               "       profi-probe dienst\n"
+
+               "       profi-probe tippen TEXT\n";
   return 2;
 }
 
@@ -333,6 +341,14 @@ int dienst() {
   return status;
 }
 
+int tippen(const char* text) {
+  Glib::RefPtr<Glib::MainLoop> schleife = Glib::MainLoop::create();
+  Profi::shared().setzeText(text);
+  std::cout << "getippt" << std::endl;
+  schleife->run();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -348,5 +364,6 @@ int main(int argc, char** argv) {
   if (befehl == "worte") return worte(argc, argv);
   if (befehl == "umschreiben") return umschreiben(argc, argv);
   if (befehl == "dienst" && argc == 2) return dienst();
+  if (befehl == "tippen" && argc == 3) return tippen(argv[2]);
   return nutzung();
 }
