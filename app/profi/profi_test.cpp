@@ -121,6 +121,7 @@ TEST_F(ProfiLesen, ALateReadingNeverOverwritesANewerText) {
   struct Tor {
     std::mutex m;
     std::condition_variable cv;
+    bool drin = false;
     bool offen = false;
   };
   auto tor = std::make_shared<Tor>();
@@ -129,6 +130,7 @@ TEST_F(ProfiLesen, ALateReadingNeverOverwritesANewerText) {
   d.lesen = [tor, lesungen, echt = d.lesen](std::string_view text, ProgrammFormat format) {
     if (text.find("QUBITS 4") != std::string_view::npos) {
       std::unique_lock halt(tor->m);
+      tor->drin = true;
       tor->cv.wait(halt, [&] { return tor->offen; });
     }
     ++*lesungen;
@@ -139,7 +141,10 @@ TEST_F(ProfiLesen, ALateReadingNeverOverwritesANewerText) {
   Profi& p = neu(d);
   ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 1; }));
   p.setzeText("QUBITS 4\nH 0\n");
-  pumpen(600);  // its reading has started and waits
+  ASSERT_TRUE(warteBis([&] {  // its reading has started and waits
+    std::lock_guard halt(tor->m);
+    return tor->drin;
+  }));
   p.setzeText("QUBITS 5\nH 0\n");
   pumpen(400);
   p.setzeText("QUBITS 6\nH 0\n");
