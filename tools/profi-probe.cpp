@@ -66,7 +66,6 @@ int nutzung() {
                "       profi-probe worte FILE|- [--format qasm|eigen] [--schuesse N]\n"
                "       profi-probe umschreiben FILE|- [--format qasm|eigen]\n"
                "       profi-probe dienst\n"
-
                "       profi-probe tippen TEXT\n";
   return 2;
 }
