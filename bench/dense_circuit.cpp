@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "core/dense_run.h"
-#include "core/group_runner.h"
+#include "core/run/dense_run.h"
+#include "core/run/group_runner.h"
 #include "core/isa.h"
 #include "core/workers.h"
 
@@ -73,15 +73,10 @@ std::vector<ph::Gate> random_circuit(int n, int depth, uint64_t seed) {
 void run_circuit(benchmark::State& st, const std::vector<ph::Gate>& gates) {
   const int n = static_cast<int>(st.range(0));
   const int threads = st.range(1) == 0 ? all_threads() : static_cast<int>(st.range(1));
-  ph::ProgramHeader header;
-  header.qubits = n;
-  header.shots = 1;
-  header.output = "z";
   ph::RegisterResult last;
   for (auto _ : st) {
     ph::Rng rng(1);
-    ph::RunContext ctx{header, false, false, rng, threads, false};
-    last = ph::run_dense(n, gates, 0, ctx);
+    last = ph::run_dense({n, gates, 0}, ph::LoneRun(ph::Output::kZ, 1, rng, threads).ctx);
   }
   st.counters["gates"] = static_cast<double>(gates.size());
   st.counters["s_per_gate"] = benchmark::Counter(static_cast<double>(gates.size()),

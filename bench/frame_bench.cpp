@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "core/frame_inputs.h"
+#include "core/run/frame_inputs.h"
 #include "core/settings.h"
 
 namespace {
@@ -94,17 +94,19 @@ void run_case(benchmark::State& state, int sched) {
   int peak = 0;
   bool scheduled = false;
   {  // one untimed run, so that the timed one finds the allocator and the page tables warm
-    const ph::FrameEstimate est = ph::frame_estimate(n, gates, "samples", shots, no_gpu);
+    const ph::FrameEstimate est = ph::frame_estimate(n, gates, ph::Output::kSamples, shots, no_gpu);
     ph::Rng rng(7);
-    benchmark::DoNotOptimize(ph::run_frame(est, gates, threads, shots, rng, "samples", 0).shots.data());
+    const ph::LoneRun lone(ph::Output::kSamples, shots, rng, threads);
+    benchmark::DoNotOptimize(ph::run_frame({n, gates, 0}, lone.ctx, est).shots.data());
   }
   for (auto _ : state) {
     const double base = rss_mb();
     RssWatch watch;
     const auto t0 = std::chrono::steady_clock::now();
-    const ph::FrameEstimate est = ph::frame_estimate(n, gates, "samples", shots, no_gpu);
+    const ph::FrameEstimate est = ph::frame_estimate(n, gates, ph::Output::kSamples, shots, no_gpu);
     ph::Rng rng(7);
-    const ph::RegisterResult r = ph::run_frame(est, gates, threads, shots, rng, "samples", 0);
+    const ph::LoneRun lone(ph::Output::kSamples, shots, rng, threads);
+    const ph::RegisterResult r = ph::run_frame({n, gates, 0}, lone.ctx, est);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(r.shots.data());
     estimate = est.estimate;

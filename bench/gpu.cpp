@@ -13,7 +13,7 @@
 
 #include "core/compile.h"
 #include "core/phasenhof.h"
-#include "core/grover.h"
+#include "core/run/grover.h"
 #include "core/program.h"
 #include "core/run_state.h"
 #include "core/state.h"
@@ -53,7 +53,7 @@ std::vector<ph::Op> tile_gates(bool real, int bits) {
 void BM_DeviceTile(benchmark::State& st) {
   const Layout& lay = kLayouts[st.range(0)];
   ph::GpuState& gs = ph::gpu_state();
-  ph::run_options.precision = lay.single ? 2 : 1;
+  ph::run_options.precision = lay.single ? ph::Precision::kSingle : ph::Precision::kExact;
   try {
     gs.begin(kQubits, ph::Sparse(1), lay.real, lay.single);
   } catch (const std::exception& e) {

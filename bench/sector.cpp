@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "core/numtext.h"
-#include "core/runner.h"
+#include "core/run/runner.h"
 #include "core/workers.h"
 
 namespace {

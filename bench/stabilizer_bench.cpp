@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/clifford_fast.h"
+#include "core/run/clifford_fast.h"
 #include "core/numtext.h"
 #include "core/phasenhof.h"
 #include "core/program.h"
@@ -59,7 +59,7 @@ std::vector<ph::Gate> parse_gates(int n, const std::string& body) {
   ph::ProgramHeader h;
   h.qubits = n;
   h.shots = 1;
-  h.output = "samples";
+  h.output = ph::Output::kSamples;
   return ph::read_instructions(h, body).gates;
 }
 
@@ -118,7 +118,7 @@ void BM_TableauRun60x65536(benchmark::State& state) {
   const auto gates = parse_gates(60, random_clifford_body(60, 65536, 1));
   for (auto _ : state) {
     ph::Rng rng(7);
-    auto r = cl::run_stabilizer(60, gates, 0, "samples", 2048, rng);
+    auto r = cl::run_stabilizer({60, gates, 0}, ph::LoneRun(ph::Output::kSamples, 2048, rng).ctx);
     benchmark::DoNotOptimize(r);
   }
 }
@@ -128,7 +128,7 @@ void BM_TableauRun200Layers100k(benchmark::State& state) {
   const auto gates = parse_gates(60, layered_body(60, 200, 3));
   for (auto _ : state) {
     ph::Rng rng(7);
-    auto r = cl::run_stabilizer(60, gates, 0, "samples", 100000, rng);
+    auto r = cl::run_stabilizer({60, gates, 0}, ph::LoneRun(ph::Output::kSamples, 100000, rng).ctx);
     benchmark::DoNotOptimize(r);
   }
 }
@@ -154,7 +154,7 @@ void BM_PauliSumZ(benchmark::State& state) {
   const auto gates = pauli_circuit(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     ph::Rng rng(1);
-    auto r = ps::run_pauli_sum(30, gates, 0x7, "z", 1, rng);
+    auto r = ps::run_pauli_sum({30, gates, 0x7}, ph::LoneRun(ph::Output::kZ, 1, rng).ctx);
     benchmark::DoNotOptimize(r);
   }
 }
@@ -164,7 +164,7 @@ void BM_PauliSumSamples(benchmark::State& state) {
   const auto gates = pauli_circuit(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     ph::Rng rng(1);
-    auto r = ps::run_pauli_sum(30, gates, 0, "samples", 2048, rng);
+    auto r = ps::run_pauli_sum({30, gates, 0}, ph::LoneRun(ph::Output::kSamples, 2048, rng).ctx);
     benchmark::DoNotOptimize(r);
   }
 }

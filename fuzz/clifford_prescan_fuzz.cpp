@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/clifford_fast.h"
+#include "core/run/clifford_fast.h"
 #include "core/program.h"
 #include "core/settings.h"
 #include "stabilizer/clifford.h"
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ph::ProgramHeader h;
   h.qubits = 1 + data[0] % 60;
   h.shots = 4;
-  h.output = (data[1] & 1) ? "z" : "samples";
+  h.output = (data[1] & 1) ? ph::Output::kZ : ph::Output::kSamples;
   ph::settings().clifford_min = 1;
   const std::string_view body(reinterpret_cast<const char*>(data + 2), size - 2);
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int q = 0; q < h.qubits; ++q) all[q] = q;
   const uint64_t full = (uint64_t{1} << h.qubits) - 1;
   for (uint64_t seed = 1; seed <= 8; ++seed) {
-    h.output = "z";
+    h.output = ph::Output::kZ;
     h.z_mask = ((seed * 0x9E3779B97F4A7C15ull) ^ size) & full;
     if (h.z_mask == 0) continue;
     ph::Rng rng(seed);

@@ -320,4 +320,13 @@ bool dense_blocked(int n, const std::vector<Gate>& gates, const GpuFits& fits) {
   return !fits(n, real, unitary);
 }
 
+std::vector<Op> prepare_static(std::vector<Op> ops, int n, bool keep_diagonals, unsigned long& leading,
+                               unsigned long& trailing) {
+  if (keep_diagonals) return fuse(ops, n);
+  ops = drop_leading_gates(ops, n, leading);
+  ops = drop_trailing_diagonals(ops, n, trailing);
+  ops = fuse(ops, n);
+  return drop_trailing_diagonals(ops, n, trailing);
+}
+
 }  // namespace ph

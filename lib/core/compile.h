@@ -27,6 +27,13 @@ std::vector<Op> drop_trailing_diagonals(const std::vector<Op>& ops, int n, unsig
 // Removes operations that act trivially on positions still in |0> (changes at most the global phase).
 std::vector<Op> drop_leading_gates(const std::vector<Op>& ops, int n, unsigned long& dropped);
 
+// The passes of a static group before it runs: leading gates on |0> dropped, trailing diagonals dropped,
+// one-qubit chains fused, trailing diagonals dropped again (the fusion can make new ones). With
+// `keep_diagonals` (a full state is asked for, or diagonals must stay) only the fusion. The counters of
+// the dropped operations grow by what each pass removed.
+std::vector<Op> prepare_static(std::vector<Op> ops, int n, bool keep_diagonals, unsigned long& leading,
+                               unsigned long& trailing);
+
 // Folds every run of two or more unconditioned diagonal operations into one kind 5 table over the low
 // `bits` positions; the folded operations must act below `bits` (else std::logic_error, before any
 // table is built). bits above 59: std::length_error.

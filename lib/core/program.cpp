@@ -167,6 +167,26 @@ void expand_gate(const Gate& x, std::vector<Gate>& gates) {
   append_simple(gates, x, "CX", {a, b}, {});
 }
 
+namespace {
+
+constexpr std::pair<Output, std::string_view> kOutputWords[] = {
+    {Output::kSamples, "samples"}, {Output::kZ, "z"},         {Output::kState, "state"},
+    {Output::kNetz, "netz"},       {Output::kReihe, "reihe"}, {Output::kGrover, "grover"}};
+
+Output output_from_word(std::string_view word) {
+  for (const auto& [output, text] : kOutputWords)
+    if (text == word) return output;
+  return Output::kUnknown;
+}
+
+}  // namespace
+
+std::string_view output_word(Output output) {
+  for (const auto& [o, text] : kOutputWords)
+    if (o == output) return text;
+  return {};
+}
+
 ProgramHeader read_header(std::string_view text, size_t* body_start) {
   // 1. The first line, bounded.
   const size_t eol = text.find('\n');
@@ -177,15 +197,16 @@ ProgramHeader read_header(std::string_view text, size_t* body_start) {
   // 2. The five fixed fields.
   std::istringstream in = classic_stream(line);
   ProgramHeader h;
-  std::string magic, seed_word;
-  if (!(in >> magic >> h.qubits >> h.shots >> seed_word >> h.output) || magic != "PHASENHOF_CORE_V1")
+  std::string magic, seed_word, output_text;
+  if (!(in >> magic >> h.qubits >> h.shots >> seed_word >> output_text) || magic != "PHASENHOF_CORE_V1")
     fail("Invalid header");
+  h.output = output_from_word(output_text);
 
   // 3. Output arguments.
-  if (h.output == "z") {
+  if (h.output == Output::kZ) {
     std::string word;
     if (!(in >> word) || !parse_digits(word, 19, &h.z_mask)) fail("Invalid Z mask");
-  } else if (h.output == "netz") {
+  } else if (h.output == Output::kNetz) {
     if (!(in >> h.netz_question)) fail("Invalid netz question");
     if (h.netz_question == "amplitude") {
       if (!(in >> h.netz_bits)) fail("Invalid netz arguments");
@@ -194,11 +215,11 @@ ProgramHeader read_header(std::string_view text, size_t* body_start) {
     } else if (h.netz_question != "antworten") {
       fail("Invalid netz question");
     }
-  } else if (h.output == "reihe") {
+  } else if (h.output == Output::kReihe) {
     if (!(in >> h.series_prep >> h.series_per_block >> h.series_blocks)) fail("Invalid series arguments");
-  } else if (h.output == "grover") {
+  } else if (h.output == Output::kGrover) {
     if (!(in >> h.grover_target >> h.grover_rounds)) fail("Invalid grover arguments");
-  } else if (h.output == "samples") {
+  } else if (h.output == Output::kSamples) {
     const std::streampos mark = in.tellg();
     std::string word;
     if (in >> word) {
@@ -223,11 +244,11 @@ ProgramHeader read_header(std::string_view text, size_t* body_start) {
   // 5. Options.
   std::string word;
   while (in >> word) {
-    if (word == "device=auto") h.device = 0;
-    else if (word == "device=cpu") h.device = 1;
-    else if (word == "device=gpu") h.device = 2;
-    else if (word == "precision=exact") h.precision = 1;
-    else if (word == "precision=single") h.precision = 2;
+    if (word == "device=auto") h.device = Device::kAuto;
+    else if (word == "device=cpu") h.device = Device::kCpu;
+    else if (word == "device=gpu") h.device = Device::kGpu;
+    else if (word == "precision=exact") h.precision = Precision::kExact;
+    else if (word == "precision=single") h.precision = Precision::kSingle;
     else if (word == "method=mps") h.method_mps = true;
     else fail("Extra header argument");
   }
@@ -239,16 +260,15 @@ ProgramHeader read_header(std::string_view text, size_t* body_start) {
   if (!parse_digits(seed_word, 19, &h.seed)) fail("Invalid seed");
 
   // 7. Size and output.
-  const bool known = h.output == "z" || h.output == "state" || h.output == "samples" || h.output == "netz" ||
-                     h.output == "reihe" || h.output == "grover";
-  const int max_shots = h.output == "netz" ? 2048 : 1048576;
-  if (h.qubits < 1 || h.qubits > 60 || h.shots < 1 || h.shots > max_shots || !known)
+  const bool known = h.output != Output::kUnknown;
+  const int max_shots = h.output == Output::kNetz ? 2048 : kMaxShots;
+  if (h.qubits < 1 || h.qubits > kMaxQubits || h.shots < 1 || h.shots > max_shots || !known)
     fail("Unsupported size or output");
 
   // 8.–10. Output-specific limits.
-  if (h.output == "state" && h.qubits > 14) fail("Full state output is limited to 14 qubits");
-  if (h.output == "z" && (h.z_mask == 0 || !fits_qubits(h.z_mask, h.qubits))) fail("Z mask out of range");
-  if (h.output == "grover" && (h.qubits < 2 || h.qubits > 34 || !fits_qubits(h.grover_target, h.qubits) ||
+  if (h.output == Output::kState && h.qubits > 14) fail("Full state output is limited to 14 qubits");
+  if (h.output == Output::kZ && (h.z_mask == 0 || !fits_qubits(h.z_mask, h.qubits))) fail("Z mask out of range");
+  if (h.output == Output::kGrover && (h.qubits < 2 || h.qubits > 34 || !fits_qubits(h.grover_target, h.qubits) ||
                                h.grover_rounds < 1 || h.grover_rounds > 200000))
     fail("Invalid grover arguments");
   return h;
@@ -272,7 +292,7 @@ Program read_instructions(const ProgramHeader& h, std::string_view body) {
     if (line.size() > kMaxLineLength) fail("Instruction too long");
     Gate g = read_instruction_line(line, h.qubits);
     const size_t first = p.gates.size();
-    if (g.name == "XXZ" && h.output != "reihe") {
+    if (g.name == "XXZ" && h.output != Output::kReihe) {
       expand_gate(g, p.gates);
     } else {
       p.gates.push_back(std::move(g));
@@ -283,7 +303,7 @@ Program read_instructions(const ProgramHeader& h, std::string_view body) {
       p.dynamic = p.dynamic || is_dynamic(p.gates[i]);
     }
   }
-  if (p.dynamic && (h.output == "z" || h.output == "state"))
+  if (p.dynamic && (h.output == Output::kZ || h.output == Output::kState))
     fail("Dynamic/noisy programs return samples, not a fictitious pure state or expectation");
   return p;
 }

@@ -11,11 +11,27 @@
 
 namespace ph {
 
+// The answer a program asks for, fixed when its header is read (kUnknown: a word no reader knows).
+enum class Output : uint8_t { kUnknown, kSamples, kZ, kState, kNetz, kReihe, kGrover };
+// The header option device=…; kAuto when none is given.
+enum class Device : uint8_t { kAuto, kCpu, kGpu };
+// The header option precision=…; kUnset when none is given.
+enum class Precision : uint8_t { kUnset, kExact, kSingle };
+
+// The library's limits: qubits of a program, shots of one run, and the widest dense state the processor
+// takes (wider groups go to the graphics card or another method).
+inline constexpr int kMaxQubits = 60;
+inline constexpr int kMaxShots = 1048576;
+inline constexpr int kMaxDenseQubits = 24;
+
+// The header word of an output ("" for kUnknown).
+std::string_view output_word(Output output);
+
 struct ProgramHeader {
   int qubits = 0;
   int shots = 0;
   uint64_t seed = 0;
-  std::string output;
+  Output output = Output::kUnknown;
   uint64_t z_mask = 0;
   bool packed = false;
   int top = 0;
@@ -27,8 +43,8 @@ struct ProgramHeader {
   uint64_t series_blocks = 0;
   uint64_t grover_target = 0;
   uint64_t grover_rounds = 0;
-  int device = 0;     // 0 auto, 1 cpu, 2 gpu
-  int precision = 0;  // 0 not given, 1 exact, 2 single
+  Device device = Device::kAuto;
+  Precision precision = Precision::kUnset;
   bool method_mps = false;
 };
 

@@ -17,7 +17,7 @@ std::string message_of(const std::string& text, Program* out = nullptr) {
     size_t body = 0;
     const ProgramHeader h = read_header(text, &body);
     Program p;
-    if (h.output != "grover") p = read_instructions(h, std::string_view(text).substr(body));
+    if (h.output != Output::kGrover) p = read_instructions(h, std::string_view(text).substr(body));
     if (out) *out = std::move(p);
     return "";
   } catch (const std::invalid_argument& e) {
@@ -186,9 +186,9 @@ TEST(Reader, OptionsAndRunReset) {
   const ProgramHeader h = read_header("PHASENHOF_CORE_V1 3 10 9999999999999999999 samples packed device=gpu precision=single", &body);
   EXPECT_TRUE(h.packed);
   EXPECT_EQ(h.seed, 9999999999999999999ULL);
-  EXPECT_EQ(h.device, 2);
-  EXPECT_EQ(run_options.device, 2);
-  EXPECT_EQ(run_options.precision, 2);
+  EXPECT_EQ(h.device, Device::kGpu);
+  EXPECT_EQ(run_options.device, Device::kGpu);
+  EXPECT_EQ(run_options.precision, Precision::kSingle);
   EXPECT_EQ(cancel_flag.load(), 0);
   EXPECT_EQ(progress_total.load(), 0u);
   // A failure before the options leaves the cancel byte alone; after them it was reset.

@@ -253,7 +253,7 @@ std::string write_result(const ProgramHeader& h, unsigned long instructions, boo
   text("device", v.gpu ? "GPU" : "CPU");
   key("threads");
   append_int(j, run_threads);
-  text("output", h.output.c_str());
+  text("output", std::string(output_word(h.output)).c_str());
   uint("instructions", instructions);
   uint("operations", v.operations);
   uint("blocked_runs", v.blocked_runs);
@@ -266,7 +266,7 @@ std::string write_result(const ProgramHeader& h, unsigned long instructions, boo
   real("simulate_seconds", v.simulate_seconds);
   real("sample_seconds", v.sample_seconds);
   real("compute_seconds", v.simulate_seconds + v.sample_seconds);
-  uint("shots", h.output == "samples" ? static_cast<uint64_t>(h.shots) : 0);
+  uint("shots", h.output == Output::kSamples ? static_cast<uint64_t>(h.shots) : 0);
   uint("trailing_diagonals_dropped", v.trailing_diagonals_dropped);
   uint("leading_gates_dropped", v.leading_gates_dropped);
   uint("groups", static_cast<uint64_t>(v.groups));
@@ -300,10 +300,10 @@ std::string write_result(const ProgramHeader& h, unsigned long instructions, boo
     }
     j += ']';
   }
-  if (h.output == "z") {
+  if (h.output == Output::kZ) {
     uint("z_mask", h.z_mask);
     real("expectation", v.expectation);
-  } else if (h.output == "state") {
+  } else if (h.output == Output::kState) {
     key("state");
     j += state;
   } else {

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/program.h"
+
 namespace ph {
 
 extern std::atomic<uint8_t> cancel_flag;
@@ -16,8 +18,8 @@ extern std::atomic<uint64_t> progress_done;
 
 // Run-wide header options of the run in progress (reset by the header reader).
 struct RunOptions {
-  int device = 0;     // 0 auto, 1 cpu, 2 gpu
-  int precision = 0;  // 0 not given, 1 exact, 2 single
+  Device device = Device::kAuto;
+  Precision precision = Precision::kUnset;
   bool method_mps = false;
 };
 extern RunOptions run_options;

@@ -121,7 +121,8 @@ void GpuState::warm() {
 
 uint64_t GpuState::layout_bytes(bool real_ok, bool single_ok) const {
   const bool r = real_ok && real_allowed;
-  const bool s = single_ok && (run_options.precision == 2 || (run_options.precision == 0 && single_setting));
+  const Precision asked = run_options.precision;
+  const bool s = single_ok && (asked == Precision::kSingle || (asked == Precision::kUnset && single_setting));
   return r ? (s ? 4 : 8) : (s ? 8 : 16);
 }
 

@@ -36,10 +36,13 @@ cplx amp(uint64_t i) {
 
 struct Flags {
   bool real, single;
-  int precision;
+  Precision precision;
   uint64_t bytes;
 };
-constexpr Flags kFlags[] = {{false, false, 0, 16}, {true, false, 0, 8}, {false, true, 2, 8}, {true, true, 2, 4}};
+constexpr Flags kFlags[] = {{false, false, Precision::kUnset, 16},
+                            {true, false, Precision::kUnset, 8},
+                            {false, true, Precision::kSingle, 8},
+                            {true, true, Precision::kSingle, 4}};
 
 TEST(GpuState, SizesAndLayouts) {
   EXPECT_EQ(error_of([] { gs().begin(10, Sparse(1), false, false); }), "GPU state smaller than a page");
@@ -56,10 +59,10 @@ TEST(GpuState, SizesAndLayouts) {
     EXPECT_EQ(amp(0), cplx(1, 0));
     EXPECT_EQ(amp(1), cplx(0, 0));
   }
-  run_options.precision = 1;  // exact forces double-float
+  run_options.precision = Precision::kExact;  // exact forces double-float
   gs().begin(11, Sparse(1), false, true);
   EXPECT_EQ(gs().bytes_per_amp, 16u);
-  run_options.precision = 0;  // no header precision and no PH_GPU_SINGLE: double-float
+  run_options.precision = Precision::kUnset;  // no header precision and no PH_GPU_SINGLE: double-float
   gs().begin(11, Sparse(1), true, true);
   EXPECT_EQ(gs().bytes_per_amp, 8u);
   EXPECT_EQ(gs().single, 0);
@@ -116,7 +119,7 @@ TEST(GpuState, BlockSumsEqualHostSums) {
 }
 
 TEST(GpuState, LocateEdges) {
-  run_options.precision = 0;
+  run_options.precision = Precision::kUnset;
   Sparse s(8);
   s.amplitudes.clear();
   s.amplitudes[1024 + 3] = cplx(0.6, 0);

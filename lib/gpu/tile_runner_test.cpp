@@ -48,7 +48,7 @@ std::string error_of(const std::vector<Op>& ops, int a, uint64_t mask, std::vect
 }
 
 TEST(TileRunner, Refusals) {
-  run_options.precision = 0;
+  run_options.precision = Precision::kUnset;
   gs().begin(12, Sparse(1), false, false);  // complex double-float: tiles of at most 11 bits
   const std::vector<Op> h = {gate("H", {0})};
   EXPECT_EQ(error_of(h, 12, 0xfff), "Invalid GPU tile");       // above the layout's limit
@@ -84,7 +84,7 @@ TEST(TileRunner, OffsetTable) {
 }
 
 TEST(TileRunner, PhaseGroups) {
-  run_options.precision = 0;
+  run_options.precision = Precision::kUnset;
   gs().begin(14, Sparse(1), false, false);
   const uint64_t tile = 0x7ff;
   const cplx a = std::polar(1.0, 0.2), b = std::polar(1.0, 0.9);  // angle 0.7
@@ -113,7 +113,7 @@ TEST(TileRunner, PhaseGroups) {
 // Inside a rerun with PH_GPU_GD_MIN set: the grouping the Part's edge cases name.
 TEST(TileRunnerGroups, Child) {
   if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
-  run_options.precision = 0;
+  run_options.precision = Precision::kUnset;
   gs().begin(14, Sparse(1), false, false);
   const cplx a = std::polar(1.0, 0.2), b = std::polar(1.0, 0.9);
   const int least = std::atoi(std::getenv("PH_GPU_GD_MIN"));
@@ -140,10 +140,13 @@ TEST(TileRunnerGroups, Settings) {
 TEST(TileRunner, TilesEqualTheProcessor) {
   struct Case {
     bool real, single;
-    int precision;
+    Precision precision;
     double tol;
   };
-  const Case cases[] = {{false, false, 0, 1e-12}, {true, false, 0, 1e-12}, {false, true, 2, 1e-5}, {true, true, 2, 1e-5}};
+  const Case cases[] = {{false, false, Precision::kUnset, 1e-12},
+                        {true, false, Precision::kUnset, 1e-12},
+                        {false, true, Precision::kSingle, 1e-5},
+                        {true, true, Precision::kSingle, 1e-5}};
   std::mt19937_64 rng(3);
   std::uniform_real_distribution<double> u(-1, 1);
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/program.h"
 #include "qasm/bibliothek.h"
 #include "qasm/fehler.h"
 
@@ -20,7 +21,6 @@ const std::set<std::string>& nein() {
   return words;
 }
 
-constexpr int kMaxQubits = 60;
 constexpr int kMaxClbits = 4096;
 
 }  // namespace

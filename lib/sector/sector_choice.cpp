@@ -36,14 +36,14 @@ bool device_fits(int n, uint64_t dim, const DeviceLimits& d) {
 
 }  // namespace
 
-Path choose_path(int n, uint64_t dim, int device_setting, uint64_t physical,
+Path choose_path(int n, uint64_t dim, ph::Device device_setting, uint64_t physical,
                  const std::function<std::optional<DeviceLimits>()>& device) {
   // One device thread per state, counted in 32 bits.
-  if (device_setting != 1 && dim >= 65536 && dim < (uint64_t{1} << 32)) {
+  if (device_setting != ph::Device::kCpu && dim >= 65536 && dim < (uint64_t{1} << 32)) {
     const std::optional<DeviceLimits> limits = device();
     if (limits && device_fits(n, dim, *limits)) return Path::device;
   }
-  if (device_setting == 2) throw std::invalid_argument("GPU memory is busy");
+  if (device_setting == ph::Device::kGpu) throw std::invalid_argument("GPU memory is busy");
   const double need = static_cast<double>(dim) * bytes_per_state(n) + 268435456.0 + static_cast<double>(kTableBudget);
   if (dim == 0 || need > 0.7 * static_cast<double>(physical))
     throw std::invalid_argument("Sector does not fit into memory");

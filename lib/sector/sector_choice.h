@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/program.h"
+
 namespace sektor_cpu {
 
 // PH_SEKTOR_K as a decimal integer, clamped to 1..6 (below 2 gives 1); `fallback` when unset.
@@ -28,12 +30,12 @@ struct DeviceLimits {
 
 enum class Path { processor, device };
 
-// Device setting as the header gives it: 0 auto, 1 cpu, 2 gpu. `device` starts the graphics device and
+// Device setting as the header gives it. `device` starts the graphics device and
 // answers its limits, or nothing when it cannot be used; it is asked only for sectors that the device
 // could take (at least 65,536 and fewer than 2^32 states) and device setting other than cpu.
 // Throws std::invalid_argument "GPU memory is busy" (device setting gpu, device path not taken) or
 // "Sector does not fit into memory" (processor path, dim 0 or too large for the machine).
-Path choose_path(int n, uint64_t dim, int device_setting, uint64_t physical,
+Path choose_path(int n, uint64_t dim, ph::Device device_setting, uint64_t physical,
                  const std::function<std::optional<DeviceLimits>()>& device);
 
 }  // namespace sektor_cpu

@@ -30,7 +30,7 @@ constexpr uint64_t GiB = 1ULL << 30;
 std::string choose(int n, uint64_t dim, int setting, std::optional<DeviceLimits> device, bool* asked = nullptr,
                    uint64_t physical = 16 * GiB) {
   try {
-    const Path p = choose_path(n, dim, setting, physical, [&] {
+    const Path p = choose_path(n, dim, static_cast<ph::Device>(setting), physical, [&] {
       if (asked) *asked = true;
       return device;
     });

@@ -16,7 +16,7 @@
 
 #include "core/numtext.h"
 #include "core/phasenhof.h"
-#include "core/runner.h"
+#include "core/run/runner.h"
 #include "core/workers.h"
 #include "sector/sector_testing.h"
 

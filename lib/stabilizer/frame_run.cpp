@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/run_state.h"
+#include "core/seconds.h"
 #include "core/settings.h"
 #include "core/workers.h"
 #include "stabilizer/frame_batch.h"
@@ -24,10 +25,6 @@ namespace rf {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()) / 1e9;
-}
 
 bool exact_enabled() {
   static const bool on = ph::env_present("PH_RAHMEN_EXACT");
@@ -93,7 +90,7 @@ double z(const Program& program, const Vec& vec, uint64_t mask) {
   return value.real();
 }
 
-ph::RegisterResult run_frame(const RunInput& in) {
+ph::RegisterResult run(const RunInput& in) {
   const auto t0 = Clock::now();
   ph::RegisterResult r;
   ph::run_threads = in.threads;
@@ -122,7 +119,7 @@ ph::RegisterResult run_frame(const RunInput& in) {
       const int t = batch_threads(s, in.shots);
       r.shots = t == 1 ? sample_batch_one(s, in.shots, engine) : sample_batch(s, in.shots, engine, t);
     }
-    r.sample_seconds = seconds_since(t0);
+    r.sample_seconds = ph::seconds_since(t0);
     return r;
   }
 
@@ -136,14 +133,14 @@ ph::RegisterResult run_frame(const RunInput& in) {
     apply_op(vec, op.kind == 1, op.angle, op.vx, op.vz, op.phase);
     ph::progress_done.fetch_add(1, std::memory_order_relaxed);
   }
-  if (in.output == "z") r.expectation = z(program, vec, in.z_mask);
-  r.simulate_seconds = in.preparation_seconds + seconds_since(t0);
-  if (in.output == "samples") {
+  if (in.output == ph::Output::kZ) r.expectation = z(program, vec, in.z_mask);
+  r.simulate_seconds = in.preparation_seconds + ph::seconds_since(t0);
+  if (in.output == ph::Output::kSamples) {
     const auto t1 = Clock::now();
     if (exact_enabled())
       dump_exact([&](std::vector<double>* probs) { sample(program, vec, in.shots, engine, probs); });
     r.shots = sample(program, std::move(vec), in.shots, engine, nullptr);
-    r.sample_seconds = seconds_since(t1);
+    r.sample_seconds = ph::seconds_since(t1);
   }
   return r;
 }

@@ -4,8 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
-
+#include "core/program.h"
 #include "core/random.h"
 #include "core/register_result.h"
 #include "stabilizer/frame_kernels.h"
@@ -25,7 +24,7 @@ struct RunInput {
   double preparation_seconds = 0.0;
   int shots = 1;
   ph::Rng* engine = nullptr;
-  std::string_view output;   // "samples" or "z"
+  ph::Output output = ph::Output::kSamples;  // samples or z
   uint64_t z_mask = 0;       // group-local mask of the Z product (output z)
 };
 
@@ -33,7 +32,7 @@ struct RunInput {
 // per split, one 64-bit draw per shot (two from 64 open bits on), then the shuffle; program samples: one
 // draw per shot when the vector has two or more amplitudes, plus one when random generators exist;
 // output z: none.
-ph::RegisterResult run_frame(const RunInput& in);
+ph::RegisterResult run(const RunInput& in);
 
 // ⟨Z^mask⟩ of the program's state with final vector `vec`.
 double z(const Program& program, const Vec& vec, uint64_t mask);

@@ -4,18 +4,13 @@
 
 #include "core/compile.h"
 #include "core/run_state.h"
+#include "core/seconds.h"
 #include "stabilizer/clifford.h"
 #include "stabilizer/pauli_sum.h"
 
 namespace ps {
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return static_cast<double>(
-             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count()) /
-         1e9;
-}
 
 Pauli rotation_axis(const ph::Gate& g) {
   const uint64_t m = uint64_t{1} << g.wires.at(0);
@@ -32,8 +27,10 @@ double rotation_angle(const ph::Gate& g) {
 
 }  // namespace
 
-ph::RegisterResult run_pauli_sum(int w, const std::vector<ph::Gate>& gates, uint64_t z_mask,
-                                 std::string_view output, int shots, ph::Rng& rng) {
+ph::RegisterResult run_pauli_sum(const ph::GroupTask& task, const ph::RunContext& ctx) {
+  const int w = task.width;
+  const std::vector<ph::Gate>& gates = task.gates;
+  const ph::Output output = ctx.output();
   ph::RegisterResult res;
   res.pauli_sum = true;
   res.operations = gates.size();
@@ -50,12 +47,12 @@ ph::RegisterResult run_pauli_sum(int w, const std::vector<ph::Gate>& gates, uint
   }
   res.rotations = static_cast<int>(pairs.size());
   PauliSum sum(w, gates, tab, pairs);
-  if (output == "z") res.expectation = sum.z(z_mask);
-  res.simulate_seconds = seconds_since(t0);
-  if (output == "samples") {
+  if (output == ph::Output::kZ) res.expectation = sum.z(task.z_mask);
+  res.simulate_seconds = ph::seconds_since(t0);
+  if (output == ph::Output::kSamples) {
     const auto t1 = std::chrono::steady_clock::now();
-    res.shots = sum.sample(shots, rng);
-    res.sample_seconds = seconds_since(t1);
+    res.shots = sum.sample(ctx.shots(), ctx.rng);
+    res.sample_seconds = ph::seconds_since(t1);
   }
   return res;
 }

@@ -2,20 +2,13 @@
 // caller's thread; draws from the run's generator only for output "samples".
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-#include <vector>
-
-#include "core/program.h"
-#include "core/random.h"
+#include "core/group_task.h"
 #include "core/register_result.h"
 
 namespace ps {
 
-// w: group width; gates: Clifford gates and unconditioned RX/RY/RZ/P/T/TDG (wires local); z_mask:
-// group-local mask (output "z"); output "z" or "samples". Output "samples" takes three draws per try of
-// the rejection sampler.
-ph::RegisterResult run_pauli_sum(int w, const std::vector<ph::Gate>& gates, uint64_t z_mask,
-                                 std::string_view output, int shots, ph::Rng& rng);
+// The group's gates are Clifford gates and unconditioned RX/RY/RZ/P/T/TDG; output z or samples. Output
+// samples takes three draws from the run's generator per try of the rejection sampler.
+ph::RegisterResult run_pauli_sum(const ph::GroupTask& task, const ph::RunContext& ctx);
 
 }  // namespace ps

@@ -16,14 +16,14 @@ TEST(PauliSumRun, MatchesDenseAndCountsRotations) {
   for (const auto& g : gates) d.apply(g);
   for (uint64_t mask = 1; mask < 8; ++mask) {
     ph::Rng rng(1);
-    auto r = ps::run_pauli_sum(3, gates, mask, "z", 1, rng);
+    auto r = ps::run_pauli_sum({3, gates, mask}, ph::LoneRun(ph::Output::kZ, 1, rng).ctx);
     EXPECT_NEAR(r.expectation, d.z(mask), 1e-10) << mask;
     EXPECT_TRUE(r.pauli_sum);
     EXPECT_EQ(r.rotations, 5);
     EXPECT_EQ(r.operations, gates.size());
   }
   ph::Rng rng(2);
-  auto s = ps::run_pauli_sum(3, gates, 0, "samples", 1000, rng);
+  auto s = ps::run_pauli_sum({3, gates, 0}, ph::LoneRun(ph::Output::kSamples, 1000, rng).ctx);
   EXPECT_EQ(s.shots.size(), 1000u);
   for (uint64_t w : s.shots) EXPECT_LT(w, 8u);
 }

@@ -64,18 +64,18 @@ std::vector<uint64_t> Engine::sample(int shots) const {
   return out;
 }
 
-void run(int n, const std::vector<netz::Gate>& gates, const Options& options, Clock::time_point start, bool z_output,
-         uint64_t z_mask, int shots, ph::RegisterResult& result) {
-  const Engine engine(n, gates, options, start);
+void run(const ph::GroupTask& task, const ph::RunContext& ctx, const std::vector<netz::Gate>& gates,
+         const Options& options, Clock::time_point start, ph::RegisterResult& result) {
+  const Engine engine(task.width, gates, options, start);
   result.bond = engine.state().max_bond();
-  if (z_output) {
-    result.expectation = engine.state().zexp(z_mask);
+  if (ctx.output() == ph::Output::kZ) {
+    result.expectation = engine.state().zexp(task.z_mask);
     result.simulate_seconds = since(start);
     return;
   }
   result.simulate_seconds = since(start);
   const Clock::time_point t = Clock::now();
-  result.shots = engine.sample(shots);
+  result.shots = engine.sample(ctx.shots());
   result.sample_seconds = since(t);
 }
 

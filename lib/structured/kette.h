@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/group_task.h"
 #include "core/register_result.h"
 #include "structured/kette_mps.h"
 #include "structured/kette_order.h"
@@ -41,10 +42,10 @@ class Engine {
   Options options_;
 };
 
-// Builds the state of all gates and answers the group (expectation for output z, shots for samples),
-// setting the bond figure; throws netz::Refusal when it declines.
-void run(int n, const std::vector<netz::Gate>& gates, const Options& options,
-         std::chrono::steady_clock::time_point start, bool z_output, uint64_t z_mask, int shots,
-         ph::RegisterResult& result);
+// Builds the state of the group's gates (`gates`: the same gates in the network's form) and answers the
+// group (expectation for output z, shots for samples), setting the bond figure; throws netz::Refusal when
+// it declines.
+void run(const ph::GroupTask& task, const ph::RunContext& ctx, const std::vector<netz::Gate>& gates,
+         const Options& options, std::chrono::steady_clock::time_point start, ph::RegisterResult& result);
 
 }  // namespace kette

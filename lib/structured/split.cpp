@@ -32,11 +32,13 @@ double machine_bytes() {
 
 }  // namespace
 
-void run_plan(const Plan& plan, int n, const std::vector<ph::Op>& ops, bool z_output, uint64_t z_mask, int shots,
-              ph::Rng& rng, ph::RegisterResult& result) {
+void run_plan(const Plan& plan, const std::vector<ph::Op>& ops, const ph::GroupTask& task, const ph::RunContext& ctx,
+              ph::RegisterResult& result) {
+  const int n = task.width;
+  const bool z_output = ctx.output() == ph::Output::kZ;
   // Every single buffer would pass the core's own test, so the whole need is checked before the first.
   if (peak_bytes(plan, z_output) > machine_bytes()) throw std::invalid_argument("Not enough memory for the state");
-  Sim sim(plan, n, rng);
+  Sim sim(plan, n, ctx.rng);
   for (const ph::Op& op : ops) sim.step(op);
   sim.half_a.flush();
   sim.half_b.flush();
@@ -46,10 +48,10 @@ void run_plan(const Plan& plan, int n, const std::vector<ph::Op>& ops, bool z_ou
   result.blocked_runs += sim.half_a.runs + sim.half_b.runs;
   result.permutations += sim.half_a.permutations + sim.half_b.permutations;
   if (z_output) {
-    result.expectation = sim.z(z_mask);
+    result.expectation = sim.z(task.z_mask);
   } else {
     const auto t0 = std::chrono::steady_clock::now();
-    result.shots = sim.sample(shots, n);
+    result.shots = sim.sample(ctx.shots(), n);
     result.sample_seconds = ph::seconds_since(t0);
   }
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/group_task.h"
 #include "core/op.h"
-#include "core/random.h"
 #include "core/register_result.h"
 
 namespace sp {
@@ -29,7 +29,7 @@ bool find(int n, const std::vector<ph::Op>& ops, int half, int bridges, Plan& pl
 // for output z, shots and sample seconds for samples) with the split method's figures (bridges, run and
 // permutation counters). Refuses a plan whose branches cannot fit the machine's memory with "Not enough
 // memory for the state" before any branch is made.
-void run_plan(const Plan& plan, int n, const std::vector<ph::Op>& ops, bool z_output, uint64_t z_mask, int shots,
-              ph::Rng& rng, ph::RegisterResult& result);
+void run_plan(const Plan& plan, const std::vector<ph::Op>& ops, const ph::GroupTask& task, const ph::RunContext& ctx,
+              ph::RegisterResult& result);
 
 }  // namespace sp

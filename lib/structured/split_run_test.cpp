@@ -221,7 +221,7 @@ TEST(SplitRun, ThirtyFourQubitsAcrossOneBridge) {
     ph::run_threads = t == 0 ? 1 : kThreads;
     ph::Rng rng(1);
     ph::RegisterResult r;
-    run_plan(plan, 34, ops, true, masks[3], 0, rng, r);
+    run_plan(plan, ops, {34, parsed.gates, masks[3]}, ph::LoneRun(ph::Output::kZ, 1, rng).ctx, r);
     z[t] = r.expectation;
   }
   ph::run_threads = 1;

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "core/qubit_sets.h"
 #include "structured/split.h"
 #include "structured/split_draw.h"
 
@@ -368,36 +369,17 @@ class Search {
     }
   }
 
-  // Union-find root with path halving.
-  static int root(std::vector<int>& parent, int x) {
-    while (parent[static_cast<size_t>(x)] != x) {
-      parent[static_cast<size_t>(x)] = parent[static_cast<size_t>(parent[static_cast<size_t>(x)])];
-      x = parent[static_cast<size_t>(x)];
-    }
-    return x;
-  }
-
-  // The larger root points to the smaller, so a root is its component's smallest qubit.
-  static void unite(std::vector<int>& parent, int a, int b) {
-    a = root(parent, a);
-    b = root(parent, b);
-    if (a == b) return;
-    if (a < b) parent[static_cast<size_t>(b)] = a;
-    else parent[static_cast<size_t>(a)] = b;
-  }
-
   struct Candidate {
     int a, b;
     int64_t weight;
   };
 
   void enumerate() {
-    must_join_.assign(static_cast<size_t>(n_), 0);
-    std::iota(must_join_.begin(), must_join_.end(), 0);
+    must_join_ = ph::QubitSets(n_);
     for (int a = 0; a < n_; ++a)
       for (int b = a + 1; b < n_; ++b) {
         const size_t i = index(a, b);
-        if (marked_[i] || counts_[i] > bridges_) unite(must_join_, a, b);
+        if (marked_[i] || counts_[i] > bridges_) must_join_.join(a, b);
         else if (counts_[i] > 0) candidates_.push_back({a, b, counts_[i]});
       }
     in_chosen_.assign(candidates_.size(), 0);
@@ -410,17 +392,17 @@ class Search {
     if (amplitudes(n_ / 2, n_, w) > best_cost_) return;
     // The must-join pairs give the same components in every node, so their union is made once; which
     // pair is joined first does not change the components or their roots.
-    std::vector<int> parent = must_join_;
+    ph::QubitSets sets = must_join_;
     for (size_t e = 0; e < candidates_.size(); ++e)
-      if (!in_chosen_[e]) unite(parent, candidates_[e].a, candidates_[e].b);
+      if (!in_chosen_[e]) sets.join(candidates_[e].a, candidates_[e].b);
     std::vector<int> roots, sizes(static_cast<size_t>(n_), 0);
     for (int q = 0; q < n_; ++q) {
-      const int r = root(parent, q);
+      const int r = sets.find(q);
       if (sizes[static_cast<size_t>(r)]++ == 0) roots.push_back(r);
     }
     std::sort(roots.begin(), roots.end());
     const int comps = static_cast<int>(roots.size());
-    if (comps >= 2 && comps != previous) split_components(parent, roots, sizes);
+    if (comps >= 2 && comps != previous) split_components(sets, roots, sizes);
     if (static_cast<int64_t>(chosen_count_) >= bridges_) return;
     for (size_t e = start; e < candidates_.size(); ++e) {
       if (w + candidates_[e].weight > bridges_) continue;
@@ -433,7 +415,7 @@ class Search {
   }
 
   // Every admissible half-A size reachable as a union of components (subset sums), tested once each.
-  void split_components(std::vector<int>& parent, const std::vector<int>& roots, const std::vector<int>& sizes) {
+  void split_components(ph::QubitSets& sets, const std::vector<int>& roots, const std::vector<int>& sizes) {
     const size_t m = roots.size(), cols = static_cast<size_t>(n_) + 1;
     std::vector<int8_t> table((m + 1) * cols, -1);
     table[0] = 0;
@@ -457,7 +439,7 @@ class Search {
         }
       std::vector<uint8_t> side(static_cast<size_t>(n_), 1);
       for (int q = 0; q < n_; ++q) {
-        const int r = root(parent, q);
+        const int r = sets.find(q);
         const size_t j = static_cast<size_t>(std::lower_bound(roots.begin(), roots.end(), r) - roots.begin());
         if (take[j]) side[static_cast<size_t>(q)] = 0;
       }
@@ -477,7 +459,7 @@ class Search {
   std::vector<int64_t> counts_;
   std::vector<uint8_t> marked_;
   std::vector<std::vector<Edge>> adj_;
-  std::vector<int> must_join_;
+  ph::QubitSets must_join_{0};
   std::vector<Candidate> candidates_;
   std::vector<uint8_t> in_chosen_;
   size_t chosen_count_ = 0;

@@ -14,18 +14,6 @@ namespace steinrechner {
 
 namespace {
 
-// Argument schema: w = word, n = number. START and ZUSTAND read theirs themselves.
-const std::map<std::string, std::string>& schemata() {
-  static const std::map<std::string, std::string> s = {
-      {"WERT", "wn"},   {"RATEN", "nnnnnn"},      {"OPTION", "ww"},       {"MITTEL", "nnn"},
-      {"MERKE", "w"},   {"HOLE", "w"},            {"START", ""},          {"LASER", "n"},
-      {"DUNKEL", "n"},  {"PULS", "nnnnnnn"},      {"LIES", "nn"},         {"LEUCHTKURVE", "nn"},
-      {"ZUSTAND", ""},  {"KURVE", "wnnn"},        {"LINIEN", ""},         {"VERSTAERKUNG", ""},
-      {"QUERRELAXATION", "nn"},
-  };
-  return s;
-}
-
 struct Argumente {
   std::istringstream strom;
   const std::string& zeile;
@@ -57,81 +45,99 @@ void positiv(double schritt, const std::string& befehl) {
   if (!(schritt > 0)) throw std::invalid_argument(befehl + ": Schritt muss positiv sein");
 }
 
-// Checks of the arguments that need no state, so that counts and steps are safe to use.
-void pruefe(const Befehl& b) {
-  const auto& z = b.zahlen;
-  if (b.name == "START") {
-    const std::string& art = b.woerter[0];
-    if (art != "stationaer" && art != "thermisch" && art != "rein")
-      throw std::invalid_argument("START stationaer | thermisch | rein");
-    if (art == "rein") {
-      for (double i : z)
-        if (!(std::trunc(i) >= 0 && std::trunc(i) <= 2)) throw std::invalid_argument("Platz ausserhalb 0 bis 2");
-      const std::string& block = b.woerter[1];
-      if (block != "g" && block != "e" && block != "s") throw std::invalid_argument("START rein g|e|s ms mI");
-    }
-  } else if (b.name == "MITTEL") {
-    hoechstens(z[1], kProbenHoechstens, "MITTEL: hoechstens 1000 Proben");
-  } else if (b.name == "KURVE") {
-    hoechstens(z[2], kKurvePunkteHoechstens, "KURVE: hoechstens 10000 Punkte");
-  } else if (b.name == "LEUCHTKURVE") {
-    positiv(z[0], "LEUCHTKURVE");
-    hoechstens(z[1], kSchritteHoechstens, "LEUCHTKURVE: hoechstens 1000000 Punkte");
-  } else if (b.name == "LIES") {
-    positiv(z[1], "LIES");
-    hoechstens(std::round(z[0] / z[1]), kSchritteHoechstens, "LIES: hoechstens 1000000 Schritte");
-  } else if (b.name == "QUERRELAXATION") {
-    positiv(z[1], "QUERRELAXATION");
-  }
-}
-
 // Truncated count of a checked argument; values below the long range count as very negative.
 long anzahl(double x) {
   const double t = std::trunc(x);
   return t < -1e18 ? -1000000000L : static_cast<long>(t);
 }
 
-void ausfuehren(Maschine& m, Bericht& bericht, const Befehl& b) {
-  const auto& w = b.woerter;
-  const auto& z = b.zahlen;
-  const std::string& n = b.name;
-  if (n == "WERT") {
-    m.wert(w[0], z[0]);
-  } else if (n == "RATEN") {
-    m.raten(z.data());
-  } else if (n == "OPTION") {
-    m.option(w[0], w[1]);
-  } else if (n == "MITTEL") {
-    m.mittel(z[0], anzahl(z[1]), z[2]);
-  } else if (n == "MERKE") {
-    m.merke(w[0]);
-  } else if (n == "HOLE") {
-    m.hole(w[0]);
-  } else if (n == "START") {
-    if (w[0] == "stationaer") m.start(Maschine::Start::kStationaer);
-    else if (w[0] == "thermisch") m.start(Maschine::Start::kThermisch);
-    else m.start(Maschine::Start::kRein, w[1][0], static_cast<int>(z[0]), static_cast<int>(z[1]));
-  } else if (n == "LASER") {
-    m.laser(z[0]);
-  } else if (n == "DUNKEL") {
-    m.dunkel(z[0]);
-  } else if (n == "PULS") {
-    m.puls({z[0], z[1], z[2], z[3], z[4], z[5], z[6]});
-  } else if (n == "LIES") {
-    m.lies(bericht, z[0], z[1]);
-  } else if (n == "LEUCHTKURVE") {
-    m.leuchtkurve(bericht, z[0], anzahl(z[1]));
-  } else if (n == "ZUSTAND") {
-    m.zustand(bericht, !w.empty() && w[0] == "voll");
-  } else if (n == "KURVE") {
-    m.kurve(bericht, w[0], z[0], z[1], anzahl(z[2]));
-  } else if (n == "LINIEN") {
-    m.linien(bericht);
-  } else if (n == "VERSTAERKUNG") {
-    m.verstaerkung(bericht);
-  } else if (n == "QUERRELAXATION") {
-    m.querrelaxation(bericht, z[0], z[1]);
+void pruefe_start(const Befehl& b) {
+  const std::string& art = b.woerter[0];
+  if (art != "stationaer" && art != "thermisch" && art != "rein")
+    throw std::invalid_argument("START stationaer | thermisch | rein");
+  if (art == "rein") {
+    for (double i : b.zahlen)
+      if (!(std::trunc(i) >= 0 && std::trunc(i) <= 2)) throw std::invalid_argument("Platz ausserhalb 0 bis 2");
+    const std::string& block = b.woerter[1];
+    if (block != "g" && block != "e" && block != "s") throw std::invalid_argument("START rein g|e|s ms mI");
   }
+}
+
+void fuehre_start_aus(Maschine& m, const Befehl& b) {
+  const auto& w = b.woerter;
+  if (w[0] == "stationaer") m.start(Maschine::Start::kStationaer);
+  else if (w[0] == "thermisch") m.start(Maschine::Start::kThermisch);
+  else m.start(Maschine::Start::kRein, w[1][0], static_cast<int>(b.zahlen[0]), static_cast<int>(b.zahlen[1]));
+}
+
+// Every command of a job: its argument schema (w = word, n = number; START and ZUSTAND read theirs
+// themselves), the checks that need no state (so that counts and steps are safe to use) and its run.
+struct Befehlsart {
+  const char* schema;
+  void (*pruefen)(const Befehl&);
+  void (*ausfuehren)(Maschine&, Bericht&, const Befehl&);
+};
+
+const std::map<std::string, Befehlsart>& befehle() {
+  static const std::map<std::string, Befehlsart> tabelle = {
+      {"WERT", {"wn", nullptr, [](Maschine& m, Bericht&, const Befehl& b) { m.wert(b.woerter[0], b.zahlen[0]); }}},
+      {"RATEN", {"nnnnnn", nullptr, [](Maschine& m, Bericht&, const Befehl& b) { m.raten(b.zahlen.data()); }}},
+      {"OPTION", {"ww", nullptr, [](Maschine& m, Bericht&, const Befehl& b) { m.option(b.woerter[0], b.woerter[1]); }}},
+      {"MITTEL",
+       {"nnn",
+        [](const Befehl& b) { hoechstens(b.zahlen[1], kProbenHoechstens, "MITTEL: hoechstens 1000 Proben"); },
+        [](Maschine& m, Bericht&, const Befehl& b) {
+          const auto& z = b.zahlen;
+          m.mittel(z[0], anzahl(z[1]), z[2]);
+        }}},
+      {"MERKE", {"w", nullptr, [](Maschine& m, Bericht&, const Befehl& b) { m.merke(b.woerter[0]); }}},
+      {"HOLE", {"w", nullptr, [](Maschine& m, Bericht&, const Befehl& b) { m.hole(b.woerter[0]); }}},
+      {"START", {"", pruefe_start, [](Maschine& m, Bericht&, const Befehl& b) { fuehre_start_aus(m, b); }}},
+      {"LASER", {"n", nullptr, [](Maschine& m, Bericht&, const Befehl& b) { m.laser(b.zahlen[0]); }}},
+      {"DUNKEL", {"n", nullptr, [](Maschine& m, Bericht&, const Befehl& b) { m.dunkel(b.zahlen[0]); }}},
+      {"PULS",
+       {"nnnnnnn", nullptr,
+        [](Maschine& m, Bericht&, const Befehl& b) {
+          const auto& z = b.zahlen;
+          m.puls({z[0], z[1], z[2], z[3], z[4], z[5], z[6]});
+        }}},
+      {"LIES",
+       {"nn",
+        [](const Befehl& b) {
+          const auto& z = b.zahlen;
+          positiv(z[1], "LIES");
+          hoechstens(std::round(z[0] / z[1]), kSchritteHoechstens, "LIES: hoechstens 1000000 Schritte");
+        },
+        [](Maschine& m, Bericht& bericht, const Befehl& b) { m.lies(bericht, b.zahlen[0], b.zahlen[1]); }}},
+      {"LEUCHTKURVE",
+       {"nn",
+        [](const Befehl& b) {
+          positiv(b.zahlen[0], "LEUCHTKURVE");
+          hoechstens(b.zahlen[1], kSchritteHoechstens, "LEUCHTKURVE: hoechstens 1000000 Punkte");
+        },
+        [](Maschine& m, Bericht& bericht, const Befehl& b) {
+          m.leuchtkurve(bericht, b.zahlen[0], anzahl(b.zahlen[1]));
+        }}},
+      {"ZUSTAND",
+       {"", nullptr,
+        [](Maschine& m, Bericht& bericht, const Befehl& b) {
+          const auto& w = b.woerter;
+          m.zustand(bericht, !w.empty() && w[0] == "voll");
+        }}},
+      {"KURVE",
+       {"wnnn",
+        [](const Befehl& b) { hoechstens(b.zahlen[2], kKurvePunkteHoechstens, "KURVE: hoechstens 10000 Punkte"); },
+        [](Maschine& m, Bericht& bericht, const Befehl& b) {
+          const auto& z = b.zahlen;
+          m.kurve(bericht, b.woerter[0], z[0], z[1], anzahl(z[2]));
+        }}},
+      {"LINIEN", {"", nullptr, [](Maschine& m, Bericht& bericht, const Befehl&) { m.linien(bericht); }}},
+      {"VERSTAERKUNG", {"", nullptr, [](Maschine& m, Bericht& bericht, const Befehl&) { m.verstaerkung(bericht); }}},
+      {"QUERRELAXATION",
+       {"nn", [](const Befehl& b) { positiv(b.zahlen[1], "QUERRELAXATION"); },
+        [](Maschine& m, Bericht& bericht, const Befehl& b) { m.querrelaxation(bericht, b.zahlen[0], b.zahlen[1]); }}},
+  };
+  return tabelle;
 }
 
 }  // namespace
@@ -170,9 +176,9 @@ bool Leser::naechster(Befehl& b) {
       kopf_ = true;
       continue;
     }
-    const auto& s = schemata();
-    const auto it = s.find(wort);
-    if (it == s.end()) throw std::invalid_argument("unbekannter Befehl: " + wort);
+    const auto& tabelle = befehle();
+    const auto it = tabelle.find(wort);
+    if (it == tabelle.end()) throw std::invalid_argument("unbekannter Befehl: " + wort);
     b.name = wort;
     b.zeile = zeile;
     if (wort == "START") {
@@ -185,12 +191,12 @@ bool Leser::naechster(Befehl& b) {
       std::string optional;
       if (a.strom >> optional) b.woerter.push_back(optional);
     } else {
-      for (char c : it->second) {
-        if (c == 'w') a.wort();
+      for (const char* c = it->second.schema; *c; ++c) {
+        if (*c == 'w') a.wort();
         else a.zahl();
       }
     }
-    pruefe(b);
+    if (it->second.pruefen) it->second.pruefen(b);
     return true;
   }
   if (!kopf_) throw std::invalid_argument("leerer Auftrag");
@@ -202,7 +208,7 @@ std::string fuehre_aus(std::istream& ein, int threads) {
   Maschine m(threads);
   Leser leser(ein);
   Befehl b;
-  while (leser.naechster(b)) ausfuehren(m, bericht, b);
+  while (leser.naechster(b)) befehle().at(b.name).ausfuehren(m, bericht, b);
   return bericht.dokument(threads);
 }
 

@@ -1,4 +1,4 @@
-#include "core/grover.h"
+#include "core/run/grover.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +53,12 @@ class Grover : public ::testing::Test {
     return "no error";
   }
 
-  static ProgramHeader header(int qubits, uint64_t target, uint64_t rounds, int device = 0) {
+  static ProgramHeader header(int qubits, uint64_t target, uint64_t rounds, Device device = Device::kAuto) {
     ProgramHeader h;
     h.qubits = qubits;
     h.shots = 16;
     h.seed = 1;
-    h.output = "grover";
+    h.output = Output::kGrover;
     h.grover_target = target;
     h.grover_rounds = rounds;
     h.device = device;
@@ -177,13 +177,13 @@ TEST_F(Grover, RefusesWhatItCannotRun) {
       {header(4, 16, 1), "Invalid grover arguments"},
       {header(4, 3, 0), "Invalid grover arguments"},
       {header(4, 3, 200001), "Invalid grover arguments"},
-      {header(29, 0, 1, 1), "Grover on the processor is limited to 28 qubits"},
-      {header(34, 0, 1, 0), "Grover on the processor is limited to 28 qubits"},  // no card: falls back
-      {header(15, 0, 1, 2), "GPU memory is busy"},                               // too small for the card
-      {header(20, 0, 1, 2), "GPU memory is busy"},                               // no usable card here
+      {header(29, 0, 1, Device::kCpu), "Grover on the processor is limited to 28 qubits"},
+      {header(34, 0, 1, Device::kAuto), "Grover on the processor is limited to 28 qubits"},  // no card: falls back
+      {header(15, 0, 1, Device::kGpu), "GPU memory is busy"},                               // too small for the card
+      {header(20, 0, 1, Device::kGpu), "GPU memory is busy"},                               // no usable card here
   };
   for (const Case& c : cases)
-    EXPECT_EQ(error_of(c.h), c.message) << "n=" << c.h.qubits << " device=" << c.h.device;
+    EXPECT_EQ(error_of(c.h), c.message) << "n=" << c.h.qubits << " device=" << static_cast<int>(c.h.device);
   // A cancel that is already set stops the run before its first pass.
   cancel_flag.store(1);
   EXPECT_EQ(error_of(header(10, 3, 5)), "Cancelled");

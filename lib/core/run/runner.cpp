@@ -1,4 +1,4 @@
-#include "core/runner.h"
+#include "core/run/runner.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,10 +6,11 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "core/clifford_fast.h"
-#include "core/group_runner.h"
-#include "core/grover.h"
+#include "core/run/clifford_fast.h"
+#include "core/run/group_runner.h"
+#include "core/run/grover.h"
 #include "core/program.h"
+#include "core/qubit_sets.h"
 #include "core/random.h"
 #include "core/result_json.h"
 #include "core/run_state.h"
@@ -26,32 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void fail(const char* message) { throw std::invalid_argument(message); }
-
-// Union-find over the qubits; a set's root is always its smallest qubit.
-class Groups {
- public:
-  explicit Groups(int n) : parent_(static_cast<size_t>(n)) { std::iota(parent_.begin(), parent_.end(), 0); }
-  int find(int q) {
-    while (parent_[q] != q) {
-      parent_[q] = parent_[parent_[q]];
-      q = parent_[q];
-    }
-    return q;
-  }
-  void join(int a, int b) {
-    a = find(a);
-    b = find(b);
-    if (a == b) return;
-    if (a < b) parent_[b] = a;
-    else parent_[a] = b;
-  }
-  void join_all() {
-    for (int q = 1; q < static_cast<int>(parent_.size()); ++q) join(0, q);
-  }
-
- private:
-  std::vector<int> parent_;
-};
 
 void check_series(const ProgramHeader& h, const Program& p) {
   if (p.dynamic) fail("Series needs a pure circuit");
@@ -82,8 +57,8 @@ void check_series(const ProgramHeader& h, const Program& p) {
 // fast path `scan` gives the partner pairs and the used mask in place of gates.
 std::vector<std::vector<int>> make_groups(const ProgramHeader& h, const Program& p, const CliffordScan* scan) {
   const int n = h.qubits;
-  Groups g(n);
-  if (n >= 2 && (p.dynamic || h.output == "state")) g.join_all();
+  QubitSets g(n);
+  if (n >= 2 && (p.dynamic || h.output == Output::kState)) g.join_all();
   std::vector<bool> used(static_cast<size_t>(n), false);
   for (const Gate& gate : p.gates) {
     if ((gate.name == "MARK" || gate.name == "DIFFUSE") && n >= 2) g.join_all();
@@ -180,7 +155,7 @@ void sample_tables(const std::vector<std::pair<std::vector<int>, std::vector<dou
 // Hands packed shots over to the caller and writes the result text.
 std::string finish(const ProgramHeader& h, const Program& p, const RunValues& v, std::vector<uint64_t>& words,
                    const std::string& state, Clock::time_point start) {
-  if (h.output == "samples" && h.packed && shot_collector) {
+  if (h.output == Output::kSamples && h.packed && shot_collector) {
     *shot_collector = std::move(words);
     words.clear();
   }
@@ -196,25 +171,26 @@ std::string run_one(std::string_view text, int threads) {
   // Each method that works in parallel sets the part limit itself; a run that uses none reports one
   // thread, never the limit an earlier run left behind.
   run_threads = 1;
-  if (h.output == "grover") return run_grover(h, threads, start);
+  if (h.output == Output::kGrover) return run_grover(h, threads, start);
 
   // A pure Clifford program asking for samples or z may take the fast path, which reads the raw text.
   CliffordScan scan;
-  const bool fast = (h.output == "samples" || h.output == "z") && clifford_prescan(h, text.substr(body), &scan);
+  const bool fast =
+      (h.output == Output::kSamples || h.output == Output::kZ) && clifford_prescan(h, text.substr(body), &scan);
   Program p;
   if (fast) p.lines = static_cast<unsigned long>(scan.codes.size());
   else p = read_instructions(h, text.substr(body));
 
-  if (h.output == "netz") {
+  if (h.output == Output::kNetz) {
     return netz::run_netz(h.qubits, h.shots, h.seed, p.gates, h.netz_question, h.netz_bits, h.netz_open, threads,
                           start, p.lines);
   }
-  if (h.output == "reihe") {
+  if (h.output == Output::kReihe) {
     check_series(h, p);
     run_threads = threads;
     return sektor_cpu::run(h.qubits, p.gates, h.series_prep, h.series_per_block, h.series_blocks, start, p.lines);
   }
-  if (h.output != "samples" && p.dynamic)
+  if (h.output != Output::kSamples && p.dynamic)
     fail("Dynamic/noisy programs return samples, not a fictitious pure state or expectation");
 
   const std::vector<std::vector<int>> groups = make_groups(h, p, fast ? &scan : nullptr);
@@ -225,7 +201,7 @@ std::string run_one(std::string_view text, int threads) {
 
   Rng rng(h.seed);
   std::vector<uint64_t> words;
-  if (h.output == "samples") words.assign(static_cast<size_t>(h.shots), 0);
+  if (h.output == Output::kSamples) words.assign(static_cast<size_t>(h.shots), 0);
 
   if (fast) {
     CliffordFastResult f = run_clifford_fast(scan, groups, h, rng);
@@ -237,11 +213,11 @@ std::string run_one(std::string_view text, int threads) {
     v.simulate_seconds = f.simulate_seconds;
     v.sample_seconds = f.sample_seconds;
     if (groups.size() >= 2) v.group_details = std::move(f.group_details);
-    if (h.output == "samples") words = std::move(f.shots);
+    if (h.output == Output::kSamples) words = std::move(f.shots);
     return finish(h, p, v, words, std::string(), start);
   }
 
-  const bool small_mode = first_use().klein && groups.size() >= 2 && h.output == "samples" && !p.dynamic &&
+  const bool small_mode = first_use().klein && groups.size() >= 2 && h.output == Output::kSamples && !p.dynamic &&
                           std::count_if(groups.begin(), groups.end(), [](const auto& g) { return g.size() <= 6; }) > 1;
 
   RunContext ctx{h, p.dynamic, p.has_m, rng, threads, false};
@@ -266,15 +242,15 @@ std::string run_one(std::string_view text, int threads) {
       if ((h.z_mask >> group[i]) & 1) mask |= uint64_t{1} << i;
     for (int q : group) local[static_cast<size_t>(q)] = -1;
 
-    if (groups.size() >= 2 && (gates.empty() || (h.output == "z" && mask == 0))) continue;
+    if (groups.size() >= 2 && (gates.empty() || (h.output == Output::kZ && mask == 0))) continue;
     ctx.table_request = small_mode && group.size() <= 6;
-    RegisterResult r = run_group(static_cast<int>(group.size()), gates,
-                                 h.output == "z" ? (groups.size() == 1 ? h.z_mask : mask) : 0, ctx);
+    const uint64_t group_mask = h.output == Output::kZ ? (groups.size() == 1 ? h.z_mask : mask) : 0;
+    RegisterResult r = run_group({static_cast<int>(group.size()), gates, group_mask}, ctx);
     ctx.table_request = false;
 
     const bool tabled = !r.outcome_table.empty();
     if (tabled) tables.emplace_back(group, std::move(r.outcome_table));
-    if (h.output == "samples" && !tabled) {
+    if (h.output == Output::kSamples && !tabled) {
       const bool consecutive = group.back() - group.front() + 1 == static_cast<int>(group.size());
       for (size_t s = 0; s < r.shots.size() && s < words.size(); ++s) {
         const uint64_t w = r.shots[s];
@@ -285,7 +261,7 @@ std::string run_one(std::string_view text, int threads) {
             if ((w >> j) & 1) words[s] |= uint64_t{1} << group[j];
         }
       }
-    } else if (h.output == "z") {
+    } else if (h.output == Output::kZ) {
       v.expectation *= r.expectation;
     }
     v.add(r);

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/group_runner.h"
+#include "core/run/group_runner.h"
 
 namespace ph {
 
-RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx);
+RegisterResult run_dense(const GroupTask& task, const RunContext& ctx);
 
 // True when the processor's work budget refuses a dense run of w qubits with `operations` operations
 // ("Work budget exceeded"): trajectories (the shots of a dynamic program) x operations x 2^w.

@@ -4,12 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "core/compile.h"
-#include "core/program.h"
-#include "core/random.h"
+#include "core/group_task.h"
 #include "core/register_result.h"
 #include "stabilizer/frame_program.h"
 #include "stabilizer/frame_sched.h"
@@ -35,12 +33,10 @@ rf::Base frame_base(int w, const std::vector<Gate>& gates);
 double frame_dense_estimate(int w, const std::vector<Gate>& gates, const GpuFits& fits);
 
 // The frame estimate of one group (output "z" or "samples"), with the settings of ph_start.
-FrameEstimate frame_estimate(int w, const std::vector<Gate>& gates, std::string_view output, int shots,
-                             const GpuFits& fits);
+FrameEstimate frame_estimate(int w, const std::vector<Gate>& gates, Output output, int shots, const GpuFits& fits);
 
-// Runs the variant the estimate chose on `threads` threads and returns the group's result; draws from
-// `rng` as rf::run_frame states.
-RegisterResult run_frame(const FrameEstimate& est, const std::vector<Gate>& gates, int threads, int shots,
-                         Rng& rng, std::string_view output, uint64_t z_mask);
+// Runs the variant the estimate of this group chose on the run's threads and returns the group's result;
+// draws from the run's generator as rf::run states.
+RegisterResult run_frame(const GroupTask& task, const RunContext& ctx, const FrameEstimate& est);
 
 }  // namespace ph

@@ -1,5 +1,5 @@
 // The dense step through whole programs: sparse start, blocked runs with permutations, sampling paths.
-#include "core/dense_run.h"
+#include "core/run/dense_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,17 @@
-#include "core/group_runner.h"
+#include "core/run/group_runner.h"
 
 #include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
 #include "core/compile.h"
-#include "core/dense_run.h"
-#include "core/frame_inputs.h"
+#include "core/run/dense_run.h"
+#include "core/run/frame_inputs.h"
 #include "core/result_json.h"
 #include "core/settings.h"
 #include "core/workers.h"
@@ -51,27 +52,24 @@ GpuFits device_fits() {
 }
 
 // The split step: false when the group has no cut (the choice then goes on).
-bool try_split(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx, RegisterResult& r) {
+std::optional<RegisterResult> try_split(const GroupTask& task, const RunContext& ctx) {
+  const int w = task.width;
   std::vector<Op> ops;
-  ops.reserve(gates.size());
-  for (const Gate& g : gates) {
+  ops.reserve(task.gates.size());
+  for (const Gate& g : task.gates) {
     Op op = compile(g);
-    if (op.cond_bit >= 0 || op.kind >= 5) return false;
+    if (op.cond_bit >= 0 || op.kind >= 5) return std::nullopt;
     ops.push_back(std::move(op));
   }
   unsigned long leading = 0, trailing = 0;
-  if (!first_use().keep_diagonal) {
-    ops = drop_leading_gates(ops, w, leading);
-    ops = drop_trailing_diagonals(ops, w, trailing);
-  }
-  ops = fuse(ops, w);
-  if (!first_use().keep_diagonal) ops = drop_trailing_diagonals(ops, w, trailing);
+  ops = prepare_static(std::move(ops), w, first_use().keep_diagonal, leading, trailing);
   const Settings& s = settings();
-  const bool z = ctx.output() == "z";
+  const bool z = ctx.output() == Output::kZ;
   sp::Plan plan;
-  if (!sp::find(w, ops, s.split_half, z ? std::max(6, s.split_bridges) : s.split_bridges, plan)) return false;
+  if (!sp::find(w, ops, s.split_half, z ? std::max(6, s.split_bridges) : s.split_bridges, plan)) return std::nullopt;
   const Clock::time_point t0 = Clock::now();
   run_threads = ctx.threads;
+  RegisterResult r;
   r.split = true;
   r.bridges = plan.bridges;
   r.halves[0] = plan.size_a;
@@ -79,18 +77,19 @@ bool try_split(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContex
   r.operations = ops.size();
   r.leading_gates_dropped = leading;
   r.trailing_diagonals_dropped = trailing;
-  sp::run_plan(plan, w, ops, z, z_mask, ctx.shots(), ctx.rng, r);
+  sp::run_plan(plan, ops, task, ctx, r);
   r.simulate_seconds = seconds_since(t0) - r.sample_seconds;  // the sampling is timed apart
-  return true;
+  return r;
 }
 
 // The matrix-product-state step: false when the early bound test fails or the engine declines.
-bool try_mps(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx, RegisterResult& r) {
+std::optional<RegisterResult> try_mps(const GroupTask& task, const RunContext& ctx) {
+  const int w = task.width;
   const Settings& s = settings();
   const Clock::time_point t0 = Clock::now();
   std::vector<netz::Gate> list;
-  list.reserve(gates.size());
-  for (const Gate& g : gates) list.push_back({g.name, g.wires, g.params});
+  list.reserve(task.gates.size());
+  for (const Gate& g : task.gates) list.push_back({g.name, g.wires, g.params});
   if (w < s.kette_min) {
     const uint64_t bounds = kette::early_bound(w, list);
     const int old_bound = static_cast<int>(bounds & 0xFFFFFFFFu);
@@ -100,7 +99,7 @@ bool try_mps(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext&
     if (env_present("PH_KETTE_DEBUG"))
       std::fprintf(stderr, "KETTE-SCHRANKE %d Qubits: scharf 2^%d, alt 2^%d, Kette %s\n", w, sharp, old_bound,
                    pass ? "ja" : "nein");
-    if (!pass) return false;
+    if (!pass) return std::nullopt;
   }
   kette::Options options;
   options.bond_limit = static_cast<uint64_t>(s.kette_bond);
@@ -108,26 +107,26 @@ bool try_mps(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext&
   options.threads = static_cast<unsigned>(std::max(ctx.threads, 1));
   options.seed = ctx.header.seed;
   options.reorder = true;
+  RegisterResult r;
   try {
-    kette::run(w, list, options, t0, ctx.output() == "z", z_mask, ctx.shots(), r);
+    kette::run(task, ctx, list, options, t0, r);
   } catch (const netz::Refusal& refusal) {
     if (env_present("PH_KETTE_DEBUG"))
       std::fprintf(stderr, "KETTE %d Qubits: %s (%s s)\n", w, refusal.what(), netz::fixed(seconds_since(t0), 2).c_str());
-    r = RegisterResult{};
-    return false;
+    return std::nullopt;
   }
   r.mps = true;
-  r.operations = gates.size();
-  return true;
+  r.operations = task.gates.size();
+  return r;
 }
 
 }  // namespace
 
-bool run_product_state(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx,
-                       RegisterResult& r) {
+std::optional<RegisterResult> run_product_state(const GroupTask& task, const RunContext& ctx) {
+  const int w = task.width;
   const Clock::time_point t0 = Clock::now();
   std::vector<std::complex<double>> a0(static_cast<size_t>(w), 1.0), a1(static_cast<size_t>(w), 0.0);
-  for (const Gate& g : gates) {
+  for (const Gate& g : task.gates) {
     const Op op = compile(g);
     if (op.kind != kMatrix || op.mask != 0 || op.target < 0 || op.target >= w)
       throw std::invalid_argument("Product state: unexpected gate");
@@ -146,17 +145,18 @@ bool run_product_state(int w, const std::vector<Gate>& gates, uint64_t z_mask, R
     p1[q] = q1 / s;
     if (p0 > 0 && q1 > 0) ++superposed;
   }
-  if (superposed < first_use().produkt_min) return false;
+  if (superposed < first_use().produkt_min) return std::nullopt;
+  RegisterResult r;
   r.norm_error = norm_error;
-  r.operations = gates.size();
-  if (ctx.output() == "z") {
+  r.operations = task.gates.size();
+  if (ctx.output() == Output::kZ) {
     double e = 1.0;
     for (size_t q = 0; q < static_cast<size_t>(w); ++q)
-      if ((z_mask >> q) & 1) e *= 1.0 - 2.0 * p1[q];
+      if ((task.z_mask >> q) & 1) e *= 1.0 - 2.0 * p1[q];
     r.expectation = e;
   }
   r.simulate_seconds = seconds_since(t0);
-  if (ctx.output() == "samples") {
+  if (ctx.output() == Output::kSamples) {
     const Clock::time_point t1 = Clock::now();
     uint64_t half = 0, one = 0;
     std::vector<std::pair<uint64_t, uint64_t>> thresholds;  // (bit, threshold)
@@ -178,60 +178,56 @@ bool run_product_state(int w, const std::vector<Gate>& gates, uint64_t z_mask, R
     }
     r.sample_seconds = seconds_since(t1);
   }
-  return true;
+  return r;
 }
 
-RegisterResult run_group(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx) {
+RegisterResult run_group(const GroupTask& task, const RunContext& ctx) {
+  const int w = task.width;
+  const std::vector<Gate>& gates = task.gates;
   const Settings& s = settings();
   const bool is_static = !ctx.dynamic;
-  const bool not_state = ctx.output() != "state";
+  const bool not_state = ctx.output() != Output::kState;
   const bool wide = w >= s.clifford_min;
 
   // 1. Stabilizer tableau.
   if (is_static && not_state && wide && all_of_gates(gates, cl::is_clifford))
-    return cl::run_stabilizer(w, gates, z_mask, ctx.output(), ctx.shots(), ctx.rng);
+    return cl::run_stabilizer(task, ctx);
 
   // 2. Frame estimate, made once; 3. the frame at once when it is cheap (or asked for first).
   FrameEstimate frame;
   const bool frame_fits = s.rahmen && is_static && not_state && all_of_gates(gates, clifford_or_rotation);
   if (frame_fits && wide) frame = frame_estimate(w, gates, ctx.output(), ctx.shots(), device_fits());
-  auto run_the_frame = [&] { return run_frame(frame, gates, ctx.threads, ctx.shots(), ctx.rng, ctx.output(), z_mask); };
+  auto run_the_frame = [&] { return run_frame(task, ctx, frame); };
   if (frame.usable && (frame.estimate <= s.rahmen_fast_s || s.rahmen_first)) return run_the_frame();
 
   // 4. Product state.
   if (first_use().produkt && w >= first_use().produkt_min && is_static && not_state && !gates.empty()) {
     bool single_wire = true;
     for (const Gate& g : gates) single_wire = single_wire && g.wires.size() == 1 && !is_dynamic(g);
-    if (single_wire) {
-      RegisterResult r;
-      if (run_product_state(w, gates, z_mask, ctx, r)) return r;
-    }
+    if (single_wire)
+      if (std::optional<RegisterResult> r = run_product_state(task, ctx)) return std::move(*r);
   }
 
   // 5. Pauli sum, in place of the frame when the frame is switched off.
   if (!s.rahmen && is_static && not_state && wide && all_of_gates(gates, clifford_or_rotation)) {
     int rotations = 0;
     for (const Gate& g : gates) rotations += is_rotation(g) ? 1 : 0;
-    const int limit = ctx.output() == "z" ? s.pauli_k_z : s.pauli_k_samples;
+    const int limit = ctx.output() == Output::kZ ? s.pauli_k_z : s.pauli_k_samples;
     if (rotations >= 1 && rotations <= limit)
-      return ps::run_pauli_sum(w, gates, z_mask, ctx.output(), ctx.shots(), ctx.rng);
+      return ps::run_pauli_sum(task, ctx);
   }
 
   // 6. Split into two halves.
-  if (is_static && not_state && w >= s.split_min && !ctx.header.method_mps) {
-    RegisterResult r;
-    if (try_split(w, gates, z_mask, ctx, r)) return r;
-  }
+  if (is_static && not_state && w >= s.split_min && !ctx.header.method_mps)
+    if (std::optional<RegisterResult> r = try_split(task, ctx)) return std::move(*r);
 
   // 7. The frame before the matrix-product state when its estimate is small enough.
   if (frame.usable && w >= s.kette_min && frame.estimate <= s.rahmen_kette_s) return run_the_frame();
 
   // 8. Matrix-product state.
   if (is_static && not_state && w >= std::min(s.kette_early, s.kette_min) && s.kette_bond != 0 &&
-      all_of_gates(gates, mps_gate)) {
-    RegisterResult r;
-    if (try_mps(w, gates, z_mask, ctx, r)) return r;
-  }
+      all_of_gates(gates, mps_gate))
+    if (std::optional<RegisterResult> r = try_mps(task, ctx)) return std::move(*r);
 
   // 9. The frame before the dense step when it is clearly cheaper.
   if (frame.usable) {
@@ -245,7 +241,7 @@ RegisterResult run_group(int w, const std::vector<Gate>& gates, uint64_t z_mask,
   // goes to them after all, as a wider group would; the refusal stays when neither can take it.
   if (is_static && not_state && !wide && dense_over_budget(w, gates.size(), false, ctx.shots())) {
     if (all_of_gates(gates, cl::is_clifford))
-      return cl::run_stabilizer(w, gates, z_mask, ctx.output(), ctx.shots(), ctx.rng);
+      return cl::run_stabilizer(task, ctx);
     if (frame_fits) {
       frame = frame_estimate(w, gates, ctx.output(), ctx.shots(), device_fits());
       if (frame.usable) return run_the_frame();
@@ -256,7 +252,7 @@ RegisterResult run_group(int w, const std::vector<Gate>& gates, uint64_t z_mask,
   if (w >= 35) throw std::invalid_argument("A connected group of qubits is wider than the simulator can hold");
   if (dense_blocked(w, gates, device_fits()))
     throw std::invalid_argument("The state is too large for the graphics memory of this Mac");
-  return run_dense(w, gates, z_mask, ctx);
+  return run_dense(task, ctx);
 }
 
 }  // namespace ph

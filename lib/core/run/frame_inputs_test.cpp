@@ -1,4 +1,4 @@
-#include "core/frame_inputs.h"
+#include "core/run/frame_inputs.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,7 +15,7 @@
 
 #include "core/numtext.h"
 #include "core/run_state.h"
-#include "core/runner.h"
+#include "core/run/runner.h"
 #include "core/settings.h"
 #include "core/workers.h"
 #include "stabilizer/frame_batch.h"
@@ -56,11 +56,11 @@ std::unordered_map<uint64_t, long> count(const std::vector<uint64_t>& shots) {
   return c;
 }
 
-ph::RegisterResult run(const std::vector<ph::Gate>& gates, int n, std::string_view output, int shots,
+ph::RegisterResult run(const std::vector<ph::Gate>& gates, int n, ph::Output output, int shots,
                        uint64_t seed, int threads, uint64_t mask = 0) {
   const ph::FrameEstimate est = ph::frame_estimate(n, gates, output, shots, kNoGpu);
   ph::Rng rng(seed);
-  return ph::run_frame(est, gates, threads, shots, rng, output, mask);
+  return ph::run_frame({n, gates, mask}, ph::LoneRun(output, shots, rng, threads).ctx, est);
 }
 
 TEST_F(FrameInputs, TrailingDiagonalRotationsAreDropped) {
@@ -90,7 +90,7 @@ TEST_F(FrameInputs, ZMatchesDenseOnSmallCircuits) {
     const auto dense = dense_state(n, gates);
     for (uint64_t mask : {uint64_t{1}, (uint64_t{1} << n) - 1, uint64_t{5} & ((uint64_t{1} << n) - 1)}) {
       if (mask == 0) continue;
-      const ph::RegisterResult r = run(gates, n, "z", 1, seed, 1, mask);
+      const ph::RegisterResult r = run(gates, n, ph::Output::kZ, 1, seed, 1, mask);
       EXPECT_NEAR(r.expectation, dense_z(dense, mask), 1e-9) << "seed " << seed << " mask " << mask;
       EXPECT_TRUE(r.frame);
       EXPECT_FALSE(r.measure_early);
@@ -105,13 +105,13 @@ TEST_F(FrameInputs, ZMatchesPauliPropagationOnWideCircuits) {
   };
   for (const Case c : {Case{30, 10, 3}, Case{40, 20, 4}, Case{52, 14, 5}, Case{60, 20, 6}, Case{60, 20, 7}}) {
     const auto gates = wide_circuit(c.n, c.t, 10, c.seed);
-    const ph::FrameEstimate est = ph::frame_estimate(c.n, gates, "z", 1, kNoGpu);
+    const ph::FrameEstimate est = ph::frame_estimate(c.n, gates, ph::Output::kZ, 1, kNoGpu);
     int nontrivial = 0;
     for (int q = 0; q < c.n && nontrivial < 4; ++q) {
       for (const uint64_t mask : {uint64_t{1} << q, (uint64_t{3} << q) & ((uint64_t{1} << c.n) - 1)}) {
         const double expected = pauli_z(c.n, gates, mask);
         ph::Rng rng(1);
-        const ph::RegisterResult r = ph::run_frame(est, gates, 4, 1, rng, "z", mask);
+        const ph::RegisterResult r = ph::run_frame({c.n, gates, mask}, ph::LoneRun(ph::Output::kZ, 1, rng, 4).ctx, est);
         EXPECT_NEAR(r.expectation, expected, 1e-9) << c.n << " qubits, mask " << mask;
         if (std::abs(expected) > 1e-6 && std::abs(expected) < 1 - 1e-6) ++nontrivial;
       }
@@ -177,11 +177,11 @@ TEST_F(FrameInputs, SameSeedAndThreadsGiveSameShots) {
   ph::settings().rahmen_sched = 2;
   for (const bool tree : {false, true}) {
     ph::settings().rahmen_batch_k = tree ? 0 : 10;
-    const auto a = run(gates, 12, "samples", 5000, 99, 4);
-    const auto b = run(gates, 12, "samples", 5000, 99, 4);
+    const auto a = run(gates, 12, ph::Output::kSamples, 5000, 99, 4);
+    const auto b = run(gates, 12, ph::Output::kSamples, 5000, 99, 4);
     EXPECT_TRUE(a.measure_early);
     EXPECT_EQ(a.shots, b.shots) << (tree ? "tree" : "batch");
-    const auto c = run(gates, 12, "samples", 5000, 100, 4);
+    const auto c = run(gates, 12, ph::Output::kSamples, 5000, 100, 4);
     EXPECT_NE(a.shots, c.shots);
   }
 }
@@ -270,8 +270,8 @@ TEST_F(FrameInputs, DepthFirstEstimateCountsTheBranchesPerShot) {
   ph::settings().rahmen_sched = 2;  // the scheduled variant whatever it costs
   ph::settings().rahmen_limit_s = 1e9;
   ph::settings().rahmen_batch_k = 4;  // sampled depth-first
-  const auto few = ph::frame_estimate(n, g, "samples", 200, kNoGpu);
-  const auto many = ph::frame_estimate(n, g, "samples", 20000, kNoGpu);
+  const auto few = ph::frame_estimate(n, g, ph::Output::kSamples, 200, kNoGpu);
+  const auto many = ph::frame_estimate(n, g, ph::Output::kSamples, 20000, kNoGpu);
   ASSERT_TRUE(many.scheduled);
   ASSERT_GT(many.schedule.peak, 4);
   // Far above the old figure (2^peak times the branches of the vector measurements alone) ...
@@ -296,18 +296,18 @@ TEST_F(FrameInputs, SamplersPollCancelAndReportProgress) {
   for (const auto& v : variants) {
     ph::settings().rahmen_sched = v.sched;
     ph::settings().rahmen_batch_k = v.batch_k;
-    const ph::FrameEstimate est = ph::frame_estimate(8, g, "samples", 5000, kNoGpu);
+    const ph::FrameEstimate est = ph::frame_estimate(8, g, ph::Output::kSamples, 5000, kNoGpu);
     ASSERT_EQ(est.scheduled, v.sched != 0);
     ph::Rng rng(3);
     ph::cancel_flag.store(1);
     try {
-      ph::run_frame(est, g, 2, 5000, rng, "samples", 0);
+      ph::run_frame({8, g, 0}, ph::LoneRun(ph::Output::kSamples, 5000, rng, 2).ctx, est);
       ADD_FAILURE() << "not cancelled: " << v.sched << " " << v.batch_k;
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), "Cancelled");
     }
     ph::cancel_flag.store(0);
-    const ph::RegisterResult r = ph::run_frame(est, g, 2, 5000, rng, "samples", 0);
+    const ph::RegisterResult r = ph::run_frame({8, g, 0}, ph::LoneRun(ph::Output::kSamples, 5000, rng, 2).ctx, est);
     EXPECT_EQ(r.shots.size(), 5000u);
     EXPECT_GT(ph::progress_total.load(), 0u);
     EXPECT_EQ(ph::progress_done.load(), ph::progress_total.load()) << v.sched << " " << v.batch_k;
@@ -324,29 +324,29 @@ TEST_F(FrameInputs, EstimateChoosesAndPricesVariants) {
     return g;
   };
   ph::settings().rahmen_sched = 1;
-  const auto k3 = ph::frame_estimate(6, ladder(3), "samples", 100, kNoGpu);
+  const auto k3 = ph::frame_estimate(6, ladder(3), ph::Output::kSamples, 100, kNoGpu);
   EXPECT_EQ(k3.program.active, 3);
   EXPECT_EQ(k3.schedule.n, 1);  // not compiled
   EXPECT_FALSE(k3.scheduled);
-  const auto k4 = ph::frame_estimate(6, ladder(4), "samples", 100, kNoGpu);
+  const auto k4 = ph::frame_estimate(6, ladder(4), ph::Output::kSamples, 100, kNoGpu);
   EXPECT_EQ(k4.program.active, 4);
   EXPECT_EQ(k4.schedule.n, 6);  // compiled
   EXPECT_DOUBLE_EQ(k4.estimate, std::min(rf::sched_estimate(k4.schedule, 24, 10),
                                          ((3 * 4 + 3) * 16.0 + k4.program.work) * 2e-9));
 
-  const auto z = ph::frame_estimate(6, ladder(5), "z", 100, kNoGpu);
+  const auto z = ph::frame_estimate(6, ladder(5), ph::Output::kZ, 100, kNoGpu);
   EXPECT_EQ(z.schedule.n, 1);
   EXPECT_FALSE(z.scheduled);
   EXPECT_DOUBLE_EQ(z.estimate, (32.0 + z.program.work) * 2e-9);
 
   ph::settings().rahmen_limit_s = 1e-12;
-  EXPECT_FALSE(ph::frame_estimate(6, ladder(5), "z", 100, kNoGpu).usable);
+  EXPECT_FALSE(ph::frame_estimate(6, ladder(5), ph::Output::kZ, 100, kNoGpu).usable);
   ph::settings().rahmen_first = true;
-  EXPECT_TRUE(ph::frame_estimate(6, ladder(5), "z", 100, kNoGpu).usable);
+  EXPECT_TRUE(ph::frame_estimate(6, ladder(5), ph::Output::kZ, 100, kNoGpu).usable);
 
   // No rotation: the frame is not usable.
   ph::settings() = saved_;
-  const auto none = ph::frame_estimate(2, {gate("H", {0}), gate("CX", {0, 1})}, "z", 1, kNoGpu);
+  const auto none = ph::frame_estimate(2, {gate("H", {0}), gate("CX", {0, 1})}, ph::Output::kZ, 1, kNoGpu);
   EXPECT_EQ(none.estimate, 1e300);
   EXPECT_FALSE(none.usable);
 }
@@ -439,11 +439,11 @@ TEST_F(FrameInputs, DiagnosticSettingsLeaveResultsAlone) {
       auto body = [&] {
         ph::settings().rahmen_sched = 2;
         ph::settings().rahmen_batch_k = batch_k;
-        return run(gates, n, "samples", 3000, 17, 2).shots;
+        return run(gates, n, ph::Output::kSamples, 3000, 17, 2).shots;
       };
       auto program_body = [&] {
         ph::settings().rahmen_sched = 0;
-        return run(gates, n, "samples", 3000, 17, 2).shots;
+        return run(gates, n, ph::Output::kSamples, 3000, 17, 2).shots;
       };
       const std::vector<std::pair<const char*, const char*>> diag = {{"PH_RAHMEN_EXACT", "1"},
                                                                      {"PH_RAHMEN_DEBUG", "1"}};

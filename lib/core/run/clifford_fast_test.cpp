@@ -1,4 +1,4 @@
-#include "core/clifford_fast.h"
+#include "core/run/clifford_fast.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-ph::ProgramHeader header(int qubits, const std::string& output, int shots = 100, uint64_t z_mask = 0) {
+ph::ProgramHeader header(int qubits, ph::Output output, int shots = 100, uint64_t z_mask = 0) {
   ph::ProgramHeader h;
   h.qubits = qubits;
   h.shots = shots;
@@ -100,7 +100,8 @@ TEST(CliffordPrescan, AcceptsOnlyStrictCliffordLines) {
   };
   for (const Case& c : cases) {
     ph::CliffordScan scan;
-    EXPECT_EQ(ph::clifford_prescan(header(25, "samples"), c.body, &scan), c.accepted) << c.body.substr(0, 40);
+    EXPECT_EQ(ph::clifford_prescan(header(25, ph::Output::kSamples), c.body, &scan), c.accepted)
+        << c.body.substr(0, 40);
     if (!c.accepted) {
       EXPECT_TRUE(scan.codes.empty());
     }
@@ -110,20 +111,20 @@ TEST(CliffordPrescan, AcceptsOnlyStrictCliffordLines) {
 TEST(CliffordPrescan, LineLimitsAndConditions) {
   ph::CliffordScan scan;
   std::string line = "H" + std::string(253, ' ') + "0\n";  // 255 characters before the line feed
-  EXPECT_TRUE(ph::clifford_prescan(header(25, "z", 1, 1), line, &scan));
+  EXPECT_TRUE(ph::clifford_prescan(header(25, ph::Output::kZ, 1, 1), line, &scan));
   line = "H" + std::string(255, ' ') + "0\n";  // 257
-  EXPECT_FALSE(ph::clifford_prescan(header(25, "z", 1, 1), line, &scan));
+  EXPECT_FALSE(ph::clifford_prescan(header(25, ph::Output::kZ, 1, 1), line, &scan));
 
   std::string many;
   for (int i = 0; i < 65536; ++i) many += "S 1\n";
-  EXPECT_TRUE(ph::clifford_prescan(header(25, "samples"), many, &scan));
+  EXPECT_TRUE(ph::clifford_prescan(header(25, ph::Output::kSamples), many, &scan));
   EXPECT_EQ(scan.codes.size(), 65536u);
-  EXPECT_FALSE(ph::clifford_prescan(header(25, "samples"), many + "S 1\n", &scan));
+  EXPECT_FALSE(ph::clifford_prescan(header(25, ph::Output::kSamples), many + "S 1\n", &scan));
 
-  EXPECT_FALSE(ph::clifford_prescan(header(25, "state"), "H 0\n", &scan));
-  EXPECT_FALSE(ph::clifford_prescan(header(24, "samples"), "H 0\n", &scan));
+  EXPECT_FALSE(ph::clifford_prescan(header(25, ph::Output::kState), "H 0\n", &scan));
+  EXPECT_FALSE(ph::clifford_prescan(header(24, ph::Output::kSamples), "H 0\n", &scan));
   ph::settings().clifford_rahmen = false;
-  EXPECT_FALSE(ph::clifford_prescan(header(25, "samples"), "H 0\n", &scan));
+  EXPECT_FALSE(ph::clifford_prescan(header(25, ph::Output::kSamples), "H 0\n", &scan));
   ph::settings().clifford_rahmen = true;
 }
 
@@ -131,7 +132,7 @@ TEST(CliffordPrescan, PairsUsedMaskAndGroupSizeTest) {
   ph::CliffordScan scan;
   {
     MinWidth one(1);
-    ASSERT_TRUE(ph::clifford_prescan(header(30, "samples"), "CX 0 1\nCX 1 0\nCX 0 1\nH 5\nCZ 1 2\n", &scan));
+    ASSERT_TRUE(ph::clifford_prescan(header(30, ph::Output::kSamples), "CX 0 1\nCX 1 0\nCX 0 1\nH 5\nCZ 1 2\n", &scan));
   }
   EXPECT_EQ(scan.used, 0b100111u);
   ASSERT_EQ(scan.pairs.size(), 3u);
@@ -141,22 +142,23 @@ TEST(CliffordPrescan, PairsUsedMaskAndGroupSizeTest) {
   // The example above has used sets {0,1,2} and {5}: too small for a wide program with several parts.
   {
     MinWidth two(2);
-    EXPECT_FALSE(ph::clifford_prescan(header(30, "samples"), "CX 0 1\nCX 1 0\nCX 0 1\nH 5\nCZ 1 2\n", &scan));
+    EXPECT_FALSE(
+        ph::clifford_prescan(header(30, ph::Output::kSamples), "CX 0 1\nCX 1 0\nCX 0 1\nH 5\nCZ 1 2\n", &scan));
   }
 
   // Two chains of 10 qubits on 30 qubits: refused; one chain of any length: accepted.
   std::string two;
   for (int i = 0; i < 9; ++i) two += "CX " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
   for (int i = 10; i < 19; ++i) two += "CX " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
-  EXPECT_FALSE(ph::clifford_prescan(header(30, "samples"), two, &scan));
-  EXPECT_TRUE(ph::clifford_prescan(header(30, "samples"), "CX 3 7\n", &scan));
+  EXPECT_FALSE(ph::clifford_prescan(header(30, ph::Output::kSamples), two, &scan));
+  EXPECT_TRUE(ph::clifford_prescan(header(30, ph::Output::kSamples), "CX 3 7\n", &scan));
 }
 
 TEST(CliffordFast, GhzSamplesAndExpectations) {
   ph::CliffordScan scan;
-  ASSERT_TRUE(ph::clifford_prescan(header(25, "samples", 500), ghz_text(25), &scan));
+  ASSERT_TRUE(ph::clifford_prescan(header(25, ph::Output::kSamples, 500), ghz_text(25), &scan));
   ph::Rng rng(42), mirror(42);
-  const auto res = ph::run_clifford_fast(scan, one_group(25), header(25, "samples", 500), rng);
+  const auto res = ph::run_clifford_fast(scan, one_group(25), header(25, ph::Output::kSamples, 500), rng);
   ASSERT_EQ(res.shots.size(), 500u);
   const uint64_t all = (uint64_t{1} << 25) - 1;
   for (uint64_t s : res.shots) EXPECT_EQ(s, (mirror() & 1) ? all : 0);  // one draw per shot, bit 0 picks
@@ -174,7 +176,7 @@ TEST(CliffordFast, GhzSamplesAndExpectations) {
   };
   for (const Z& z : {Z{3, 1.0}, Z{1, 0.0}, Z{all, 0.0}, Z{all ^ 1, 1.0}, Z{(1 << 24) | 1, 1.0}}) {
     ph::Rng r(1), r0(1);
-    const auto zr = ph::run_clifford_fast(scan, one_group(25), header(25, "z", 1, z.mask), r);
+    const auto zr = ph::run_clifford_fast(scan, one_group(25), header(25, ph::Output::kZ, 1, z.mask), r);
     EXPECT_EQ(zr.expectation, z.want) << z.mask;
     EXPECT_TRUE(zr.shots.empty());
     EXPECT_TRUE(r == r0);  // output z draws nothing
@@ -183,16 +185,16 @@ TEST(CliffordFast, GhzSamplesAndExpectations) {
 
 TEST(CliffordFast, EmptyProgramAndDeterministicStates) {
   ph::CliffordScan scan;
-  ASSERT_TRUE(ph::clifford_prescan(header(25, "samples", 10), "", &scan));
+  ASSERT_TRUE(ph::clifford_prescan(header(25, ph::Output::kSamples, 10), "", &scan));
   ph::Rng rng(3), mirror(3);
-  const auto res = ph::run_clifford_fast(scan, one_group(25), header(25, "samples", 10), rng);
+  const auto res = ph::run_clifford_fast(scan, one_group(25), header(25, ph::Output::kSamples, 10), rng);
   for (uint64_t s : res.shots) EXPECT_EQ(s, 0u);
   EXPECT_TRUE(rng == mirror);
   EXPECT_EQ(res.operations, 0u);
 
   MinWidth one(1);
-  ASSERT_TRUE(ph::clifford_prescan(header(25, "z", 1, 1), "X 0\nY 3\nH 4\nS 4\nS 4\nH 4\n", &scan));
-  const auto z = ph::run_clifford_fast(scan, one_group(25), header(25, "z", 1, 0b11001), rng);
+  ASSERT_TRUE(ph::clifford_prescan(header(25, ph::Output::kZ, 1, 1), "X 0\nY 3\nH 4\nS 4\nS 4\nH 4\n", &scan));
+  const auto z = ph::run_clifford_fast(scan, one_group(25), header(25, ph::Output::kZ, 1, 0b11001), rng);
   EXPECT_EQ(z.expectation, -1.0);  // Z0 Z3 Z4 = (-1)^3
 }
 
@@ -202,7 +204,7 @@ TEST(CliffordFast, SeveralGroupsSkipIdleOnesAndMultiply) {
   ph::CliffordScan scan;
   {
     MinWidth two(2);
-    ASSERT_TRUE(ph::clifford_prescan(header(30, "z", 1, 1), body, &scan));
+    ASSERT_TRUE(ph::clifford_prescan(header(30, ph::Output::kZ, 1, 1), body, &scan));
   }
   std::vector<std::vector<int>> groups;
   std::vector<int> chain(25);
@@ -213,18 +215,18 @@ TEST(CliffordFast, SeveralGroupsSkipIdleOnesAndMultiply) {
 
   ph::Rng rng(1);
   const uint64_t mask = 0b11 | (uint64_t{1} << 25) | (uint64_t{1} << 28);
-  auto r = ph::run_clifford_fast(scan, groups, header(30, "z", 1, mask), rng);
+  auto r = ph::run_clifford_fast(scan, groups, header(30, ph::Output::kZ, 1, mask), rng);
   EXPECT_EQ(r.expectation, -1.0);  // (+1 from Z0 Z1) · (-1 from Z25); qubit 28 is idle and passed over
   EXPECT_EQ(r.group_details.size(), 2u);
   EXPECT_EQ(r.operations, 27u);
   EXPECT_EQ(r.largest_group, 25);
 
-  r = ph::run_clifford_fast(scan, groups, header(30, "z", 1, uint64_t{1} << 25), rng);
+  r = ph::run_clifford_fast(scan, groups, header(30, ph::Output::kZ, 1, uint64_t{1} << 25), rng);
   EXPECT_EQ(r.group_details.size(), 1u);  // the chain has no mask bit
   EXPECT_EQ(r.operations, 2u);
   EXPECT_EQ(r.group_details[0].rfind("{\"qubits\":[25,26],\"width\":2,", 0), 0u);
 
-  r = ph::run_clifford_fast(scan, groups, header(30, "samples", 200), rng);
+  r = ph::run_clifford_fast(scan, groups, header(30, ph::Output::kSamples, 200), rng);
   EXPECT_EQ(r.group_details.size(), 2u);
   for (uint64_t s : r.shots) {
     EXPECT_EQ(s >> 25, 0b11u);
@@ -242,14 +244,14 @@ TEST(CliffordFast, RandomProgramsMatchReferenceAndTableau) {
     const int n = 25 + static_cast<int>(gen() % 36);
     const auto gates = reftest::random_clifford(n, 30 * n, gen, round % 2 ? 5 : 1 << 30);
     ph::CliffordScan scan;
-    ASSERT_TRUE(ph::clifford_prescan(header(n, "samples"), text_of(gates), &scan));
+    ASSERT_TRUE(ph::clifford_prescan(header(n, ph::Output::kSamples), text_of(gates), &scan));
     const uint64_t all = n == 64 ? ~0ull : (uint64_t{1} << n) - 1;
     for (int m = 0; m < 150; ++m) {
       const uint64_t mask = (gen() & all) | 1;
       const double want = reftest::reference_z(n, gates, mask);
       fixed += want != 0.0;
       ph::Rng rng(0);
-      ASSERT_EQ(ph::run_clifford_fast(scan, one_group(n), header(n, "z", 1, mask), rng).expectation, want)
+      ASSERT_EQ(ph::run_clifford_fast(scan, one_group(n), header(n, ph::Output::kZ, 1, mask), rng).expectation, want)
           << "n=" << n << " mask=" << mask;
     }
     const cl::State st = ph::clifford_outcomes(n, scan.codes);
@@ -280,7 +282,7 @@ TEST(CliffordFast, ExactDistributionMatchesDense) {
     const auto gates = reftest::random_clifford(n, 20 * n, gen);
     MinWidth one(1);
     ph::CliffordScan scan;
-    ASSERT_TRUE(ph::clifford_prescan(header(n, "samples"), text_of(gates), &scan));
+    ASSERT_TRUE(ph::clifford_prescan(header(n, ph::Output::kSamples), text_of(gates), &scan));
     reftest::Dense d(n);
     for (const auto& g : gates) d.apply(g);
     const auto want = d.probabilities();
@@ -317,16 +319,16 @@ TEST(CliffordState, ExactAndSampleContracts) {
 
 TEST(CliffordFast, ExactDumpLimit) {
   ph::CliffordScan scan;
-  ASSERT_TRUE(ph::clifford_prescan(header(25, "samples"), ghz_text(25), &scan));
+  ASSERT_TRUE(ph::clifford_prescan(header(25, ph::Output::kSamples), ghz_text(25), &scan));
   setenv("PH_RAHMEN_EXACT", "1", 1);
   ph::Rng rng(1);
   try {
-    (void)ph::run_clifford_fast(scan, one_group(25), header(25, "samples"), rng);
+    (void)ph::run_clifford_fast(scan, one_group(25), header(25, ph::Output::kSamples), rng);
     ADD_FAILURE() << "no error";
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "Clifford: exact distribution only up to 20 qubits");
   }
-  EXPECT_NO_THROW(ph::run_clifford_fast(scan, one_group(25), header(25, "z", 1, 3), rng));
+  EXPECT_NO_THROW(ph::run_clifford_fast(scan, one_group(25), header(25, ph::Output::kZ, 1, 3), rng));
   unsetenv("PH_RAHMEN_EXACT");
 }
 

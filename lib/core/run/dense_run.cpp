@@ -1,4 +1,4 @@
-#include "core/dense_run.h"
+#include "core/run/dense_run.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,19 +42,17 @@ int reduction_parts(unsigned long long items, unsigned long long amplitudes) {
 
 // Device choice of a static group: true when the group would go to the graphics card.
 bool wants_gpu(int w, const std::vector<Op>& ops, const RunContext& ctx) {
-  const int device = ctx.header.device;
-  if (ctx.dynamic || ctx.output() == "state" || device == 1) return false;
-  if (!(w > 15 || (w > 10 && device == 2))) return false;
-  if (w >= 25) return true;
+  const Device device = ctx.header.device;
+  if (ctx.dynamic || ctx.output() == Output::kState || device == Device::kCpu) return false;
+  if (!(w > 15 || (w > 10 && device == Device::kGpu))) return false;
+  if (w > kMaxDenseQubits) return true;
   try {
     gpu_state().warm();
-    const uint64_t ws = phm::working_set();
-    const uint64_t usable = ws > (1ULL << 30) ? ws - (1ULL << 30) : 0;
-    if ((16ULL << w) > std::min(usable, phm::max_buffer())) return false;
+    if ((16ULL << w) > GpuState::usable_memory()) return false;
   } catch (const std::exception&) {
     return false;
   }
-  if (device == 0 && !env_present("PH_KURZ_AUS")) {
+  if (device == Device::kAuto && !env_present("PH_KURZ_AUS")) {
     double weight = 0;
     for (const Op& op : ops) {
       const bool light = !conditioned(op) && (op.kind == kPhase || (op.kind == kMatrix && diagonal_matrix(op)));
@@ -113,7 +111,7 @@ namespace {
 // The group on the graphics card: relabelling by use, the device state from the sparse start, the tile
 // planner, then the norm check, samples or <Z> from device block sums, and the release of a wide state.
 void run_on_device(int w, const std::vector<Op>& ops, std::vector<uint8_t>& applied, Sparse& sparse, uint64_t z_mask,
-                   RunContext& ctx, RegisterResult& r, std::vector<uint64_t>& shots) {
+                   const RunContext& ctx, RegisterResult& r, std::vector<uint64_t>& shots) {
   GpuState& gs = gpu_state();
   const bool real = real_group(sparse, ops);
   // Positions by use: the most used qubits at the lowest positions, which every tile holds.
@@ -154,7 +152,7 @@ void run_on_device(int w, const std::vector<Op>& ops, std::vector<uint8_t>& appl
 
   const double tolerance = gs.single ? 1e-3 : 1e-9;
   double norm_error = 0;
-  if (ctx.output() != "samples") {
+  if (ctx.output() != Output::kSamples) {
     const Clock::time_point t0 = Clock::now();
     double total = 0;
     for (double s : gs.sums(0, 0)) total += s;
@@ -163,7 +161,7 @@ void run_on_device(int w, const std::vector<Op>& ops, std::vector<uint8_t>& appl
     norm_error = std::fabs(total - 1.0);
   }
   r.simulate_seconds = seconds_since(plan_clock);
-  if (ctx.output() == "samples") {
+  if (ctx.output() == Output::kSamples) {
     const Clock::time_point t0 = Clock::now();
     const std::vector<double> S = gs.sums(0, 0);
     const size_t M = S.size();
@@ -191,7 +189,7 @@ void run_on_device(int w, const std::vector<Op>& ops, std::vector<uint8_t>& appl
     }
     r.sample_seconds = seconds_since(t0);
     r.shots = std::move(shots);
-  } else if (ctx.output() == "z") {
+  } else if (ctx.output() == Output::kZ) {
     double e = 0;
     for (double s : gs.sums(1, layout.to_positions(z_mask))) e += s;
     r.expectation = e;
@@ -218,35 +216,31 @@ bool dense_over_budget(int w, size_t operations, bool dynamic, int shots) {
   return work > (dynamic ? 1e8 : 2e10);
 }
 
-RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask, RunContext& ctx) {
+RegisterResult run_dense(const GroupTask& task, const RunContext& ctx) {
+  const int w = task.width;
+  const std::vector<Gate>& gates = task.gates;
+  const uint64_t z_mask = task.z_mask;
   if (w >= 35) fail("A connected group of qubits is wider than the simulator can hold");
   std::vector<Op> ops;
   ops.reserve(gates.size());
   for (const Gate& g : gates) ops.push_back(compile(g));
 
   const bool gpu = wants_gpu(w, ops, ctx);
-  if (w >= 25 && !gpu) fail("Programs with measurements or noise are limited to 24 qubits");
+  if (w > kMaxDenseQubits && !gpu) fail("Programs with measurements or noise are limited to 24 qubits");
 
   if (!gpu && dense_over_budget(w, ops.size(), ctx.dynamic, ctx.shots())) fail("Work budget exceeded");
   run_threads = w < 18 ? 1 : ctx.threads;
 
   RegisterResult r;
   unsigned long trailing = 0, leading = 0;
-  if (!ctx.dynamic) {
-    if (ctx.output() == "state" || first_use().keep_diagonal) {
-      ops = fuse(ops, w);
-    } else {
-      ops = drop_leading_gates(ops, w, leading);
-      ops = drop_trailing_diagonals(ops, w, trailing);
-      ops = fuse(ops, w);
-      ops = drop_trailing_diagonals(ops, w, trailing);
-    }
-  }
+  if (!ctx.dynamic)
+    ops = prepare_static(std::move(ops), w, ctx.output() == Output::kState || first_use().keep_diagonal, leading,
+                         trailing);
   r.operations = ops.size();
   r.leading_gates_dropped = leading;
   r.trailing_diagonals_dropped = trailing;
   const Clock::time_point sim_start = Clock::now();
-  const bool samples = ctx.output() == "samples";
+  const bool samples = ctx.output() == Output::kSamples;
   std::vector<uint64_t> shots;
   if (samples) shots.assign(static_cast<size_t>(ctx.shots()), 0);
 
@@ -428,7 +422,7 @@ RegisterResult run_dense(int w, const std::vector<Gate>& gates, uint64_t z_mask,
     }
     r.sample_seconds = seconds_since(t0);
     r.shots = std::move(shots);
-  } else if (ctx.output() == "z") {
+  } else if (ctx.output() == Output::kZ) {
     if (sparse_final) {
       double e = 0;
       for (const auto& [index, a] : sparse.amplitudes) e += (__builtin_popcountll(index & z_mask) & 1 ? -1.0 : 1.0) * std::norm(a);

@@ -1,4 +1,4 @@
-#include "core/clifford_fast.h"
+#include "core/run/clifford_fast.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,17 +8,14 @@
 #include <stdexcept>
 
 #include "core/numtext.h"
+#include "core/qubit_sets.h"
+#include "core/result_json.h"
+#include "core/seconds.h"
 #include "core/settings.h"
 
 namespace ph {
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return static_cast<double>(
-             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count()) /
-         1e9;
-}
 
 inline bool blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -56,28 +53,6 @@ inline bool scan_line(const char* p, const char* end, int qubits, cl::Code* out)
   *out = {static_cast<uint8_t>(code), static_cast<uint8_t>(wires[0]), static_cast<uint8_t>(wires[1])};
   return true;
 }
-
-// Union-find with the smallest qubit as root of each set.
-struct Sets {
-  std::vector<int> parent;
-  explicit Sets(int n) : parent(n) {
-    for (int i = 0; i < n; ++i) parent[i] = i;
-  }
-  int find(int q) {
-    while (parent[q] != q) {
-      parent[q] = parent[parent[q]];
-      q = parent[q];
-    }
-    return q;
-  }
-  void join(int a, int b) {
-    a = find(a);
-    b = find(b);
-    if (a == b) return;
-    if (a < b) parent[b] = a;
-    else parent[a] = b;
-  }
-};
 
 // The 64-bit column tableau of the stabilizer generators: bit i of x[q] / z[q] is generator i's X / Z
 // factor on qubit q; generator i carries i^(2 r_i + s_i).
@@ -149,24 +124,12 @@ struct Row {
   int phase = 0;
 };
 
-std::string details_text(const std::vector<int>& group) {
-  std::string t = "{\"qubits\":[";
-  for (size_t i = 0; i < group.size(); ++i) {
-    if (i) t += ',';
-    append_int(t, group[i]);
-  }
-  t += "],\"width\":";
-  append_int(t, static_cast<long long>(group.size()));
-  t += ",\"device\":\"CPU\",\"sparse_final\":false,\"method\":\"stabilizer\",\"representation\":\"complex\"}";
-  return t;
-}
-
 }  // namespace
 
 bool clifford_prescan(const ProgramHeader& header, std::string_view body, CliffordScan* scan) {
   *scan = CliffordScan{};
   if (!settings().clifford_rahmen) return false;
-  if (header.output != "samples" && header.output != "z") return false;
+  if (header.output != Output::kSamples && header.output != Output::kZ) return false;
   if (header.qubits < settings().clifford_min) return false;
   const int n = header.qubits;
 
@@ -197,7 +160,7 @@ bool clifford_prescan(const ProgramHeader& header, std::string_view body, Cliffo
   }
 
   // A wide program that falls apart must fall into parts the tableau method would take anyway.
-  Sets sets(n);
+  QubitSets sets(n);
   for (const auto& [a, b] : pairs) sets.join(a, b);
   std::vector<int> size(n, 0);
   std::vector<char> holds_used(n, 0);
@@ -292,7 +255,7 @@ CliffordFastResult run_clifford_fast(const CliffordScan& scan, const std::vector
 
   std::vector<uint64_t> records_on(header.qubits, 0);
   for (const cl::Code& c : scan.codes) ++records_on[c.a];
-  const bool z_out = header.output == "z";
+  const bool z_out = header.output == Output::kZ;
   for (const std::vector<int>& group : groups) {
     res.largest_group = std::max(res.largest_group, static_cast<int>(group.size()));
     uint64_t records = 0;
@@ -316,11 +279,11 @@ CliffordFastResult run_clifford_fast(const CliffordScan& scan, const std::vector
       res.expectation *= mask != 0 ? 0.0 : (sign ? -1.0 : 1.0);
     }
     res.operations += records;
-    res.group_details.push_back(details_text(group));
+    res.group_details.push_back(fast_group_details(group));
   }
   res.simulate_seconds = seconds_since(t0);
 
-  if (header.output == "samples") {
+  if (header.output == Output::kSamples) {
     const auto t1 = std::chrono::steady_clock::now();
     if (env_present("PH_RAHMEN_EXACT")) {
       const std::vector<double> p = st.exact();

@@ -1,4 +1,4 @@
-#include "core/frame_inputs.h"
+#include "core/run/frame_inputs.h"
 
 #include <algorithm>
 #include <bit>
@@ -168,11 +168,10 @@ double frame_dense_estimate(int w, const std::vector<Gate>& gates, const GpuFits
   return (w > 15 ? 1e-11 : 2e-10) * std::ldexp(1.0, w) * static_cast<double>(gates.size()) + 0.002;
 }
 
-FrameEstimate frame_estimate(int w, const std::vector<Gate>& gates, std::string_view output, int shots,
-                             const GpuFits& fits) {
+FrameEstimate frame_estimate(int w, const std::vector<Gate>& gates, Output output, int shots, const GpuFits& fits) {
   const auto t0 = Clock::now();
   const Settings& s = settings();
-  const bool samples = output == "samples";
+  const bool samples = output == Output::kSamples;
   FrameEstimate est;
   const rf::Base base = frame_base(w, gates);
   est.dropped = base.dropped;
@@ -210,21 +209,20 @@ FrameEstimate frame_estimate(int w, const std::vector<Gate>& gates, std::string_
   return est;
 }
 
-RegisterResult run_frame(const FrameEstimate& est, const std::vector<Gate>& gates, int threads, int shots,
-                         Rng& rng, std::string_view output, uint64_t z_mask) {
+RegisterResult run_frame(const GroupTask& task, const RunContext& ctx, const FrameEstimate& est) {
   rf::RunInput in;
-  in.threads = threads;
+  in.threads = ctx.threads;
   in.scheduled = est.scheduled;
   in.program = &est.program;
   in.schedule = &est.schedule;
-  in.gate_count = gates.size();
+  in.gate_count = task.gates.size();
   in.dropped = est.dropped;
   in.preparation_seconds = est.preparation_seconds;
-  in.shots = shots;
-  in.engine = &rng;
-  in.output = output;
-  in.z_mask = z_mask;
-  return rf::run_frame(in);
+  in.shots = ctx.shots();
+  in.engine = &ctx.rng;
+  in.output = ctx.output();
+  in.z_mask = task.z_mask;
+  return rf::run(in);
 }
 
 }  // namespace ph

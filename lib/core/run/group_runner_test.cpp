@@ -1,5 +1,5 @@
 // The method choice of one group and the product-state method.
-#include "core/group_runner.h"
+#include "core/run/group_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -40,22 +40,18 @@ TEST(GroupRunner, ProductStateTakesSixteenSuperposedQubits) {
 
 TEST(GroupRunner, ProductStateExpectation) {
   ASSERT_EQ(ph_start(2), 0);
-  ProgramHeader h;
-  h.output = "z";
-  h.shots = 1;
   Rng rng(1);
-  RunContext ctx{h, false, false, rng, 1, false};
+  const LoneRun lone(Output::kZ, 1, rng);
   std::vector<Gate> gates;
   for (int q = 0; q < 16; ++q) gates.push_back({"RY", {q}, {q == 3 ? 2.0 : 0.5}});
-  RegisterResult r;
-  ASSERT_TRUE(run_product_state(16, gates, 0, ctx, r));
-  EXPECT_EQ(r.expectation, 1.0);  // empty mask
-  RegisterResult s;
-  ASSERT_TRUE(run_product_state(16, gates, (1u << 3) | 1u, ctx, s));
-  EXPECT_NEAR(s.expectation, std::cos(2.0) * std::cos(0.5), 1e-14);
+  const std::optional<RegisterResult> r = run_product_state({16, gates, 0}, lone.ctx);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->expectation, 1.0);  // empty mask
+  const std::optional<RegisterResult> s = run_product_state({16, gates, (1u << 3) | 1u}, lone.ctx);
+  ASSERT_TRUE(s);
+  EXPECT_NEAR(s->expectation, std::cos(2.0) * std::cos(0.5), 1e-14);
   gates.push_back({"CX", {0, 1}, {}});
-  RegisterResult t;
-  EXPECT_THROW(run_product_state(16, gates, 1, ctx, t), std::invalid_argument);
+  EXPECT_THROW(run_product_state({16, gates, 1}, lone.ctx), std::invalid_argument);
 }
 
 TEST(GroupRunner, StateOutputAlwaysRunsDense) {

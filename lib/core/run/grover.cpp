@@ -1,4 +1,4 @@
-#include "core/grover.h"
+#include "core/run/grover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,10 +42,7 @@ double seconds(Clock::time_point from, Clock::time_point to) {
 uint64_t card_memory() {
   try {
     gpu_state().warm();
-    const uint64_t buffer = phm::max_buffer();
-    const uint64_t set = phm::working_set();
-    constexpr uint64_t kGiB = uint64_t{1} << 30;
-    return std::min(buffer, set > kGiB ? set - kGiB : 0);
+    return GpuState::usable_memory();
   } catch (const std::exception&) {
     return 0;
   }
@@ -376,8 +373,8 @@ std::string run_grover(const ProgramHeader& header, int threads, Clock::time_poi
 
   // Device choice: the card is asked from 16 qubits on unless the header says device=cpu.
   bool card = false;
-  if (n >= kCardMinQubits && header.device != 1) card = (uint64_t{8} << n) <= card_memory();
-  if (!card && header.device == 2) refuse("GPU memory is busy");
+  if (n >= kCardMinQubits && header.device != Device::kCpu) card = (uint64_t{8} << n) <= card_memory();
+  if (!card && header.device == Device::kGpu) refuse("GPU memory is busy");
   if (!card && n > kCpuMaxQubits) refuse("Grover on the processor is limited to 28 qubits");
   GpuState& gs = gpu_state();
   Amps buffer;

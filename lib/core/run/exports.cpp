@@ -11,7 +11,7 @@
 #include "core/error_json.h"
 #include "core/numtext.h"
 #include "core/run_state.h"
-#include "core/runner.h"
+#include "core/run/runner.h"
 #include "core/settings.h"
 #include "core/workers.h"
 #include "gpu/gpu_state.h"
@@ -63,12 +63,17 @@ std::string capabilities(bool ask_device = true) {
   }
   std::string j = "{\"version\":\"";
   j += kVersion;
-  j += "\",\"max_shots\":1048576,\"max_width\":60,\"cpu_dense_qubits\":24,\"threads\":";
+  j += "\",\"max_shots\":";
+  ph::append_int(j, ph::kMaxShots);
+  j += ",\"max_width\":";
+  ph::append_int(j, ph::kMaxQubits);
+  j += ",\"cpu_dense_qubits\":";
+  ph::append_int(j, ph::kMaxDenseQubits);
+  j += ",\"threads\":";
   ph::append_int(j, ph::start_threads);
   j += usable ? ",\"gpu\":true" : ",\"gpu\":false";
   if (usable) {
-    const uint64_t w = ph::phm::working_set();
-    const uint64_t b = std::min<uint64_t>(ph::phm::max_buffer(), w > (1ULL << 30) ? w - (1ULL << 30) : 0);
+    const uint64_t b = ph::GpuState::usable_memory();
     j += ",\"gpu_name\":\"";
     j += ph::json_string_body(ph::phm::device_name());
     j += "\",\"gpu_bytes\":";
