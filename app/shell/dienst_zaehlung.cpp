@@ -94,11 +94,17 @@ nlohmann::json zaehlen(const Vorbereitet& v, const std::vector<uint8_t>& feld, i
   Zaehler z;
   for (size_t i = 0; i < zeilen; ++i) z.zaehlen(wertAus(feld.data() + i * q, n));
 
-  // Different values may share a text (bits that no classical bit shows): sort by text and sum.
+  // Without classical bits the texts follow the values' order, so sorting the values sorts the texts;
+  // with them, different values may also share a text. Either way: by text, equal texts summed.
+  std::vector<std::pair<uint64_t, int64_t>> werte;
+  werte.reserve(z.belegt());
+  z.jeder([&](uint64_t wert, int64_t anzahl) { werte.emplace_back(wert, anzahl); });
+  std::sort(werte.begin(), werte.end());
   std::vector<std::pair<std::string, int64_t>> texte;
-  texte.reserve(z.belegt());
-  z.jeder([&](uint64_t wert, int64_t anzahl) { texte.emplace_back(ProfiRechner::schluessel(v, wert), anzahl); });
-  std::sort(texte.begin(), texte.end());
+  texte.reserve(werte.size());
+  for (const auto& [wert, anzahl] : werte) texte.emplace_back(ProfiRechner::schluessel(v, wert), anzahl);
+  std::vector<std::pair<uint64_t, int64_t>>().swap(werte);
+  if (!std::is_sorted(texte.begin(), texte.end())) std::sort(texte.begin(), texte.end());
   auto& objekt = counts.get_ref<nlohmann::json::object_t&>();
   for (size_t i = 0; i < texte.size();) {
     size_t k = i;
