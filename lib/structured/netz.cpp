@@ -1,7 +1,5 @@
 #include "structured/netz.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -9,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/numtext.h"
+#include "structured/netz_answers.h"
 #include "structured/netz_gemm.h"
 #include "structured/netz_network.h"
 #include "structured/netz_order.h"
@@ -19,15 +18,6 @@ namespace netz {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Options {
-  int max_size = 24;
-  int restarts = 48;
-  double search_s = 3.0;
-  double limit_s = 30.0;
-  double rate = 1e7;
-  uint64_t seed = 0;
-};
 
 // Integers as the C library's atoi reads them: a leading number, 0 when there is none.
 int read_int(const std::string& text) { return std::atoi(text.c_str()); }
@@ -46,11 +36,6 @@ Options read_options(double rate, uint64_t seed) {
   // An order search needs at least one plan; fewer would leave nothing to carry out.
   o.restarts = std::max(o.restarts, 1);
   return o;
-}
-
-double physical_memory() {
-  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-  return pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size) : 0.0;
 }
 
 std::string g17(double v) { return ph::g17(v); }
@@ -91,8 +76,7 @@ Contraction contract_network(Network& net, const Options& o) {
     c.refusal = refusal_json("netz_zu_tief", "zu tief", extra);
     return c;
   }
-  // The largest tensor, both re-laid operand copies and the product must fit well inside the memory.
-  if (64.0 * std::ldexp(1.0, order.largest) > 0.7 * physical_memory()) {
+  if (exceeds_memory(order.largest)) {
     c.refusal = refusal_json("netz_zu_tief", "zu groß", extra);
     return c;
   }
@@ -177,7 +161,7 @@ std::string block_question(int n, const std::vector<Gate>& gates, const std::str
 
 }  // namespace
 
-std::string run_netz(int qubits, int /*shots*/, uint64_t seed, const std::vector<ph::Gate>& program,
+std::string run_netz(int qubits, int shots, uint64_t seed, const std::vector<ph::Gate>& program,
                      const std::string& question, const std::string& bits, const std::string& open, int threads,
                      std::chrono::steady_clock::time_point start, unsigned long instructions) {
   static const std::set<std::string> dynamic = {"MARK", "DIFFUSE", "M", "RESET", "BITFLIP", "PHASEFLIP", "DAMP"};
@@ -188,15 +172,17 @@ std::string run_netz(int qubits, int /*shots*/, uint64_t seed, const std::vector
       throw std::invalid_argument("Netz: nur unitäre Gatter ohne Messung, Reset oder Rauschen");
     gates.push_back({g.name, g.wires, g.params});
   }
-  if (question != "amplitude" && question != "block")
-    throw std::invalid_argument("Tensor-network questions are not available in this build");
   THREADS = threads > 1 ? threads : 1;
   static const double rate = measure_rate();
   const Options o = read_options(rate, seed);
   std::string answer;
   try {
-    answer = question == "amplitude" ? amplitude_question(qubits, gates, bits, o)
-                                     : block_question(qubits, gates, bits, open, o);
+    if (question == "amplitude")
+      answer = amplitude_question(qubits, gates, bits, o);
+    else if (question == "block")
+      answer = block_question(qubits, gates, bits, open, o);
+    else
+      answer = answer_samples(qubits, gates, shots, o);
   } catch (const Refusal& r) {
     answer = refusal_json(r.code(), r.what(), "");
   }

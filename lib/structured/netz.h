@@ -1,6 +1,6 @@
 // The tensor-network method's services used by the program runner: its gate record, its refusal, and
-// the answer to a program whose output is netz. run_netz answers the amplitude and block questions; the
-// exact-answers question is not in this build and ends with an error, never with a made-up answer.
+// the answer to a program whose output is netz (amplitude, block or exact answers), or a refusal JSON
+// inside the result line when the question costs too much.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,7 @@
 #include "structured/netz_order.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -180,6 +182,7 @@ Order find_order(const Network& net, int max_size, int restarts, double search_s
     double best_score = 0;
     int idle = 0;
     for (int j = 0; j < restarts; ++j) {
+      ph::poll_cancel();
       double tau = 0.0, w = 1.0;
       if (j > 0) {
         tau = 0.05 + 0.95 * uniform01(rng);
@@ -280,6 +283,12 @@ Tensor execute(const Network& net, const Order& order) {
     result.legs = net.open;
   }
   return result;
+}
+
+bool exceeds_memory(int largest) {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+  const double memory = pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size) : 8.0 * 0x1p30;
+  return 64.0 * std::ldexp(1.0, largest) > 0.7 * memory;
 }
 
 }  // namespace netz

@@ -35,12 +35,16 @@ Plan greedy_plan(const std::vector<std::vector<int>>& legs, std::mt19937_64& rng
 
 // The best of up to `restarts` plans per stage, slicing up to 20 labels while the plan's largest
 // tensor has more than max_size legs; search_s bounds the search time (at least four plans a stage).
-// restarts is raised to 1.
+// restarts is raised to 1. A cancel of the run ends it between plans ("Cancelled").
 Order find_order(const Network& net, int max_size, int restarts, double search_s, std::mt19937_64& rng);
 
 // The contraction of the whole network along the order, summed over every slice assignment; legs are
 // `open` in its order (a scalar when nothing is open). A cancel of the run ends it between steps with
 // the runtime error "Cancelled".
 Tensor execute(const Network& net, const Order& order);
+
+// Whether carrying out an order whose largest tensor has 2^largest entries needs more than 70 % of the
+// physical memory: that tensor, both re-laid operand copies and the product, 16 bytes an entry each.
+bool exceeds_memory(int largest);
 
 }  // namespace netz

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
+
 #include "structured/python_reference.h"
 
 namespace netz {
@@ -126,6 +131,84 @@ TEST(Order, SlicedEqualsUnsliced) {
   const Tensor parts = execute(net, sliced);
   ASSERT_EQ(parts.legs, whole.legs);
   for (size_t i = 0; i < whole.data.size(); ++i) EXPECT_NEAR(std::abs(parts.data[i] - whole.data[i]), 0.0, 1e-12);
+}
+
+// The simplified network of a random circuit of 4 to 10 qubits with up to three open qubits, at most
+// `labels` labels, entries replaced by random numbers; sometimes a scalar and a disconnected pair with
+// an open leg are added.
+Network random_network(std::mt19937_64& rng, size_t labels) {
+  std::normal_distribution<double> z;
+  for (;;) {
+    const int n = 4 + static_cast<int>(rng() % 7);
+    const auto gates = random_circuit(rng, n, n + static_cast<int>(rng() % static_cast<uint64_t>(4 * n)));
+    std::vector<int> open;
+    for (int k = static_cast<int>(rng() % 4); k > 0; --k) {
+      const int q = static_cast<int>(rng() % static_cast<uint64_t>(n));
+      if (std::find(open.begin(), open.end(), q) == open.end()) open.push_back(q);
+    }
+    Network net = build_network(n, gates, std::vector<int>(static_cast<size_t>(n), 1), open);
+    simplify(net);
+    const int top = 1 << 20;
+    if (rng() % 3 == 0) {
+      net.tensors.push_back({{}, {}});
+      net.tensors.push_back({{top, top + 1}, {}});
+      net.tensors.push_back({{top}, {}});
+      net.open.insert(net.open.begin() + static_cast<long>(rng() % (net.open.size() + 1)), top + 1);
+    }
+    std::map<int, int> holders;
+    for (Tensor& t : net.tensors) {
+      t.data.resize(size_t{1} << t.legs.size());
+      for (cplx& x : t.data) x = {z(rng), z(rng)};
+      for (int l : t.legs) ++holders[l];
+    }
+    if (holders.size() <= labels && holders.size() + 12 > labels) return net;
+  }
+}
+
+nlohmann::json network_json(const Network& net) {
+  nlohmann::json j;
+  j["open"] = net.open;
+  j["tensors"] = nlohmann::json::array();
+  for (const Tensor& t : net.tensors) {
+    std::vector<double> flat;
+    for (const cplx& x : t.data) flat.push_back(x.real()), flat.push_back(x.imag());
+    j["tensors"].push_back({{"legs", t.legs}, {"data", flat}});
+  }
+  return j;
+}
+
+TEST(Order, NetworksOfUpTo52LabelsEqualEinsum) {
+  if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "numpy not installed";
+  std::mt19937_64 rng(52);
+  std::vector<Network> nets;
+  std::string lines;
+  for (int i = 0; i < 60; ++i) {
+    nets.push_back(random_network(rng, i < 20 ? 20 : i < 40 ? 36 : 52));
+    lines += network_json(nets.back()).dump() + "\n";
+  }
+  const std::string in = std::string(PH_BUILD_ROOT) + "/netz_networks.txt";
+  std::ofstream(in) << lines;
+  std::istringstream out(python_output(reference_script("network_einsum.py"), in));
+  for (size_t i = 0; i < nets.size(); ++i) {
+    std::string line;
+    ASSERT_TRUE(std::getline(out, line)) << i;
+    const std::vector<double> want = nlohmann::json::parse(line)["result"].get<std::vector<double>>();
+    // Unsliced, and sliced to tensors three legs smaller.
+    const Order whole = find_order(nets[i], 60, 8, 3.0, rng);
+    ASSERT_LE(whole.largest, 24) << i;
+    for (int max_size : {60, std::max(1, whole.largest - 3)}) {
+      const Order order = max_size == 60 ? whole : find_order(nets[i], max_size, 8, 3.0, rng);
+      const Tensor got = execute(nets[i], order);
+      ASSERT_EQ(got.legs, nets[i].open) << i;
+      ASSERT_EQ(2 * got.data.size(), want.size()) << i;
+      double scale = 1;
+      for (double x : want) scale = std::max(scale, std::abs(x));
+      for (size_t k = 0; k < got.data.size(); ++k) {
+        ASSERT_NEAR(got.data[k].real(), want[2 * k], 1e-11 * scale) << i << " max_size " << max_size << " entry " << k;
+        ASSERT_NEAR(got.data[k].imag(), want[2 * k + 1], 1e-11 * scale) << i << " max_size " << max_size << " entry " << k;
+      }
+    }
+  }
 }
 
 }  // namespace

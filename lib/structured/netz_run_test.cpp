@@ -103,9 +103,20 @@ TEST(NetzRun, ExamplePrograms) {
   EXPECT_EQ(a["ergebnis"]["amplitude"][0].get<double>(), 0.70710678118654746);
   const json b = json::parse(rechnen(read_file(std::string(PH_TESTDATA) + "/programs/netz_block.txt")));
   EXPECT_NEAR(b["ergebnis"]["blocksumme"].get<double>(), 0.5, 1e-15);
-  // The exact-answers question is not in this build: an error, never a made-up answer.
-  const json c = json::parse(rechnen(read_file(std::string(PH_TESTDATA) + "/programs/netz_antworten.txt")));
-  EXPECT_TRUE(c.contains("error"));
+  // X 0 on three qubits: one group of all three, one distribution for all sixteen answers.
+  const std::string c = rechnen(read_file(std::string(PH_TESTDATA) + "/programs/netz_antworten.txt"));
+  std::string answers = "\"100\"", indices = "1";
+  for (int i = 1; i < 16; ++i) answers += ", \"100\"", indices += ", 1";
+  EXPECT_EQ(c.substr(0, c.find(", \"randverteilung_rechenschritte_log10_max\": ")),
+            "{\"implementation\":\"phasenhof-core-v1\",\"qubits\":3,\"output\":\"netz\",\"instructions\":1,"
+            "\"threads\":2,\"status\": \"completed\", \"method\": \"netz\", \"frage\": {\"art\": \"antworten\", "
+            "\"anzahl\": 16}, \"ergebnis\": {\"antworten\": [" + answers + "], \"indizes\": [" + indices +
+            "], \"gruppe\": 3, \"randverteilungen\": 1");
+  const json cj = json::parse(c);
+  EXPECT_EQ(cj["genauigkeit"], "doppelt");
+  EXPECT_EQ(cj["gatter"], 1);
+  EXPECT_NE(c.find("}, \"genauigkeit\": \"doppelt\", \"gatter\": 1, \"kosten\": {\"suche_s\": "), std::string::npos);
+  EXPECT_TRUE(cj["kosten"]["gesamt_s"].is_number());
 }
 
 TEST(NetzRun, BadInput) {
@@ -184,39 +195,40 @@ std::vector<std::vector<double>> reference_probabilities(const std::vector<std::
 
 TEST(NetzRun, AmplitudesAndBlocksMatchStateVector) {
   if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "numpy not installed";
+  // The reference answers the most likely outcome x and the probabilities around it in qubits 1, n/2
+  // and n-1 (bit j of its count: the j-th of them in ascending order).
   std::mt19937_64 rng(99);
   std::vector<std::string> bodies;
   std::vector<int> widths;
-  for (int i = 0; i < 24; ++i) {
-    const int n = 12 + i % 5;
+  for (int i = 0; i < 100; ++i) {
+    const int n = 12 + i % 9;
     widths.push_back(n);
-    bodies.push_back(random_program(rng, n, 8 * n, "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 1 samples"));
+    const uint64_t mask = (uint64_t{1} << 1) | (uint64_t{1} << (n / 2)) | (uint64_t{1} << (n - 1));
+    bodies.push_back(random_program(rng, n, 6 * n, "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 1 around " + std::to_string(mask)));
   }
-  const auto probs = reference_probabilities(bodies);
-  ASSERT_EQ(probs.size(), bodies.size());
+  const auto around = reference_probabilities(bodies);
+  ASSERT_EQ(around.size(), bodies.size());
   for (size_t i = 0; i < bodies.size(); ++i) {
     const int n = widths[i];
+    ASSERT_EQ(around[i].size(), 9u);
     const std::string gates = bodies[i].substr(bodies[i].find('\n') + 1);
-    // The amplitude of a likely outcome and the block of three qubits with the others fixed to it.
-    const uint64_t x = static_cast<uint64_t>(std::max_element(probs[i].begin(), probs[i].end()) - probs[i].begin());
+    const uint64_t x = static_cast<uint64_t>(around[i][0]);
+    const int low = 1, mid = n / 2, high = n - 1;
+    const auto reference = [&](int b_low, int b_mid, int b_high) { return around[i][1 + (b_low | b_mid << 1 | b_high << 2)]; };
+    const auto bit = [&](int q) { return static_cast<int>((x >> q) & 1); };
+    // The amplitude of x, and the block of the three qubits listed as high, low, mid with the others fixed to x.
     std::string bits(static_cast<size_t>(n), '0');
-    for (int q = 0; q < n; ++q) bits[static_cast<size_t>(q)] = (x >> q) & 1 ? '1' : '0';
+    for (int q = 0; q < n; ++q) bits[static_cast<size_t>(q)] = bit(q) ? '1' : '0';
     const json a = json::parse(rechnen("PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 netz amplitude " + bits + "\n" + gates));
     ASSERT_EQ(a.value("status", ""), "completed") << a.dump();
-    EXPECT_NEAR(a["ergebnis"]["p"].get<double>(), probs[i][x], 1e-12);
-    const int q0 = 1, q1 = n - 1, q2 = n / 2;
+    EXPECT_NEAR(a["ergebnis"]["p"].get<double>(), reference(bit(low), bit(mid), bit(high)), 1e-12) << i;
     std::string block = bits;
-    for (int q : {q0, q1, q2}) block[static_cast<size_t>(q)] = '-';
-    const json b = json::parse(rechnen("PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 netz block " + std::to_string(q0) + "," +
-                                       std::to_string(q1) + "," + std::to_string(q2) + " " + block + "\n" + gates));
+    for (int q : {low, mid, high}) block[static_cast<size_t>(q)] = '-';
+    const json b = json::parse(rechnen("PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 netz block " + std::to_string(high) + "," +
+                                       std::to_string(low) + "," + std::to_string(mid) + " " + block + "\n" + gates));
     ASSERT_EQ(b.value("status", ""), "completed") << b.dump();
-    for (uint64_t o = 0; o < 8; ++o) {
-      uint64_t y = x & ~((uint64_t{1} << q0) | (uint64_t{1} << q1) | (uint64_t{1} << q2));
-      if (o & 1) y |= uint64_t{1} << q0;
-      if (o & 2) y |= uint64_t{1} << q1;
-      if (o & 4) y |= uint64_t{1} << q2;
-      EXPECT_NEAR(b["ergebnis"]["p"][o].get<double>(), probs[i][y], 1e-12) << i << " " << o;
-    }
+    for (int o = 0; o < 8; ++o)
+      EXPECT_NEAR(b["ergebnis"]["p"][static_cast<size_t>(o)].get<double>(), reference(o >> 1 & 1, o >> 2 & 1, o & 1), 1e-12) << i << " " << o;
   }
 }
 
@@ -244,14 +256,20 @@ TEST(NetzRun, SlicedPlansAndTooFewRestarts) {
   }
 }
 
-TEST(NetzRun, PlanLargerThanMemoryIsRefused) {
+// Four layers of H, a CZ to a random partner and T on 40 qubits: every qubit's light cone is all of them.
+std::string deep_40(const std::string& head) {
   std::mt19937_64 rng(40);
-  std::string text = "PHASENHOF_CORE_V1 40 1 3 netz amplitude " + std::string(40, '0') + "\n";
+  std::string text = head + "\n";
   for (int layer = 0; layer < 4; ++layer)
     for (int q = 0; q < 40; ++q) {
       text.append("H ").append(std::to_string(q)).append("\nCZ ").append(std::to_string(q)).append(1, ' ');
       text.append(std::to_string((q + 1 + static_cast<int>(rng() % 39)) % 40)).append("\nT ").append(std::to_string(q)).append("\n");
     }
+  return text;
+}
+
+TEST(NetzRun, PlanLargerThanMemoryIsRefused) {
+  const std::string text = deep_40("PHASENHOF_CORE_V1 40 1 3 netz amplitude " + std::string(40, '0'));
   Env env({{"PH_NETZ_MAX_SIZE", "40"}, {"PH_NETZ_LIMIT_S", "1e9"}, {"PH_NETZ_RESTARTS", "4"}});
   const json j = json::parse(rechnen(text));
   EXPECT_EQ(j.value("status", ""), "refused") << j.dump().substr(0, 400);
@@ -259,6 +277,93 @@ TEST(NetzRun, PlanLargerThanMemoryIsRefused) {
   EXPECT_EQ(j.value("text", ""), "zu groß");
   EXPECT_TRUE(j.contains("kosten") && j.contains("geschaetzt_s"));
   EXPECT_GE(j["kosten"]["groesster_tensor_log2"].get<int>(), 36);  // 64·2^36 bytes: refused on any machine
+}
+
+// Chi-square of the answers against the reference probabilities, over the values of six consecutive
+// qubits (bins below an expected count of 5 merged); true when below the 1e-4 quantile.
+bool chi_square_passes(const std::vector<uint64_t>& answers, const std::vector<double>& probs, int first, std::string* why) {
+  std::vector<double> expected(64, 0.0), seen(64, 0.0);
+  for (uint64_t y = 0; y < probs.size(); ++y) expected[(y >> first) & 63] += probs[y] * static_cast<double>(answers.size());
+  for (uint64_t a : answers) seen[(a >> first) & 63] += 1;
+  double stat = 0, rest_e = 0, rest_o = 0;
+  int bins = 0;
+  for (size_t b = 0; b < 64; ++b) {
+    if (expected[b] < 5) {
+      rest_e += expected[b], rest_o += seen[b];
+      continue;
+    }
+    stat += (seen[b] - expected[b]) * (seen[b] - expected[b]) / expected[b];
+    ++bins;
+  }
+  if (rest_e >= 1) stat += (rest_o - rest_e) * (rest_o - rest_e) / rest_e, ++bins;
+  const double df = std::max(bins - 1, 1), z = 3.719;  // Wilson–Hilferty
+  const double limit = df * std::pow(1 - 2 / (9 * df) + z * std::sqrt(2 / (9 * df)), 3);
+  *why = "qubits " + std::to_string(first) + "+6: chi2 " + std::to_string(stat) + " limit " + std::to_string(limit);
+  return stat < limit;
+}
+
+TEST(NetzRun, ExactAnswersFollowTheStateVector) {
+  if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "numpy not installed";
+  std::mt19937_64 rng(2048);
+  std::vector<std::string> bodies;
+  const std::vector<int> widths = {12, 14, 17};
+  for (int n : widths) bodies.push_back(random_program(rng, n, 3 * n, "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 1 samples"));
+  const auto probs = reference_probabilities(bodies);
+  ASSERT_EQ(probs.size(), bodies.size());
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    const int n = widths[i];
+    const std::string program = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 2048 " + std::to_string(11 + i) +
+                                " netz antworten\n" + bodies[i].substr(bodies[i].find('\n') + 1);
+    const std::string line = rechnen(program);
+    const json j = json::parse(line);
+    ASSERT_EQ(j.value("status", ""), "completed") << line.substr(0, 400);
+    const json& e = j["ergebnis"];
+    ASSERT_EQ(e["indizes"].size(), 2048u);
+    std::vector<uint64_t> answers;
+    for (size_t a = 0; a < 2048; ++a) {
+      const uint64_t x = e["indizes"][a].get<uint64_t>();
+      const std::string word = e["antworten"][a].get<std::string>();
+      ASSERT_EQ(word.size(), static_cast<size_t>(n));
+      for (int q = 0; q < n; ++q) ASSERT_EQ(word[static_cast<size_t>(q)] == '1', ((x >> q) & 1) == 1) << word << " " << x;
+      ASSERT_GT(probs[i][x], 1e-13) << "impossible answer " << word;
+      answers.push_back(x);
+    }
+    EXPECT_LE(e["randverteilungen"].get<uint64_t>(), 2048u * static_cast<uint64_t>((n + 1) / 2));
+    for (int first : {0, n / 2 - 3, n - 6}) {
+      std::string why;
+      EXPECT_TRUE(chi_square_passes(answers, probs[i], first, &why)) << "n " << n << ", " << why;
+    }
+    // The same seed gives the same answers (the group width depends only on this machine's rate).
+    EXPECT_EQ(json::parse(rechnen(program))["ergebnis"]["indizes"], e["indizes"]);
+  }
+}
+
+TEST(NetzRun, ExactAnswerRefusals) {
+  // A limit of 0 s is spent before the first distribution.
+  {
+    Env env({{"PH_NETZ_LIMIT_S", "abc"}});
+    EXPECT_EQ(head_of(rechnen("PHASENHOF_CORE_V1 3 16 7 netz antworten\nH 0\nCX 0 1\n")),
+              "{\"implementation\":\"phasenhof-core-v1\",\"qubits\":3,\"output\":\"netz\",\"instructions\":2,\"threads\":2,"
+              "\"status\": \"refused\", \"code\": \"netz_zu_tief\", \"text\": \"Antworten zu teuer: nach 0 von 16 "
+              "Antworten 0 s verbraucht (Grenze 0 s)\"");
+  }
+  // Every marginal of the deep circuit needs the whole doubled network.
+  {
+    Env env({{"PH_NETZ_LIMIT_S", "1000"}, {"PH_NETZ_RESTARTS", "4"}});
+    const json j = json::parse(rechnen(deep_40("PHASENHOF_CORE_V1 40 4 3 netz antworten")));
+    EXPECT_EQ(j.value("code", ""), "netz_zu_tief") << j.dump();
+    EXPECT_EQ(j.value("text", "").rfind("Randverteilung zu teuer: 10^", 0), 0u) << j.dump();
+    EXPECT_NE(j.value("text", "").find(" Rechenschritte, geschätzt "), std::string::npos) << j.dump();
+    EXPECT_FALSE(j.contains("kosten"));
+  }
+  // Without a time limit, a marginal larger than the memory is refused before it is contracted.
+  {
+    Env env({{"PH_NETZ_MAX_SIZE", "40"}, {"PH_NETZ_LIMIT_S", "1e300"}, {"PH_NETZ_RESTARTS", "4"}});
+    const json j = json::parse(rechnen(deep_40("PHASENHOF_CORE_V1 40 4 3 netz antworten")));
+    EXPECT_EQ(j.value("code", ""), "netz_zu_tief") << j.dump();
+    EXPECT_EQ(j.value("text", ""), "zu groß") << j.dump();
+    EXPECT_FALSE(j.contains("kosten"));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 """Independent state-vector reference for native program texts (unitary gates only).
 
 Reads programs separated by lines "---" on standard input; for each prints one line with the <Z> value
-of the header's mask (output z) or the probabilities of all basis states (output samples), in "%.17g".
+of the header's mask (output z), the probabilities of all basis states (output samples), or for the
+output word "around <mask>" the most likely index followed by the probabilities of the indices that
+differ from it only in the mask's bits; numbers in "%.17g".
 Gate definitions are the textbook matrices, written here without reference to the library's code.
 """
 import os
@@ -90,6 +92,20 @@ def run(text):
         params = [float(x) for x in f[1 + arity:]]
         state = apply(state, n, name, wires, params)
     probs = np.abs(state) ** 2
+    if head[4] == "around":
+        # The most likely index x, then the probabilities of the indices that differ from x only in the
+        # bits of the mask: bit j of the count picks the j-th lowest mask bit.
+        mask = int(head[5])
+        bits = [b for b in range(n) if (mask >> b) & 1]
+        x = int(np.argmax(probs))
+        out = [str(x)]
+        for o in range(2 ** len(bits)):
+            y = x & ~mask
+            for j, b in enumerate(bits):
+                if (o >> j) & 1:
+                    y |= 1 << b
+            out.append("%.17g" % probs[y])
+        return " ".join(out)
     if head[4] == "z":
         mask = int(head[5])
         signs = np.array([(-1) ** bin(i & mask).count("1") for i in range(2 ** n)])
