@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -364,6 +365,53 @@ TEST(NetzRun, ExactAnswerRefusals) {
     EXPECT_EQ(j.value("text", ""), "zu groß") << j.dump();
     EXPECT_FALSE(j.contains("kosten"));
   }
+}
+
+// Three layers of H, a CZ to a random partner and T on 40 qubits, and a brickwork chain of 40 qubits.
+std::string three_layers_40(const std::string& head) {
+  std::mt19937_64 rng(4);
+  std::string text = head + "\n";
+  for (int layer = 0; layer < 3; ++layer)
+    for (int q = 0; q < 40; ++q)
+      text += "H " + std::to_string(q) + "\nCZ " + std::to_string(q) + " " +
+              std::to_string((q + 1 + static_cast<int>(rng() % 39)) % 40) + "\nT " + std::to_string(q) + "\n";
+  return text;
+}
+
+std::string brickwork_40(const std::string& head, int layers) {
+  std::string text = head + "\n";
+  for (int layer = 0; layer < layers; ++layer) {
+    for (int q = 0; q < 40; ++q) text += "H " + std::to_string(q) + "\nT " + std::to_string(q) + "\n";
+    for (int q = layer % 2; q + 1 < 40; q += 2) text += "CZ " + std::to_string(q) + " " + std::to_string(q + 1) + "\n";
+  }
+  return text;
+}
+
+TEST(NetzRun, CancelEndsLongQuestions) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    const char* what;
+    std::string program;
+  };
+  // About 2^20 slices of small tensors, estimated at hours; thousands of small marginals for the answers.
+  const Case cases[] = {
+      {"sliced amplitude", three_layers_40("PHASENHOF_CORE_V1 40 1 3 netz amplitude " + std::string(40, '0'))},
+      {"answers", brickwork_40("PHASENHOF_CORE_V1 40 2048 3 netz antworten", 12)},
+  };
+  Env env({{"PH_NETZ_MAX_SIZE", "12"}, {"PH_NETZ_LIMIT_S", "1e9"}});
+  ASSERT_EQ(ph_start(2), 0);
+  for (const Case& c : cases) {
+    std::future<std::string> answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(c.program.data(), c.program.size())); });
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(3)), std::future_status::timeout) << c.what << " finished before the cancel";
+    const Clock::time_point t0 = Clock::now();
+    ph_abbrechen();
+    const std::string got = answer.get();
+    // Within a second on a quiet machine; the bound leaves room for a loaded test machine.
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 5.0) << c.what;
+    EXPECT_EQ(got, "{\"error\":\"Cancelled\"}") << c.what;
+  }
+  // The next run is not cancelled.
+  EXPECT_EQ(json::parse(rechnen("PHASENHOF_CORE_V1 2 1 7 netz amplitude 11\nH 0\nCX 0 1\n"))["status"], "completed");
 }
 
 }  // namespace
