@@ -239,10 +239,15 @@ void answers(benchmark::State& state) {
 int main(int argc, char** argv) {
   choose_isa(argc, argv);
   ph::install_pool(all_threads());
-  benchmark::RegisterBenchmark("amplitude/40q/8cycles", amplitude, 5, 8, 0, 8, 24)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
-  benchmark::RegisterBenchmark("amplitude/40q/10cycles", amplitude, 5, 8, 0, 10, 24)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-  benchmark::RegisterBenchmark("amplitude/53q/8cycles", amplitude, 6, 9, 1, 8, 24)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-  benchmark::RegisterBenchmark("amplitude/53q/10cycles", amplitude, 6, 9, 1, 10, 24)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  struct Grid {
+    const char* name;
+    int rows, cols, missing, cycles;
+  };
+  for (const Grid& g : {Grid{"amplitude/40q/8cycles", 5, 8, 0, 8}, Grid{"amplitude/40q/9cycles", 5, 8, 0, 9},
+                        Grid{"amplitude/40q/10cycles", 5, 8, 0, 10}, Grid{"amplitude/53q/8cycles", 6, 9, 1, 8},
+                        Grid{"amplitude/53q/9cycles", 6, 9, 1, 9}})
+    benchmark::RegisterBenchmark(g.name, amplitude, g.rows, g.cols, g.missing, g.cycles, 24)
+        ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::RegisterBenchmark("order_quality/100", order_quality)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::RegisterBenchmark("antworten/30q/8cycles/2048", answers)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::Initialize(&argc, argv);
