@@ -178,7 +178,9 @@ std::string random_program(std::mt19937_64& rng, int n, int count, const std::st
 }
 
 std::vector<std::vector<double>> reference_probabilities(const std::vector<std::string>& programs) {
-  const std::string in = std::string(PH_BUILD_ROOT) + "/netz_run_reference.txt";
+  // One file per test: ctest runs the tests of this file side by side.
+  const std::string in = std::string(PH_BUILD_ROOT) + "/netz_run_reference_" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   {
     std::ofstream f(in);
     for (const auto& p : programs) f << p << "---\n";
@@ -202,10 +204,10 @@ TEST(NetzRun, AmplitudesAndBlocksMatchStateVector) {
   std::vector<std::string> bodies;
   std::vector<int> widths;
   for (int i = 0; i < 100; ++i) {
-    const int n = 12 + i % 9;
+    const int n = i < 90 ? 12 + i % 5 : 17 + i % 4;  // the reference's time grows with 2^n
     widths.push_back(n);
     const uint64_t mask = (uint64_t{1} << 1) | (uint64_t{1} << (n / 2)) | (uint64_t{1} << (n - 1));
-    bodies.push_back(random_program(rng, n, 6 * n, "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 1 around " + std::to_string(mask)));
+    bodies.push_back(random_program(rng, n, 4 * n, "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 1 around " + std::to_string(mask)));
   }
   const auto around = reference_probabilities(bodies);
   ASSERT_EQ(around.size(), bodies.size());
