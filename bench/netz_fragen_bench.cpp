@@ -214,7 +214,8 @@ void order_quality(benchmark::State& state) {
   state.counters["search_s_per_net"] = search_s / static_cast<double>(nets.size());
 }
 
-// 2,048 exact answers of a 30-qubit grid circuit of depth 8 with the runner's default options.
+// 2,048 exact answers of a 30-qubit grid circuit of depth 8 with the runner's default options but a
+// time limit of 600 s.
 void answers(benchmark::State& state) {
   netz::THREADS = all_threads();
   const auto gates = grid_circuit(5, 6, 0, 8, 30);
@@ -222,8 +223,15 @@ void answers(benchmark::State& state) {
   static const double rate = netz::measure_rate();
   o.rate = rate;
   o.seed = 7;
+  o.limit_s = 600;  // the runner's 30 s would refuse on a busy machine; here the whole time is the figure
   json j;
-  for (auto _ : state) j = json::parse(netz::answer_samples(30, gates, 2048, o));
+  for (auto _ : state) {
+    try {
+      j = json::parse(netz::answer_samples(30, gates, 2048, o));
+    } catch (const netz::Refusal& r) {
+      std::printf("antworten refused: %s\n", r.what());
+    }
+  }
   if (j.value("status", "") == "completed") {
     state.counters["gruppe"] = j["ergebnis"]["gruppe"].get<double>();
     state.counters["randverteilungen"] = j["ergebnis"]["randverteilungen"].get<double>();

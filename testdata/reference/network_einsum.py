@@ -37,7 +37,7 @@ def tensor(t):
 
 
 def path_cost(net):
-    ops = [tensor(t) for t in net["tensors"]]
+    ops = [np.empty([2] * len(t["legs"])) for t in net["tensors"]]  # the path needs the shapes only
     path, _ = np.einsum_path(spec(net), *ops, optimize=GREEDY)
     legs = [set(t["legs"]) for t in net["tensors"]]
     cost = 0.0
