@@ -12,6 +12,7 @@
 #include "shell/fenstergroesse.h"
 #include "shell/marke.h"
 #include "profi/profi.h"
+#include "shell/navigation_web.h"
 #include "shell/schema_anmeldung.h"
 
 namespace {
@@ -94,13 +95,21 @@ void Steuerung::starten() {
   g_object_unref(inhalte);
   webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(web_), TRUE);
 
-  // 6: the main window; closing it only hides it.
-  fenster_ = std::make_unique<Gtk::Window>();
+  // 6: the main window; closing it only hides it. Above the web view a search bar, folded away.
+  fenster_ = std::make_unique<Gtk::ApplicationWindow>();
   fenster_->set_title("Phasenhof");
   fenster_->set_default_size(1320, 900);
   groesseMerken(*fenster_, "Phasenhof");
   fenster_->set_hide_on_close(true);
-  gtk_window_set_child(fenster_->gobj(), GTK_WIDGET(web_));
+  suchleisteBauen();
+
+  // 7: the menu bar, shown in every application window; the links and downloads of the web view.
+  if (!menue_) {
+    menue_ = std::make_unique<MenueLeiste>(anwendung_, handlungen(), [this] { return lage(); });
+  }
+  g_signal_connect_swapped(webkit_web_view_get_back_forward_list(web_), "changed",
+                           G_CALLBACK(+[](MenueLeiste* m) { m->anwenden(); }), menue_.get());
+  navigationVerbinden(*this);
   anwendung_->add_window(*fenster_);
 
   // 8: the start page.

@@ -1,15 +1,20 @@
 // The application controller: one per process, made before the main loop runs and kept to its end. It owns
-// the main window, its web view and the handler of the scheme "phasenhof"; it quits when a hide leaves no
-// window of the application visible, and saves the Pro working copy on every way out (last window, quit,
-// SIGTERM, SIGINT). Main thread only.
+// the main window, its web view and the handler of the scheme "phasenhof", and the menu bar with the
+// actions of its items; it quits when a hide leaves no window of the application visible, and saves the
+// Pro working copy on every way out (last window, quit, SIGTERM, SIGINT). Main thread only.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <gtkmm/application.h>
-#include <gtkmm/window.h>
+#include <gtkmm/applicationwindow.h>
+#include <gtkmm/searchbar.h>
+#include <gtkmm/searchentry.h>
 #include <webkit/webkit.h>
 
+#include "shell/menue.h"
 #include "shell/schema.h"
 
 class Steuerung {
@@ -29,7 +34,7 @@ class Steuerung {
   // reopen, shutdown saves; SIGTERM and SIGINT end the main loop like a quit.
   void verbinden();
 
-  // Launching: window, web view, scheme, start page, privacy notice, install advice.
+  // Launching: window, web view, scheme, menu bar, start page, privacy notice, install advice.
   void starten();
   // A second start (or a click on the launcher): shows the main window again when it is hidden.
   void wiederOeffnen();
@@ -39,6 +44,17 @@ class Steuerung {
   Gtk::Window* fenster() { return fenster_.get(); }
   WebKitWebView* web() { return web_; }
   const std::shared_ptr<const Schema>& schema() const { return schema_; }
+  MenueLeiste* menue() { return menue_.get(); }
+
+  // Makes the main window the active one and brings it to the front, also when it was closed.
+  void hauptfensterZeigen();
+  // Opens the Pro window, with a new program and title when both are given.
+  void profiZeigen(const std::optional<std::string>& programm, const std::optional<std::string>& titel);
+  // The situation the menu's enabling rules read.
+  menue::Lage lage();
+  // The search bar over the main web view: opens it with the cursor in its field; `weiter` finds the next.
+  void suchen();
+  void weitersuchen();
 
   // The script every frame gets at document start: a random-UUID function where the engine has none.
   static const char* uuidSkript();
@@ -48,9 +64,15 @@ class Steuerung {
  private:
   void fensterHinzugekommen(Gtk::Window* fenster);
   void vielleichtBeenden();
+  // The menu's actions (menue_aktionen.cpp).
+  MenueLeiste::Handlungen handlungen();
+  void suchleisteBauen();
 
   Glib::RefPtr<Gtk::Application> anwendung_;
-  std::unique_ptr<Gtk::Window> fenster_;
+  std::unique_ptr<Gtk::ApplicationWindow> fenster_;
   WebKitWebView* web_ = nullptr;
   std::shared_ptr<const Schema> schema_;
+  std::unique_ptr<MenueLeiste> menue_;
+  Gtk::SearchBar* suchleiste_ = nullptr;
+  Gtk::SearchEntry* suchfeld_ = nullptr;
 };

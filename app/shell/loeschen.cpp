@@ -1,0 +1,57 @@
+#include "shell/loeschen.h"
+
+#include "plattform/vorgaben.h"
+#include "profi/verlauf_ablage.h"
+#include "shell/menue_dialog.h"
+#include "tempo/tempo.h"
+
+namespace loeschen {
+
+namespace {
+
+constexpr const char* kFrage = "Gespeicherte Angaben löschen?";
+constexpr const char* kErklaerung =
+    "Die App vergisst den Verlauf des Profi-Fensters, die letzte Tempo-Messung, die abgehakten Werkzeuge im "
+    "Werkzeugkasten, die zuletzt gewählte Baustufe und alle anderen Angaben, die die Seiten auf diesem Rechner "
+    "gemerkt haben. Gesicherte Dateien bleiben, wo du sie gespeichert hast.";
+
+struct Nachher {
+  Gtk::Window* ueber;
+  WebKitWebView* web;
+};
+
+void seitenGeleert(GObject* quelle, GAsyncResult* ergebnis, gpointer daten) {
+  auto* nachher = static_cast<Nachher*>(daten);
+  webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(quelle), ergebnis, nullptr);
+  webkit_web_view_reload(nachher->web);
+  menue::alarm(nachher->ueber, "Gelöscht", "Die gemerkten Angaben sind entfernt.", {{"OK"}});
+  g_object_unref(nachher->web);
+  delete nachher;
+}
+
+}  // namespace
+
+void gespeichertes() {
+  VerlaufAblage::allesLoeschen();
+  // The Pro model's working copy.
+  auto& vorgaben = plattform::Vorgaben::global();
+  for (const char* schluessel : {"profiEntwurfText", "profiEntwurfFormat", "profiEntwurfTitel"}) {
+    vorgaben.entfernen(schluessel);
+  }
+  Tempo::allesLoeschen();
+  Tempo::shared().vergessen();
+}
+
+Gtk::MessageDialog* fragen(Gtk::Window* ueber, WebKitWebView* web) {
+  return menue::alarm(ueber, kFrage, kErklaerung, {{"Löschen", true}, {"Abbrechen"}}, [ueber, web](int knopf) {
+    if (knopf != 0) return;
+    gespeichertes();
+    WebKitWebsiteDataManager* daten =
+        webkit_network_session_get_website_data_manager(webkit_web_view_get_network_session(web));
+    g_object_ref(web);
+    webkit_website_data_manager_clear(daten, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, seitenGeleert,
+                                      new Nachher{ueber, web});
+  });
+}
+
+}  // namespace loeschen

@@ -1,0 +1,51 @@
+// The application's menu bar: built once from the table of menue_modell.h, one action per item on the
+// application with its accelerator, and the enabling rules applied whenever `anwenden()` is called (the
+// controller calls it when the active window, the Pro model's running state or the main view's history
+// changes). What an item does is given by its owner as one function per action. Below the items of
+// "Fenster" the open windows of the application are listed. Main thread only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <giomm/menu.h>
+#include <sigc++/trackable.h>
+#include <giomm/simpleaction.h>
+#include <gtkmm/application.h>
+#include <gtkmm/window.h>
+
+#include "shell/menue_modell.h"
+
+class MenueLeiste : public sigc::trackable {
+ public:
+  using Handlungen = std::map<std::string, std::function<void()>>;
+
+  // Builds the bar, makes it the application's menu bar and sets the accelerators. `lage` is read at every
+  // `anwenden()`.
+  MenueLeiste(Glib::RefPtr<Gtk::Application> anwendung, Handlungen handlungen, std::function<menue::Lage()> lage);
+  MenueLeiste(const MenueLeiste&) = delete;
+  MenueLeiste& operator=(const MenueLeiste&) = delete;
+
+  const Glib::RefPtr<Gio::Menu>& modell() const { return leiste_; }
+  Glib::RefPtr<Gio::SimpleAction> aktion(const std::string& name) const;
+
+  // Enables and disables every item by the rules over the situation now.
+  void anwenden();
+  // The local-service item: check mark and title "Lokaler Dienst (127.0.0.1:<port>)" while it runs.
+  void dienstZeigen(bool laeuft, int port);
+  // Lists the application's windows below the items of "Fenster" again.
+  void fensterAuflisten();
+
+ private:
+  void fensterHinzugekommen(Gtk::Window* fenster);
+
+  Glib::RefPtr<Gtk::Application> anwendung_;
+  std::function<menue::Lage()> lage_;
+  Glib::RefPtr<Gio::Menu> leiste_;
+  std::map<std::string, Glib::RefPtr<Gio::SimpleAction>> aktionen_;
+  Glib::RefPtr<Gio::Menu> dienstAbschnitt_;   // the section holding "Lokaler Dienst" (last item)
+  Glib::RefPtr<Gio::Menu> fensterAbschnitt_;  // the window list
+  std::vector<Gtk::Window*> gelistet_;        // the windows in the order listed
+};

@@ -1,0 +1,145 @@
+// What the items of the menu bar do: the controller's actions, and the standard items that go to the
+// focused widget or the active window.
+#include <gtkmm/box.h>
+
+#include "plattform/draussen.h"
+#include "shell/datenschutz.h"
+#include "shell/loeschen.h"
+#include "shell/marke.h"
+#include "shell/menue_dialog.h"
+#include "shell/steuerung.h"
+#include "shell/ueber.h"
+#include "tempo/tempo_fenster.h"
+
+namespace {
+
+// An editing command for the focused widget of the active window: a web view gets WebKit's command, any
+// other widget the GTK action of that name (text fields, text views and the editor have them).
+void bearbeiten(Gtk::Application& anwendung, const char* gtkAktion, const char* webBefehl) {
+  Gtk::Window* aktiv = anwendung.get_active_window();
+  Gtk::Widget* fokus = aktiv ? aktiv->get_focus() : nullptr;
+  if (!fokus) return;
+  for (Gtk::Widget* w = fokus; w; w = w->get_parent()) {
+    if (WEBKIT_IS_WEB_VIEW(w->gobj())) {
+      webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(w->gobj()), webBefehl);
+      return;
+    }
+  }
+  gtk_widget_activate_action(fokus->gobj(), gtkAktion, nullptr);
+}
+
+}  // namespace
+
+menue::Lage Steuerung::lage() {
+  menue::Lage l;
+  Gtk::Window* aktiv = anwendung_->get_active_window();
+  if (!aktiv || !aktiv->get_visible()) {
+    l.aktiv = menue::Fensterart::keins;
+  } else if (aktiv == fenster_.get()) {
+    l.aktiv = menue::Fensterart::haupt;
+  } else if (aktiv == TempoFenster::fenster()) {
+    l.aktiv = menue::Fensterart::tempo;
+  } else {
+    l.aktiv = menue::Fensterart::anderes;
+  }
+  l.zurueck = web_ && webkit_web_view_can_go_back(web_);
+  l.vor = web_ && webkit_web_view_can_go_forward(web_);
+  return l;
+}
+
+void Steuerung::hauptfensterZeigen() {
+  if (!fenster_) return;
+  // A gtkmm window leaves its application when hidden; back in, it counts again for quitting.
+  if (!fenster_->get_application()) anwendung_->add_window(*fenster_);
+  fenster_->present();
+}
+
+void Steuerung::profiZeigen(const std::optional<std::string>& programm, const std::optional<std::string>& titel) {
+  (void)programm;
+  (void)titel;
+}
+
+void Steuerung::suchleisteBauen() {
+  auto* inhalt = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+  suchleiste_ = Gtk::make_managed<Gtk::SearchBar>();
+  suchfeld_ = Gtk::make_managed<Gtk::SearchEntry>();
+  suchfeld_->set_size_request(360, -1);
+  suchleiste_->set_child(*suchfeld_);
+  suchleiste_->connect_entry(*suchfeld_);
+  suchleiste_->set_show_close_button(true);
+  inhalt->append(*suchleiste_);
+  gtk_widget_set_vexpand(GTK_WIDGET(web_), TRUE);
+  gtk_box_append(inhalt->gobj(), GTK_WIDGET(web_));
+  fenster_->set_child(*inhalt);
+
+  auto finder = [this] { return webkit_web_view_get_find_controller(web_); };
+  suchfeld_->signal_search_changed().connect([this, finder] {
+    std::string text = suchfeld_->get_text();
+    if (text.empty()) {
+      webkit_find_controller_search_finish(finder());
+      return;
+    }
+    webkit_find_controller_search(finder(), text.c_str(),
+                                  WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND, G_MAXUINT);
+  });
+  suchfeld_->signal_activate().connect([finder] { webkit_find_controller_search_next(finder()); });
+  suchfeld_->signal_next_match().connect([finder] { webkit_find_controller_search_next(finder()); });
+  suchfeld_->signal_previous_match().connect([finder] { webkit_find_controller_search_previous(finder()); });
+  suchleiste_->property_search_mode_enabled().signal_changed().connect([this, finder] {
+    if (!suchleiste_->get_search_mode()) webkit_find_controller_search_finish(finder());
+  });
+}
+
+void Steuerung::suchen() {
+  if (anwendung_->get_active_window() != fenster_.get()) return;
+  suchleiste_->set_search_mode(true);
+  suchfeld_->grab_focus();
+}
+
+void Steuerung::weitersuchen() {
+  if (anwendung_->get_active_window() != fenster_.get()) return;
+  if (!suchleiste_->get_search_mode() || suchfeld_->get_text().empty()) {
+    suchen();
+    return;
+  }
+  webkit_find_controller_search_next(webkit_web_view_get_find_controller(web_));
+}
+
+MenueLeiste::Handlungen Steuerung::handlungen() {
+  Gtk::Application& app = *anwendung_.get();
+  auto aktiv = [&app](const std::function<void(Gtk::Window&)>& tun) {
+    if (Gtk::Window* w = app.get_active_window()) tun(*w);
+  };
+  return {
+      {"ueber", [this] { ueber::zeigen(menue::alarmFenster(fenster_.get())); }},
+      {"neueFassung", [] { plattform::draussenOeffnen(std::string(marke::seitenAdresse) + "/mac"); }},
+      {"datenschutzZeigen",
+       [this] {
+         hauptfensterZeigen();
+         Datenschutz::zeigen(*fenster_);
+       }},
+      {"loeschen", [this] { loeschen::fragen(menue::alarmFenster(fenster_.get()), web_); }},
+      {"ausblenden",
+       [&app] {
+         for (Gtk::Window* w : app.get_windows()) w->minimize();
+       }},
+      {"beenden", [&app] { app.quit(); }},
+      {"widerrufen", [&app] { bearbeiten(app, "text.undo", WEBKIT_EDITING_COMMAND_UNDO); }},
+      {"wiederholen", [&app] { bearbeiten(app, "text.redo", WEBKIT_EDITING_COMMAND_REDO); }},
+      {"ausschneiden", [&app] { bearbeiten(app, "clipboard.cut", WEBKIT_EDITING_COMMAND_CUT); }},
+      {"kopieren", [&app] { bearbeiten(app, "clipboard.copy", WEBKIT_EDITING_COMMAND_COPY); }},
+      {"einsetzen", [&app] { bearbeiten(app, "clipboard.paste", WEBKIT_EDITING_COMMAND_PASTE); }},
+      {"allesAuswaehlen", [&app] { bearbeiten(app, "selection.select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL); }},
+      {"suchen", [this] { suchen(); }},
+      {"weitersuchen", [this] { weitersuchen(); }},
+      {"tempoOeffnen", [] { TempoFenster::zeigen(); }},
+      {"start", [this] { webkit_web_view_load_uri(web_, startseite); }},
+      {"zurueck", [this] { webkit_web_view_go_back(web_); }},
+      {"vor", [this] { webkit_web_view_go_forward(web_); }},
+      {"neu", [this] { webkit_web_view_reload(web_); }},
+      {"minimieren", [aktiv] { aktiv([](Gtk::Window& w) { w.minimize(); }); }},
+      {"zoomen", [aktiv] { aktiv([](Gtk::Window& w) { w.is_maximized() ? w.unmaximize() : w.maximize(); }); }},
+      {"fensterSchliessen", [aktiv] { aktiv([](Gtk::Window& w) { w.close(); }); }},
+      {"hauptfensterZeigen", [this] { hauptfensterZeigen(); }},
+  };
+}
