@@ -110,10 +110,32 @@ void MenueLeiste::dienstZeigen(bool laeuft, int port) {
 }
 
 void MenueLeiste::fensterHinzugekommen(Gtk::Window* fenster) {
-  if (auto* app = dynamic_cast<Gtk::ApplicationWindow*>(fenster)) app->set_show_menubar(true);
+  if (auto* app = dynamic_cast<Gtk::ApplicationWindow*>(fenster)) {
+    app->set_show_menubar(true);
+  } else {
+    leisteEinsetzen(*fenster);
+  }
   fenster->property_title().signal_changed().connect(sigc::mem_fun(*this, &MenueLeiste::fensterAuflisten));
   fensterAuflisten();
   anwenden();
+}
+
+void MenueLeiste::leisteEinsetzen(Gtk::Window& fenster) {
+  // A plain window gets the bar above its content, once; sheets and dialogs (transient for another
+  // window) get none.
+  if (fenster.get_transient_for()) return;
+  GtkWidget* kind = gtk_window_get_child(fenster.gobj());
+  if (!kind || g_object_get_data(G_OBJECT(fenster.gobj()), "phasenhof-menueleiste")) return;
+  g_object_set_data(G_OBJECT(fenster.gobj()), "phasenhof-menueleiste", GINT_TO_POINTER(1));
+  GtkWidget* kasten = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* leiste = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(leiste_->gobj()));
+  g_object_ref(kind);
+  gtk_window_set_child(fenster.gobj(), nullptr);
+  gtk_widget_set_vexpand(kind, TRUE);
+  gtk_box_append(GTK_BOX(kasten), leiste);
+  gtk_box_append(GTK_BOX(kasten), kind);
+  g_object_unref(kind);
+  gtk_window_set_child(fenster.gobj(), kasten);
 }
 
 void MenueLeiste::fensterAuflisten() {
@@ -121,7 +143,6 @@ void MenueLeiste::fensterAuflisten() {
   fensterAbschnitt_->remove_all();
   gelistet_.clear();
   for (Gtk::Window* w : anwendung_->get_windows()) {
-    if (!w->get_visible() && !w->get_mapped()) continue;
     auto item = Gio::MenuItem::create(w->get_title(), "");
     item->set_action_and_target("app.fensterWaehlen", Glib::Variant<int>::create(int(gelistet_.size())));
     fensterAbschnitt_->append_item(item);

@@ -1,8 +1,10 @@
 // The application's menu bar: built once from the table of menue_modell.h, one action per item on the
 // application with its accelerator, and the enabling rules applied whenever `anwenden()` is called (the
 // controller calls it when the active window, the Pro model's running state or the main view's history
-// changes). What an item does is given by its owner as one function per action. Below the items of
-// "Fenster" the open windows of the application are listed. Main thread only.
+// changes). What an item does is given by its owner as one function per action. Every window of the
+// application shows the bar: an application window by itself, a plain window gets it put above its
+// content when it joins the application. Below the items of "Fenster" the open windows of the application
+// are listed. Main thread only.
 #pragma once
 
 #include <functional>
@@ -40,6 +42,7 @@ class MenueLeiste : public sigc::trackable {
 
  private:
   void fensterHinzugekommen(Gtk::Window* fenster);
+  void leisteEinsetzen(Gtk::Window& fenster);
 
   Glib::RefPtr<Gtk::Application> anwendung_;
   std::function<menue::Lage()> lage_;

@@ -50,7 +50,8 @@ int Steuerung::ausfuehren(int argc, char** argv) {
   return anwendung->run(argc > 0 ? 1 : 0, argv);
 }
 
-Steuerung::Steuerung(Glib::RefPtr<Gtk::Application> anwendung) : anwendung_(std::move(anwendung)) {
+Steuerung::Steuerung(Glib::RefPtr<Gtk::Application> anwendung, Schema::Dienste dienste)
+    : anwendung_(std::move(anwendung)), dienste_(std::move(dienste)) {
   steuerung = this;
 }
 
@@ -76,7 +77,7 @@ void Steuerung::starten() {
   // 1–3: the site's root folder and its handler, registered once for the default context, which serves
   // every web view of the application (the reader window's too).
   static bool angemeldet = false;
-  schema_ = std::make_shared<const Schema>(plattform::ressource("web"));
+  schema_ = std::make_shared<const Schema>(plattform::ressource("web"), dienste_);
   if (!angemeldet) {
     schemaAnmelden(webkit_web_context_get_default(), schema_);
     angemeldet = true;

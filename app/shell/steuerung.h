@@ -23,7 +23,8 @@ class Steuerung {
   // Command-line arguments are not read. Answers the exit status.
   static int ausfuehren(int argc, char** argv);
 
-  explicit Steuerung(Glib::RefPtr<Gtk::Application> anwendung);
+  // `dienste` serve the scheme's lab and job paths (tests stand in their own).
+  explicit Steuerung(Glib::RefPtr<Gtk::Application> anwendung, Schema::Dienste dienste = Schema::Dienste::echte());
   Steuerung(const Steuerung&) = delete;
   Steuerung& operator=(const Steuerung&) = delete;
 
@@ -72,6 +73,7 @@ class Steuerung {
   std::unique_ptr<Gtk::ApplicationWindow> fenster_;
   WebKitWebView* web_ = nullptr;
   std::shared_ptr<const Schema> schema_;
+  Schema::Dienste dienste_;
   std::unique_ptr<MenueLeiste> menue_;
   Gtk::SearchBar* suchleiste_ = nullptr;
   Gtk::SearchEntry* suchfeld_ = nullptr;

@@ -1,0 +1,389 @@
+// The menu bar as a person uses it on a virtual display: the items and accelerators of every menu, Control+R
+// and "Zurück" in the main window, the items of the benchmark window, the About box, and the deletion of
+// stored data with its question.
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/popovermenubar.h>
+
+#include "gui_hilfe.h"
+#include "kern/kern.h"
+#include "plattform/ordner.h"
+#include "plattform/vorgaben.h"
+#include "shell/loeschen.h"
+#include "shell/steuerung.h"
+#include "tempo/tempo.h"
+#include "tempo/tempo_fenster.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One line per item: menu title, item title, action, accelerator; "-" between sections.
+std::vector<std::string> zeilen(GMenuModel* modell, const std::string& menue) {
+  std::vector<std::string> aus;
+  for (int i = 0; i < g_menu_model_get_n_items(modell); ++i) {
+    if (GMenuModel* abschnitt = g_menu_model_get_item_link(modell, i, G_MENU_LINK_SECTION)) {
+      if (!aus.empty()) aus.push_back(menue + " | -");
+      for (auto& z : zeilen(abschnitt, menue)) aus.push_back(z);
+      g_object_unref(abschnitt);
+      continue;
+    }
+    auto text = [&](const char* attribut) {
+      gchar* wert = nullptr;
+      if (!g_menu_model_get_item_attribute(modell, i, attribut, "s", &wert)) return std::string();
+      std::string s = wert;
+      g_free(wert);
+      return s;
+    };
+    if (GMenuModel* unter = g_menu_model_get_item_link(modell, i, G_MENU_LINK_SUBMENU)) {
+      for (auto& z : zeilen(unter, text("label"))) aus.push_back(z);
+      g_object_unref(unter);
+      continue;
+    }
+    std::string zeile = menue + " | " + text("label") + " | " + text("action");
+    if (!text("accel").empty()) zeile += " | " + text("accel");
+    aus.push_back(zeile);
+  }
+  return aus;
+}
+
+std::vector<std::string> zeilen(Gtk::Application& app) { return zeilen(app.get_menubar()->gobj(), ""); }
+
+// The widget below `wurzel` (depth first) for which `passt` holds.
+Gtk::Widget* finde(Gtk::Widget& wurzel, const std::function<bool(Gtk::Widget&)>& passt) {
+  if (passt(wurzel)) return &wurzel;
+  for (Gtk::Widget* k = wurzel.get_first_child(); k; k = k->get_next_sibling()) {
+    if (Gtk::Widget* w = finde(*k, passt)) return w;
+  }
+  return nullptr;
+}
+
+// A click of the pointer on the middle of a widget, through the X server.
+bool klickeAuf(Gtk::Widget& ziel) {
+  GtkNative* nativ = gtk_widget_get_native(ziel.gobj());
+  graphene_rect_t r;
+  if (!nativ || !gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r)) return false;
+  double dx = 0, dy = 0;
+  gtk_native_get_surface_transform(nativ, &dx, &dy);
+  GdkSurface* flaeche = gtk_native_get_surface(nativ);
+  int x = int(r.origin.x + r.size.width / 2 + dx), y = int(r.origin.y + r.size.height / 2 + dy);
+  return gui::ausfuehren("xdotool mousemove --window " + std::to_string(gdk_x11_surface_get_xid(flaeche)) + " " +
+                         std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
+}
+
+// The title of a menu in the bar of `fenster`.
+Gtk::Widget* menueTitel(Gtk::Window& fenster, const std::string& titel) {
+  return finde(fenster, [&](Gtk::Widget& w) {
+    auto* l = dynamic_cast<Gtk::Label*>(&w);
+    return l && l->get_text().raw() == titel && gtk_widget_get_ancestor(w.gobj(), GTK_TYPE_POPOVER_MENU_BAR);
+  });
+}
+
+// An item of an open menu: a button of a popover whose text is `titel`.
+Gtk::Widget* menuePunkt(Gtk::Window& fenster, const std::string& titel) {
+  return finde(fenster, [&](Gtk::Widget& w) {
+    if (std::string(G_OBJECT_TYPE_NAME(w.gobj())) != "GtkModelButton" || !w.get_mapped()) return false;
+    gchar* text = nullptr;
+    g_object_get(w.gobj(), "text", &text, nullptr);
+    bool gleich = text && titel == text;
+    g_free(text);
+    return gleich;
+  });
+}
+
+// The visible message dialog whose title is `titel`, if any.
+Gtk::MessageDialog* dialog(const std::string& titel) {
+  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+    auto* d = dynamic_cast<Gtk::MessageDialog*>(w);
+    if (d && d->get_visible() && d->property_text().get_value().raw() == titel) return d;
+  }
+  return nullptr;
+}
+
+Gtk::MessageDialog* warteAufDialog(const std::string& titel) {
+  Gtk::MessageDialog* d = nullptr;
+  gui::warteBis([&] { return (d = dialog(titel)) != nullptr && d->get_mapped(); });
+  return d;
+}
+
+// Makes a window the focused one, as a click on it would.
+void fokus(Gtk::Window& fenster) {
+  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
+  gui::ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
+  gui::warteBis([&] { return fenster.is_active(); }, 5000);
+}
+
+bool an(Steuerung& s, const char* aktion) { return s.menue()->aktion(aktion)->get_enabled(); }
+
+using MenueTest = gui::Hauptfenster;
+
+TEST_F(MenueTest, EveryMenuItemWithItsActionAndAccelerator) {
+  std::vector<std::string> erwartet = {
+      "Phasenhof | Über Phasenhof | app.ueber",
+      "Phasenhof | Nach neuer Fassung sehen … | app.neueFassung",
+      "Phasenhof | -",
+      "Phasenhof | Datenschutz … | app.datenschutzZeigen",
+      "Phasenhof | Gespeicherte Angaben löschen … | app.loeschen",
+      "Phasenhof | -",
+      "Phasenhof | Phasenhof ausblenden | app.ausblenden | <Control>h",
+      "Phasenhof | Andere ausblenden | app.andereAusblenden | <Control><Alt>h",
+      "Phasenhof | Alle einblenden | app.alleEinblenden",
+      "Phasenhof | -",
+      "Phasenhof | Phasenhof beenden | app.beenden | <Control>q",
+      "Bearbeiten | Widerrufen | app.widerrufen | <Control>z",
+      "Bearbeiten | Wiederholen | app.wiederholen | <Control><Shift>z",
+      "Bearbeiten | -",
+      "Bearbeiten | Ausschneiden | app.ausschneiden | <Control>x",
+      "Bearbeiten | Kopieren | app.kopieren | <Control>c",
+      "Bearbeiten | Einsetzen | app.einsetzen | <Control>v",
+      "Bearbeiten | Alles auswählen | app.allesAuswaehlen | <Control>a",
+      "Bearbeiten | -",
+      "Bearbeiten | Suchen … | app.suchen | <Control>f",
+      "Bearbeiten | Weitersuchen | app.weitersuchen | <Control>g",
+      "Profi | Profi-Fenster öffnen | app.profiOeffnen | <Control>2",
+      "Profi | -",
+      "Profi | Rechnen | app.profiRechnen | <Control>r",
+      "Profi | Abbrechen | app.profiAbbrechen | <Control>period",
+      "Profi | -",
+      "Profi | Öffnen … | app.profiDateiOeffnen | <Control>o",
+      "Profi | Sichern | app.profiSichern | <Control>s",
+      "Profi | Sichern unter … | app.profiSichernUnter | <Control><Shift>s",
+      "Profi | -",
+      "Profi | Tempo-Messung … | app.tempoOeffnen | <Control><Alt>t",
+      "Profi | -",
+      "Profi | Kommandozeile einrichten … | app.cliEinrichten",
+      "Profi | Python-Paket einrichten … | app.pythonEinrichten",
+      "Profi | Lokaler Dienst | app.dienstSchalten",
+      "Ansicht | Startseite | app.start | <Control><Shift>h",
+      "Ansicht | Zurück | app.zurueck | <Control>bracketleft",
+      "Ansicht | Vor | app.vor | <Control>bracketright",
+      "Ansicht | Neu laden | app.neu | <Control>r",
+      "Fenster | Minimieren | app.minimieren | <Control>m",
+      "Fenster | Zoomen | app.zoomen",
+      "Fenster | Fenster schließen | app.fensterSchliessen | <Control>w",
+      "Fenster | -",
+      "Fenster | Phasenhof | app.hauptfensterZeigen | <Control>1",
+      "Fenster | -",
+      "Fenster | Phasenhof | app.fensterWaehlen",
+  };
+  auto verbunden = [](const std::vector<std::string>& z) {
+    std::string t;
+    for (const auto& s : z) t += s + "\n";
+    return t;
+  };
+  EXPECT_EQ(verbunden(zeilen(*app)), verbunden(erwartet));
+
+  // The accelerators that work are the application's; Control+R is one of its own.
+  EXPECT_EQ(app->get_actions_for_accel("<Control>r"), std::vector<Glib::ustring>{"app.rechnenOderNeu"});
+  EXPECT_EQ(app->get_accels_for_action("app.tempoOeffnen"), std::vector<Glib::ustring>{"<Control><Alt>t"});
+  EXPECT_TRUE(app->get_accels_for_action("app.profiRechnen").empty());
+  EXPECT_TRUE(app->get_accels_for_action("app.neu").empty());
+  // The main window shows the bar.
+  auto* haupt = dynamic_cast<Gtk::ApplicationWindow*>(steuerung->fenster());
+  ASSERT_NE(haupt, nullptr);
+  EXPECT_TRUE(haupt->get_show_menubar());
+  EXPECT_NE(menueTitel(*haupt, "Profi"), nullptr);
+}
+
+TEST_F(MenueTest, ControlRReloadsTheMainWindowAndBackFollowsTheHistory) {
+  Gtk::Window& haupt = *steuerung->fenster();
+  fokus(haupt);
+  ASSERT_TRUE(gui::kopfGemalt(haupt));
+  EXPECT_TRUE(an(*steuerung, "neu"));
+  EXPECT_TRUE(an(*steuerung, "start"));
+  EXPECT_FALSE(an(*steuerung, "zurueck"));
+  EXPECT_FALSE(an(*steuerung, "vor"));
+  EXPECT_FALSE(an(*steuerung, "profiRechnen"));
+  EXPECT_FALSE(an(*steuerung, "profiAbbrechen"));
+
+  // A marker in the page is gone after Control+R, because the page was loaded again.
+  ASSERT_TRUE(gui::js(web, "window.marke = 42; return 1;").ok);
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
+  ASSERT_TRUE(gui::warteBis([&] { return gui::js(web, "return typeof window.marke;").text == "\"undefined\""; }));
+
+  // "Zurück" after a navigation, "Vor" after going back; Control+[ goes back.
+  webkit_web_view_load_uri(web, "phasenhof://app/versuche");
+  ASSERT_TRUE(gui::warteBis([&] { return an(*steuerung, "zurueck"); }));
+  EXPECT_FALSE(an(*steuerung, "vor"));
+  ASSERT_TRUE(gui::geladen(web));
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+bracketleft"), 0);
+  ASSERT_TRUE(gui::warteBis([&] { return an(*steuerung, "vor"); }));
+  EXPECT_FALSE(an(*steuerung, "zurueck"));
+  ASSERT_TRUE(gui::geladen(web));
+  EXPECT_STREQ(webkit_web_view_get_uri(web), "phasenhof://app/");
+}
+
+TEST_F(MenueTest, BenchmarkWindowHasTheBarAndDisablesThePageAndProItems) {
+  TempoFenster::zeigen();
+  Gtk::Window* tempo = TempoFenster::fenster();
+  ASSERT_NE(tempo, nullptr);
+  ASSERT_TRUE(gui::warteBis([&] { return tempo->get_mapped(); }));
+  fokus(*tempo);
+  EXPECT_EQ(tempo->get_title(), "Phasenhof Tempo-Messung");
+  ASSERT_TRUE(gui::warteBis([&] { return tempo->get_width() > 0; }));
+  EXPECT_EQ(tempo->get_width(), 980);
+  EXPECT_EQ(tempo->get_height(), 760);
+  ASSERT_TRUE(gui::warteBis([&] { return !an(*steuerung, "neu"); }));
+  for (const char* aus : {"start", "zurueck", "vor", "neu", "profiRechnen", "profiAbbrechen", "profiDateiOeffnen",
+                          "profiSichern", "profiSichernUnter", "rechnenOderNeu"}) {
+    EXPECT_FALSE(an(*steuerung, aus)) << aus;
+  }
+  for (const char* ein : {"ueber", "neueFassung", "datenschutzZeigen", "loeschen", "profiOeffnen", "tempoOeffnen",
+                          "cliEinrichten", "pythonEinrichten", "dienstSchalten", "hauptfensterZeigen"}) {
+    EXPECT_TRUE(an(*steuerung, ein)) << ein;
+  }
+  // Control+R does nothing here: the main view keeps its page state.
+  ASSERT_TRUE(gui::js(web, "window.marke = 42; return 1;").ok);
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
+  gui::pumpen(800);
+  EXPECT_EQ(gui::js(web, "return window.marke;").text, "42");
+
+  // The window menu lists both windows; its last item brings the main window back.
+  auto liste = zeilen(*app);
+  EXPECT_EQ(std::count_if(liste.begin(), liste.end(),
+                          [](const std::string& z) { return z.find("| app.fensterWaehlen") != std::string::npos; }),
+            2);
+  Gtk::Widget* titel = menueTitel(*tempo, "Fenster");
+  ASSERT_NE(titel, nullptr);
+  ASSERT_TRUE(klickeAuf(*titel));
+  Gtk::Widget* punkt = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] { return (punkt = menuePunkt(*tempo, "Phasenhof")) != nullptr; }));
+  gui::pumpen(300);
+  gui::bildschirmfoto("menue-fenster");
+  ASSERT_TRUE(klickeAuf(*punkt));
+  ASSERT_TRUE(gui::warteBis([&] { return an(*steuerung, "neu"); }));
+  EXPECT_TRUE(steuerung->fenster()->is_active());
+}
+
+TEST_F(MenueTest, AboutBoxFromTheApplicationMenu) {
+  // The processor's OpenCL device counts as a graphics device here.
+  setenv("PH_OPENCL_CPU", "1", 1);
+  setenv("POCL_CACHE_DIR", (fs::path(PH_BUILD_ROOT) / "pocl-cache").c_str(), 1);
+  Gtk::Window& haupt = *steuerung->fenster();
+  fokus(haupt);
+  Gtk::Widget* titel = menueTitel(haupt, "Phasenhof");
+  ASSERT_NE(titel, nullptr);
+  ASSERT_TRUE(klickeAuf(*titel));
+  Gtk::Widget* punkt = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] { return (punkt = menuePunkt(haupt, "Über Phasenhof")) != nullptr; }));
+  gui::pumpen(300);
+  gui::bildschirmfoto("menue-programm");
+  ASSERT_TRUE(klickeAuf(*punkt));
+  Gtk::MessageDialog* ueber = warteAufDialog("Phasenhof 0.9 Beta");
+  ASSERT_NE(ueber, nullptr);
+  EXPECT_TRUE(ueber->get_modal());
+  std::string text = ueber->property_secondary_text().get_value();
+  std::string gpu = Kern::faehigkeiten().value("gpu_name", "");
+  ASSERT_FALSE(gpu.empty()) << Kern::faehigkeiten().dump();
+  std::string erwartet = "Quantensimulation auf diesem Rechner, von der Phasenhof-Gruppe.\n\nRechenkern: " +
+                         Kern::version() + "\nGrafik: " + gpu + "\nDicht auf diesem Rechner: ";
+  EXPECT_EQ(text.substr(0, erwartet.size()), erwartet) << text;
+  EXPECT_NE(text.find("Prozessor: " + std::to_string(Kern::threads()) + " Rechenfäden\n\n"), std::string::npos);
+  EXPECT_NE(gui::knopf(*ueber, "phasenhof.example"), nullptr);
+  gui::pumpen(300);
+  gui::bildschirmfoto("ueber");
+  gui::klicken(gui::knopf(*ueber, "Fertig"));
+  EXPECT_TRUE(gui::warteBis([] { return dialog("Phasenhof 0.9 Beta") == nullptr; }));
+}
+
+TEST_F(MenueTest, AboutBoxWithoutAGraphicsDevice) {
+  // This process has not started the library yet; without any OpenCL driver it finds no device.
+  fs::path leer = fs::path(std::getenv("XDG_RUNTIME_DIR")) / "keine-treiber";
+  fs::create_directories(leer);
+  setenv("OCL_ICD_VENDORS", leer.c_str(), 1);
+  setenv("PH_OPENCL_CPU", "1", 1);
+  app->activate_action("ueber");
+  Gtk::MessageDialog* ueber = warteAufDialog("Phasenhof 0.9 Beta");
+  ASSERT_NE(ueber, nullptr);
+  std::string text = ueber->property_secondary_text().get_value();
+  std::string erwartet = "Quantensimulation auf diesem Rechner, von der Phasenhof-Gruppe.\n\nRechenkern: " +
+                         Kern::version() + "\nProzessor: " + std::to_string(Kern::threads()) + " Rechenfäden\n\n";
+  EXPECT_EQ(text.substr(0, erwartet.size()), erwartet) << text;
+}
+
+// Everything "Gespeicherte Angaben löschen …" forgets, and what it keeps.
+struct Gespeichert {
+  bool verlauf, tempo, tempoPython, entwurf, seite, bericht;
+  bool datenschutz, fenstergroesse;
+  bool operator==(const Gespeichert&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& aus, const Gespeichert& g) {
+  return aus << "verlauf " << g.verlauf << " tempo " << g.tempo << " tempoPython " << g.tempoPython << " entwurf "
+             << g.entwurf << " seite " << g.seite << " bericht " << g.bericht << " datenschutz " << g.datenschutz
+             << " fenstergroesse " << g.fenstergroesse;
+}
+
+TEST_F(MenueTest, DeletionAsksThenForgetsWhatWasStored) {
+  auto& vorgaben = plattform::Vorgaben::global();
+  fs::create_directories(plattform::datenOrdner() / "Verlauf");
+  std::ofstream(plattform::datenOrdner() / "Verlauf" / "lauf.json") << "{}";
+  std::ofstream(Tempo::ordner() / "letzter.json") << R"({"vollstaendig": true})";
+  vorgaben.setzeText("tempoPython", "/opt/py/bin/python3");
+  vorgaben.setzeText("profiEntwurfText", "QUBITS 1\nH 0\n");
+  vorgaben.setzeText("fenster.Phasenhof", "1320x900");
+  ASSERT_TRUE(Tempo::shared().bericht());
+  ASSERT_EQ(gui::js(web, "localStorage.setItem('baustufe', '3'); return localStorage.length;").text, "1");
+
+  auto stand = [&] {
+    return Gespeichert{fs::exists(plattform::datenOrdner() / "Verlauf" / "lauf.json"),
+                       fs::exists(plattform::datenOrdner() / "Tempo" / "letzter.json"),
+                       vorgaben.text("tempoPython").has_value(),
+                       vorgaben.text("profiEntwurfText").has_value(),
+                       gui::js(web, "return localStorage.getItem('baustufe');").text == "\"3\"",
+                       Tempo::shared().bericht().has_value(),
+                       vorgaben.ganzzahl("datenschutzHinweisBestaetigt") == 1,
+                       vorgaben.text("fenster.Phasenhof").has_value()};
+  };
+  const Gespeichert alles{true, true, true, true, true, true, true, true};
+  ASSERT_EQ(stand(), alles);
+
+  Gtk::Window& haupt = *steuerung->fenster();
+  fokus(haupt);
+  app->activate_action("loeschen");
+  Gtk::MessageDialog* frage = warteAufDialog("Gespeicherte Angaben löschen?");
+  ASSERT_NE(frage, nullptr);
+  EXPECT_EQ(frage->get_transient_for(), &haupt);
+  EXPECT_NE(frage->property_secondary_text().get_value().find("die die Seiten auf diesem Rechner gemerkt haben."),
+            std::string::npos);
+  Gtk::Button* loeschen = gui::knopf(*frage, "Löschen");
+  ASSERT_NE(loeschen, nullptr);
+  EXPECT_TRUE(loeschen->has_css_class("destructive-action"));
+  gui::pumpen(300);
+  gui::bildschirmfoto("loeschen-frage");
+  gui::klicken(gui::knopf(*frage, "Abbrechen"));
+  ASSERT_TRUE(gui::warteBis([] { return dialog("Gespeicherte Angaben löschen?") == nullptr; }));
+  gui::pumpen(500);
+  EXPECT_EQ(stand(), alles);
+
+  // "Löschen": the page is loaded again before "Gelöscht" shows.
+  int ladungen = 0;
+  g_signal_connect(web, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer d) {
+    if (e == WEBKIT_LOAD_STARTED) ++*static_cast<int*>(d);
+  }), &ladungen);
+  ASSERT_TRUE(gui::js(web, "window.marke = 42; return 1;").ok);
+  app->activate_action("loeschen");
+  frage = warteAufDialog("Gespeicherte Angaben löschen?");
+  ASSERT_NE(frage, nullptr);
+  gui::klicken(gui::knopf(*frage, "Löschen"));
+  Gtk::MessageDialog* geloescht = warteAufDialog("Gelöscht");
+  ASSERT_NE(geloescht, nullptr);
+  // The reload was asked for before the alert: the view is loading or has loaded.
+  EXPECT_TRUE(ladungen == 1 || webkit_web_view_is_loading(web));
+  ASSERT_TRUE(gui::warteBis([&] { return ladungen == 1; }));
+  EXPECT_EQ(geloescht->property_secondary_text().get_value(), "Die gemerkten Angaben sind entfernt.");
+  EXPECT_EQ(geloescht->get_transient_for(), &haupt);
+  ASSERT_TRUE(gui::geladen(web));
+  EXPECT_EQ(gui::js(web, "return typeof window.marke;").text, "\"undefined\"");
+  EXPECT_EQ(stand(), (Gespeichert{false, false, false, false, false, false, true, true}));
+  gui::pumpen(300);
+  gui::bildschirmfoto("loeschen-geloescht");
+  gui::klicken(gui::knopf(*geloescht, "OK"));
+}
+
+}  // namespace
