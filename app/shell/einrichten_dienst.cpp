@@ -3,6 +3,8 @@
 #include <gdkmm/display.h>
 
 #include "shell/einrichten.h"
+#include "shell/lokaler_dienst.h"
+#include "shell/marke.h"
 #include "shell/menue_dialog.h"
 #include "shell/steuerung.h"
 
@@ -14,5 +16,36 @@ void Einrichten::melden(const std::string& titel, const std::string& text, const
   menue::alarm(ueber, titel, text, knoepfe, [kopieren](int knopf) {
     if (knopf != 1 || !kopieren) return;
     if (auto anzeige = Gdk::Display::get_default()) anzeige->get_clipboard()->set_text(*kopieren);
+  });
+}
+
+void Einrichten::dienstUmschalten() {
+  auto zeigen = [] {
+    Steuerung* s = Steuerung::aktuelle();
+    LokalerDienst& dienst = LokalerDienst::shared();
+    if (s && s->menue()) s->menue()->dienstZeigen(dienst.laeuft(), dienst.port());
+  };
+  LokalerDienst& dienst = LokalerDienst::shared();
+  if (dienst.laeuft()) {
+    dienst.anhalten();
+    zeigen();
+    melden("Lokaler Dienst aus", "Der Dienst nimmt keine Anfragen mehr an.");
+    return;
+  }
+  dienst.starten([zeigen](std::optional<std::string> fehler) {
+    zeigen();
+    if (fehler) {
+      melden("Lokaler Dienst", *fehler);
+      return;
+    }
+    std::string adresse = "http://127.0.0.1:" + std::to_string(LokalerDienst::shared().port());
+    melden("Lokaler Dienst an",
+           "Nur auf diesem Rechner erreichbar unter " + adresse +
+               ". Wege:\n\nGET  /v1/info\nPOST /v1/run   {\"program\": \"…\", \"shots\": 2048}\n"
+               "POST /v1/expectation   {\"program\": \"…\", \"pauli\": \"Z0 Z1\"}\n\nDazu /api/… wie auf " +
+               std::string(marke::seitenHost) +
+               ". Anfragen aus Webseiten im Browser weist der Dienst ab. Er läuft, bis du ihn ausschaltest oder die "
+               "App beendest.",
+           "curl -s " + adresse + "/v1/info");
   });
 }

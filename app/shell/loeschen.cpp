@@ -1,6 +1,6 @@
 #include "shell/loeschen.h"
 
-#include "plattform/vorgaben.h"
+#include "profi/profi.h"
 #include "profi/verlauf_ablage.h"
 #include "shell/menue_dialog.h"
 #include "tempo/tempo.h"
@@ -33,11 +33,7 @@ void seitenGeleert(GObject* quelle, GAsyncResult* ergebnis, gpointer daten) {
 
 void gespeichertes() {
   VerlaufAblage::allesLoeschen();
-  // The Pro model's working copy.
-  auto& vorgaben = plattform::Vorgaben::global();
-  for (const char* schluessel : {"profiEntwurfText", "profiEntwurfFormat", "profiEntwurfTitel"}) {
-    vorgaben.entfernen(schluessel);
-  }
+  Profi::shared().allesVergessen();
   Tempo::allesLoeschen();
   Tempo::shared().vergessen();
 }

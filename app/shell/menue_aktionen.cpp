@@ -2,11 +2,15 @@
 // focused widget or the active window.
 #include <gtkmm/box.h>
 
+#include "kern/kern.h"
 #include "plattform/draussen.h"
+#include "profi/profi.h"
 #include "shell/datenschutz.h"
+#include "shell/einrichten.h"
 #include "shell/loeschen.h"
 #include "shell/marke.h"
 #include "shell/menue_dialog.h"
+#include "shell/profi_fenster.h"
 #include "shell/steuerung.h"
 #include "shell/ueber.h"
 #include "tempo/tempo_fenster.h"
@@ -37,11 +41,15 @@ menue::Lage Steuerung::lage() {
     l.aktiv = menue::Fensterart::keins;
   } else if (aktiv == fenster_.get()) {
     l.aktiv = menue::Fensterart::haupt;
+  } else if (aktiv == ProfiFenster::fenster()) {
+    l.aktiv = menue::Fensterart::profi;
   } else if (aktiv == TempoFenster::fenster()) {
     l.aktiv = menue::Fensterart::tempo;
   } else {
     l.aktiv = menue::Fensterart::anderes;
   }
+  // The Pro model exists once its window does; it is not made just to ask.
+  l.laeuft = ProfiFenster::fenster() && Profi::shared().laeuft();
   l.zurueck = web_ && webkit_web_view_can_go_back(web_);
   l.vor = web_ && webkit_web_view_can_go_forward(web_);
   return l;
@@ -55,8 +63,19 @@ void Steuerung::hauptfensterZeigen() {
 }
 
 void Steuerung::profiZeigen(const std::optional<std::string>& programm, const std::optional<std::string>& titel) {
-  (void)programm;
-  (void)titel;
+  static bool verbunden = false;
+  if (!verbunden) {
+    // "Rechnen" and "Abbrechen" follow the model's running state.
+    Profi::shared().signal_laeuft_changed().connect([] {
+      if (Steuerung* s = Steuerung::aktuelle(); s && s->menue()) s->menue()->anwenden();
+    });
+    verbunden = true;
+  }
+  if (programm && titel) {
+    ProfiFenster::zeigen(programm, titel);
+  } else {
+    ProfiFenster::zeigen();
+  }
 }
 
 void Steuerung::suchleisteBauen() {
@@ -132,7 +151,17 @@ MenueLeiste::Handlungen Steuerung::handlungen() {
       {"allesAuswaehlen", [&app] { bearbeiten(app, "selection.select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL); }},
       {"suchen", [this] { suchen(); }},
       {"weitersuchen", [this] { weitersuchen(); }},
+      {"profiOeffnen", [this] { profiZeigen(std::nullopt, std::nullopt); }},
+      {"profiRechnen", [] { Profi::shared().rechnen(); }},
+      {"profiAbbrechen", [] { Profi::shared().abbrechen(); }},
+      {"profiDateiOeffnen", [] { Profi::shared().oeffnen(); }},
+      {"profiSichern", [] { Profi::shared().programmSichern(false); }},
+      {"profiSichernUnter", [] { Profi::shared().programmSichern(true); }},
       {"tempoOeffnen", [] { TempoFenster::zeigen(); }},
+      {"dienstSchalten",
+       [] {
+         if (!Fassung::store) Einrichten::dienstUmschalten();
+       }},
       {"start", [this] { webkit_web_view_load_uri(web_, startseite); }},
       {"zurueck", [this] { webkit_web_view_go_back(web_); }},
       {"vor", [this] { webkit_web_view_go_forward(web_); }},
