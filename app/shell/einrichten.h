@@ -85,6 +85,9 @@ struct Einrichten {
                                             std::chrono::milliseconds grenze = std::chrono::seconds(5));
   // Alert 1 for an install tree that is not installed.
   static std::optional<Meldung> installationsHinweis(const Orte& orte);
+  // The folders of a shell's printed search path: its last non-empty line split at ":", empty entries
+  // dropped (start files may print greetings before it).
+  static std::vector<std::string> pfadLesen(const std::string& ausgabe);
   // The whole command-line setup: link `orte.cli()` into the first folder of `linkOrte`; `suchpfad` answers
   // the folders the user's shells search (asked only once the link is in place), `shell` names the start
   // file of alert 6.
@@ -99,6 +102,9 @@ struct Einrichten {
   static std::optional<std::filesystem::path> rad(const Orte& orte);
   static PythonInfo pythonPruefen(const std::string& pfad,
                                   std::chrono::milliseconds grenze = std::chrono::seconds(15));
+  // The probe's reply: an object whose values are all Booleans gives its "numpy" and "verwaltet" (each
+  // false when missing); anything else gives neither.
+  static PythonInfo probeLesen(const std::string& pfad, const std::string& ausgabe);
   // Stable sort by rank: NumPy and not managed, then no NumPy, then managed.
   static std::vector<PythonInfo> sortiert(std::vector<PythonInfo> liste);
   // The chooser's line for one interpreter.

@@ -83,8 +83,11 @@ std::vector<std::string> Einrichten::shellPfad(const std::string& shell, std::ch
   const plattform::KindLauf lauf =
       plattform::kindAusfuehren(shell, {"-l", "-i", "-c", "printf '%s' \"$PATH\""}, grenze);
   if (!lauf.gestartet || lauf.zeitUeberschritten) return {};
-  // Start files may print greetings first: the search path is the last line.
-  std::string text = lauf.ausgabe;
+  return pfadLesen(lauf.ausgabe);
+}
+
+std::vector<std::string> Einrichten::pfadLesen(const std::string& ausgabe) {
+  std::string text = ausgabe;
   const size_t ende = text.find_last_not_of(" \t\r\n");
   text = ende == std::string::npos ? std::string() : text.substr(0, ende + 1);
   const size_t zeile = text.find_last_of('\n');

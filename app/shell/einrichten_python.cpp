@@ -54,10 +54,14 @@ std::optional<Einrichten::Meldung> Einrichten::paketVorab(const Orte& orte) {
 }
 
 Einrichten::PythonInfo Einrichten::pythonPruefen(const std::string& pfad, std::chrono::milliseconds grenze) {
-  PythonInfo info{pfad, false, false};
   const plattform::KindLauf lauf = pythonLauf(pfad, {"-c", kProbe}, grenze, plattform::Fehlerausgabe::verwerfen);
-  if (!lauf.gestartet || lauf.zeitUeberschritten) return info;
-  const nlohmann::json antwort = nlohmann::json::parse(lauf.ausgabe, nullptr, false);
+  if (!lauf.gestartet || lauf.zeitUeberschritten) return {pfad, false, false};
+  return probeLesen(pfad, lauf.ausgabe);
+}
+
+Einrichten::PythonInfo Einrichten::probeLesen(const std::string& pfad, const std::string& ausgabe) {
+  PythonInfo info{pfad, false, false};
+  const nlohmann::json antwort = nlohmann::json::parse(ausgabe, nullptr, false);
   if (!antwort.is_object()) return info;
   for (const auto& [schluessel, wert] : antwort.items()) {
     if (!wert.is_boolean()) return info;

@@ -1,0 +1,163 @@
+// The chooser of the Python environment and the file chooser behind "Andere Umgebung wählen …". GTK's file
+// chooser opens either files or folders; this one opens files ("Öffnen") and has a third button, "Ordner
+// nehmen", that takes the selected folder when that is a Python environment, else the folder it shows.
+#include <glibmm/main.h>
+#include <gtkmm/application.h>
+#include <gtkmm/box.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listitem.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/stringlist.h>
+#include <gtkmm/stringobject.h>
+
+#include "plattform/elastischer_pool.h"
+#include "plattform/hauptschleife.h"
+#include "shell/einrichten.h"
+#include "shell/einrichten_texte.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kEinrichten = 1;
+constexpr int kAbbrechen = 0;
+constexpr int kOrdnerNehmen = 2;
+
+Gtk::Window* aktivesFenster() {
+  auto anwendung = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
+  if (!anwendung) return nullptr;
+  if (Gtk::Window* aktiv = anwendung->get_active_window(); aktiv && aktiv->get_visible()) return aktiv;
+  for (Gtk::Window* w : anwendung->get_windows()) {
+    if (w->get_visible()) return w;
+  }
+  return nullptr;
+}
+
+void zeigen(const Einrichten::Meldung& m) { Einrichten::melden(m.titel, m.text, m.kopieren); }
+
+// A dialog is deleted once its response signal is over.
+void spaeterLoeschen(Gtk::Window* dialog) {
+  dialog->hide();
+  Glib::signal_idle().connect_once([dialog] { delete dialog; });
+}
+
+void installierenImHintergrund(const std::string& python, const fs::path& rad) {
+  plattform::imHintergrund([python, rad] {
+    const Einrichten::Meldung m = Einrichten::installieren(python, rad);
+    plattform::aufHauptschleife([m] { zeigen(m); });
+  });
+}
+
+// The interpreter of what the file chooser gave: a folder's bin/python3 or bin/python, a file as it is.
+void gewaehltInstallieren(const fs::path& gewaehlt, const fs::path& rad) {
+  std::error_code fehler;
+  if (fs::is_directory(gewaehlt, fehler)) {
+    const auto python = Einrichten::pythonImOrdner(gewaehlt);
+    if (!python) {
+      zeigen(einrichten_texte::keinPythonImOrdner());
+      return;
+    }
+    installierenImHintergrund(*python, rad);
+    return;
+  }
+  installierenImHintergrund(gewaehlt.string(), rad);
+}
+
+// One file chooser for the process, made on first use and hidden between uses (it keeps the folder the
+// user went to last).
+void umgebungWaehlen(const fs::path& rad) {
+  static Gtk::FileChooserDialog* dialog = nullptr;
+  static fs::path aktuellesRad;
+  aktuellesRad = rad;
+  if (!dialog) {
+    dialog = new Gtk::FileChooserDialog(einrichten_texte::auswahlHinweis, Gtk::FileChooser::Action::OPEN, true);
+    dialog->set_modal(true);
+    dialog->set_hide_on_close(true);
+    dialog->set_select_multiple(false);
+    dialog->set_default_size(820, 520);
+    dialog->set_current_folder(Gio::File::create_for_path(g_get_home_dir()));
+    dialog->add_button(einrichten_texte::knopfAbbrechen, Gtk::ResponseType::CANCEL);
+    dialog->add_button("Ordner nehmen", kOrdnerNehmen);
+    dialog->add_button("Öffnen", Gtk::ResponseType::ACCEPT);
+    dialog->set_default_response(Gtk::ResponseType::ACCEPT);
+    dialog->signal_response().connect([](int antwort) {
+      fs::path gewaehlt;
+      Glib::RefPtr<Gio::File> datei = dialog->get_file();
+      if (antwort == kOrdnerNehmen) {
+        // The selected folder when it is an environment (the list may select its first row by itself,
+        // "bin" say), else the folder shown.
+        std::error_code fehler;
+        const bool umgebung = datei && fs::is_directory(datei->get_path(), fehler) &&
+                              Einrichten::pythonImOrdner(datei->get_path()).has_value();
+        if (!umgebung) datei = dialog->get_current_folder();
+        if (datei) gewaehlt = datei->get_path();
+      } else if (antwort == Gtk::ResponseType::ACCEPT && datei) {
+        gewaehlt = datei->get_path();
+      }
+      dialog->hide();
+      if (!gewaehlt.empty()) gewaehltInstallieren(gewaehlt, aktuellesRad);
+    });
+  }
+  dialog->unset_transient_for();
+  if (Gtk::Window* eltern = aktivesFenster()) dialog->set_transient_for(*eltern);
+  dialog->present();
+}
+
+// Labels of the closed list: cut in the middle, so the list keeps its width; the open list shows them whole.
+Glib::RefPtr<Gtk::SignalListItemFactory> zeilen(bool gekuerzt) {
+  auto fabrik = Gtk::SignalListItemFactory::create();
+  fabrik->signal_setup().connect([gekuerzt](const Glib::RefPtr<Gtk::ListItem>& zeile) {
+    auto* text = Gtk::make_managed<Gtk::Label>();
+    text->set_xalign(0);
+    if (gekuerzt) {
+      text->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+      text->set_max_width_chars(40);
+    }
+    zeile->set_child(*text);
+  });
+  fabrik->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& zeile) {
+    auto text = std::dynamic_pointer_cast<Gtk::StringObject>(zeile->get_item());
+    if (auto* label = dynamic_cast<Gtk::Label*>(zeile->get_child()); label && text) label->set_text(text->get_string());
+  });
+  return fabrik;
+}
+
+}  // namespace
+
+void Einrichten::pythonPaketWaehlen(std::vector<PythonInfo> liste) {
+  const auto datei = rad(Orte::diese());
+  if (!datei) return;
+  auto* dialog = new Gtk::MessageDialog(einrichten_texte::waehlerTitel, false, Gtk::MessageType::QUESTION,
+                                        Gtk::ButtonsType::NONE, true);
+  if (Gtk::Window* eltern = aktivesFenster()) dialog->set_transient_for(*eltern);
+  dialog->set_secondary_text(einrichten_texte::waehlerText);
+
+  auto eintraege = Gtk::StringList::create({});
+  for (const PythonInfo& info : liste) eintraege->append(eintrag(info));
+  eintraege->append(einrichten_texte::andereUmgebung);
+  auto* auswahl = Gtk::make_managed<Gtk::DropDown>(eintraege);
+  auswahl->set_factory(zeilen(true));
+  auswahl->set_list_factory(zeilen(false));
+  auswahl->set_size_request(460, 26);
+  auswahl->set_halign(Gtk::Align::CENTER);
+  auswahl->set_selected(0);
+  dialog->get_message_area()->append(*auswahl);
+
+  dialog->add_button(einrichten_texte::knopfEinrichten, kEinrichten);
+  dialog->add_button(einrichten_texte::knopfAbbrechen, kAbbrechen);
+  dialog->set_default_response(kEinrichten);
+  dialog->signal_response().connect([dialog, auswahl, liste = std::move(liste), rad = *datei](int antwort) {
+    const guint gewaehlt = auswahl->get_selected();
+    spaeterLoeschen(dialog);
+    if (antwort != kEinrichten) return;
+    if (gewaehlt >= liste.size()) {
+      umgebungWaehlen(rad);
+    } else {
+      installierenImHintergrund(liste[gewaehlt].pfad, rad);
+    }
+  });
+  dialog->present();
+}

@@ -1,0 +1,256 @@
+// The Python setup on a virtual display: the chooser of the environment with its list, a click on
+// "Einrichten" installing the built wheel into a real virtual environment, the file chooser behind
+// "Andere Umgebung wählen …" taking a folder or a file, and the alerts all of them end in.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/stringlist.h>
+#include <gtkmm/stringobject.h>
+
+#include "gui_hilfe.h"
+#include "plattform/kindprozess.h"
+#include "shell/einrichten.h"
+#include "shell/einrichten_texte.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Meldung = Einrichten::Meldung;
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+template <typename T>
+T* finden(Gtk::Widget& wurzel) {
+  if (auto* w = dynamic_cast<T*>(&wurzel)) return w;
+  for (Gtk::Widget* kind = wurzel.get_first_child(); kind; kind = kind->get_next_sibling()) {
+    if (auto* w = finden<T>(*kind)) return w;
+  }
+  return nullptr;
+}
+
+// The visible message dialog whose message is `titel`.
+Gtk::MessageDialog* dialog(const std::string& titel) {
+  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+    auto* d = dynamic_cast<Gtk::MessageDialog*>(w);
+    if (d && d->get_visible() && d->property_text().get_value().raw() == titel) return d;
+  }
+  return nullptr;
+}
+
+Gtk::MessageDialog* warteAufDialog(const std::string& titel, int ms = 120000) {
+  Gtk::MessageDialog* d = nullptr;
+  gui::warteBis([&] { return (d = dialog(titel)) != nullptr && d->get_mapped(); }, ms);
+  return d;
+}
+
+Gtk::FileChooserDialog* dateiwahl() {
+  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+    auto* d = dynamic_cast<Gtk::FileChooserDialog*>(w);
+    if (d && d->get_visible()) return d;
+  }
+  return nullptr;
+}
+
+Meldung gezeigt(Gtk::MessageDialog& d) {
+  Meldung m{d.property_text().get_value(), d.property_secondary_text().get_value(), std::nullopt};
+  return m;
+}
+
+// Clicks at the middle of a widget with the pointer, as a person would.
+void anklicken(Gtk::Window& fenster, Gtk::Widget& ziel) {
+  ASSERT_TRUE(gui::warteBis([&] { return fenster.get_mapped() && ziel.get_mapped() && ziel.get_width() > 0; }));
+  gui::pumpen(300);
+  double x = 0, y = 0;
+  ASSERT_TRUE(ziel.translate_coordinates(fenster, ziel.get_width() / 2.0, ziel.get_height() / 2.0, x, y));
+  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
+  const auto xid = gdk_x11_surface_get_xid(flaeche);
+  ASSERT_EQ(gui::ausfuehren("xdotool mousemove --window " + std::to_string(xid) + " " + std::to_string(int(x)) + " " +
+                            std::to_string(int(y)) + " click 1"),
+            0);
+}
+
+void tippen(Gtk::Window& fenster, const std::string& tasten) {
+  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
+  const auto xid = std::to_string(gdk_x11_surface_get_xid(flaeche));
+  ASSERT_EQ(gui::ausfuehren("xdotool windowfocus --sync " + xid + " " + tasten), 0);
+}
+
+class EinrichtenFenster : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kPython)) GTEST_SKIP() << "no " << kPython;
+    wurzel_ = fs::temp_directory_path() / ("ph-einrichten-gui-" + std::to_string(::getpid()));
+    fs::remove_all(wurzel_);
+    fs::create_directories(wurzel_ / "heim");
+    ::setenv("HOME", (wurzel_ / "heim").c_str(), 1);
+    app_ = gui::anwendung();
+    haupt_ = std::make_unique<Gtk::Window>();
+    haupt_->set_title("Phasenhof");
+    haupt_->set_default_size(900, 600);
+    app_->add_window(*haupt_);
+    haupt_->present();
+    ASSERT_TRUE(gui::warteBis([&] { return haupt_->get_mapped(); }));
+  }
+  void TearDown() override {
+    if (haupt_) app_->remove_window(*haupt_);
+    fs::remove_all(wurzel_);
+  }
+
+  std::string umgebung(const std::string& name, const std::string& option) {
+    const auto lauf = plattform::kindAusfuehren(kPython, {"-m", "venv", option, (wurzel_ / name).string()}, 120s,
+                                                plattform::Fehlerausgabe::mitlesen);
+    EXPECT_TRUE(lauf.erfolgreich()) << lauf.ausgabe;
+    return (wurzel_ / name / "bin" / "python").string();
+  }
+
+  fs::path wurzel_;
+  Glib::RefPtr<Gtk::Application> app_;
+  std::unique_ptr<Gtk::Window> haupt_;
+};
+
+TEST_F(EinrichtenFenster, ChooserListsTheInterpretersByRankAndInstallsIntoTheChosenOne) {
+  const std::string mit = umgebung("mit-numpy", "--system-site-packages");
+  const std::string ohne = umgebung("ohne numpy", "--without-pip");
+  std::vector<Einrichten::PythonInfo> liste;
+  for (const std::string& p : {std::string(kPython), ohne, mit}) liste.push_back(Einrichten::pythonPruefen(p));
+  liste = Einrichten::sortiert(liste);
+
+  Einrichten::pythonPaketWaehlen(liste);
+  Gtk::MessageDialog* waehler = warteAufDialog("Python-Paket einrichten");
+  ASSERT_NE(waehler, nullptr);
+  EXPECT_TRUE(waehler->get_modal());
+  EXPECT_EQ(waehler->property_secondary_text().get_value(), einrichten_texte::waehlerText);
+  auto* auswahl = finden<Gtk::DropDown>(*waehler);
+  ASSERT_NE(auswahl, nullptr);
+  auto eintraege = std::dynamic_pointer_cast<Gtk::StringList>(auswahl->get_model());
+  ASSERT_TRUE(eintraege);
+  std::vector<std::string> texte;
+  for (guint i = 0; i < eintraege->get_n_items(); ++i) texte.push_back(eintraege->get_string(i));
+  EXPECT_EQ(texte, (std::vector<std::string>{mit, ohne + "   (ohne NumPy)",
+                                             std::string(kPython) + "   (von der Paketverwaltung verwaltet, pip gesperrt)",
+                                             "Andere Umgebung wählen …"}));
+  EXPECT_EQ(auswahl->get_selected(), 0u);
+  ASSERT_TRUE(gui::warteBis([&] { return auswahl->get_width() > 0; }));
+  EXPECT_EQ(auswahl->get_width(), 460);
+  int breite = 0, hoehe = 0;
+  auswahl->get_size_request(breite, hoehe);
+  EXPECT_EQ(breite, 460);
+  EXPECT_EQ(hoehe, 26);
+  gui::pumpen(500);
+  gui::bildschirmfoto("einrichten-waehler");
+
+  // The open list shows every line whole.
+  anklicken(*waehler, *auswahl);
+  gui::pumpen(700);
+  gui::bildschirmfoto("einrichten-waehler-offen");
+  tippen(*waehler, "key Escape");
+  gui::pumpen(300);
+  ASSERT_NE(dialog("Python-Paket einrichten"), nullptr);
+
+  Gtk::Button* einrichten = gui::knopf(*waehler, "Einrichten");
+  ASSERT_NE(einrichten, nullptr);
+  anklicken(*waehler, *einrichten);
+  Gtk::MessageDialog* fertig = warteAufDialog("Python-Paket eingerichtet");
+  ASSERT_NE(fertig, nullptr);
+  EXPECT_EQ(dialog("Python-Paket einrichten"), nullptr);
+  const Meldung erwartet = einrichten_texte::paketBereit(mit);
+  EXPECT_EQ(gezeigt(*fertig).text, erwartet.text);
+  EXPECT_NE(gui::knopf(*fertig, "Befehl kopieren"), nullptr);
+  EXPECT_NE(gui::knopf(*fertig, "Fertig"), nullptr);
+  gui::pumpen(500);
+  gui::bildschirmfoto("einrichten-paket-eingerichtet");
+  EXPECT_TRUE(plattform::kindAusfuehren(mit, {"-c", "import phasenhof; assert phasenhof.version() == '0.9.0'"}, 60s)
+                  .erfolgreich());
+  anklicken(*fertig, *gui::knopf(*fertig, "Fertig"));
+  ASSERT_TRUE(gui::warteBis([] { return dialog("Python-Paket eingerichtet") == nullptr; }));
+
+  // The managed interpreter, chosen in the list, is refused with its alert.
+  Einrichten::pythonPaketWaehlen(liste);
+  waehler = warteAufDialog("Python-Paket einrichten");
+  ASSERT_NE(waehler, nullptr);
+  finden<Gtk::DropDown>(*waehler)->set_selected(2);
+  anklicken(*waehler, *gui::knopf(*waehler, "Einrichten"));
+  Gtk::MessageDialog* gesperrt = warteAufDialog("Diese Umgebung ist gesperrt");
+  ASSERT_NE(gesperrt, nullptr);
+  EXPECT_EQ(gezeigt(*gesperrt).text, einrichten_texte::verwaltet(kPython).text);
+}
+
+TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChooserTakesFoldersOrFiles) {
+  const std::string ohne = umgebung("ohne-numpy", "--without-pip");
+  fs::create_directories(wurzel_ / "leer");
+  std::ofstream(wurzel_ / "notiz.txt") << "kein Python";
+
+  // Runs the chooser with an empty list up to the file chooser.
+  auto bisZurDateiwahl = [&]() -> Gtk::FileChooserDialog* {
+    Einrichten::pythonPaketWaehlen({});
+    Gtk::MessageDialog* waehler = warteAufDialog("Python-Paket einrichten");
+    if (!waehler) return nullptr;
+    auto eintraege = std::dynamic_pointer_cast<Gtk::StringList>(finden<Gtk::DropDown>(*waehler)->get_model());
+    EXPECT_EQ(eintraege->get_n_items(), 1u);
+    EXPECT_EQ(eintraege->get_string(0), "Andere Umgebung wählen …");
+    anklicken(*waehler, *gui::knopf(*waehler, "Einrichten"));
+    Gtk::FileChooserDialog* wahl = nullptr;
+    gui::warteBis([&] { return (wahl = dateiwahl()) != nullptr && wahl->get_mapped(); });
+    gui::pumpen(500);
+    return wahl;
+  };
+  // Types a path into the file chooser's location and goes there.
+  auto gehenZu = [&](Gtk::FileChooserDialog& wahl, const fs::path& ziel) {
+    tippen(wahl, "key ctrl+l");
+    gui::pumpen(300);
+    tippen(wahl, "type --delay 5 '" + ziel.string() + "'");
+    gui::pumpen(300);
+    tippen(wahl, "key Return");
+    gui::pumpen(700);
+  };
+
+  // A folder without bin/python3 or bin/python.
+  Gtk::FileChooserDialog* wahl = bisZurDateiwahl();
+  ASSERT_NE(wahl, nullptr);
+  EXPECT_EQ(wahl->get_title(), einrichten_texte::auswahlHinweis);
+  EXPECT_TRUE(wahl->get_modal());
+  gehenZu(*wahl, wurzel_ / "leer" / "");
+  EXPECT_EQ(wahl->get_current_folder()->get_path(), (wurzel_ / "leer").string());
+  gui::bildschirmfoto("einrichten-dateiwahl");
+  anklicken(*wahl, *gui::knopf(*wahl, "Ordner nehmen"));
+  Gtk::MessageDialog* keins = warteAufDialog("Kein Python");
+  ASSERT_NE(keins, nullptr);
+  EXPECT_EQ(gezeigt(*keins).text, "In diesem Ordner liegt kein „bin/python“.");
+  anklicken(*keins, *gui::knopf(*keins, "Fertig"));
+
+  // A virtual environment's folder: its bin/python3, without NumPy.
+  wahl = bisZurDateiwahl();
+  ASSERT_NE(wahl, nullptr);
+  gehenZu(*wahl, wurzel_ / "ohne-numpy" / "");
+  anklicken(*wahl, *gui::knopf(*wahl, "Ordner nehmen"));
+  Gtk::MessageDialog* numpy = warteAufDialog("NumPy fehlt");
+  ASSERT_NE(numpy, nullptr);
+  EXPECT_EQ(gezeigt(*numpy).text, einrichten_texte::numpyFehlt((wurzel_ / "ohne-numpy" / "bin" / "python3").string()).text);
+  anklicken(*numpy, *gui::knopf(*numpy, "Fertig"));
+
+  // A file is taken as it is: this one is no interpreter, so the probe fails.
+  wahl = bisZurDateiwahl();
+  ASSERT_NE(wahl, nullptr);
+  gehenZu(*wahl, wurzel_ / "notiz.txt");
+  Gtk::MessageDialog* datei = warteAufDialog("NumPy fehlt");
+  ASSERT_NE(datei, nullptr);
+  EXPECT_EQ(gezeigt(*datei).text, einrichten_texte::numpyFehlt((wurzel_ / "notiz.txt").string()).text);
+  anklicken(*datei, *gui::knopf(*datei, "Fertig"));
+
+  // Cancelling ends the action without an alert.
+  wahl = bisZurDateiwahl();
+  ASSERT_NE(wahl, nullptr);
+  anklicken(*wahl, *gui::knopf(*wahl, "Abbrechen"));
+  gui::pumpen(1000);
+  EXPECT_EQ(dateiwahl(), nullptr);
+  for (Gtk::Window* w : Gtk::Window::list_toplevels()) EXPECT_EQ(dynamic_cast<Gtk::MessageDialog*>(w) && w->get_visible(), false);
+}
+
+}  // namespace
