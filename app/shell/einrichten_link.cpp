@@ -135,8 +135,8 @@ Einrichten::Meldung Einrichten::kommandozeileEinrichten(const Orte& orte, const 
     if (::symlink(ziel.c_str(), link.c_str()) != 0) return einrichten_texte::linkFehlgeschlagen(g_strerror(errno));
   }
 
+  if (systemOrdner) return einrichten_texte::cliBereit(ordner.string());
   const std::vector<std::string> pfad = suchpfad();
-  if (systemOrdner || std::find(pfad.begin(), pfad.end(), ordner.string()) != pfad.end())
-    return einrichten_texte::cliBereit(ordner.string());
+  if (std::find(pfad.begin(), pfad.end(), ordner.string()) != pfad.end()) return einrichten_texte::cliBereit(ordner.string());
   return einrichten_texte::cliNichtImSuchpfad(ordner.string(), shell);
 }

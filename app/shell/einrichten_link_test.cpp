@@ -118,6 +118,7 @@ TEST_F(Kommandozeile, AWritableSystemFolderIsTakenFirstAndCountsAsOnTheSearchPat
   EXPECT_EQ(m, einrichten_texte::cliBereit(system.string()));
   EXPECT_EQ(fs::read_symlink(system / "phasenhof"), orte_.cli());
   EXPECT_FALSE(fs::exists(linkOrte_.eigener));
+  EXPECT_EQ(suchpfadGefragt_, 0);  // a system folder is on every search path: no shell is asked
 }
 
 TEST_F(Kommandozeile, MissingCommandFailedLinkAndMountedImage) {

@@ -1,6 +1,8 @@
 // The Python setup on a virtual display: the chooser of the environment with its list, a click on
 // "Einrichten" installing the built wheel into a real virtual environment, the file chooser behind
 // "Andere Umgebung wählen …" taking a folder or a file, and the alerts all of them end in.
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 
 #include "gui_hilfe.h"
 #include "plattform/kindprozess.h"
+#include "plattform/vorgaben.h"
 #include "shell/einrichten.h"
 #include "shell/einrichten_texte.h"
 
@@ -80,6 +83,32 @@ void tippen(Gtk::Window& fenster, const std::string& tasten) {
   GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
   const auto xid = std::to_string(gdk_x11_surface_get_xid(flaeche));
   ASSERT_EQ(gui::ausfuehren("xdotool windowfocus --sync " + xid + " " + tasten), 0);
+}
+
+// Puts this process into a mount namespace of its own with an empty tmpfs over /usr/local/bin (read-only
+// when asked), so the real entry points run against a system folder that is not the machine's.
+bool eigenesUsrLocalBin(bool nurLesen) {
+  if (::unshare(CLONE_NEWNS) != 0) return false;
+  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  return ::mount("tmpfs", "/usr/local/bin", "tmpfs", nurLesen ? MS_RDONLY : 0, "size=1m") == 0;
+}
+
+// The clipboard's text, read while the main loop runs.
+std::string zwischenablage() {
+  struct Stand {
+    bool fertig = false;
+    std::string text;
+  } stand;
+  GdkClipboard* ablage = gdk_display_get_clipboard(gdk_display_get_default());
+  gdk_clipboard_read_text_async(ablage, nullptr, [](GObject* quelle, GAsyncResult* res, gpointer daten) {
+    auto* s = static_cast<Stand*>(daten);
+    char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(quelle), res, nullptr);
+    if (text) s->text = text;
+    g_free(text);
+    s->fertig = true;
+  }, &stand);
+  gui::warteBis([&] { return stand.fertig; }, 10000);
+  return stand.text;
 }
 
 class EinrichtenFenster : public ::testing::Test {
@@ -251,6 +280,74 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
   gui::pumpen(1000);
   EXPECT_EQ(dateiwahl(), nullptr);
   for (Gtk::Window* w : Gtk::Window::list_toplevels()) EXPECT_EQ(dynamic_cast<Gtk::MessageDialog*>(w) && w->get_visible(), false);
+}
+
+TEST(EinrichtenMenue, CommandLineLinkFromTheEntryPointWithAReadOnlySystemFolder) {
+  if (::geteuid() != 0 || !eigenesUsrLocalBin(true)) GTEST_SKIP() << "needs a mount namespace of its own";
+  const fs::path heim = fs::temp_directory_path() / ("ph-einrichten-cli-" + std::to_string(::getpid()));
+  fs::remove_all(heim);
+  fs::create_directories(heim);
+  ::setenv("HOME", heim.c_str(), 1);
+  auto app = gui::anwendung();
+  Gtk::Window haupt;
+  app->add_window(haupt);
+  haupt.present();
+
+  Einrichten::kommandozeile();
+  const fs::path ordner = heim / ".local" / "bin";
+  Gtk::MessageDialog* meldung = warteAufDialog("Kommandozeile eingerichtet", 30000);
+  ASSERT_NE(meldung, nullptr);
+  EXPECT_EQ(fs::read_symlink(ordner / "phasenhof"), fs::path(PH_BUILD_ROOT) / "libexec" / "phasenhof" / "phasenhof");
+  const Meldung erwartet = einrichten_texte::cliNichtImSuchpfad(ordner.string(), Einrichten::loginShell());
+  EXPECT_EQ(gezeigt(*meldung).text, erwartet.text);
+  gui::pumpen(400);
+  gui::bildschirmfoto("einrichten-kommandozeile");
+  anklicken(*meldung, *gui::knopf(*meldung, "Befehl kopieren"));
+  ASSERT_TRUE(gui::warteBis([] { return dialog("Kommandozeile eingerichtet") == nullptr; }));
+  EXPECT_EQ(zwischenablage(), *erwartet.kopieren);
+  EXPECT_TRUE(fs::is_empty("/usr/local/bin"));
+  app->remove_window(haupt);
+  fs::remove_all(heim);
+}
+
+TEST(EinrichtenMenue, CommandLineLinkIntoAWritableSystemFolder) {
+  if (::geteuid() != 0 || !eigenesUsrLocalBin(false)) GTEST_SKIP() << "needs a mount namespace of its own";
+  auto app = gui::anwendung();
+  Einrichten::kommandozeile();
+  Gtk::MessageDialog* meldung = warteAufDialog("Kommandozeile eingerichtet", 30000);
+  ASSERT_NE(meldung, nullptr);
+  EXPECT_EQ(gezeigt(*meldung).text, einrichten_texte::cliBereit("/usr/local/bin").text);
+  EXPECT_EQ(fs::read_symlink("/usr/local/bin/phasenhof"), fs::path(PH_BUILD_ROOT) / "libexec" / "phasenhof" / "phasenhof");
+}
+
+TEST(EinrichtenMenue, PythonPackageFromTheEntryPointListsTheSettingsEnvironmentFirst) {
+  if (::geteuid() != 0 || !eigenesUsrLocalBin(true)) GTEST_SKIP() << "needs a mount namespace of its own";
+  if (!fs::exists(kPython)) GTEST_SKIP() << "no " << kPython;
+  const fs::path wurzel = fs::temp_directory_path() / ("ph-einrichten-py-" + std::to_string(::getpid()));
+  fs::remove_all(wurzel);
+  fs::create_directories(wurzel / "heim");
+  ::setenv("HOME", (wurzel / "heim").c_str(), 1);
+  const auto venv = plattform::kindAusfuehren(kPython, {"-m", "venv", "--without-pip", (wurzel / "umgebung").string()},
+                                              120s, plattform::Fehlerausgabe::mitlesen);
+  ASSERT_TRUE(venv.erfolgreich()) << venv.ausgabe;
+  const std::string python = (wurzel / "umgebung" / "bin" / "python").string();
+  ASSERT_FALSE(plattform::Vorgaben::global().setzeTextListe("tempoPython", {python}));
+  auto app = gui::anwendung();
+
+  Einrichten::pythonPaket();
+  Gtk::MessageDialog* waehler = warteAufDialog("Python-Paket einrichten", 60000);
+  ASSERT_NE(waehler, nullptr);
+  auto eintraege = std::dynamic_pointer_cast<Gtk::StringList>(finden<Gtk::DropDown>(*waehler)->get_model());
+  ASSERT_TRUE(eintraege);
+  ASSERT_GE(eintraege->get_n_items(), 3u);
+  EXPECT_EQ(eintraege->get_string(0).raw(), python + "   (ohne NumPy)");
+  EXPECT_EQ(eintraege->get_string(eintraege->get_n_items() - 2).raw(),
+            std::string(kPython) + "   (von der Paketverwaltung verwaltet, pip gesperrt)");
+  anklicken(*waehler, *gui::knopf(*waehler, "Einrichten"));
+  Gtk::MessageDialog* meldung = warteAufDialog("NumPy fehlt");
+  ASSERT_NE(meldung, nullptr);
+  EXPECT_EQ(gezeigt(*meldung).text, einrichten_texte::numpyFehlt(python).text);
+  fs::remove_all(wurzel);
 }
 
 }  // namespace
