@@ -277,9 +277,17 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
   wahl = bisZurDateiwahl();
   ASSERT_NE(wahl, nullptr);
   anklicken(*wahl, *gui::knopf(*wahl, "Abbrechen"));
+  // Every alert before was closed with "Fertig"; on a busy machine the last one may still be going.
+  const auto keinDialog = [] {
+    if (dateiwahl() != nullptr) return false;
+    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+      if (dynamic_cast<Gtk::MessageDialog*>(w) && w->get_visible()) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(gui::warteBis(keinDialog, 15000));
   gui::pumpen(1000);
-  EXPECT_EQ(dateiwahl(), nullptr);
-  for (Gtk::Window* w : Gtk::Window::list_toplevels()) EXPECT_EQ(dynamic_cast<Gtk::MessageDialog*>(w) && w->get_visible(), false);
+  EXPECT_TRUE(keinDialog());
 }
 
 TEST(EinrichtenMenue, CommandLineLinkFromTheEntryPointWithAReadOnlySystemFolder) {
