@@ -158,6 +158,14 @@ MenueLeiste::Handlungen Steuerung::handlungen() {
       {"profiSichern", [] { Profi::shared().programmSichern(false); }},
       {"profiSichernUnter", [] { Profi::shared().programmSichern(true); }},
       {"tempoOeffnen", [] { TempoFenster::zeigen(); }},
+      {"cliEinrichten",
+       [] {
+         if (!Fassung::store) Einrichten::kommandozeile();
+       }},
+      {"pythonEinrichten",
+       [] {
+         if (!Fassung::store) Einrichten::pythonPaket();
+       }},
       {"dienstSchalten",
        [] {
          if (!Fassung::store) Einrichten::dienstUmschalten();
