@@ -1,5 +1,6 @@
 // The answer histogram of 1048576 shots of 60 qubits (all distinct, and only two answers), and loading the
-// run history (1000 Bell-sized runs, 100 runs of 4096 lines). Peak memory is reported as max_rss_mib.
+// run history (1000 Bell-sized runs, 100 runs of 4096 lines). Peak memory is reported as max_rss_mib (the
+// process's peak so far: run one benchmark alone with --benchmark_filter for its own figure).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -69,6 +70,7 @@ void VerlaufLaden(benchmark::State& state) {
     if (static_cast<int>(geladen.size()) != laeufe) state.SkipWithError("runs missing");
     benchmark::DoNotOptimize(geladen);
   }
+  state.counters["max_rss_mib"] = hoechsterSpeicherMib();
   std::filesystem::remove_all(wurzel);
 }
 BENCHMARK(VerlaufLaden)->Args({1000, 2})->Args({100, 4096})->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "kern/kern.h"
+#include "profi/pauli.h"
 #include "profi/profi_fehler.h"
 
 namespace ProfiRechner {
@@ -175,6 +176,54 @@ TEST(Rechnen, ACancelledRunSaysSo) {
   EXPECT_TRUE(ergebnis.abgebrochen);
   EXPECT_EQ(ergebnis.fehler, "Abgebrochen.");
   EXPECT_FALSE(feld);
+}
+
+// The local service calls the calculator beside the Pro window: eight callers at once, each with its own
+// program, get the answers a lone caller gets (the runs have fixed seeds).
+TEST(Rechnen, EightCallersAtOnceGetWhatOneCallerGets) {
+  struct Antworten {
+    std::vector<Eintrag> haeufig;
+    double wert = 0;
+    std::vector<Amplitude> zustand;
+    std::string norm;
+  };
+  std::vector<Lauf> laeufe;
+  for (int k = 0; k < 8; ++k) {
+    std::string text = "QUBITS " + std::to_string(3 + k) + "\n";
+    for (int q = 0; q < 3 + k; ++q) text += "RY " + std::to_string(q) + " 0." + std::to_string(q + k + 1) + "\n";
+    for (int q = 0; q + 1 < 3 + k; ++q) text += "CX " + std::to_string(q) + " " + std::to_string(q + 1) + "\n";
+    laeufe.push_back(k % 2 ? laufAus(text) : laufAus(text, ProgrammFormat::eigen, {512, 7 + k, "exact", "cpu"}));
+  }
+  auto fragen = [](const Lauf& l) {
+    Antworten a;
+    a.haeufig = rechnen(l).first.haeufig;
+    a.wert = erwartung(l, "Z0 X1").wert;
+    a.zustand = zustand(l);
+    a.norm = pauli("y1*z0", 3).norm;
+    return a;
+  };
+  std::vector<Antworten> allein;
+  for (const Lauf& l : laeufe) allein.push_back(fragen(l));
+  std::vector<std::thread> rufer;
+  std::vector<int> abweichungen(8, 0);
+  for (int k = 0; k < 8; ++k)
+    rufer.emplace_back([&, k] {
+      for (int runde = 0; runde < 4; ++runde) {
+        const size_t i = static_cast<size_t>((k + runde) % 8);
+        const Antworten a = fragen(laeufe[i]);
+        const Antworten& b = allein[i];
+        if (a.haeufig != b.haeufig || a.wert != b.wert || a.zustand.size() != b.zustand.size() || a.norm != b.norm)
+          ++abweichungen[static_cast<size_t>(k)];
+        for (size_t j = 0; j < a.zustand.size() && j < b.zustand.size(); ++j)
+          if (a.zustand[j].index != b.zustand[j].index || a.zustand[j].re != b.zustand[j].re ||
+              a.zustand[j].im != b.zustand[j].im)
+            ++abweichungen[static_cast<size_t>(k)];
+      }
+    });
+  for (std::thread& t : rufer) t.join();
+  EXPECT_EQ(abweichungen, std::vector<int>(8, 0));
+  EXPECT_EQ(allein[0].norm, "Z0 Y1");
+  EXPECT_FALSE(allein[1].haeufig.empty());
 }
 
 TEST(Rechnen, AgreesWithAnIndependentStateVectorSimulation) {

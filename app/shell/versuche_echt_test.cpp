@@ -83,6 +83,55 @@ TEST(VersucheEcht, PlaygroundAndQuestions) {
   }
 }
 
+// Submits a request through the job service as a page does and polls until it has left "running".
+json alsAuftrag(const json& anfrage, const std::string& schluessel) {
+  Werkstatt& w = Werkstatt::shared();
+  auto [status, auftrag] = w.antwort("POST", "/api/run", json{{"request", anfrage}, {"clientKey", schluessel}}.dump());
+  if (status != 202) return auftrag;
+  const std::string pfad = "/api/jobs/" + auftrag["id"].get<std::string>();
+  for (int i = 0; i < 24000 && auftrag["status"] == "running"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auftrag = w.antwort("GET", pfad, std::nullopt).second;
+  }
+  return auftrag;
+}
+
+json python(const std::string& befehl) {
+  FILE* p = popen(befehl.c_str(), "r");
+  std::string text;
+  char puffer[65536];
+  size_t n;
+  while (p && (n = fread(puffer, 1, sizeof puffer, p)) > 0) text.append(puffer, n);
+  if (!p || pclose(p) != 0) return nullptr;
+  return json::parse(text);
+}
+
+// Block questions about random playground circuits, asked through the job service, against a numpy state
+// vector: the page's bits put the highest qubit first, the library's the lowest.
+TEST(VersucheEcht, BlockQuestionsAgreeWithAStateVector) {
+  const json faelle = python("/usr/bin/python3 " PH_TESTDATA "/netz_fragen.py 40 20261212");
+  if (faelle.is_null()) GTEST_SKIP() << "no numpy for /usr/bin/python3";
+  int nr = 0;
+  for (const json& f : faelle) {
+    SCOPED_TRACE(f["programm"].get<std::string>() + " " + f["block"].dump());
+    const json frage = {{"art", "block"}, {"offen", f["block"]["offen"]}, {"bits", f["block"]["bits"]}};
+    const json auftrag = alsAuftrag({{"preset", "circuit"}, {"qubits", f["qubits"]}, {"program", f["programm"]}, {"frage", frage}},
+                                    "block-" + std::to_string(nr++));
+    ASSERT_EQ(auftrag["status"], "completed") << auftrag.dump();
+    const json& ergebnis = auftrag["ergebnis"];
+    EXPECT_EQ(ergebnis["bits"], f["block"]["bits"]);
+    EXPECT_EQ(ergebnis["offen"], f["block"]["offen"]);
+    const json& p = ergebnis["p"];
+    ASSERT_EQ(p.size(), f["block"]["p"].size());
+    double summe = 0;
+    for (size_t o = 0; o < p.size(); ++o) {
+      EXPECT_NEAR(p[o].get<double>(), f["block"]["p"][o].get<double>(), 1e-12) << o;
+      summe += f["block"]["p"][o].get<double>();
+    }
+    EXPECT_NEAR(ergebnis["blocksumme"].get<double>(), summe, 1e-12);
+  }
+}
+
 // A cancel of the running job reaches the library; the record is "cancelled" at once and stays so.
 TEST(WerkstattEcht, CancelStopsALargeLockSearch) {
   Werkstatt& w = Werkstatt::shared();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <random>
 #include <thread>
@@ -218,6 +219,127 @@ TEST(DeviceDense, SamplesAndDynamicOperations) {
   EXPECT_LT(chi2, bins + 5 * std::sqrt(2.0 * bins)) << bins;
 }
 
+// 300 random circuits of 11 to 22 qubits (every gate family of `circuit`, and MARK/DIFFUSE programs) on the
+// device against the processor: <Z> within 1e-9 (1e-3 in single precision), the real layout exactly for
+// real circuits, and samples of every tenth circuit by a two-sample chi-square.
+TEST(DeviceDense, ThreeHundredRandomCircuits) {
+  std::mt19937_64 rng(2026);
+  int failures = 0;
+  for (int k = 0; k < 300 && failures < 5; ++k) {
+    const int n = 11 + k % 12;
+    const bool real = k % 4 == 1;
+    const bool single = k % 3 == 2;
+    std::string body;
+    if (k % 10 == 3) {
+      for (int q = 0; q < n; ++q) body += "H " + std::to_string(q) + "\n";
+      const uint64_t marked = rng() % (uint64_t{1} << n);
+      for (int r = 0; r < 3; ++r) body += "MARK " + std::to_string(marked) + "\nDIFFUSE\n";
+    }
+    body += circuit(n, n > 18 ? 2 : 2 + static_cast<int>(rng() % 4), real, 5000 + k);
+    const uint64_t z = 1 + rng() % ((uint64_t{1} << n) - 1);
+    const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 z " + std::to_string(z);
+    const Json g = run(head + " device=gpu" + (single ? " precision=single" : "") + "\n" + body);
+    const Json p = run(head + " device=cpu\n" + body);
+    SCOPED_TRACE("circuit " + std::to_string(k) + ", " + std::to_string(n) + " qubits");
+    if (g.contains("error") || g["device"] != "GPU") {
+      ADD_FAILURE() << g.dump();
+      ++failures;
+      continue;
+    }
+    EXPECT_EQ(g["representation"], real ? "real" : "complex");
+    EXPECT_EQ(g["precision"], single ? "single" : "double-float");
+    if (std::fabs(g["expectation"].get<double>() - p["expectation"].get<double>()) > (single ? 1e-3 : 1e-9)) {
+      ADD_FAILURE() << g["expectation"] << " against " << p["expectation"];
+      ++failures;
+    }
+    if (k % 10 != 0 || single) continue;
+    const std::string shots = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 20000 ";
+    const Json gs = run(shots + std::to_string(k + 1) + " samples device=gpu\n" + body);
+    const Json ps = run(shots + std::to_string(k + 1000) + " samples device=cpu\n" + body);
+    ASSERT_FALSE(gs.contains("error")) << gs.dump();
+    // Outcomes seen fewer than 10 times in both runs are pooled into one bin.
+    double chi2 = 0, pool_a = 0, pool_b = 0;
+    int bins = 0;
+    auto add = [&](double x, double y) {
+      if (x + y < 10) {
+        pool_a += x, pool_b += y;
+        return;
+      }
+      chi2 += (x - y) * (x - y) / (x + y);
+      ++bins;
+    };
+    for (auto it = gs["counts"].begin(); it != gs["counts"].end(); ++it)
+      add(it.value().get<double>(), ps["counts"].value(it.key(), 0.0));
+    for (auto it = ps["counts"].begin(); it != ps["counts"].end(); ++it)
+      if (!gs["counts"].contains(it.key())) add(0.0, it.value().get<double>());
+    if (pool_a + pool_b > 0) chi2 += (pool_a - pool_b) * (pool_a - pool_b) / (pool_a + pool_b), ++bins;
+    EXPECT_LT(chi2, bins + 5 * std::sqrt(2.0 * bins) + 10) << bins << " bins";
+  }
+}
+
+// Inside a rerun with PH_GPU_PROFILE and one register width: every tile's PROFILE line ends in
+// " (Register)" exactly when a register kernel exists for the layout and width (PH_TEST_SUFFIX 1 or 0),
+// and the answer is the processor's.
+TEST(DeviceProfile, Child) {
+  if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
+  const bool real = std::string(std::getenv("PH_TEST_REAL")) == "1";
+  const bool suffix = std::string(std::getenv("PH_TEST_SUFFIX")) == "1";
+  const std::string precision = std::getenv("PH_TEST_SINGLE") ? " precision=single" : "";
+  const std::string body = circuit(14, 4, real, 31);
+  const std::string head = "PHASENHOF_CORE_V1 14 1 5 z 8195";
+  const std::string log = std::string(PH_BUILD_ROOT) + "/profile-" + std::to_string(getpid()) + ".txt";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  FILE* f = std::fopen(log.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  dup2(fileno(f), 2);
+  const Json g = run(head + " device=gpu" + precision + "\n" + body);
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::fclose(f);
+  const Json p = run(head + " device=cpu\n" + body);
+  ASSERT_FALSE(g.contains("error")) << g.dump();
+  EXPECT_EQ(g["representation"], real ? "real" : "complex");
+  EXPECT_NEAR(g["expectation"].get<double>(), p["expectation"].get<double>(), precision.empty() ? 1e-9 : 1e-3);
+  std::ifstream in(log);
+  std::string line;
+  int tiles = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("PROFILE Lauf ", 0) != 0) continue;
+    ++tiles;
+    const bool has = line.size() >= 11 && line.compare(line.size() - 11, 11, " (Register)") == 0;
+    EXPECT_EQ(has, suffix) << line;
+  }
+  std::filesystem::remove(log);
+  EXPECT_GT(tiles, 0);
+}
+
+TEST(DeviceProfile, RegisterSuffix) {
+  struct Case {
+    std::vector<std::string> env;
+    bool suffix;
+  };
+  const Case cases[] = {
+      {{"PH_TEST_REAL=1"}, false},                               // no register width set
+      {{"PH_GPU_REG=3", "PH_TEST_REAL=1"}, true},                // ph_tile_rf_reg3
+      {{"PH_GPU_REG=4", "PH_GPU_B=8", "PH_TEST_REAL=1"}, true},  // a - w < 5: the ordinary kernel, same suffix
+      {{"PH_GPU_REG=2", "PH_TEST_REAL=1"}, false},               // no real kernel of width 2
+      {{"PH_GPU_REG=2", "PH_TEST_REAL=0"}, true},                // ph_tile_df_reg2
+      {{"PH_GPU_REG=4", "PH_TEST_REAL=0"}, false},               // no complex kernel of width 4
+      {{"PH_GPU_REG=3", "PH_TEST_REAL=1", "PH_TEST_SINGLE=1"}, false},  // single layouts have none
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = c.env;
+    env.push_back("PH_GPU_PROFILE=1");
+    env.push_back("PH_OPENCL_CPU=1");
+    env.push_back(std::string("PH_TEST_SUFFIX=") + (c.suffix ? "1" : "0"));
+    std::string name;
+    for (const std::string& e : c.env) name += e + " ";
+    EXPECT_EQ(testing::rerun("DeviceProfile.Child", env), 0) << name;
+  }
+}
+
 // Inside a rerun with one planner setting: device answers equal the processor's.
 TEST(DevicePlannerSettings, Child) {
   if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
@@ -280,6 +402,67 @@ TEST(DeviceDenseWide, Child) {
   EXPECT_EQ(g["representation"], "real");
   EXPECT_LE(std::fabs(g["expectation"].get<double>()), 1.0);
   EXPECT_EQ(phm::state_bytes(), 0u);
+}
+
+// A brickwork circuit of `layers` layers on n qubits: RX and RZ on every qubit, then CX or CZ on
+// neighbouring pairs, offset by one in every other layer.
+std::string brickwork(int n, int layers, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0.1, 3.0);
+  std::string body;
+  for (int l = 0; l < layers; ++l) {
+    for (int q = 0; q < n; ++q)
+      body += "RX " + std::to_string(q) + " " + std::to_string(u(rng)) + "\nRZ " + std::to_string(q) + " " +
+              std::to_string(u(rng)) + "\n";
+    for (int q = l % 2; q + 1 < n; q += 2)
+      body += std::string(l % 3 == 2 ? "CZ " : "CX ") + std::to_string(q) + " " + std::to_string(q + 1) + "\n";
+  }
+  return body;
+}
+
+// Inside a rerun with PH_KETTE_BOND=0: 25 and 26 qubits, which only the device holds. Shallow circuits:
+// one-qubit <Z> against a numpy state vector of each qubit's light cone; deep ones: double-float and
+// single agree.
+TEST(DeviceDenseWideLightCone, Child) {
+  if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
+  for (int n : {25, 26}) {
+    const std::string body = brickwork(n, 3, static_cast<uint64_t>(n));
+    const std::vector<int> qubits = {0, 1, n / 2, n - 1};
+    const std::string file = std::string(PH_BUILD_ROOT) + "/lichtkegel-" + std::to_string(getpid()) + ".txt";
+    { std::ofstream(file) << body; }
+    std::string command = "/usr/bin/python3 " PH_TESTDATA "/lichtkegel.py";
+    for (int q : qubits) command += " " + std::to_string(q);
+    FILE* p = popen((command + " < " + file).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, got);
+    const int status = pclose(p);
+    std::filesystem::remove(file);
+    if (status != 0) GTEST_SKIP() << "no numpy for /usr/bin/python3";
+    const Json reference = Json::parse(text);
+    for (size_t k = 0; k < qubits.size(); ++k) {
+      const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 z " + std::to_string(uint64_t{1} << qubits[k]);
+      const Json g = run(head + " device=gpu\n" + body);
+      ASSERT_FALSE(g.contains("error")) << g.dump();
+      EXPECT_EQ(g["device"], "GPU");
+      EXPECT_EQ(g["precision"], "double-float");
+      EXPECT_NEAR(g["expectation"].get<double>(), reference[k].get<double>(), 1e-9) << n << " qubits, Z" << qubits[k];
+    }
+    const std::string deep = brickwork(n, 12, 100 + static_cast<uint64_t>(n));
+    const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 z " + std::to_string((uint64_t{1} << (n - 1)) | 1);
+    const Json d = run(head + " device=gpu\n" + deep);
+    const Json s = run(head + " device=gpu precision=single\n" + deep);
+    ASSERT_FALSE(d.contains("error")) << d.dump();
+    ASSERT_FALSE(s.contains("error")) << s.dump();
+    EXPECT_EQ(s["precision"], "single");
+    EXPECT_NEAR(d["expectation"].get<double>(), s["expectation"].get<double>(), 1e-3) << n << " qubits, deep";
+  }
+}
+
+TEST(DeviceDense, WideCircuitsAgainstTheirLightCones) {
+  EXPECT_EQ(testing::rerun("DeviceDenseWideLightCone.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1"}), 0);
 }
 
 TEST(DeviceDense, WideStatesAreReleased) {

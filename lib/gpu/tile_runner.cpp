@@ -284,7 +284,7 @@ void GpuState::tiles(const std::vector<Op>& ops, int a, uint64_t mask, const std
     const auto r = std::to_chars(hex, hex + sizeof hex, mask, 16);
     const std::string line = "PROFILE Lauf " + std::to_string(runs) + ": " + std::to_string(ops.size()) +
                              " Gatter, Kernel " + fixed(ms, 2) + " ms, Maske " + std::string(hex, r.ptr) +
-                             (reg != nullptr ? " (Register)" : "") + "\n";
+                             (reg != nullptr && !single ? " (Register)" : "") + "\n";
     std::fputs(line.c_str(), stderr);
   }
 }
