@@ -1,12 +1,16 @@
 // The OpenCL device (PoCL's processor device here, admitted with PH_OPENCL_CPU=1) beside the processor in
 // the same run: one tile of 20 one-qubit gates on a 24-qubit state per layout against the blocked engine on
 // the same gates at all threads, Grover at 20, 24 and 26 qubits, and random dense circuits at 22, 24 and 26
-// qubits on either device.
+// qubits on either device, the host's share of a device run, and the 28-qubit record.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,8 +167,86 @@ void BM_DenseCircuit(benchmark::State& st) {
                                                                    : "processor");
 }
 
+// The host's share of a device run: the run with every tile waited for and timed (the PROFILE switch),
+// its kernel time from the "PROFILE gesamt" line against the run's wall time. With every tile waited for,
+// no planning overlaps a kernel, so the share is an upper bound. Args: qubits, device (1 double-float,
+// 2 single).
+void BM_DeviceHostShare(benchmark::State& st) {
+  const int n = static_cast<int>(st.range(0));
+  const int device = static_cast<int>(st.range(1));
+  static bool started = ph_start(std::min(all_threads(), 20)) == 0;
+  (void)started;
+  const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 7 z 3" +
+                           (device == 1 ? " device=gpu" : " device=gpu precision=single");
+  const std::string text = random_circuit(n, head);
+  std::string out = ph_rechnen(text.data(), text.size());  // warms the device and builds the kernels
+  if (out.find("\"device\":\"GPU\"") == std::string::npos) {
+    st.SkipWithError(out.substr(0, 300).c_str());
+    return;
+  }
+  const std::string log = "/tmp/ph-gpu-profile-" + std::to_string(getpid()) + ".txt";
+  double wall = 0, kernel = 0;
+  int tiles = 0;
+  for (auto _ : st) {
+    std::fflush(stderr);
+    const int saved = dup(2);
+    FILE* f = std::fopen(log.c_str(), "w");
+    dup2(fileno(f), 2);
+    ph::gpu_state().profile = 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    out = ph_rechnen(text.data(), text.size());
+    wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ph::gpu_state().profile = 0;
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(f);
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("PROFILE Lauf ", 0) == 0) ++tiles;
+      const size_t k = line.find("Kernel ");
+      if (line.rfind("PROFILE gesamt", 0) == 0 && k != std::string::npos) kernel += std::atof(line.c_str() + k + 7);
+    }
+  }
+  std::remove(log.c_str());
+  st.counters["host_share"] = wall > 0 ? 1.0 - kernel / wall : 0.0;
+  st.counters["kernel_ms"] = kernel / static_cast<double>(st.iterations());
+  st.counters["tiles"] = tiles / static_cast<double>(st.iterations());
+  st.SetLabel(device == 2 ? "device single" : "device");
+}
+
+double peak_rss_mib() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return static_cast<double>(r.ru_maxrss) / 1024.0;
+}
+
+// The 28-qubit record: a random circuit of 28 qubits in complex double-float on the device (4 GiB of
+// state), one run; peak memory of the process as max_rss_mib (the processor device's buffers are host
+// memory).
+void BM_Dense28(benchmark::State& st) {
+  static bool started = ph_start(std::min(all_threads(), 20)) == 0;
+  (void)started;
+  const std::string text = random_circuit(28, "PHASENHOF_CORE_V1 28 1 7 z 3 device=gpu");
+  std::string out;
+  for (auto _ : st) out = ph_rechnen(text.data(), text.size());
+  if (out.find("\"device\":\"GPU\"") == std::string::npos) {
+    st.SkipWithError(out.substr(0, 300).c_str());
+    return;
+  }
+  st.counters["max_rss_mib"] = peak_rss_mib();
+  st.SetLabel(out.find("\"representation\":\"complex\"") != std::string::npos ? "device, complex" : "device");
+}
+
 }  // namespace
 
+BENCHMARK(BM_DeviceHostShare)
+    ->ArgsProduct({{22, 24, 26}, {1, 2}})
+    ->ArgNames({"qubits", "device"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Dense28)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_DenseCircuit)
     ->ArgsProduct({{22, 24, 26}, {0, 1, 2}})
     ->ArgNames({"qubits", "device"})
