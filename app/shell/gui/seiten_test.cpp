@@ -65,6 +65,40 @@ TEST_F(SeitenTest, PlaygroundRunsACircuitAndShowsRefusals) {
   gui::bildschirmfoto("seite-spielwiese-abgelehnt");
 }
 
+// Block questions typed into the playground: the page's answer against a numpy state vector.
+TEST_F(SeitenTest, PlaygroundBlockQuestionsAgreeWithAStateVector) {
+  FILE* p = popen("/usr/bin/python3 " PH_TESTDATA "/netz_fragen.py 3 7", "r");
+  ASSERT_NE(p, nullptr);
+  std::string ausgabe;
+  char puffer[4096];
+  size_t n;
+  while ((n = fread(puffer, 1, sizeof puffer, p)) > 0) ausgabe.append(puffer, n);
+  if (pclose(p) != 0) GTEST_SKIP() << "no numpy for /usr/bin/python3";
+  oeffnen("spielwiese");
+  for (const nlohmann::json& f : nlohmann::json::parse(ausgabe)) {
+    SCOPED_TRACE(f.dump());
+    std::string offen;
+    for (const auto& q : f["block"]["offen"]) offen += (offen.empty() ? "" : ",") + q.dump();
+    const nlohmann::json felder = {{"qubits", f["qubits"].dump()}, {"programm", f["programm"]},
+                                   {"frage-art", "block"},         {"frage-offen", offen},
+                                   {"frage-bits", f["block"]["bits"]}};
+    auto r = gui::js(web, "const f = " + felder.dump() +
+                              "; for (const [id, wert] of Object.entries(f)) { const e = document.getElementById(id);"
+                              " e.value = wert; e.dispatchEvent(new Event('input')); e.dispatchEvent(new Event('change')); }"
+                              " return true;");
+    ASSERT_TRUE(r.ok) << r.text;
+    klicken("rechnen");
+    ASSERT_TRUE(warteAufText("status", "completed", 60000)) << text("status") << text("fehler");
+    const nlohmann::json ergebnis = nlohmann::json::parse(nlohmann::json::parse(text("ergebnis")).get<std::string>());
+    EXPECT_EQ(ergebnis["bits"], f["block"]["bits"]);
+    ASSERT_EQ(ergebnis["p"].size(), f["block"]["p"].size());
+    for (size_t o = 0; o < ergebnis["p"].size(); ++o)
+      EXPECT_NEAR(ergebnis["p"][o].get<double>(), f["block"]["p"][o].get<double>(), 1e-12) << o;
+  }
+  gui::pumpen(300);
+  gui::bildschirmfoto("seite-spielwiese-block");
+}
+
 TEST_F(SeitenTest, ExperimentPageRunsEveryPresetAndCancelsALockSearch) {
   oeffnen("versuche");
   struct Fall {
