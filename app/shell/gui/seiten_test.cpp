@@ -85,7 +85,7 @@ TEST_F(SeitenTest, PlaygroundBlockQuestionsAgreeWithAStateVector) {
     auto r = gui::js(web, "const f = " + felder.dump() +
                               "; for (const [id, wert] of Object.entries(f)) { const e = document.getElementById(id);"
                               " e.value = wert; e.dispatchEvent(new Event('input')); e.dispatchEvent(new Event('change')); }"
-                              " return true;");
+                              " document.getElementById('status').textContent = ''; return true;");
     ASSERT_TRUE(r.ok) << r.text;
     klicken("rechnen");
     ASSERT_TRUE(warteAufText("status", "completed", 60000)) << text("status") << text("fehler");
