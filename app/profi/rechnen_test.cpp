@@ -222,7 +222,7 @@ TEST(Rechnen, EightCallersAtOnceGetWhatOneCallerGets) {
     });
   for (std::thread& t : rufer) t.join();
   EXPECT_EQ(abweichungen, std::vector<int>(8, 0));
-  EXPECT_EQ(allein[0].norm, "Z0 Y1");
+  EXPECT_EQ(allein[0].norm, "Y1 Z0");
   EXPECT_FALSE(allein[1].haeufig.empty());
 }
 
