@@ -1,6 +1,7 @@
 #include "profi/verlauf_ablage.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -41,10 +42,15 @@ Lauf grosserLauf(int version) {
   return l;
 }
 
-// In the crash child: save the two versions by turns until killed.
+// In the crash child: save the two versions by turns until killed; after the first pair, one byte on the
+// descriptor PH_VERLAUF_KIND names tells the parent that saving is under way.
 const bool kind = [] {
-  if (std::getenv("PH_VERLAUF_KIND") == nullptr) return false;
+  const char* melden = std::getenv("PH_VERLAUF_KIND");
+  if (melden == nullptr) return false;
   const Lauf a = grosserLauf(1), b = grosserLauf(2);
+  VerlaufAblage::sichern(a);
+  VerlaufAblage::sichern(b);
+  if (write(std::atoi(melden), "x", 1) != 1) std::_Exit(3);
   for (;;) {
     VerlaufAblage::sichern(a);
     VerlaufAblage::sichern(b);
@@ -174,7 +180,11 @@ TEST_F(VerlaufTest, AKilledWriterLeavesEveryRunFileWhole) {
   { std::ofstream(o / "notiz.txt") << "bleibt"; }
   const std::string andererInhalt = lies(o / (anderer.id.text() + ".json"));
 
-  std::string umgebung = "PH_VERLAUF_KIND=1";
+  // The child's start (a whole test program) takes long on a busy machine: each kill waits for the
+  // child's signal that it saves, then falls at a random moment of its saving.
+  int rohr[2];
+  ASSERT_EQ(pipe(rohr), 0);
+  std::string umgebung = "PH_VERLAUF_KIND=" + std::to_string(rohr[1]);
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
   env.push_back(umgebung.data());
@@ -186,10 +196,14 @@ TEST_F(VerlaufTest, AKilledWriterLeavesEveryRunFileWhole) {
   for (int runde = 0; runde < 100; ++runde) {
     pid_t kind = 0;
     ASSERT_EQ(posix_spawn(&kind, programm, nullptr, nullptr, argv, env.data()), 0);
-    std::this_thread::sleep_for(milliseconds(20 + zufall() % 60));
+    pollfd bereit{rohr[0], POLLIN, 0};
+    char zeichen = 0;
+    const bool gemeldet = poll(&bereit, 1, 60000) == 1 && read(rohr[0], &zeichen, 1) == 1;
+    std::this_thread::sleep_for(microseconds(zufall() % 40000));
     kill(kind, SIGKILL);
     int status = 0;
     waitpid(kind, &status, 0);
+    ASSERT_TRUE(gemeldet) << "round " << runde;
     ASSERT_TRUE(WIFSIGNALED(status));
     for (const auto& eintrag : std::filesystem::directory_iterator(o)) {
       const std::string name = eintrag.path().filename().string();
@@ -203,6 +217,8 @@ TEST_F(VerlaufTest, AKilledWriterLeavesEveryRunFileWhole) {
     ASSERT_EQ(lies(o / (anderer.id.text() + ".json")), andererInhalt);
     ASSERT_EQ(lies(o / "notiz.txt"), "bleibt");
   }
+  close(rohr[0]);
+  close(rohr[1]);
   EXPECT_GT(nachAbbruch, 0);  // the child did write
 }
 

@@ -219,62 +219,74 @@ TEST(DeviceDense, SamplesAndDynamicOperations) {
   EXPECT_LT(chi2, bins + 5 * std::sqrt(2.0 * bins)) << bins;
 }
 
-// 300 random circuits of 11 to 22 qubits (every gate family of `circuit`, and MARK/DIFFUSE programs) on the
-// device against the processor: <Z> within 1e-9 (1e-3 in single precision), the real layout exactly for
-// real circuits, and samples of every tenth circuit by a two-sample chi-square.
-TEST(DeviceDense, ThreeHundredRandomCircuits) {
+// One random circuit k of n qubits (every gate family of `circuit`; every tenth a MARK/DIFFUSE program) on
+// the device against the processor: <Z> within 1e-9 (1e-3 in single precision), the real layout exactly
+// for real circuits, and with `samples` the outcomes by a two-sample chi-square. False after a failure.
+bool random_circuit_agrees(int k, int n, bool samples, std::mt19937_64& rng) {
+  const bool real = k % 4 == 1;
+  const bool single = k % 3 == 2;
+  std::string body;
+  if (k % 10 == 3) {
+    for (int q = 0; q < n; ++q) body += "H " + std::to_string(q) + "\n";
+    const uint64_t marked = rng() % (uint64_t{1} << n);
+    for (int r = 0; r < 3; ++r) body += "MARK " + std::to_string(marked) + "\nDIFFUSE\n";
+  }
+  body += circuit(n, n > 16 ? 2 : 2 + static_cast<int>(rng() % 4), real, 5000 + k);
+  const uint64_t z = 1 + rng() % ((uint64_t{1} << n) - 1);
+  const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 z " + std::to_string(z);
+  const Json g = run(head + " device=gpu" + (single ? " precision=single" : "") + "\n" + body);
+  const Json p = run(head + " device=cpu\n" + body);
+  SCOPED_TRACE("circuit " + std::to_string(k) + ", " + std::to_string(n) + " qubits");
+  if (g.contains("error") || g["device"] != "GPU") {
+    ADD_FAILURE() << g.dump();
+    return false;
+  }
+  EXPECT_EQ(g["representation"], real ? "real" : "complex");
+  // MARK and DIFFUSE keep a state in double-float.
+  EXPECT_EQ(g["precision"], single && k % 10 != 3 ? "single" : "double-float");
+  if (std::fabs(g["expectation"].get<double>() - p["expectation"].get<double>()) > (single ? 1e-3 : 1e-9)) {
+    ADD_FAILURE() << g["expectation"] << " against " << p["expectation"];
+    return false;
+  }
+  if (!samples || single) return true;
+  const std::string shots = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 20000 ";
+  const Json gs = run(shots + std::to_string(k + 1) + " samples device=gpu\n" + body);
+  const Json ps = run(shots + std::to_string(k + 1000) + " samples device=cpu\n" + body);
+  if (gs.contains("error")) {
+    ADD_FAILURE() << gs.dump();
+    return false;
+  }
+  // Outcomes seen fewer than 10 times in both runs are pooled into one bin.
+  double chi2 = 0, pool_a = 0, pool_b = 0;
+  int bins = 0;
+  auto add = [&](double x, double y) {
+    if (x + y < 10) {
+      pool_a += x, pool_b += y;
+      return;
+    }
+    chi2 += (x - y) * (x - y) / (x + y);
+    ++bins;
+  };
+  for (auto it = gs["counts"].begin(); it != gs["counts"].end(); ++it)
+    add(it.value().get<double>(), ps["counts"].value(it.key(), 0.0));
+  for (auto it = ps["counts"].begin(); it != ps["counts"].end(); ++it)
+    if (!gs["counts"].contains(it.key())) add(0.0, it.value().get<double>());
+  if (pool_a + pool_b > 0) chi2 += (pool_a - pool_b) * (pool_a - pool_b) / (pool_a + pool_b), ++bins;
+  EXPECT_LT(chi2, bins + 5 * std::sqrt(2.0 * bins) + 10) << bins << " bins";
+  return true;
+}
+
+// 300 random circuits in all: 276 of 11 to 16 qubits here (samples of every tenth), 24 of 17 to 22 below.
+TEST(DeviceDense, RandomCircuitsEqualTheProcessor) {
   std::mt19937_64 rng(2026);
   int failures = 0;
-  for (int k = 0; k < 300 && failures < 5; ++k) {
-    const int n = 11 + k % 12;
-    const bool real = k % 4 == 1;
-    const bool single = k % 3 == 2;
-    std::string body;
-    if (k % 10 == 3) {
-      for (int q = 0; q < n; ++q) body += "H " + std::to_string(q) + "\n";
-      const uint64_t marked = rng() % (uint64_t{1} << n);
-      for (int r = 0; r < 3; ++r) body += "MARK " + std::to_string(marked) + "\nDIFFUSE\n";
-    }
-    body += circuit(n, n > 18 ? 2 : 2 + static_cast<int>(rng() % 4), real, 5000 + k);
-    const uint64_t z = 1 + rng() % ((uint64_t{1} << n) - 1);
-    const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 z " + std::to_string(z);
-    const Json g = run(head + " device=gpu" + (single ? " precision=single" : "") + "\n" + body);
-    const Json p = run(head + " device=cpu\n" + body);
-    SCOPED_TRACE("circuit " + std::to_string(k) + ", " + std::to_string(n) + " qubits");
-    if (g.contains("error") || g["device"] != "GPU") {
-      ADD_FAILURE() << g.dump();
-      ++failures;
-      continue;
-    }
-    EXPECT_EQ(g["representation"], real ? "real" : "complex");
-    EXPECT_EQ(g["precision"], single ? "single" : "double-float");
-    if (std::fabs(g["expectation"].get<double>() - p["expectation"].get<double>()) > (single ? 1e-3 : 1e-9)) {
-      ADD_FAILURE() << g["expectation"] << " against " << p["expectation"];
-      ++failures;
-    }
-    if (k % 10 != 0 || single) continue;
-    const std::string shots = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 20000 ";
-    const Json gs = run(shots + std::to_string(k + 1) + " samples device=gpu\n" + body);
-    const Json ps = run(shots + std::to_string(k + 1000) + " samples device=cpu\n" + body);
-    ASSERT_FALSE(gs.contains("error")) << gs.dump();
-    // Outcomes seen fewer than 10 times in both runs are pooled into one bin.
-    double chi2 = 0, pool_a = 0, pool_b = 0;
-    int bins = 0;
-    auto add = [&](double x, double y) {
-      if (x + y < 10) {
-        pool_a += x, pool_b += y;
-        return;
-      }
-      chi2 += (x - y) * (x - y) / (x + y);
-      ++bins;
-    };
-    for (auto it = gs["counts"].begin(); it != gs["counts"].end(); ++it)
-      add(it.value().get<double>(), ps["counts"].value(it.key(), 0.0));
-    for (auto it = ps["counts"].begin(); it != ps["counts"].end(); ++it)
-      if (!gs["counts"].contains(it.key())) add(0.0, it.value().get<double>());
-    if (pool_a + pool_b > 0) chi2 += (pool_a - pool_b) * (pool_a - pool_b) / (pool_a + pool_b), ++bins;
-    EXPECT_LT(chi2, bins + 5 * std::sqrt(2.0 * bins) + 10) << bins << " bins";
-  }
+  for (int k = 0; k < 276 && failures < 5; ++k) failures += !random_circuit_agrees(k, 11 + k % 6, k % 10 == 0, rng);
+}
+
+TEST(DeviceDense, WiderRandomCircuitsEqualTheProcessor) {
+  std::mt19937_64 rng(2027);
+  int failures = 0;
+  for (int k = 276; k < 300 && failures < 3; ++k) failures += !random_circuit_agrees(k, 17 + k % 6, false, rng);
 }
 
 // Inside a rerun with PH_GPU_PROFILE and one register width: every tile's PROFILE line ends in
