@@ -132,6 +132,32 @@ TEST(VersucheEcht, BlockQuestionsAgreeWithAStateVector) {
   }
 }
 
+// Exact answers to random playground circuits: every answer is one the numpy state vector gives a
+// probability above 1e-12, written highest qubit first; a circuit without superposition answers its one
+// basis state every time. Skipped while the library answers that it has no such question.
+TEST(VersucheEcht, ExactAnswersAreAnswersOfTheStateVector) {
+  const json faelle = python("/usr/bin/python3 " PH_TESTDATA "/netz_fragen.py 20 20261213");
+  if (faelle.is_null()) GTEST_SKIP() << "no numpy for /usr/bin/python3";
+  const json frage = {{"art", "antworten"}, {"anzahl", 8}};
+  const json fest = alsAuftrag({{"preset", "circuit"}, {"qubits", 3}, {"program", "X0.CX0-2.SWAP1-2"}, {"frage", frage}},
+                               "antworten-fest");
+  if (fest["status"] == "failed" &&
+      fest.value("error", "") == "Der Rechenkern lehnte ab: Tensor-network questions are not available in this build")
+    GTEST_SKIP() << fest["error"];
+  ASSERT_EQ(fest["status"], "completed") << fest.dump();
+  EXPECT_EQ(fest["ergebnis"]["antworten"], json(std::vector<std::string>(8, "011")));
+  int nr = 0;
+  for (const json& f : faelle) {
+    SCOPED_TRACE(f["programm"].get<std::string>());
+    const json auftrag = alsAuftrag({{"preset", "circuit"}, {"qubits", f["qubits"]}, {"program", f["programm"]}, {"frage", frage}},
+                                    "antworten-" + std::to_string(nr++));
+    ASSERT_EQ(auftrag["status"], "completed") << auftrag.dump();
+    const json& antworten = auftrag["ergebnis"]["antworten"];
+    ASSERT_EQ(antworten.size(), 8u) << auftrag["ergebnis"].dump();
+    for (const json& a : antworten) EXPECT_TRUE(f["wahrscheinlich"].contains(a.get<std::string>())) << a;
+  }
+}
+
 // A cancel of the running job reaches the library; the record is "cancelled" at once and stays so.
 TEST(WerkstattEcht, CancelStopsALargeLockSearch) {
   Werkstatt& w = Werkstatt::shared();
