@@ -178,14 +178,15 @@ TEST(WerkstattEcht, CancelStopsALargeLockSearch) {
   EXPECT_EQ(einreichen("a"), std::make_pair(202, abgebrochen));
   // How soon the run stops is the library's matter (it looks at the cancel between its passes); the
   // record must meanwhile stay cancelled and the service closed to other pages.
+  // Sanitizer builds run a pass many times slower; the bound only keeps a stuck run from hanging the test.
   while (w.antwort("GET", "/api/status", std::nullopt).second["busy"] == true &&
-         std::chrono::steady_clock::now() - beginn < std::chrono::seconds(60)) {
+         std::chrono::steady_clock::now() - beginn < std::chrono::seconds(240)) {
     EXPECT_EQ(einreichen("b").first, 409);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   double sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
   std::printf("Abbruch bis Ende des Laufs: %.0f ms\n", sekunden * 1e3);
-  EXPECT_LT(sekunden, 60.0);
+  EXPECT_LT(sekunden, 240.0);
   EXPECT_EQ(w.antwort("GET", "/api/jobs/" + id, std::nullopt).second, abgebrochen);
 }
 
@@ -196,15 +197,19 @@ namespace {
 // The cancel signal belongs to no caller: cancelling a job while another caller's run holds the library
 // (as a Pro-window run would) stops that run, which then reports "Cancelled".
 TEST(WerkstattEcht, CancelOfAJobStopsWhateverRunHoldsTheLibrary) {
+  Werkstatt& w = Werkstatt::shared();
+  for (int i = 0; i < 48000 && w.antwort("GET", "/api/status", std::nullopt).second["busy"] == true; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a job of another test may still end
   json andere;
   std::thread profi([&] { andere = Kern::rechnen("PHASENHOF_CORE_V1 27 2048 42 grover 4711 9099\n\n"); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Werkstatt& w = Werkstatt::shared();
   json koerper = {{"request", {{"preset", "bell"}}}, {"clientKey", "geteilt"}};
   auto [status, auftrag] = w.antwort("POST", "/api/run", koerper.dump());
-  ASSERT_EQ(status, 202);
-  EXPECT_EQ(w.antwort("POST", "/api/cancel", json{{"id", auftrag["id"]}}.dump()).first, 200);
+  EXPECT_EQ(status, 202) << auftrag.dump();
+  if (status == 202) EXPECT_EQ(w.antwort("POST", "/api/cancel", json{{"id", auftrag["id"]}}.dump()).first, 200);
+  else Kern::abbrechen();
   profi.join();
+  if (status != 202) return;
   EXPECT_EQ(andere.value("error", ""), "Cancelled") << andere.dump().substr(0, 200);
   EXPECT_EQ(w.antwort("GET", "/api/jobs/" + auftrag["id"].get<std::string>(), std::nullopt).second["status"], "cancelled");
 }
