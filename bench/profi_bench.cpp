@@ -3,6 +3,7 @@
 // process's peak so far: run one benchmark alone with --benchmark_filter for its own figure).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +48,7 @@ BENCHMARK(Histogramm60)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 void VerlaufLaden(benchmark::State& state) {
   const int laeufe = static_cast<int>(state.range(0));
   const int zeilen = static_cast<int>(state.range(1));
-  const std::filesystem::path wurzel = std::filesystem::temp_directory_path() / "ph-bench-verlauf";
+  const std::filesystem::path wurzel = std::filesystem::temp_directory_path() / ("ph-bench-verlauf-" + std::to_string(getpid()));
   std::filesystem::remove_all(wurzel);
   setenv("XDG_DATA_HOME", wurzel.c_str(), 1);
   for (int i = 0; i < laeufe; ++i) {

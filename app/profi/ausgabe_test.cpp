@@ -1,6 +1,7 @@
 #include "profi/ausgabe.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -27,7 +28,7 @@ Lauf bellLauf() {
 
 // Runs a Python snippet with /usr/bin/python3; its standard output, or nothing when it failed.
 std::optional<std::string> python(const std::string& code, const std::string& argumente = "") {
-  const std::filesystem::path skript = std::filesystem::temp_directory_path() / "ph_ausgabe_test.py";
+  const std::filesystem::path skript = std::filesystem::temp_directory_path() / ("ph_ausgabe_test-" + std::to_string(getpid()) + ".py");
   { std::ofstream(skript) << code; }
   FILE* p = popen(("/usr/bin/python3 " + skript.string() + " " + argumente).c_str(), "r");
   if (p == nullptr) return std::nullopt;
@@ -39,7 +40,10 @@ std::optional<std::string> python(const std::string& code, const std::string& ar
   return aus;
 }
 
-std::filesystem::path tempDatei(const std::string& name) { return std::filesystem::temp_directory_path() / name; }
+// Per process: test programs of other build trees may run the same test at once.
+std::filesystem::path tempDatei(const std::string& name) {
+  return std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name);
+}
 
 TEST(Csv, TheWorkedExamplesExactly) {
   EXPECT_EQ(csv(bellLauf()), "antwort,anzahl,anteil\n\"00\",1030,0.50292969\n\"11\",1018,0.49707031\n");

@@ -1,6 +1,7 @@
 #include "profi/beispiele.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -13,7 +14,8 @@ class BeispieleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     datei_ = std::filesystem::temp_directory_path() /
-             ("ph-beispiele-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
+             ("ph-beispiele-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+              std::to_string(getpid()) + ".json");
   }
   void TearDown() override { std::filesystem::remove(datei_); }
   void schreibe(const std::string& text) { std::ofstream(datei_) << text; }

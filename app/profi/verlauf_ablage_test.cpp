@@ -67,8 +67,10 @@ std::string lies(const std::filesystem::path& p) {
 class VerlaufTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // One folder per test and process: test programs of other build trees may run the same test at once.
     wurzel_ = std::filesystem::temp_directory_path() /
-              ("ph-verlauf-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("ph-verlauf-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
     std::filesystem::remove_all(wurzel_);
     setenv("XDG_DATA_HOME", wurzel_.c_str(), 1);
   }
@@ -211,7 +213,7 @@ TEST_F(VerlaufTest, AKilledWriterLeavesEveryRunFileWhole) {
       const std::optional<Lauf> l = lauf_json::lesenText(lies(eintrag.path()));
       ASSERT_TRUE(l) << name << " in round " << runde;
       if (l->id == anderer.id) continue;
-      EXPECT_TRUE(*l == a || *l == b) << "round " << runde;
+      EXPECT_TRUE(*l == a || *l == b) << name << " (" << l->titel << ") in round " << runde;
       ++nachAbbruch;
     }
     ASSERT_EQ(lies(o / (anderer.id.text() + ".json")), andererInhalt);
