@@ -78,7 +78,10 @@ TEST_F(SeitenTest, PlaygroundBlockQuestionsAgreeWithAStateVector) {
   for (const nlohmann::json& f : nlohmann::json::parse(ausgabe)) {
     SCOPED_TRACE(f.dump());
     std::string offen;
-    for (const auto& q : f["block"]["offen"]) offen += (offen.empty() ? "" : ",") + q.dump();
+    for (const auto& q : f["block"]["offen"]) {
+      if (!offen.empty()) offen += ',';
+      offen += q.dump();
+    }
     const nlohmann::json felder = {{"qubits", f["qubits"].dump()}, {"programm", f["programm"]},
                                    {"frage-art", "block"},         {"frage-offen", offen},
                                    {"frage-bits", f["block"]["bits"]}};
