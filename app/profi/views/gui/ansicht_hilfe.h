@@ -17,6 +17,8 @@ namespace ansicht_test {
 // A GTK application registered (so GTK and gtkmm are set up) but not run: the tests drive the main loop.
 inline Glib::RefPtr<Gtk::Application> anwendung() {
   static auto a = [] {
+    // The views show numbers as German users see them.
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
     auto app = Gtk::Application::create("example.phasenhof.Ansichten", Gio::Application::Flags::NON_UNIQUE);
     app->register_application();
     return app;

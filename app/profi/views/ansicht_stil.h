@@ -1,0 +1,23 @@
+// Shared looks of the Pro window's views: the style sheet (banner tints, caption sizes, the editor font),
+// loaded once per display, the theme colours the diagram draws with, and the accessible label of a widget.
+// Main thread.
+#pragma once
+
+#include <string>
+
+#include <gtkmm/widget.h>
+
+#include "profi/views/schaltbild.h"
+
+namespace ansicht_stil {
+
+// Adds the views' style sheet to the widget's display (once per display).
+void laden(Gtk::Widget& widget);
+
+// The theme's accent, view background and the widget's text colour (the secondary colour is that at 0.55).
+schaltbild::Farben farben(Gtk::Widget& widget);
+
+// Sets the label that assistive technologies read.
+void beschriften(Gtk::Widget& widget, const std::string& text);
+
+}  // namespace ansicht_stil
