@@ -421,3 +421,24 @@ TEST_F(ProfiFensterTest, UmschreibenHinweisFolgtDemFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProfiFensterTest, SuchleisteMitStrgF) {
+  tippenVorbereiten();
+  taste("ctrl+f");
+  ASSERT_TRUE(warteBis([&] { return editor().suche().get_search_mode(); }, 5000));
+  tippen("cx");
+  GtkTextIter a, e;
+  ASSERT_TRUE(warteBis([&] {
+    return gtk_text_buffer_get_selection_bounds(GTK_TEXT_BUFFER(editor().puffer()), &a, &e);
+  }, 5000));
+  gchar* gewaehlt = gtk_text_iter_get_text(&a, &e);
+  EXPECT_STREQ(gewaehlt, "cx");
+  g_free(gewaehlt);
+  ansicht_test::bildschirmfoto("profi-suche");
+  taste("Escape");
+  EXPECT_TRUE(warteBis([&] { return !editor().suche().get_search_mode(); }, 5000));
+}
+
+}  // namespace
