@@ -230,9 +230,10 @@ void answers(benchmark::State& state) {
       j = json::parse(netz::answer_samples(30, gates, 2048, o));
     } catch (const netz::Refusal& r) {
       std::printf("antworten refused: %s\n", r.what());
+      std::fflush(stdout);
     }
   }
-  if (j.value("status", "") == "completed") {
+  if (j.is_object() && j.value("status", "") == "completed") {
     state.counters["gruppe"] = j["ergebnis"]["gruppe"].get<double>();
     state.counters["randverteilungen"] = j["ergebnis"]["randverteilungen"].get<double>();
     state.counters["log10_max"] = j["ergebnis"]["randverteilung_rechenschritte_log10_max"].get<double>();
