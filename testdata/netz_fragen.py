@@ -9,42 +9,16 @@ Qubit j is bit j of the basis index. As on the page, bit texts and answers write
 p[o] belongs to the outcome o whose bit j is the value of the j-th listed open qubit."""
 import json
 import math
+import os
 import sys
 
 import numpy as np
 
-FEST = {
-    "X": np.array([[0, 1], [1, 0]], dtype=complex),
-    "H": np.array([[1, 1], [1, -1]], dtype=complex) / np.sqrt(2),
-    "Z": np.diag([1, -1]).astype(complex),
-    "S": np.diag([1, 1j]),
-    "T": np.diag([1, np.exp(1j * np.pi / 4)]),
-}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference"))
+from statevector import apply  # noqa: E402
 
-
-def gedreht(name, grad):
-    w = grad * math.pi / 180.0
-    c, s = np.cos(w / 2), np.sin(w / 2)
-    return {
-        "RX": np.array([[c, -1j * s], [-1j * s, c]]),
-        "RY": np.array([[c, -s], [s, c]], dtype=complex),
-        "RZ": np.diag([np.exp(-1j * w / 2), np.exp(1j * w / 2)]),
-    }[name]
-
-
-def anwenden(psi, n, m, ziel, kontrollen=()):
-    """The 2x2 matrix m on qubit ziel where every control qubit is 1."""
-    t = psi.reshape([2] * n)  # axis n-1-j is qubit j
-    a = n - 1 - ziel
-    neu = np.moveaxis(np.tensordot(m, t, axes=([1], [a])), 0, a)
-    if kontrollen:
-        maske = np.zeros([2] * n, dtype=bool)
-        idx = [slice(None)] * n
-        for k in kontrollen:
-            idx[n - 1 - k] = 1
-        maske[tuple(idx)] = True
-        neu = np.where(maske, neu, t)
-    return neu.reshape(-1)
+# The one-qubit gates without an angle, in the order the draw picks from.
+FEST = ["X", "H", "Z", "S", "T"]
 
 
 def schaltung(rng, n):
@@ -57,24 +31,21 @@ def schaltung(rng, n):
         while frei and (not bloecke or rng.integers(0, 3)):
             art = int(rng.integers(0, 4))
             if art == 0 or len(frei) < 2:
-                name, q = str(rng.choice(list(FEST))), frei.pop()
+                name, q = str(rng.choice(FEST)), frei.pop()
                 bloecke.append(f"{name}{q}")
-                psi = anwenden(psi, n, FEST[name], q)
+                psi = apply(psi, n, name, [q], [])
             elif art == 1:
                 name, q, grad = str(rng.choice(["RX", "RY", "RZ"])), frei.pop(), int(rng.integers(0, 361))
                 bloecke.append(f"{name}{q}@{grad}")
-                psi = anwenden(psi, n, gedreht(name, grad), q)
+                psi = apply(psi, n, name, [q], [grad * math.pi / 180.0])
             elif art == 2 or len(frei) < 3:
                 name, a, b = str(rng.choice(["CX", "CZ", "SWAP"])), frei.pop(), frei.pop()
                 bloecke.append(f"{name}{a}-{b}")
-                if name == "SWAP":
-                    psi = np.swapaxes(psi.reshape([2] * n), n - 1 - a, n - 1 - b).reshape(-1)
-                else:
-                    psi = anwenden(psi, n, FEST[name[1]], b, (a,))
+                psi = apply(psi, n, name, [a, b], [])
             else:
                 a, b, c = frei.pop(), frei.pop(), frei.pop()
                 bloecke.append(f"CCX{a}-{b}-{c}")
-                psi = anwenden(psi, n, FEST["X"], c, (a, b))
+                psi = apply(psi, n, "CCX", [a, b, c], [])
         schritte.append(",".join(bloecke))
     return ".".join(schritte), psi
 

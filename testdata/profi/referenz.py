@@ -5,58 +5,21 @@ values of random Pauli products, computed with a plain numpy state-vector simula
 Usage: referenz.py COUNT SEED  ->  a JSON list of {"text", "zustand": [[re, im], ...], "produkte": [[p, v], ...]}
 Qubit j is bit j of the basis index."""
 import json
+import os
 import sys
 
 import numpy as np
 
-EINS = {
-    "H": np.array([[1, 1], [1, -1]]) / np.sqrt(2),
-    "X": np.array([[0, 1], [1, 0]]),
-    "Y": np.array([[0, -1j], [1j, 0]]),
-    "Z": np.diag([1, -1]),
-    "S": np.diag([1, 1j]),
-    "SDG": np.diag([1, -1j]),
-    "T": np.diag([1, np.exp(1j * np.pi / 4)]),
-    "TDG": np.diag([1, np.exp(-1j * np.pi / 4)]),
-    "SX": np.array([[0.5 + 0.5j, 0.5 - 0.5j], [0.5 - 0.5j, 0.5 + 0.5j]]),
-    "SXDG": np.array([[0.5 - 0.5j, 0.5 + 0.5j], [0.5 + 0.5j, 0.5 - 0.5j]]),
-}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reference"))
+from statevector import apply  # noqa: E402
 
 
-def gedreht(name, w):
-    c, s = np.cos(w / 2), np.sin(w / 2)
-    return {
-        "RX": np.array([[c, -1j * s], [-1j * s, c]]),
-        "RY": np.array([[c, -s], [s, c]]),
-        "RZ": np.diag([np.exp(-1j * w / 2), np.exp(1j * w / 2)]),
-        "P": np.diag([1, np.exp(1j * w)]),
-    }[name]
+# The one-qubit gates without an angle, in the order the draw picks from.
+EINFACH = ["H", "X", "Y", "Z", "S", "SDG", "T", "TDG", "SX", "SXDG"]
 
 
-def u(t, p, l):
-    c, s = np.cos(t / 2), np.sin(t / 2)
-    return np.array([[c, -np.exp(1j * l) * s], [np.exp(1j * p) * s, np.exp(1j * (p + l)) * c]])
-
-
-def anwenden(psi, n, m, ziel, kontrollen=()):
-    """Applies the 2x2 matrix m to qubit ziel where every control qubit is 1."""
-    t = psi.reshape([2] * n)  # axis n-1-j is qubit j
-    a = n - 1 - ziel
-    neu = np.tensordot(m, t, axes=([1], [a]))
-    neu = np.moveaxis(neu, 0, a)
-    if kontrollen:
-        maske = np.zeros([2] * n, dtype=bool)
-        idx = [slice(None)] * n
-        for k in kontrollen:
-            idx[n - 1 - k] = 1
-        maske[tuple(idx)] = True
-        neu = np.where(maske, neu, t)
-    return neu.reshape(-1)
-
-
-def tausch(psi, n, a, b):
-    t = psi.reshape([2] * n)
-    return np.swapaxes(t, n - 1 - a, n - 1 - b).reshape(-1)
+def anwenden(psi, n, name, qubits, winkel=()):
+    return apply(psi, n, name, list(qubits), list(winkel))
 
 
 def programm(rng, n):
@@ -67,38 +30,38 @@ def programm(rng, n):
         q = [int(x) for x in rng.permutation(n)[:3]]
         w = float(rng.uniform(-4, 4))
         if art == 0:
-            name = str(rng.choice(list(EINS)))
+            name = str(rng.choice(EINFACH))
             zeilen.append(f"{name} {q[0]}")
-            psi = anwenden(psi, n, EINS[name], q[0])
+            psi = anwenden(psi, n, name, [q[0]])
         elif art == 1:
             name = str(rng.choice(["RX", "RY", "RZ", "P"]))
             zeilen.append(f"{name} {q[0]} {w!r}")
-            psi = anwenden(psi, n, gedreht(name, w), q[0])
+            psi = anwenden(psi, n, name, [q[0]], [w])
         elif art == 2:
             t, p, l = (float(x) for x in rng.uniform(-4, 4, 3))
             zeilen.append(f"U {q[0]} {t!r} {p!r} {l!r}")
-            psi = anwenden(psi, n, u(t, p, l), q[0])
+            psi = anwenden(psi, n, "U", [q[0]], [t, p, l])
         elif art == 3:
             name = str(rng.choice(["CX", "CY", "CZ"]))
             zeilen.append(f"{name} {q[0]} {q[1]}")
-            psi = anwenden(psi, n, EINS[name[1]], q[1], (q[0],))
+            psi = anwenden(psi, n, name, q[:2])
         elif art == 4:
             if rng.integers(0, 2):
                 zeilen.append(f"CP {q[0]} {q[1]} {w!r}")
-                psi = anwenden(psi, n, gedreht("P", w), q[1], (q[0],))
+                psi = anwenden(psi, n, "CP", q[:2], [w])
             else:
                 zeilen.append(f"SWAP {q[0]} {q[1]}")
-                psi = tausch(psi, n, q[0], q[1])
+                psi = anwenden(psi, n, "SWAP", q[:2])
         elif n >= 3:
             zeilen.append(f"CCX {q[0]} {q[1]} {q[2]}")
-            psi = anwenden(psi, n, EINS["X"], q[2], (q[0], q[1]))
+            psi = anwenden(psi, n, "CCX", q[:3])
     return zeilen, psi
 
 
 def erwartung(psi, n, produkt):
     phi = psi
     for buchstabe, q in produkt:
-        phi = anwenden(phi, n, EINS[buchstabe], q)
+        phi = anwenden(phi, n, buchstabe, [q])
     return float(np.real(np.vdot(psi, phi)))
 
 
