@@ -12,6 +12,8 @@ const char* kStil = R"css(
 .profi-banner.fehler { background-color: alpha(#e01b24, 0.08); }
 .profi-banner image.fehler { color: #e01b24; }
 .profi-banner image.neutral { color: alpha(@theme_fg_color, 0.55); }
+.profi-titel { font-size: 1.25em; font-weight: bold; }
+.profi-callout { font-size: 0.93em; }
 .profi-klein { font-size: 0.82em; }
 .profi-kleiner { font-size: 0.75em; }
 .profi-editor { font-family: monospace; font-size: 13pt; }

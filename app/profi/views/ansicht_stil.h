@@ -1,6 +1,8 @@
-// Shared looks of the Pro window's views: the style sheet (banner tints, caption sizes, the editor font),
-// loaded once per display, the theme colours the diagram draws with, and the accessible label of a widget.
-// Main thread.
+// Shared looks of the Pro window's views: the style sheet, loaded once per display, the theme colours the
+// diagram draws with, and the accessible label of a widget. Style classes: "profi-banner" with "neutral"
+// or "fehler" (a message row tinted at 0.08, its symbol "neutral" or "fehler"), "profi-titel" (title,
+// bold), "profi-callout", "profi-klein" (caption), "profi-kleiner" (smaller caption), "profi-editor";
+// the themes' "dim-label" (secondary colour), "monospace" and "numeric" are used beside them. Main thread.
 #pragma once
 
 #include <string>

@@ -6,8 +6,8 @@
 
 #include "plattform/symbole.h"
 #include "profi/profi.h"
-#include "profi/views/ergebnis_fortschritt.h"
-#include "profi/views/ergebnis_stil.h"
+#include "profi/views/ansicht_stil.h"
+#include "profi/views/fortschritts_balken.h"
 #include "profi/views/seite_erwartung.h"
 #include "profi/views/seite_haeufig.h"
 #include "profi/views/seite_vergleich.h"
@@ -18,6 +18,13 @@ namespace profi::ansicht {
 namespace {
 
 std::string icon(std::string_view symbol) { return std::string(plattform::iconFuer(symbol)); }
+
+// An image of a symbol of the icon theme (Gtk::Image's string constructor reads a file).
+Gtk::Image* symbolBild(std::string_view symbol) {
+  auto* bild = Gtk::make_managed<Gtk::Image>();
+  bild->set_from_icon_name(icon(symbol));
+  return bild;
+}
 
 Gtk::Label* dimLabel(const std::string& text) {
   auto* l = Gtk::make_managed<Gtk::Label>(text);
@@ -30,7 +37,7 @@ Gtk::Label* dimLabel(const std::string& text) {
 ErgebnisBereich::ErgebnisBereich() : ErgebnisBereich(Profi::shared()) {}
 
 ErgebnisBereich::ErgebnisBereich(Profi& m) : Gtk::Box(Gtk::Orientation::VERTICAL), m_(m) {
-  ergebnisStilEinrichten();
+  ansicht_stil::laden(*this);
   aufbauen();
   m_.signal_gewaehlt_changed().connect(sigc::mem_fun(*this, &ErgebnisBereich::auffrischen));
   m_.signal_verlauf_changed().connect(sigc::mem_fun(*this, &ErgebnisBereich::auffrischen));
@@ -49,10 +56,10 @@ void ErgebnisBereich::aufbauen() {
   titel_.set_xalign(0);
   titel_.set_single_line_mode(true);
   titel_.set_ellipsize(Pango::EllipsizeMode::END);
-  titel_.add_css_class("ph-titel");
+  titel_.add_css_class("profi-titel");
   zusammenfassung_.set_xalign(0);
   zusammenfassung_.set_wrap(true);
-  zusammenfassung_.add_css_class("ph-callout");
+  zusammenfassung_.add_css_class("profi-callout");
   zusammenfassung_.add_css_class("dim-label");
   kopfTexte_.append(titel_);
   kopfTexte_.append(zusammenfassung_);
@@ -62,7 +69,7 @@ void ErgebnisBereich::aufbauen() {
 
   zumEditor_.set_icon_name(icon("square.and.pencil"));
   zumEditor_.set_tooltip_text("Programm und Einstellungen in den Editor laden");
-  zugaenglichBenennen(zumEditor_, "In den Editor");
+  ansicht_stil::beschriften(zumEditor_, "In den Editor");
   zumEditor_.set_valign(Gtk::Align::CENTER);
   zumEditor_.signal_clicked().connect([this] {
     if (const Lauf* lauf = m_.gewaehlt()) {
@@ -86,7 +93,7 @@ void ErgebnisBereich::aufbauen() {
   }
   ausgabe_.set_menu_model(menue);
   auto* ausgabeInhalt = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  ausgabeInhalt->append(*Gtk::make_managed<Gtk::Image>(icon("square.and.arrow.up")));
+  ausgabeInhalt->append(*symbolBild("square.and.arrow.up"));
   ausgabeInhalt->append(*Gtk::make_managed<Gtk::Label>("Ausgeben"));
   ausgabe_.set_child(*ausgabeInhalt);
   ausgabe_.set_tooltip_text("Ergebnis als JSON, CSV oder NumPy-Datei sichern");
@@ -100,7 +107,7 @@ void ErgebnisBereich::aufbauen() {
   laufReihe_.set_margin_bottom(8);
   laufReihe_.append(laufSpinner_);
   laufReihe_.append(*dimLabel("Rechnet …"));
-  Gtk::ProgressBar* laufBalken = neuerFortschrittsBalken();
+  auto* laufBalken = Gtk::make_managed<FortschrittsBalken>();
   laufBalken->set_hexpand(true);
   laufReihe_.append(*laufBalken);
   mitLauf_.append(laufReihe_);
@@ -109,9 +116,10 @@ void ErgebnisBereich::aufbauen() {
   meldungReihe_.set_margin_start(14);
   meldungReihe_.set_margin_end(14);
   meldungReihe_.set_margin_bottom(8);
-  meldungReihe_.add_css_class("ph-meldung-rot");
-  auto* zeichen = Gtk::make_managed<Gtk::Image>(icon("exclamationmark.triangle.fill"));
-  zeichen->add_css_class("ph-rot");
+  meldungReihe_.add_css_class("profi-banner");
+  meldungReihe_.add_css_class("fehler");
+  auto* zeichen = symbolBild("exclamationmark.triangle.fill");
+  zeichen->add_css_class("fehler");
   zeichen->set_valign(Gtk::Align::START);
   meldungReihe_.append(*zeichen);
   meldung_.set_xalign(0);
@@ -123,7 +131,7 @@ void ErgebnisBereich::aufbauen() {
   schliessen->set_icon_name(icon("xmark"));
   schliessen->add_css_class("flat");
   schliessen->set_valign(Gtk::Align::START);
-  zugaenglichBenennen(*schliessen, "Meldung schließen");
+  ansicht_stil::beschriften(*schliessen, "Meldung schließen");
   schliessen->signal_clicked().connect([this] { m_.setzeErgebnisMeldung(std::nullopt); });
   meldungReihe_.append(*schliessen);
   mitLauf_.append(meldungReihe_);
@@ -148,8 +156,8 @@ void ErgebnisBereich::aufbauen() {
     const guint i = liste_.get_selected();
     if (!setztWahl_ && i < ergebnis::kSeiten.size()) setzeSeite(std::string(ergebnis::kSeiten[i].name));
   });
-  zugaenglichBenennen(knoepfe_, "Ansicht");
-  zugaenglichBenennen(liste_, "Ansicht");
+  ansicht_stil::beschriften(knoepfe_, "Ansicht");
+  ansicht_stil::beschriften(liste_, "Ansicht");
   wahl_.anfuegen(knoepfe_);
   wahl_.anfuegen(liste_);
   wahl_.set_margin_start(14);
@@ -169,9 +177,10 @@ void ErgebnisBereich::aufbauen() {
   rechnet_.set_valign(Gtk::Align::CENTER);
   rechnet_.set_halign(Gtk::Align::CENTER);
   rechnetSpinner_.set_size_request(32, 32);
+  ansicht_stil::beschriften(rechnetSpinner_, std::string(ergebnis::kRechnetOhneLauf));
   rechnet_.append(rechnetSpinner_);
   rechnet_.append(*Gtk::make_managed<Gtk::Label>(std::string(ergebnis::kRechnetOhneLauf)));
-  Gtk::ProgressBar* rechnetBalken = neuerFortschrittsBalken();
+  auto* rechnetBalken = Gtk::make_managed<FortschrittsBalken>();
   rechnetBalken->set_size_request(240, -1);
   rechnetBalken->set_halign(Gtk::Align::CENTER);
   rechnet_.append(*rechnetBalken);
@@ -181,12 +190,12 @@ void ErgebnisBereich::aufbauen() {
   leer_.set_valign(Gtk::Align::CENTER);
   leer_.set_halign(Gtk::Align::CENTER);
   leer_.set_margin(24);
-  auto* bild = Gtk::make_managed<Gtk::Image>(icon("function"));
+  auto* bild = symbolBild("function");
   bild->set_pixel_size(48);
   bild->add_css_class("dim-label");
   leer_.append(*bild);
   auto* leerTitel = Gtk::make_managed<Gtk::Label>(std::string(ergebnis::kLeerTitel));
-  leerTitel->add_css_class("ph-titel");
+  leerTitel->add_css_class("profi-titel");
   leer_.append(*leerTitel);
   auto* leerText = dimLabel(std::string(ergebnis::kLeerText));
   leerText->set_wrap(true);

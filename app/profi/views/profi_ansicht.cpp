@@ -3,7 +3,6 @@
 #include "plattform/vorgaben.h"
 #include "profi/profi.h"
 #include "profi/views/ansicht_stil.h"
-#include "profi/views/leeres_ergebnis.h"
 
 ProfiAnsicht::ProfiAnsicht() : ProfiAnsicht(Profi::shared(), plattform::Vorgaben::global()) {}
 
@@ -12,7 +11,7 @@ ProfiAnsicht::ProfiAnsicht(Profi& m, plattform::Vorgaben& vorgaben)
   set_size_request(1100, 660);
   verlauf_.set_size_request(kVerlaufMin, -1);
   editor_.set_size_request(kEditorMin, -1);
-  ergebnis_ = Gtk::make_managed<LeeresErgebnis>(m);
+  ergebnis_ = Gtk::make_managed<profi::ansicht::ErgebnisBereich>(m);
   ergebnis_->set_size_request(kErgebnisMin, -1);
 
   rechts_.set_start_child(editor_);

@@ -7,6 +7,7 @@
 #include <gtkmm/paned.h>
 
 #include "profi/views/editor_bereich.h"
+#include "profi/views/ergebnis_bereich.h"
 #include "profi/views/verlauf_liste.h"
 
 class Profi;
@@ -26,8 +27,7 @@ class ProfiAnsicht : public Gtk::Paned {
   VerlaufListe& verlauf() { return verlauf_; }
   EditorBereich& editor() { return editor_; }
   Gtk::Paned& rechts() { return rechts_; }
-  // The right pane's content (the results pane replaces the placeholder).
-  Gtk::Widget& ergebnis() { return *ergebnis_; }
+  profi::ansicht::ErgebnisBereich& ergebnis() { return *ergebnis_; }
 
  private:
   void begrenzen();
@@ -35,5 +35,5 @@ class ProfiAnsicht : public Gtk::Paned {
   VerlaufListe verlauf_;
   Gtk::Paned rechts_{Gtk::Orientation::HORIZONTAL};
   EditorBereich editor_;
-  Gtk::Widget* ergebnis_ = nullptr;
+  profi::ansicht::ErgebnisBereich* ergebnis_ = nullptr;  // managed, the right pane
 };

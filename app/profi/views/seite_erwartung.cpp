@@ -1,8 +1,8 @@
 #include "profi/views/seite_erwartung.h"
 
 #include "profi/profi.h"
-#include "profi/views/ergebnis_fortschritt.h"
-#include "profi/views/ergebnis_stil.h"
+#include "profi/views/ansicht_stil.h"
+#include "profi/views/fortschritts_balken.h"
 #include "profi/views/seite_erwartung_modell.h"
 
 namespace profi::ansicht {
@@ -16,7 +16,7 @@ Gtk::Label* neuesLabel(const std::string& text) {
 
 }  // namespace
 
-ErwartungsAnsicht::ErwartungsAnsicht(Profi& m) : m_(m), fortschritt_(neuerFortschrittsBalken()) {
+ErwartungsAnsicht::ErwartungsAnsicht(Profi& m) : m_(m), fortschritt_(Gtk::make_managed<FortschrittsBalken>()) {
   rollen_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   rollen_.set_overlay_scrolling(false);
   rollen_.set_vexpand(true);
@@ -35,7 +35,7 @@ ErwartungsAnsicht::ErwartungsAnsicht(Profi& m) : m_(m), fortschritt_(neuerFortsc
   zSatz_.set_hexpand(true);
   zSatz_.add_css_class("dim-label");
   zAngebot_.append(zSatz_);
-  zugaenglichBenennen(zKnopf_, "Z je Qubit rechnen");
+  ansicht_stil::beschriften(zKnopf_, "Z je Qubit rechnen");
   zKnopf_.signal_clicked().connect([this] {
     if (lauf_) m_.zJeQubit(*lauf_);
   });
@@ -48,7 +48,7 @@ ErwartungsAnsicht::ErwartungsAnsicht(Profi& m) : m_(m), fortschritt_(neuerFortsc
   zZeile_.set_selectable(true);
   zZeile_.set_wrap(true);
   zZeile_.add_css_class("monospace");
-  zZeile_.add_css_class("ph-caption");
+  zZeile_.add_css_class("profi-klein");
   zErgebnis_.append(zZeile_);
   zErgebnis_.set_margin(10);
   zGruppe_.set_child(zAngebot_);
@@ -62,7 +62,7 @@ ErwartungsAnsicht::ErwartungsAnsicht(Profi& m) : m_(m), fortschritt_(neuerFortsc
   // Return sends the text also while a computation runs; the model then ignores it.
   produkt_.signal_activate().connect([this] { produktRechnen(); });
   produktReihe_.append(produkt_);
-  zugaenglichBenennen(produktKnopf_, "Pauli-Produkt rechnen");
+  ansicht_stil::beschriften(produktKnopf_, "Pauli-Produkt rechnen");
   produktKnopf_.signal_clicked().connect([this] { produktRechnen(); });
   produktReihe_.append(produktKnopf_);
   produktSpalte_.append(produktReihe_);

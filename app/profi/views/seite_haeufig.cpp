@@ -64,7 +64,7 @@ HaeufigkeitsAnsicht::HaeufigkeitsAnsicht() {
   set_spacing(10);
   set_margin(14);
   zusammenfassung_.set_xalign(0);
-  zusammenfassung_.add_css_class("ph-callout");
+  zusammenfassung_.add_css_class("profi-callout");
   zusammenfassung_.add_css_class("dim-label");
   append(zusammenfassung_);
   schaubild_.set_hexpand(true);

@@ -54,12 +54,12 @@ VergleichsAnsicht::VergleichsAnsicht(Profi& m) : m_(m) {
   spalte_.append(wahlReihe_);
 
   abstand_.set_xalign(0);
-  abstand_.add_css_class("ph-titel");
+  abstand_.add_css_class("profi-titel");
   abstand_.add_css_class("numeric");
   abstand_.set_selectable(true);
   erklaerung_.set_xalign(0);
   erklaerung_.set_wrap(true);
-  erklaerung_.add_css_class("ph-callout");
+  erklaerung_.add_css_class("profi-callout");
   erklaerung_.add_css_class("dim-label");
   gruppenSpalte_.append(abstand_);
   gruppenSpalte_.append(erklaerung_);

@@ -4,7 +4,7 @@
 #include <gtkmm/signallistitemfactory.h>
 
 #include "profi/profi.h"
-#include "profi/views/ergebnis_fortschritt.h"
+#include "profi/views/fortschritts_balken.h"
 #include "profi/views/seite_zustand_modell.h"
 
 namespace profi::ansicht {
@@ -46,7 +46,7 @@ Glib::RefPtr<Gtk::ColumnViewColumn> spalte(const char* titel, std::string zustan
 
 }  // namespace
 
-ZustandsAnsicht::ZustandsAnsicht(Profi& m) : m_(m), fortschritt_(neuerFortschrittsBalken()) {
+ZustandsAnsicht::ZustandsAnsicht(Profi& m) : m_(m), fortschritt_(Gtk::make_managed<FortschrittsBalken>()) {
   set_spacing(10);
   set_margin(14);
   satz_.set_xalign(0);
@@ -84,7 +84,7 @@ void ZustandsAnsicht::zeige(const Lauf& lauf) {
   const zustand::Gesicht g = zustand::gesicht(lauf);
   const bool laeuft = m_.laeuft();
 
-  satz_.remove_css_class("ph-callout");
+  satz_.remove_css_class("profi-callout");
   switch (g) {
     case zustand::Gesicht::dynamisch:
       satz_.set_text(std::string(zustand::kDynamisch));
@@ -94,7 +94,7 @@ void ZustandsAnsicht::zeige(const Lauf& lauf) {
       break;
     case zustand::Gesicht::liste:
       satz_.set_text(zustand::listenSatz(lauf.zustand->size()));
-      satz_.add_css_class("ph-callout");
+      satz_.add_css_class("profi-callout");
       break;
     case zustand::Gesicht::angebot:
       break;

@@ -227,7 +227,10 @@ TEST_F(ProfiFensterTest, RechnenVerlaufUndAbbrechen) {
   ASSERT_TRUE(warteBis([&] { return m->laeuft(); }));
   ansicht_test::pumpen(400);
   EXPECT_TRUE(bereich().leiste().abbrechen().get_mapped());
-  EXPECT_TRUE(zeigt(ansicht->ergebnis(), "Rechnet auf diesem Rechner …"));
+  // The run shown so far stays with the running row under its header; no export while it runs.
+  EXPECT_EQ(ansicht->ergebnis().gesicht(), profi::ansicht::ergebnis::Gesicht::lauf);
+  EXPECT_TRUE(zeigt(ansicht->ergebnis(), "Rechnet …"));
+  EXPECT_TRUE(zeigt(ansicht->ergebnis(), "Bell-Paar"));
   ansicht_test::bildschirmfoto("profi-rechnet");
   bereich().leiste().abbrechen().activate();
   ASSERT_TRUE(warteBis([&] { return !m->laeuft(); }, 60000));
