@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "core/numtext.h"
+#include "numtext/numtext.h"
 #include "core/run/runner.h"
 #include "core/workers.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/processor_run.h"
 #include "core/state.h"
-#include "core/testing_ops.h"
+#include "core/ops_testing.h"
 #include "structured/split.h"
 #include "structured/split_sim.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/run/clifford_fast.h"
-#include "core/numtext.h"
 #include "core/phasenhof.h"
 #include "core/program.h"
+#include "core/run/clifford_fast.h"
+#include "numtext/numtext.h"
 #include "stabilizer/pauli_sum_run.h"
 #include "stabilizer/stabilizer_run.h"
 

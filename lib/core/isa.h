@@ -1,5 +1,7 @@
 // Which vector instruction set the hand-tuned kernels use: the best one this processor has, found once
 // on first use. Tests and benchmarks may force a lesser one (call it only while no pool job runs).
+// A kernel with variants defines one function per set (the wider ones marked PH_TARGET_AVX2 and
+// PH_TARGET_AVX512, x86-64 only) and takes the one `for_isa(active_isa(), ...)` returns.
 #pragma once
 
 namespace ph {
@@ -16,5 +18,21 @@ Isa active_isa();
 bool select_isa(Isa isa);
 
 const char* isa_name(Isa isa);
+
+#if defined(__x86_64__)
+#define PH_TARGET_AVX2 __attribute__((target("avx2,fma")))
+#define PH_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx2,fma")))
+#define PH_X86_ONLY(f) f
+#else
+#define PH_X86_ONLY(f) nullptr
+#endif
+
+// The variant for `isa`: the widest one not beyond it that was built (null variants are skipped).
+template <class Fn>
+Fn for_isa(Isa isa, Fn plain, Fn avx2, Fn avx512) {
+  if (isa == Isa::avx512 && avx512 != nullptr) return avx512;
+  if (isa != Isa::plain && avx2 != nullptr) return avx2;
+  return plain;
+}
 
 }  // namespace ph

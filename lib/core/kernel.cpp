@@ -65,9 +65,7 @@ void pair_stretches(uint64_t begin, uint64_t end, int t, F&& f) {
 const AmpLoops& amp_loops_plain() { return kPlain; }
 
 const AmpLoops& amp_loops(Isa isa) {
-  if (isa == Isa::avx512 && amp_loops_avx512() != nullptr) return *amp_loops_avx512();
-  if (isa != Isa::plain && amp_loops_avx2() != nullptr) return *amp_loops_avx2();
-  return kPlain;
+  return *for_isa<const AmpLoops*>(isa, &kPlain, amp_loops_avx2(), amp_loops_avx512());
 }
 
 void kernel(cplx* amps, const Op& op, unsigned long long begin, unsigned long long end) {

@@ -15,16 +15,13 @@ namespace ph {
 
 namespace {
 
-#define PH_AVX2 __attribute__((target("avx2,fma")))
-#define PH_AVX512 __attribute__((target("avx512f,avx512dq,avx2,fma")))
-
 // ---- AVX2: two complex numbers per register ----
 
-PH_AVX2 inline __m256d cmul_avx2(__m256d x, __m256d cr, __m256d ci) {
+PH_TARGET_AVX2 inline __m256d cmul_avx2(__m256d x, __m256d cr, __m256d ci) {
   return _mm256_addsub_pd(_mm256_mul_pd(cr, x), _mm256_mul_pd(ci, _mm256_permute_pd(x, 0x5)));
 }
 
-PH_AVX2 void scale_avx2(double* x, uint64_t count, double cr, double ci) {
+PH_TARGET_AVX2 void scale_avx2(double* x, uint64_t count, double cr, double ci) {
   const __m256d r = _mm256_set1_pd(cr), i = _mm256_set1_pd(ci);
   uint64_t k = 0;
   for (; k + 2 <= count; k += 2) _mm256_storeu_pd(x + 2 * k, cmul_avx2(_mm256_loadu_pd(x + 2 * k), r, i));
@@ -36,7 +33,7 @@ PH_AVX2 void scale_avx2(double* x, uint64_t count, double cr, double ci) {
   }
 }
 
-PH_AVX2 void pairs_avx2(double* x0, double* x1, uint64_t count, const double* m) {
+PH_TARGET_AVX2 void pairs_avx2(double* x0, double* x1, uint64_t count, const double* m) {
   const __m256d m00r = _mm256_set1_pd(m[0]), m00i = _mm256_set1_pd(m[1]);
   const __m256d m01r = _mm256_set1_pd(m[2]), m01i = _mm256_set1_pd(m[3]);
   const __m256d m10r = _mm256_set1_pd(m[4]), m10i = _mm256_set1_pd(m[5]);
@@ -55,7 +52,7 @@ PH_AVX2 void pairs_avx2(double* x0, double* x1, uint64_t count, const double* m)
   if (k < count) amp_loops_plain().pairs(x0 + 2 * k, x1 + 2 * k, count - k, m);
 }
 
-PH_AVX2 void adjacent_avx2(double* x, uint64_t count, const double* m) {
+PH_TARGET_AVX2 void adjacent_avx2(double* x, uint64_t count, const double* m) {
   // One pair per register: [a0 | a1] -> [m00 a0 + m01 a1 | m10 a0 + m11 a1].
   const __m256d cr0 = _mm256_setr_pd(m[0], m[0], m[4], m[4]), ci0 = _mm256_setr_pd(m[1], m[1], m[5], m[5]);
   const __m256d cr1 = _mm256_setr_pd(m[2], m[2], m[6], m[6]), ci1 = _mm256_setr_pd(m[3], m[3], m[7], m[7]);
@@ -68,7 +65,7 @@ PH_AVX2 void adjacent_avx2(double* x, uint64_t count, const double* m) {
   }
 }
 
-PH_AVX2 void table_avx2(double* x, const double* dr, const double* di, uint64_t count) {
+PH_TARGET_AVX2 void table_avx2(double* x, const double* dr, const double* di, uint64_t count) {
   uint64_t k = 0;
   for (; k + 2 <= count; k += 2) {
     const __m256d r = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(dr + k)), 0x50);
@@ -80,22 +77,22 @@ PH_AVX2 void table_avx2(double* x, const double* dr, const double* di, uint64_t 
 
 // ---- AVX-512: four complex numbers per register ----
 
-PH_AVX512 inline __m512d addsub512(__m512d t, __m512d u) {
+PH_TARGET_AVX512 inline __m512d addsub512(__m512d t, __m512d u) {
   return _mm512_fmaddsub_pd(_mm512_set1_pd(1.0), t, u);  // even lanes t - u, odd lanes t + u
 }
 
-PH_AVX512 inline __m512d cmul512(__m512d x, __m512d cr, __m512d ci) {
+PH_TARGET_AVX512 inline __m512d cmul512(__m512d x, __m512d cr, __m512d ci) {
   return _mm512_fmaddsub_pd(cr, x, _mm512_mul_pd(ci, _mm512_permute_pd(x, 0x55)));
 }
 
-PH_AVX512 void scale_avx512(double* x, uint64_t count, double cr, double ci) {
+PH_TARGET_AVX512 void scale_avx512(double* x, uint64_t count, double cr, double ci) {
   const __m512d r = _mm512_set1_pd(cr), i = _mm512_set1_pd(ci);
   uint64_t k = 0;
   for (; k + 4 <= count; k += 4) _mm512_storeu_pd(x + 2 * k, cmul512(_mm512_loadu_pd(x + 2 * k), r, i));
   if (k < count) scale_avx2(x + 2 * k, count - k, cr, ci);
 }
 
-PH_AVX512 void pairs_avx512(double* x0, double* x1, uint64_t count, const double* m) {
+PH_TARGET_AVX512 void pairs_avx512(double* x0, double* x1, uint64_t count, const double* m) {
   const __m512d m00r = _mm512_set1_pd(m[0]), m00i = _mm512_set1_pd(m[1]);
   const __m512d m01r = _mm512_set1_pd(m[2]), m01i = _mm512_set1_pd(m[3]);
   const __m512d m10r = _mm512_set1_pd(m[4]), m10i = _mm512_set1_pd(m[5]);
@@ -114,7 +111,7 @@ PH_AVX512 void pairs_avx512(double* x0, double* x1, uint64_t count, const double
   if (k < count) pairs_avx2(x0 + 2 * k, x1 + 2 * k, count - k, m);
 }
 
-PH_AVX512 void adjacent_avx512(double* x, uint64_t count, const double* m) {
+PH_TARGET_AVX512 void adjacent_avx512(double* x, uint64_t count, const double* m) {
   // Two pairs per register: [a0 a1 | b0 b1].
   const __m512d cr0 = _mm512_setr_pd(m[0], m[0], m[4], m[4], m[0], m[0], m[4], m[4]);
   const __m512d ci0 = _mm512_setr_pd(m[1], m[1], m[5], m[5], m[1], m[1], m[5], m[5]);
@@ -132,7 +129,7 @@ PH_AVX512 void adjacent_avx512(double* x, uint64_t count, const double* m) {
   if (k < count) adjacent_avx2(x + 4 * k, count - k, m);
 }
 
-PH_AVX512 void table_avx512(double* x, const double* dr, const double* di, uint64_t count) {
+PH_TARGET_AVX512 void table_avx512(double* x, const double* dr, const double* di, uint64_t count) {
   const __m512i spread = _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3);
   uint64_t k = 0;
   for (; k + 4 <= count; k += 4) {

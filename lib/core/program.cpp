@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/numtext.h"
 #include "core/run_state.h"
+#include "numtext/numtext.h"
 
 namespace ph {
 
@@ -254,7 +254,6 @@ ProgramHeader read_header(std::string_view text, size_t* body_start) {
   }
   run_options.device = h.device;
   run_options.precision = h.precision;
-  run_options.method_mps = h.method_mps;
 
   // 6. Seed.
   if (!parse_digits(seed_word, 19, &h.seed)) fail("Invalid seed");

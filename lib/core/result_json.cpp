@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "core/numtext.h"
 #include "core/workers.h"
+#include "numtext/numtext.h"
 
 namespace ph {
 

@@ -16,11 +16,11 @@ extern std::atomic<uint8_t> cancel_flag;
 extern std::atomic<uint64_t> progress_total;
 extern std::atomic<uint64_t> progress_done;
 
-// Run-wide header options of the run in progress (reset by the header reader).
+// The header's device and precision choice of the run in progress (set by the header reader), for the
+// graphics-card and sector code that is reached below the method entry.
 struct RunOptions {
   Device device = Device::kAuto;
   Precision precision = Precision::kUnset;
-  bool method_mps = false;
 };
 extern RunOptions run_options;
 

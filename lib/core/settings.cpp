@@ -7,7 +7,7 @@
 #include <limits>
 #include <mutex>
 
-#include "core/numtext.h"
+#include "numtext/numtext.h"
 
 namespace ph {
 

@@ -6,7 +6,7 @@
 
 #include "core/compile.h"
 #include "core/state.h"
-#include "core/testing_ops.h"
+#include "core/ops_testing.h"
 
 namespace ph {
 namespace {

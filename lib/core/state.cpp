@@ -8,6 +8,7 @@
 #endif
 #include <stdexcept>
 
+#include "core/blocked.h"
 #include "core/compensated.h"
 #include "core/kernel.h"
 #include "core/workers.h"
@@ -96,6 +97,17 @@ void State::full(const Op& op) {
   if (op.kind < kMatrix || op.kind > kDiagonal) throw std::logic_error("not a kernel op");
   cplx* data = amps.data;
   parallel(range, [data, &op](unsigned long long b, unsigned long long e) { kernel(data, op, b, e); });
+}
+
+void State::blocked(const std::vector<Op>& ops, unsigned long first, unsigned long last, int bits) {
+  if (bits < 0 || bits > n) throw std::logic_error("block wider than the state");
+  if (first >= last) return;
+  check_block_run(ops, first, last, bits);
+  cplx* data = amps.data;
+  const unsigned long long blocks = 1ULL << (n - bits);
+  chunks(blocks, blocked_parts(n, bits), [&](int, unsigned long long b, unsigned long long e) {
+    blocked_body(data, bits, ops, first, last, b, e);
+  });
 }
 
 void State::flip(int q) {

@@ -1,7 +1,7 @@
 // Finishing a read: the static/dynamic decision and the native instruction lines.
 #include <cstdint>
 
-#include "core/numtext.h"
+#include "numtext/numtext.h"
 #include "qasm/fehler.h"
 #include "qasm/leser.h"
 

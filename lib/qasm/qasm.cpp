@@ -3,7 +3,8 @@
 #include <exception>
 
 #include "core/error_json.h"
-#include "core/numtext.h"
+#include "numtext/json_escape.h"
+#include "numtext/numtext.h"
 #include "qasm/leser.h"
 
 namespace ph::qasm {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "core/amps.h"
-#include "core/numtext.h"
+#include "numtext/numtext.h"
 #include "core/run_state.h"
 #include "core/workers.h"
 #include "gpu/gpu_state.h"

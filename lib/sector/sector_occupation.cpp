@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/numtext.h"
+#include "numtext/numtext.h"
 
 namespace sektor_cpu {
 

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/numtext.h"
+#include "numtext/numtext.h"
 #include "core/phasenhof.h"
 #include "core/run/runner.h"
 #include "core/workers.h"

@@ -5,11 +5,11 @@
 #include <map>
 #include <stdexcept>
 
-#include "stabilizer/reference_test_util.h"
+#include "stabilizer/stabilizer_testing.h"
 
 namespace {
 
-using reftest::gate;
+using ph::testing::gate;
 
 std::vector<uint64_t> mask_words(int n, uint64_t mask) {
   std::vector<uint64_t> w((n + 63) / 64, 0);
@@ -96,7 +96,7 @@ TEST(Clifford, RandomProgramsMatchReference) {
   int fixed = 0;
   for (int round = 0; round < 12; ++round) {
     const int n = 25 + static_cast<int>(gen() % 36);
-    const auto gates = reftest::random_clifford(n, 40 * n, gen, round % 2 ? 4 : 1 << 30);
+    const auto gates = ph::testing::random_clifford(n, 40 * n, gen, round % 2 ? 4 : 1 << 30);
     cl::Clifford t(n);
     for (const auto& g : gates) t.apply(g);
     ph::Rng rng(round);
@@ -106,7 +106,7 @@ TEST(Clifford, RandomProgramsMatchReference) {
       uint64_t mask = gen() & all;
       if (m < 8) mask &= gen() & gen();  // sparse masks too
       if (mask == 0) continue;
-      const double want = reftest::reference_z(n, gates, mask);
+      const double want = ph::testing::reference_z(n, gates, mask);
       ASSERT_EQ(t.expect_z(mask_words(n, mask)), want) << "n=" << n << " mask=" << mask;
       if (want != 0.0) {
         ++fixed;
@@ -123,8 +123,8 @@ TEST(Clifford, SmallSampleHistogramMatchesDense) {
   std::mt19937_64 gen(99);
   for (int round = 0; round < 6; ++round) {
     const int n = 3 + round;
-    const auto gates = reftest::random_clifford(n, 30, gen);
-    reftest::Dense d(n);
+    const auto gates = ph::testing::random_clifford(n, 30, gen);
+    ph::testing::Dense d(n);
     cl::Clifford t(n);
     for (const auto& g : gates) {
       d.apply(g);
@@ -164,13 +164,13 @@ namespace {
 TEST(Clifford, MultiWordRowsMatchReference) {
   std::mt19937_64 gen(64);
   const int n = 100;
-  const auto gates = reftest::random_clifford(n, 3000, gen, 6);
+  const auto gates = ph::testing::random_clifford(n, 3000, gen, 6);
   cl::Clifford t(n);
   for (const auto& g : gates) t.apply(g);
   int fixed = 0;
   for (int m = 0; m < 300; ++m) {
     const uint64_t mask = gen() | 1;
-    const double want = reftest::reference_z(n, gates, mask);
+    const double want = ph::testing::reference_z(n, gates, mask);
     fixed += want != 0.0;
     ASSERT_EQ(t.expect_z({mask, 0}), want) << mask;
   }

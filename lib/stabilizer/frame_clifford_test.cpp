@@ -4,11 +4,11 @@
 
 #include <random>
 
-#include "stabilizer/frame_testing.h"
+#include "stabilizer/stabilizer_testing.h"
 
 namespace {
 
-using frame_testing::C;
+using ph::testing::C;
 
 // Matrix of i^phase·X^x·Z^z on `k` qubits (bit w of an index is qubit w).
 std::vector<C> pauli_matrix(const ps::Pauli& p, int k) {
@@ -46,8 +46,8 @@ TEST(FrameClifford, ConjugationMatchesGateMatrices) {
   const char* names[] = {"I", "H", "S", "SDG", "X", "Y", "Z", "CX", "CY", "CZ", "SWAP"};
   for (uint8_t code = 0; code <= 10; ++code) {
     const bool two = code >= rf::kCX;
-    const auto g = two ? frame_testing::gate(names[code], {0, 1}) : frame_testing::gate(names[code], {0});
-    const std::vector<C> u1 = frame_testing::matrix(g);
+    const auto g = two ? ph::testing::gate(names[code], {0, 1}) : ph::testing::gate(names[code], {0});
+    const std::vector<C> u1 = ph::testing::matrix(g);
     // Extend a one-qubit gate to two qubits (identity on qubit 1).
     std::vector<C> u(16, 0);
     if (two) {

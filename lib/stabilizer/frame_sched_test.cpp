@@ -9,12 +9,12 @@
 #include "core/settings.h"
 #include "stabilizer/frame_batch.h"
 #include "stabilizer/frame_program.h"
-#include "stabilizer/frame_testing.h"
+#include "stabilizer/stabilizer_testing.h"
 #include "stabilizer/frame_tree.h"
 
 namespace {
 
-using frame_testing::gate;
+using ph::testing::gate;
 
 // A base with the identity frame whose kept rotations are the given physical Paulis, as T gates.
 struct Fixture {
@@ -132,16 +132,16 @@ TEST_F(FrameSched, DeferredModeMeasuresOneQubitPerParity) {
 
 // Probabilities of ∏ exp(−i·π/8·P_k)|0…0⟩ (the fixture's rotations are T gates).
 std::vector<double> rotated_probabilities(int n, const std::vector<ps::Pauli>& paulis) {
-  std::vector<frame_testing::C> a(size_t{1} << n, 0);
+  std::vector<ph::testing::C> a(size_t{1} << n, 0);
   a[0] = 1;
   const double c = std::cos(std::acos(-1.0) / 8), s = std::sin(std::acos(-1.0) / 8);
   for (const ps::Pauli& p : paulis) {
-    std::vector<frame_testing::C> pa(a.size());
+    std::vector<ph::testing::C> pa(a.size());
     for (uint64_t j = 0; j < a.size(); ++j)
-      pa[j ^ p.x] = std::pow(frame_testing::C(0, 1), p.phase) * ((std::popcount(p.z & j) & 1) ? -1.0 : 1.0) * a[j];
-    for (size_t j = 0; j < a.size(); ++j) a[j] = c * a[j] - frame_testing::C(0, s) * pa[j];
+      pa[j ^ p.x] = std::pow(ph::testing::C(0, 1), p.phase) * ((std::popcount(p.z & j) & 1) ? -1.0 : 1.0) * a[j];
+    for (size_t j = 0; j < a.size(); ++j) a[j] = c * a[j] - ph::testing::C(0, s) * pa[j];
   }
-  return frame_testing::probabilities(a);
+  return ph::testing::probabilities(a);
 }
 
 TEST_F(FrameSched, QubitModeBeyond1500RotationsIsExact) {

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "stabilizer/reference_test_util.h"
+#include "stabilizer/stabilizer_testing.h"
 
 namespace {
 
-using reftest::gate;
+using ph::testing::gate;
 
 TEST(PauliSumRun, MatchesDenseAndCountsRotations) {
   std::vector<ph::Gate> gates = {gate("H", {0}), gate("T", {0}),          gate("CX", {0, 1}), gate("RY", {1}, {0.4}),
                                  gate("S", {2}), gate("H", {2}),          gate("TDG", {2}),   gate("CZ", {2, 0}),
                                  gate("P", {0}, {1.1}), gate("RX", {2}, {-2.0}), gate("H", {0}), gate("SWAP", {1, 2})};
-  reftest::Dense d(3);
+  ph::testing::Dense d(3);
   for (const auto& g : gates) d.apply(g);
   for (uint64_t mask = 1; mask < 8; ++mask) {
     ph::Rng rng(1);

@@ -9,11 +9,11 @@
 
 #include "core/run_state.h"
 #include "stabilizer/conj.h"
-#include "stabilizer/reference_test_util.h"
+#include "stabilizer/stabilizer_testing.h"
 
 namespace {
 
-using reftest::gate;
+using ph::testing::gate;
 using cd = std::complex<double>;
 
 bool is_rot(const std::string& n) {
@@ -45,7 +45,7 @@ Prepared prepare(int n, const std::vector<ph::Gate>& gates) {
 
 std::vector<ph::Gate> random_circuit(int n, int cliffords, int rotations, std::mt19937_64& gen) {
   static const char* rots[] = {"RX", "RY", "RZ", "P", "T", "TDG"};
-  auto gates = reftest::random_clifford(n, cliffords, gen);
+  auto gates = ph::testing::random_clifford(n, cliffords, gen);
   for (int r = 0; r < rotations; ++r) {
     const size_t at = gen() % (gates.size() + 1);
     const char* name = rots[gen() % 6];
@@ -80,7 +80,7 @@ TEST(PauliSum, ConjugationMatchesDenseMatrices) {
       // Columns of G: apply G to each basis state with the dense reference.
       std::array<cd, 16> gm{};
       for (int col = 0; col < 4; ++col) {
-        reftest::Dense d(2);
+        ph::testing::Dense d(2);
         d.a.assign(4, 0.0);
         d.a[col] = 1.0;
         d.apply(g);
@@ -114,7 +114,7 @@ TEST(PauliSum, ExpectationsMatchDenseReference) {
     const int n = 2 + static_cast<int>(gen() % 9);
     const int k = static_cast<int>(gen() % 9);
     const auto gates = random_circuit(n, 6 * n, k, gen);
-    reftest::Dense d(n);
+    ph::testing::Dense d(n);
     for (const auto& g : gates) d.apply(g);
     const Prepared p = prepare(n, gates);
     const ps::PauliSum sum(n, gates, p.tab, p.pairs);
@@ -145,7 +145,7 @@ TEST(PauliSum, SampleHistogramMatchesDense) {
   for (int round = 0; round < 30; ++round) {
     const int n = 3 + static_cast<int>(gen() % 4);
     const auto gates = random_circuit(n, 5 * n, 1 + static_cast<int>(gen() % 8), gen);
-    reftest::Dense d(n);
+    ph::testing::Dense d(n);
     for (const auto& g : gates) d.apply(g);
     const Prepared p = prepare(n, gates);
     const ps::PauliSum sum(n, gates, p.tab, p.pairs);

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "stabilizer/reference_test_util.h"
+#include "stabilizer/stabilizer_testing.h"
 
 namespace {
 
-using reftest::gate;
+using ph::testing::gate;
 
 TEST(StabilizerRun, FillsItsFields) {
   std::vector<ph::Gate> gates = {gate("H", {0}), gate("CX", {0, 1}), gate("X", {2})};

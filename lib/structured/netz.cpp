@@ -6,7 +6,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "core/numtext.h"
+#include "numtext/numtext.h"
 #include "structured/netz_answers.h"
 #include "structured/netz_gemm.h"
 #include "structured/netz_network.h"

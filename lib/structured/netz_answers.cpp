@@ -5,7 +5,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "core/numtext.h"
+#include "numtext/numtext.h"
 #include "core/run_state.h"
 #include "structured/netz_gates.h"
 #include "structured/netz_text.h"

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "numtext/json_escape.h"
 #include "zuzazid/steinaufbau/zahl.h"
 
 namespace zuzazid {
@@ -41,35 +42,6 @@ void utf8_anhaengen(std::string& ziel, std::uint32_t cp) {
     ziel += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     ziel += static_cast<char>(0x80 | (cp & 0x3F));
   }
-}
-
-// Length of the well-formed UTF-8 sequence at s[i] (1 to 4), or 0 when it is not well formed
-// (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, cut off).
-std::size_t utf8_laenge(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  std::size_t n = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k) {
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  }
-  return n;
 }
 
 }  // namespace
@@ -276,38 +248,10 @@ J json_datei(const std::string& pfad) {
 }
 
 std::string json_text(std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
   std::string aus;
   aus.reserve(text.size() + 2);
   aus += '"';
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      aus += '\\';
-      aus += static_cast<char>(c);
-    } else if (c == '\n') {
-      aus += "\\n";
-    } else if (c == '\t') {
-      aus += "\\t";
-    } else if (c < 0x20) {
-      aus += "\\u00";
-      aus += kHex[c >> 4];
-      aus += kHex[c & 0xF];
-    } else if (c >= 0x80) {
-      const std::size_t n = utf8_laenge(text, i);
-      if (n == 0) {
-        aus += "\xEF\xBF\xBD";
-        ++i;
-        continue;
-      }
-      aus.append(text.substr(i, n));
-      i += n;
-      continue;
-    } else {
-      aus += static_cast<char>(c);
-    }
-    ++i;
-  }
+  ph::append_json_string_body(aus, text, ph::ControlEscapes::kShortNewlineTab);
   aus += '"';
   return aus;
 }

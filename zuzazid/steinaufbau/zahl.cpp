@@ -1,5 +1,7 @@
 #include "zuzazid/steinaufbau/zahl.h"
 
+#include "numtext/numtext.h"
+
 #include <charconv>
 #include <system_error>
 
@@ -43,13 +45,12 @@ std::size_t zahl_lesen(std::string_view text, double& wert) {
   return static_cast<std::size_t>(rest - anfang);
 }
 
-std::string zahl17(double x) { return zahl_g(x, 17); }
+std::string zahl17(double x) { return ph::g17(x); }
 
 std::string zahl_g(double x, int stellen) {
-  char puffer[64];
-  auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, x, std::chars_format::general, stellen);
-  (void)fehler;  // 64 bytes hold every double at up to 17 digits
-  return std::string(puffer, ende);
+  std::string s;
+  ph::append_g(s, x, stellen);
+  return s;
 }
 
 }  // namespace zuzazid

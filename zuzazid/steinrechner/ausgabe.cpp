@@ -1,6 +1,7 @@
 #include "zuzazid/steinrechner/ausgabe.h"
 
-#include <charconv>
+#include "numtext/numtext.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -8,11 +9,7 @@ namespace steinrechner {
 
 namespace {
 
-void roh(std::string& out, double x) {
-  char puffer[40];
-  const auto r = std::to_chars(puffer, puffer + sizeof puffer, x, std::chars_format::general, 17);
-  out.append(puffer, r.ptr);
-}
+void roh(std::string& out, double x) { ph::append_g17(out, x); }
 
 double nanosekunden(Bericht::Uhr::duration d) {
   return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/numtext.h"
 #include "core/qubit_sets.h"
 #include "core/result_json.h"
 #include "core/seconds.h"
 #include "core/settings.h"
+#include "numtext/numtext.h"
 
 namespace ph {
 

@@ -8,7 +8,7 @@
 
 #include "core/settings.h"
 #include "stabilizer/clifford.h"
-#include "stabilizer/reference_test_util.h"
+#include "stabilizer/stabilizer_testing.h"
 
 namespace {
 
@@ -242,13 +242,13 @@ TEST(CliffordFast, RandomProgramsMatchReferenceAndTableau) {
   int fixed = 0;
   for (int round = 0; round < 16; ++round) {
     const int n = 25 + static_cast<int>(gen() % 36);
-    const auto gates = reftest::random_clifford(n, 30 * n, gen, round % 2 ? 5 : 1 << 30);
+    const auto gates = ph::testing::random_clifford(n, 30 * n, gen, round % 2 ? 5 : 1 << 30);
     ph::CliffordScan scan;
     ASSERT_TRUE(ph::clifford_prescan(header(n, ph::Output::kSamples), text_of(gates), &scan));
     const uint64_t all = n == 64 ? ~0ull : (uint64_t{1} << n) - 1;
     for (int m = 0; m < 150; ++m) {
       const uint64_t mask = (gen() & all) | 1;
-      const double want = reftest::reference_z(n, gates, mask);
+      const double want = ph::testing::reference_z(n, gates, mask);
       fixed += want != 0.0;
       ph::Rng rng(0);
       ASSERT_EQ(ph::run_clifford_fast(scan, one_group(n), header(n, ph::Output::kZ, 1, mask), rng).expectation, want)
@@ -279,11 +279,11 @@ TEST(CliffordFast, ExactDistributionMatchesDense) {
   std::mt19937_64 gen(5);
   for (int round = 0; round < 10; ++round) {
     const int n = 1 + static_cast<int>(gen() % 12);
-    const auto gates = reftest::random_clifford(n, 20 * n, gen);
+    const auto gates = ph::testing::random_clifford(n, 20 * n, gen);
     MinWidth one(1);
     ph::CliffordScan scan;
     ASSERT_TRUE(ph::clifford_prescan(header(n, ph::Output::kSamples), text_of(gates), &scan));
-    reftest::Dense d(n);
+    ph::testing::Dense d(n);
     for (const auto& g : gates) d.apply(g);
     const auto want = d.probabilities();
     const auto got = ph::clifford_outcomes(n, scan.codes).exact();

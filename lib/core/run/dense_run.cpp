@@ -8,9 +8,9 @@
 
 #include "core/compensated.h"
 #include "core/compile.h"
-#include "core/numtext.h"
 #include "core/processor_run.h"
 #include "core/result_json.h"
+#include "core/run/dense_sampling.h"
 #include "core/run_state.h"
 #include "core/settings.h"
 #include "core/sparse.h"
@@ -18,6 +18,7 @@
 #include "core/workers.h"
 #include "gpu/gpu_state.h"
 #include "gpu/tile_planner.h"
+#include "numtext/numtext.h"
 
 namespace ph {
 
@@ -29,15 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 void check_total(double total, const char* message) {
   if (!std::isfinite(total) || std::fabs(total - 1.0) >= 1e-9) fail(message);
-}
-
-// Parts of a reduction over `items` (block sums, Z sums).
-int reduction_parts(unsigned long long items, unsigned long long amplitudes) {
-  const int threads = amplitudes >= kParallelMin ? run_threads : 1;
-  const int pool_parts = pool() ? pool()->size() + 1 : 1;
-  return static_cast<int>(std::max<unsigned long long>(
-      1, std::min<unsigned long long>({items, static_cast<unsigned long long>(pool_parts),
-                                       static_cast<unsigned long long>(threads)})));
 }
 
 // Device choice of a static group: true when the group would go to the graphics card.
@@ -203,34 +195,115 @@ void run_on_device(int w, const std::vector<Op>& ops, std::vector<uint8_t>& appl
 
 }  // namespace
 
-std::vector<std::pair<double, int>> sorted_draws(double total, int shots, Rng& rng) {
-  std::vector<std::pair<double, int>> draws(static_cast<size_t>(shots));
-  for (int s = 0; s < shots; ++s) draws[static_cast<size_t>(s)] = {total * uniform(rng), s};
-  std::sort(draws.begin(), draws.end());
-  return draws;
-}
-
 bool dense_over_budget(int w, size_t operations, bool dynamic, int shots) {
   const double trajectories = dynamic ? shots : 1;
   const double work = trajectories * static_cast<double>(std::max<size_t>(1, operations)) * std::ldexp(1.0, w);
   return work > (dynamic ? 1e8 : 2e10);
 }
 
+namespace {
+
+// A dynamic program: one trajectory per shot, always on the processor.
+void run_trajectories(int w, const std::vector<Op>& ops, const RunContext& ctx, State& state, RegisterResult& r) {
+  std::vector<uint64_t> shots(static_cast<size_t>(ctx.shots()), 0);
+  double norm_error = 0;
+  state.materialize();
+  state.amps.data[0] = 1.0;
+  progress_total.store(static_cast<uint64_t>(ctx.shots()));
+  std::vector<int> bits(static_cast<size_t>(w));
+  for (int s = 0; s < ctx.shots(); ++s) {
+    poll_cancel();
+    progress_done.store(static_cast<uint64_t>(s));
+    if (s > 0) {
+      zero(state.amps);
+      state.amps.data[0] = 1.0;
+    }
+    std::fill(bits.begin(), bits.end(), 0);
+    for (const Op& op : ops) state.dynamic_op(op, bits, ctx.rng);
+    const double norm = state.norm();
+    check_total(norm, "State norm drift");
+    norm_error = std::max(norm_error, std::fabs(norm - 1.0));
+    if (!ctx.has_m)
+      for (int q = 0; q < w; ++q) bits[static_cast<size_t>(q)] = state.measure(q, ctx.rng);
+    uint64_t word = 0;
+    for (int q = 0; q < w; ++q)
+      if (bits[static_cast<size_t>(q)]) word |= bit(q);
+    shots[static_cast<size_t>(s)] = word;
+  }
+  r.norm_error = norm_error;
+  r.shots = std::move(shots);
+}
+
+// The sparse start: operations from the first on while the state stays sparse (groups above 11 qubits).
+// Marks them in `applied`; true when every operation was taken.
+bool sparse_start(int w, const std::vector<Op>& ops, Sparse& sparse, std::vector<uint8_t>& applied,
+                  RegisterResult& r) {
+  if (w <= 11) return false;
+  const Clock::time_point t0 = Clock::now();
+  size_t k = 0;
+  while (k < ops.size() && sparse.apply(ops[k])) applied[k++] = 1;
+  r.sparse_ops = k;
+  if (first_use().gpu_profile)
+    std::fprintf(stderr, "PROFILE dünn: %.1f ms, %zu Gatter, %zu Amplituden\n", seconds_since(t0) * 1e3, k,
+                 sparse.amplitudes.size());
+  return k == ops.size();
+}
+
+// The rest of the operations on the processor: the state vector from the sparse start, blocked runs of
+// 2^B amplitudes with qubit permutations between them.
+void evolve(int w, const std::vector<Op>& ops, std::vector<uint8_t>& applied, Sparse& sparse,
+            const RunContext& ctx, State& state, Layout& layout, RegisterResult& r) {
+  const int B = w < 17 ? w : 13;
+  state.materialize();
+  if (w >= 12) {
+    for (const auto& [index, a] : sparse.amplitudes) state.amps.data[index] = a;
+  } else {
+    state.amps.data[0] = 1.0;
+  }
+  sparse.amplitudes = {};
+  std::vector<int> bits(static_cast<size_t>(w), 0);
+  RunCounts counts;
+  processor_run({&state}, ops, applied, layout, B, [&](const Op& op) { state.dynamic_op(op, bits, ctx.rng); },
+                counts);
+  r.blocked_runs += counts.runs;
+  r.permutations += counts.permutations;
+  give(std::move(state.scratch));
+}
+
+// The state text in qubit order: the positions permuted back first.
+std::string ordered_state_text(int w, bool sparse_final, const Sparse& sparse, State& state, Layout& layout) {
+  if (sparse_final) {
+    state.materialize();
+    for (const auto& [index, a] : sparse.amplitudes) state.amps.data[index] = a;
+  } else {
+    for (int p = 0; p < w; ++p) {
+      const int q = layout.qubit_at[static_cast<size_t>(p)];
+      if (q == p) continue;
+      const int other = layout.position_of[static_cast<size_t>(p)];
+      state.swap_bits({{p, other}});
+      layout.swap_positions(p, other);
+    }
+    give(std::move(state.scratch));
+  }
+  return state_text(state.amps.data, state.size());
+}
+
+}  // namespace
+
 RegisterResult run_dense(const GroupTask& task, const RunContext& ctx) {
   const int w = task.width;
-  const std::vector<Gate>& gates = task.gates;
-  const uint64_t z_mask = task.z_mask;
   if (w >= 35) fail("A connected group of qubits is wider than the simulator can hold");
   std::vector<Op> ops;
-  ops.reserve(gates.size());
-  for (const Gate& g : gates) ops.push_back(compile(g));
+  ops.reserve(task.gates.size());
+  for (const Gate& g : task.gates) ops.push_back(compile(g));
 
+  // Device and limits.
   const bool gpu = wants_gpu(w, ops, ctx);
   if (w > kMaxDenseQubits && !gpu) fail("Programs with measurements or noise are limited to 24 qubits");
-
   if (!gpu && dense_over_budget(w, ops.size(), ctx.dynamic, ctx.shots())) fail("Work budget exceeded");
   run_threads = w < 18 ? 1 : ctx.threads;
 
+  // The pass sequence of a static group.
   RegisterResult r;
   unsigned long trailing = 0, leading = 0;
   if (!ctx.dynamic)
@@ -240,86 +313,33 @@ RegisterResult run_dense(const GroupTask& task, const RunContext& ctx) {
   r.leading_gates_dropped = leading;
   r.trailing_diagonals_dropped = trailing;
   const Clock::time_point sim_start = Clock::now();
-  const bool samples = ctx.output() == Output::kSamples;
-  std::vector<uint64_t> shots;
-  if (samples) shots.assign(static_cast<size_t>(ctx.shots()), 0);
-
   State state(w);
-  double norm_error = 0;
 
   if (ctx.dynamic) {
-    // One trajectory per shot, always on the processor.
-    state.materialize();
-    state.amps.data[0] = 1.0;
-    progress_total.store(static_cast<uint64_t>(ctx.shots()));
-    std::vector<int> bits(static_cast<size_t>(w));
-    for (int s = 0; s < ctx.shots(); ++s) {
-      poll_cancel();
-      progress_done.store(static_cast<uint64_t>(s));
-      if (s > 0) {
-        zero(state.amps);
-        state.amps.data[0] = 1.0;
-      }
-      std::fill(bits.begin(), bits.end(), 0);
-      for (const Op& op : ops) state.dynamic_op(op, bits, ctx.rng);
-      const double norm = state.norm();
-      check_total(norm, "State norm drift");
-      norm_error = std::max(norm_error, std::fabs(norm - 1.0));
-      if (!ctx.has_m)
-        for (int q = 0; q < w; ++q) bits[static_cast<size_t>(q)] = state.measure(q, ctx.rng);
-      uint64_t word = 0;
-      for (int q = 0; q < w; ++q)
-        if (bits[static_cast<size_t>(q)]) word |= bit(q);
-      shots[static_cast<size_t>(s)] = word;
-    }
-    r.norm_error = norm_error;
+    run_trajectories(w, ops, ctx, state, r);
     r.simulate_seconds = seconds_since(sim_start);
-    r.shots = std::move(shots);
     return r;
   }
 
-  // Sparse start.
+  // Sparse start, then the graphics card or the processor for the rest.
   const uint64_t sparse_cap = gpu && w < 25 ? static_cast<uint64_t>(first_use().sparse_gpu) : 8192;
   Sparse sparse(w > 11 ? std::min<uint64_t>(uint64_t{1} << (w - 6), sparse_cap) : 1);
   std::vector<uint8_t> applied(ops.size(), 0);
-  bool sparse_final = false;
-  if (w > 11) {
-    const Clock::time_point t0 = Clock::now();
-    size_t k = 0;
-    while (k < ops.size() && sparse.apply(ops[k])) applied[k++] = 1;
-    r.sparse_ops = k;
-    sparse_final = k == ops.size();
-    if (first_use().gpu_profile)
-      std::fprintf(stderr, "PROFILE dünn: %.1f ms, %zu Gatter, %zu Amplituden\n", seconds_since(t0) * 1e3, k,
-                   sparse.amplitudes.size());
-  }
+  const bool sparse_final = sparse_start(w, ops, sparse, applied, r);
   r.sparse_final = sparse_final;
+  const bool samples = ctx.output() == Output::kSamples;
   if (gpu && !sparse_final) {
-    run_on_device(w, ops, applied, sparse, z_mask, ctx, r, shots);
+    std::vector<uint64_t> shots;
+    if (samples) shots.assign(static_cast<size_t>(ctx.shots()), 0);
+    run_on_device(w, ops, applied, sparse, task.z_mask, ctx, r, shots);
     r.simulate_seconds = seconds_since(sim_start) - r.sample_seconds;
     return r;
   }
-
   Layout layout(w);
-  const int B = w < 17 ? w : 13;
-  if (!sparse_final) {
-    state.materialize();
-    if (w >= 12) {
-      for (const auto& [index, a] : sparse.amplitudes) state.amps.data[index] = a;
-    } else {
-      state.amps.data[0] = 1.0;
-    }
-    sparse.amplitudes = {};
-    std::vector<int> bits(static_cast<size_t>(w), 0);
-    RunCounts counts;
-    processor_run({&state}, ops, applied, layout, B, [&](const Op& op) { state.dynamic_op(op, bits, ctx.rng); },
-                  counts);
-    r.blocked_runs += counts.runs;
-    r.permutations += counts.permutations;
-    give(std::move(state.scratch));
-  }
+  if (!sparse_final) evolve(w, ops, applied, sparse, ctx, state, layout, r);
 
-  // Norm check of the evolution (sampling checks its own total on the processor).
+  // Norm check of the evolution (sampling checks its own total).
+  double norm_error = 0;
   if (sparse_final) {
     double total = 0;
     for (const auto& [index, a] : sparse.amplitudes) total += std::norm(a);
@@ -328,135 +348,26 @@ RegisterResult run_dense(const GroupTask& task, const RunContext& ctx) {
   } else if (!samples) {
     const double norm = state.norm();
     check_total(norm, "State norm drift");
-    norm_error = std::max(norm_error, std::fabs(norm - 1.0));
+    norm_error = std::fabs(norm - 1.0);
   }
   r.simulate_seconds = seconds_since(sim_start);
 
+  // The answer: shots, <Z> or the state.
   if (samples) {
     const Clock::time_point t0 = Clock::now();
+    std::vector<uint64_t> shots(static_cast<size_t>(ctx.shots()), 0);
     if (sparse_final) {
-      std::vector<std::pair<uint64_t, double>> pairs;
-      pairs.reserve(sparse.amplitudes.size());
-      for (const auto& [index, a] : sparse.amplitudes) pairs.emplace_back(index, std::norm(a));
-      std::sort(pairs.begin(), pairs.end());
-      std::vector<double> cumulative(pairs.size());
-      double total = 0;
-      for (size_t i = 0; i < pairs.size(); ++i) cumulative[i] = total += pairs[i].second;
-      if (!std::isfinite(total) || std::fabs(total - 1.0) >= 1e-9) fail("Probability total drift");
-      for (uint64_t& shot : shots) {
-        const double target = total * uniform(ctx.rng);
-        const size_t i = static_cast<size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), target) - cumulative.begin());
-        shot = pairs[std::min(i, pairs.size() - 1)].first;
-      }
+      sample_sparse(sparse, ctx.rng, shots);
     } else {
-      const unsigned long long N = state.size();
-      const unsigned long long K = std::min<unsigned long long>(N, 4096);
-      const unsigned long long M = N / K;
-      const cplx* a = state.amps.data;
-      std::vector<double> block_sums(M, 0.0);
-      chunks(M, reduction_parts(M, N), [&](int, unsigned long long b0, unsigned long long b1) {
-        for (unsigned long long b = b0; b < b1; ++b) {
-          block_sums[b] = weight_sum(a + b * K, K);
-        }
-      });
-      std::vector<double> C(M + 1, 0.0);
-      for (unsigned long long b = 0; b < M; ++b) C[b + 1] = C[b] + block_sums[b];
-      const double T = C[M];
-      if (!std::isfinite(T) || std::fabs(T - 1.0) >= 1e-9) fail("Probability total drift");
-      norm_error = std::max(norm_error, std::fabs(T - 1.0));
-      if (M == 1 && ctx.table_request) {
-        r.outcome_table.resize(N);
-        for (unsigned long long i = 0; i < N; ++i) r.outcome_table[layout.to_qubits(i)] = std::norm(a[i]);
-        shots.clear();
-      } else if (M == 1) {
-        std::vector<double> c(N);
-        double run = 0;
-        unsigned long long last_positive = 0;
-        for (unsigned long long i = 0; i < N; ++i) {
-          const double p = std::norm(a[i]);
-          c[i] = run += p;
-          if (p > 0) last_positive = i;
-        }
-        for (uint64_t& shot : shots) {
-          const double target = T * uniform(ctx.rng);
-          unsigned long long i = static_cast<unsigned long long>(std::upper_bound(c.begin(), c.end(), target) - c.begin());
-          if (i >= N) i = last_positive;
-          if (!(std::norm(a[i]) > 0)) fail("Sampled an impossible answer");
-          shot = layout.to_qubits(i);
-        }
-      } else {
-        const auto draws = sorted_draws(T, ctx.shots(), ctx.rng);
-        unsigned long long b = 0, i = 0, last_positive = 0;
-        double R = 0;
-        bool first = true, have_positive = false;
-        for (const auto& [v, s] : draws) {
-          if (first || v >= C[b + 1]) {
-            while (v >= C[b + 1] && b < M - 1) ++b;
-            i = b * K;
-            R = C[b];
-            first = false;
-          }
-          unsigned long long chosen = ~0ULL;
-          const unsigned long long end = (b + 1) * K;
-          while (i < end) {
-            const double p = std::norm(a[i]);
-            if (p > 0) {
-              last_positive = i;
-              have_positive = true;
-              if (v < R + p) {
-                chosen = i;
-                break;
-              }
-            }
-            R += p;
-            ++i;
-          }
-          if (chosen == ~0ULL) {
-            if (!have_positive) fail("Sampled an impossible answer");
-            chosen = last_positive;
-          }
-          if (!(std::norm(a[chosen]) > 0)) fail("Sampled an impossible answer");
-          shots[static_cast<size_t>(s)] = layout.to_qubits(chosen);
-        }
-      }
+      const double total = sample_state(state, layout, ctx.table_request, ctx.rng, shots, &r.outcome_table);
+      norm_error = std::max(norm_error, std::fabs(total - 1.0));
     }
     r.sample_seconds = seconds_since(t0);
     r.shots = std::move(shots);
   } else if (ctx.output() == Output::kZ) {
-    if (sparse_final) {
-      double e = 0;
-      for (const auto& [index, a] : sparse.amplitudes) e += (__builtin_popcountll(index & z_mask) & 1 ? -1.0 : 1.0) * std::norm(a);
-      r.expectation = e;
-    } else {
-      const unsigned long long N = state.size();
-      const uint64_t m = layout.to_positions(z_mask);
-      const int parts = reduction_parts(N, N);
-      std::vector<double> partial(static_cast<size_t>(parts), 0.0);
-      const cplx* a = state.amps.data;
-      chunks(N, parts, [&](int part, unsigned long long b0, unsigned long long b1) {
-        double e = 0;
-        for (unsigned long long i = b0; i < b1; ++i) e += (__builtin_popcountll(i & m) & 1 ? -1.0 : 1.0) * std::norm(a[i]);
-        partial[static_cast<size_t>(part)] = e;
-      });
-      double e = 0;
-      for (double x : partial) e += x;
-      r.expectation = e;
-    }
+    r.expectation = sparse_final ? sparse_z(sparse, task.z_mask) : state_z(state, layout, task.z_mask);
   } else {
-    if (sparse_final) {
-      state.materialize();
-      for (const auto& [index, a] : sparse.amplitudes) state.amps.data[index] = a;
-    } else {
-      for (int p = 0; p < w; ++p) {
-        const int q = layout.qubit_at[static_cast<size_t>(p)];
-        if (q == p) continue;
-        const int other = layout.position_of[static_cast<size_t>(p)];
-        state.swap_bits({{p, other}});
-        layout.swap_positions(p, other);
-      }
-      give(std::move(state.scratch));
-    }
-    r.state = state_text(state.amps.data, state.size());
+    r.state = ordered_state_text(w, sparse_final, sparse, state, layout);
   }
   r.norm_error = norm_error;
   return r;

@@ -16,7 +16,4 @@ RegisterResult run_dense(const GroupTask& task, const RunContext& ctx);
 // ("Work budget exceeded"): trajectories (the shots of a dynamic program) x operations x 2^w.
 bool dense_over_budget(int w, size_t operations, bool dynamic, int shots);
 
-// One uniform draw per shot, in shot order: the pairs (total * u, shot) sorted by value, then shot.
-std::vector<std::pair<double, int>> sorted_draws(double total, int shots, Rng& rng);
-
 }  // namespace ph

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "core/error_json.h"
-#include "core/numtext.h"
-#include "core/run_state.h"
 #include "core/run/runner.h"
+#include "core/run_state.h"
 #include "core/settings.h"
 #include "core/workers.h"
 #include "gpu/gpu_state.h"
+#include "numtext/json_escape.h"
+#include "numtext/numtext.h"
 #include "qasm/qasm.h"
 
 #define PH_EXPORT extern "C" __attribute__((visibility("default")))
@@ -28,23 +29,6 @@ std::vector<uint64_t> stored_shots;
 int shot_width = 0;
 
 constexpr const char* kVersion = "phasenhof-core 0.9.0-beta (2026-11-17)";
-
-// The qubit count of a header line: its second whitespace-separated field, 0 when unreadable.
-int header_width(std::string_view text) {
-  const std::string_view line = text.substr(0, text.find('\n'));
-  size_t i = 0;
-  auto skip = [&] { while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\v' || line[i] == '\f')) ++i; };
-  skip();
-  while (i < line.size() && !(line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\v' || line[i] == '\f')) ++i;
-  skip();
-  bool negative = false;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-  long long v = 0;
-  bool any = false;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && v < (1LL << 40); ++i, any = true) v = v * 10 + (line[i] - '0');
-  if (!any) return 0;
-  return static_cast<int>(std::clamp<long long>(negative ? -v : v, -(1LL << 31), (1LL << 31) - 1));
-}
 
 // Largest n in 0..34 with bytes * 2^n <= budget; 0 when budget < 2 * bytes.
 int dense_count(uint64_t budget, uint64_t bytes) {
@@ -127,8 +111,9 @@ PH_EXPORT const char* ph_rechnen(const char* text, size_t length) {
       Collector() { ph::shot_collector = &stored_shots; }
       ~Collector() { ph::shot_collector = nullptr; }
     } collector;
-    answer_text = ph::run_one(program, ph::start_threads);
-    shot_width = header_width(program);
+    int width = 0;
+    answer_text = ph::run_one(program, ph::start_threads, &width);
+    shot_width = width;
   } catch (const std::exception& e) {
     shot_width = 0;
     stored_shots.clear();

@@ -13,19 +13,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/numtext.h"
-#include "core/run_state.h"
 #include "core/run/runner.h"
+#include "core/run_state.h"
 #include "core/settings.h"
 #include "core/workers.h"
+#include "numtext/numtext.h"
 #include "stabilizer/frame_batch.h"
 #include "stabilizer/frame_sample.h"
-#include "stabilizer/frame_testing.h"
 #include "stabilizer/frame_tree.h"
+#include "stabilizer/stabilizer_testing.h"
 
 namespace {
 
-using namespace frame_testing;
+using namespace ph::testing;
 
 const ph::GpuFits kNoGpu = [](int, bool, bool) { return false; };
 

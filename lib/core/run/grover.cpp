@@ -11,12 +11,13 @@
 
 #include "core/amps.h"
 #include "core/isa.h"
-#include "core/numtext.h"
+#include "core/lanes.h"
 #include "core/random.h"
 #include "core/run_state.h"
 #include "core/settings.h"
 #include "core/workers.h"
 #include "gpu/gpu_state.h"
+#include "numtext/numtext.h"
 
 namespace ph {
 
@@ -57,9 +58,9 @@ uint64_t card_memory() {
 // added in index order, the lanes then added in lane order) whatever the vector width, so every
 // instruction set gives the same bits and the answer does not depend on the processor.
 
-typedef double V2 __attribute__((vector_size(16)));
-typedef double V4 __attribute__((vector_size(32)));
-typedef double V8 __attribute__((vector_size(64)));
+using V2 = simd::Lanes<2>::V;
+using V4 = simd::Lanes<4>::V;
+using V8 = simd::Lanes<8>::V;
 
 constexpr int kSumLanes = 8;
 
@@ -122,24 +123,17 @@ double sweep_plain(double* x, uint64_t count, const double* c, int rounds, bool 
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2,fma"))) double sweep_avx2(double* x, uint64_t count, const double* c, int rounds,
-                                                       bool fresh, double h) {
+PH_TARGET_AVX2 double sweep_avx2(double* x, uint64_t count, const double* c, int rounds, bool fresh, double h) {
   return sweep_body<V4, 12>(x, count, c, rounds, fresh, h);
 }
 
-__attribute__((target("avx512f,avx512dq,avx2,fma"))) double sweep_avx512(double* x, uint64_t count, const double* c,
-                                                                          int rounds, bool fresh, double h) {
+PH_TARGET_AVX512 double sweep_avx512(double* x, uint64_t count, const double* c, int rounds, bool fresh, double h) {
   return sweep_body<V8, 12>(x, count, c, rounds, fresh, h);
 }
 #endif
 
 SweepFn sweep_for(Isa isa) {
-#if defined(__x86_64__)
-  if (isa == Isa::avx512) return sweep_avx512;
-  if (isa == Isa::avx2) return sweep_avx2;
-#endif
-  (void)isa;
-  return sweep_plain;
+  return for_isa<SweepFn>(isa, sweep_plain, PH_X86_ONLY(sweep_avx2), PH_X86_ONLY(sweep_avx512));
 }
 
 // ---- The processor state -------------------------------------------------------------------------------

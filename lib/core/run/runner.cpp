@@ -164,10 +164,11 @@ std::string finish(const ProgramHeader& h, const Program& p, const RunValues& v,
 
 }  // namespace
 
-std::string run_one(std::string_view text, int threads) {
+std::string run_one(std::string_view text, int threads, int* qubits) {
   const Clock::time_point start = Clock::now();
   size_t body = 0;
   const ProgramHeader h = read_header(text, &body);
+  if (qubits) *qubits = h.qubits;
   // Each method that works in parallel sets the part limit itself; a run that uses none reports one
   // thread, never the limit an earlier run left behind.
   run_threads = 1;

@@ -7,6 +7,7 @@
 
 namespace ph {
 
-std::string run_one(std::string_view text, int threads);
+// *qubits (when given) receives the header's qubit count as soon as the header is read.
+std::string run_one(std::string_view text, int threads, int* qubits = nullptr);
 
 }  // namespace ph

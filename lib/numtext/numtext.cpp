@@ -1,4 +1,4 @@
-#include "core/numtext.h"
+#include "numtext/numtext.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,23 +1,24 @@
-// Test helpers for the frame method (tests only): random Clifford-plus-rotation circuits, a tiny dense
-// state-vector evaluator and a Heisenberg-picture Pauli evaluator of ⟨Z⟩ for wide circuits. Both
-// evaluators work from the gates' matrices alone and share no code with the frame method.
+// Test-only reference models of the stabilizer and frame methods, written from the gates' matrices and
+// Pauli algebra alone and sharing no code with the library: random circuits, one dense simulator, and <Z>
+// by carrying the Pauli product back through the gates (exact bits for Clifford circuits, a Pauli sum for any).
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/program.h"
 
-namespace frame_testing {
+namespace ph::testing {
 
 using C = std::complex<double>;
-using ph::Gate;
 
 inline Gate gate(std::string name, std::vector<int> wires, std::vector<double> params = {}) {
   Gate g;
@@ -48,6 +49,7 @@ inline std::vector<C> matrix(const Gate& g) {
   if (n == "RY") return {c, -s, s, c};
   if (n == "RZ") return diag(std::exp(-i * (t / 2)), std::exp(i * (t / 2)));
   if (n == "P") return diag(1, std::exp(i * t));
+  if (g.wires.size() != 2) throw std::runtime_error("reference: unknown gate " + n);
   // Two-qubit gates: wire 0 is bit 0 (control), wire 1 is bit 1 (target).
   std::vector<C> m(16, 0);
   if (n == "SWAP") {
@@ -55,8 +57,9 @@ inline std::vector<C> matrix(const Gate& g) {
     m[1 * 4 + 2] = m[2 * 4 + 1] = 1;
     return m;
   }
-  std::vector<C> u = n == "CX" ? std::vector<C>{0, 1, 1, 0} : n == "CY" ? std::vector<C>{0, -i, i, 0}
-                                                                       : std::vector<C>{1, 0, 0, -1};
+  if (n != "CX" && n != "CY" && n != "CZ") throw std::runtime_error("reference: unknown gate " + n);
+  const std::vector<C> u = n == "CX" ? std::vector<C>{0, 1, 1, 0} : n == "CY" ? std::vector<C>{0, -i, i, 0}
+                                                                             : std::vector<C>{1, 0, 0, -1};
   m[0] = m[2 * 4 + 2] = 1;  // control 0: identity on indices 0 and 2
   // control 1: indices 1 (target 0) and 3 (target 1)
   m[1 * 4 + 1] = u[0];
@@ -66,36 +69,31 @@ inline std::vector<C> matrix(const Gate& g) {
   return m;
 }
 
-// Dense state of the circuit from |0…0⟩ (n ≤ 20).
-inline std::vector<C> dense_state(int n, const std::vector<Gate>& gates) {
-  std::vector<C> a(size_t{1} << n, 0);
-  a[0] = 1;
-  for (const Gate& g : gates) {
-    const std::vector<C> m = matrix(g);
-    if (g.wires.size() == 1) {
-      const size_t b = size_t{1} << g.wires[0];
-      for (size_t k = 0; k < a.size(); ++k) {
-        if (k & b) continue;
-        const C a0 = a[k], a1 = a[k | b];
-        a[k] = m[0] * a0 + m[1] * a1;
-        a[k | b] = m[2] * a0 + m[3] * a1;
+// Applies one gate to a state vector; basis index bit q = qubit q.
+inline void apply_gate(std::vector<C>& a, const Gate& g) {
+  const std::vector<C> m = matrix(g);
+  if (g.wires.size() == 1) {
+    const size_t b = size_t{1} << g.wires[0];
+    for (size_t k = 0; k < a.size(); ++k) {
+      if (k & b) continue;
+      const C a0 = a[k], a1 = a[k | b];
+      a[k] = m[0] * a0 + m[1] * a1;
+      a[k | b] = m[2] * a0 + m[3] * a1;
+    }
+  } else {
+    const size_t b0 = size_t{1} << g.wires[0], b1 = size_t{1} << g.wires[1];
+    for (size_t k = 0; k < a.size(); ++k) {
+      if (k & (b0 | b1)) continue;
+      const size_t idx[4] = {k, k | b0, k | b1, k | b0 | b1};
+      C in[4], out[4];
+      for (int r = 0; r < 4; ++r) in[r] = a[idx[r]];
+      for (int r = 0; r < 4; ++r) {
+        out[r] = 0;
+        for (int cc = 0; cc < 4; ++cc) out[r] += m[r * 4 + cc] * in[cc];
       }
-    } else {
-      const size_t b0 = size_t{1} << g.wires[0], b1 = size_t{1} << g.wires[1];
-      for (size_t k = 0; k < a.size(); ++k) {
-        if (k & (b0 | b1)) continue;
-        const size_t idx[4] = {k, k | b0, k | b1, k | b0 | b1};
-        C in[4], out[4];
-        for (int r = 0; r < 4; ++r) in[r] = a[idx[r]];
-        for (int r = 0; r < 4; ++r) {
-          out[r] = 0;
-          for (int cc = 0; cc < 4; ++cc) out[r] += m[r * 4 + cc] * in[cc];
-        }
-        for (int r = 0; r < 4; ++r) a[idx[r]] = out[r];
-      }
+      for (int r = 0; r < 4; ++r) a[idx[r]] = out[r];
     }
   }
-  return a;
 }
 
 inline std::vector<double> probabilities(const std::vector<C>& a) {
@@ -108,6 +106,106 @@ inline double dense_z(const std::vector<C>& a, uint64_t mask) {
   double e = 0;
   for (size_t k = 0; k < a.size(); ++k) e += ((__builtin_popcountll(k & mask) & 1) ? -1.0 : 1.0) * std::norm(a[k]);
   return e;
+}
+
+// Dense state of n qubits (n <= 20) from |0…0⟩.
+struct Dense {
+  int n;
+  std::vector<C> a;
+  explicit Dense(int n_) : n(n_), a(size_t{1} << n_, 0.0) { a[0] = 1.0; }
+  void apply(const Gate& g) { apply_gate(a, g); }
+  double z(uint64_t mask) const { return dense_z(a, mask); }
+  std::vector<double> probabilities() const { return testing::probabilities(a); }
+};
+
+// The state of the circuit from |0…0⟩.
+inline std::vector<C> dense_state(int n, const std::vector<Gate>& gates) {
+  Dense d(n);
+  for (const Gate& g : gates) d.apply(g);
+  return std::move(d.a);
+}
+
+// A random circuit over the eleven Clifford names on n qubits. Only H changes the support dimension, so
+// `max_h` small keeps the state close to a basis state and makes many Z products stabilizers.
+inline std::vector<Gate> random_clifford(int n, int count, std::mt19937_64& rng, int max_h = 1 << 30) {
+  static const char* one[] = {"I", "H", "S", "SDG", "X", "Y", "Z"};
+  static const char* two[] = {"CX", "CY", "CZ", "SWAP"};
+  std::vector<Gate> gates;
+  for (int i = 0; i < count; ++i) {
+    const int a = static_cast<int>(rng() % n);
+    if (n >= 2 && rng() % 3 == 0) {
+      int b = static_cast<int>(rng() % (n - 1));
+      if (b >= a) ++b;
+      gates.push_back(gate(two[rng() % 4], {a, b}));
+    } else {
+      const char* name = one[rng() % 7];
+      if (std::string(name) == "H" && max_h-- <= 0) name = "S";
+      gates.push_back(gate(name, {a}));
+    }
+  }
+  return gates;
+}
+
+// i^k X^x Z^z over n qubits, one bool pair per qubit.
+struct BoolPauli {
+  std::vector<bool> x, z;
+  int k = 0;
+};
+
+// P <- G† P G for the primitive gates, done qubit by qubit.
+inline void back_h(BoolPauli& p, int q) {
+  if (p.x[q] && p.z[q]) p.k += 2;
+  const bool t = p.x[q];
+  p.x[q] = p.z[q];
+  p.z[q] = t;
+}
+inline void back_s(BoolPauli& p, int q) {  // S† X S = -i X Z
+  if (p.x[q]) {
+    p.k += 3;
+    p.z[q] = !p.z[q];
+  }
+}
+inline void back_cx(BoolPauli& p, int a, int b) {  // CX is phase-free in the X-before-Z form
+  if (p.x[a]) p.x[b] = !p.x[b];
+  if (p.z[b]) p.z[a] = !p.z[a];
+}
+
+// Applies G† P G for one named Clifford gate, as a product of H, S and CX: G† P G = g_1† ... g_m† P g_m ... g_1
+// for G = g_m ... g_1, so the primitives are taken last to first.
+inline void back_gate(BoolPauli& p, const Gate& g) {
+  const int a = g.wires[0];
+  const int b = g.wires.size() > 1 ? g.wires[1] : 0;
+  const std::string& n = g.name;
+  std::vector<std::pair<char, int>> seq;  // primitives in circuit order: 'h', 's', 'c' (cx a b), 'd' (cx b a)
+  if (n == "I") {
+  } else if (n == "H") seq = {{'h', a}};
+  else if (n == "S") seq = {{'s', a}};
+  else if (n == "SDG") seq = {{'s', a}, {'s', a}, {'s', a}};
+  else if (n == "Z") seq = {{'s', a}, {'s', a}};
+  else if (n == "X") seq = {{'h', a}, {'s', a}, {'s', a}, {'h', a}};
+  else if (n == "Y") seq = {{'h', a}, {'s', a}, {'s', a}, {'h', a}, {'s', a}, {'s', a}};
+  else if (n == "CX") seq = {{'c', 0}};
+  else if (n == "CZ") seq = {{'h', b}, {'c', 0}, {'h', b}};
+  else if (n == "CY") seq = {{'s', b}, {'s', b}, {'s', b}, {'c', 0}, {'s', b}};
+  else if (n == "SWAP") seq = {{'c', 0}, {'d', 0}, {'c', 0}};
+  for (auto it = seq.rbegin(); it != seq.rend(); ++it) {
+    switch (it->first) {
+      case 'h': back_h(p, it->second); break;
+      case 's': back_s(p, it->second); break;
+      case 'c': back_cx(p, a, b); break;
+      case 'd': back_cx(p, b, a); break;
+    }
+  }
+}
+
+// <0| C† Z^mask C |0> for a Clifford circuit C: 0, +1 or -1.
+inline double reference_z(int n, const std::vector<Gate>& gates, uint64_t mask) {
+  BoolPauli p{std::vector<bool>(n, false), std::vector<bool>(n, false), 0};
+  for (int q = 0; q < n && q < 64; ++q) p.z[q] = (mask >> q) & 1;
+  for (auto it = gates.rbegin(); it != gates.rend(); ++it) back_gate(p, *it);
+  for (int q = 0; q < n; ++q)
+    if (p.x[q]) return 0.0;
+  return (p.k & 3) == 0 ? 1.0 : -1.0;  // a Hermitian Z-product: k is 0 or 2
 }
 
 // ⟨0|U†·Z^mask·U|0⟩ by carrying Z^mask back through the gates as a sum of Pauli strings c·X^x·Z^z.
@@ -297,4 +395,4 @@ inline bool chi_square_ok(const std::pair<double, int>& r) {
   return r.first < r.second + 6 * std::sqrt(2.0 * r.second) + 10;
 }
 
-}  // namespace frame_testing
+}  // namespace ph::testing

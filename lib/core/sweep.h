@@ -1,0 +1,178 @@
+// Applying a planned sweep: every tile of registers is loaded once, takes the sweep's micro-operations
+// in run order and is stored once.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "core/block_io.h"
+#include "core/sweep_plan.h"
+
+namespace ph::blk {
+
+template <int W>
+PH_INLINE void lane_matrix(const Micro<W>& u, typename Lanes<W>::V& r, typename Lanes<W>::V& i,
+                           const typename Lanes<W>::V& rp, const typename Lanes<W>::V& ip, int form) {
+  using V = typename Lanes<W>::V;
+  const V sr = vload<W>(u.sr), pr = vload<W>(u.pr), pi = vload<W>(u.pi);
+  V nr, ni;
+  if (form == kReal) {
+    nr = sr * r + pr * rp;
+    ni = sr * i + pr * ip;
+  } else if (form == kRealDiagonal) {
+    nr = sr * r + pr * rp - pi * ip;
+    ni = sr * i + pr * ip + pi * rp;
+  } else if (form == kImagOff) {
+    nr = sr * r - pi * ip;
+    ni = sr * i + pi * rp;
+  } else {
+    const V si = vload<W>(u.si);
+    nr = sr * r - si * i + pr * rp - pi * ip;
+    ni = sr * i + si * r + pr * ip + pi * rp;
+  }
+  r = nr;
+  i = ni;
+}
+
+template <int W, int K, int S, int F, int... Vs>
+PH_INLINE void lanes_all(const Micro<W>& u, typename Lanes<W>::V* r, typename Lanes<W>::V* i,
+                         std::integer_sequence<int, Vs...>) {
+  ((lane_matrix<W>(u, r[Vs], i[Vs], partner<S>(r[Vs]), partner<S>(i[Vs]), F)), ...);
+}
+
+template <int W, int K, int A, int F, int... Vs>
+PH_INLINE void across_all(const Mat& m, typename Lanes<W>::V* r, typename Lanes<W>::V* i,
+                          std::integer_sequence<int, Vs...>) {
+  ((((Vs >> A) & 1) ? void() : pair_update<W, F>(m, r[Vs], i[Vs], r[Vs | (1 << A)], i[Vs | (1 << A)])), ...);
+}
+
+template <int W>
+PH_INLINE void times(typename Lanes<W>::V& r, typename Lanes<W>::V& i, double cr, double ci) {
+  if (ci == 0.0) {
+    r = cr * r;
+    i = cr * i;
+  } else {
+    const typename Lanes<W>::V nr = cr * r - ci * i, ni = cr * i + ci * r;
+    r = nr;
+    i = ni;
+  }
+}
+
+template <int W, int K, int A, int... Vs>
+PH_INLINE void across_diagonal(const Micro<W>& u, typename Lanes<W>::V* r, typename Lanes<W>::V* i,
+                               std::integer_sequence<int, Vs...>) {
+  if (!u.skip0) ((((Vs >> A) & 1) ? void() : times<W>(r[Vs], i[Vs], u.m.r00, u.m.i00)), ...);
+  ((((Vs >> A) & 1) ? times<W>(r[Vs], i[Vs], u.m.r11, u.m.i11) : void()), ...);
+}
+
+template <int W, int K, bool Real, int... Vs>
+PH_INLINE void table_all(const Micro<W>& u, const u64* off, typename Lanes<W>::V* r, typename Lanes<W>::V* i,
+                         std::integer_sequence<int, Vs...>) {
+  using V = typename Lanes<W>::V;
+  auto one = [&](V& a, V& b, u64 at) __attribute__((always_inline)) {
+    const V dr = vload<W>(u.dr + at);
+    if (Real) {
+      a = dr * a;
+      b = dr * b;
+    } else {
+      const V di = vload<W>(u.di + at);
+      const V na = dr * a - di * b, nb = dr * b + di * a;
+      a = na;
+      b = nb;
+    }
+  };
+  (one(r[Vs], i[Vs], off[Vs]), ...);
+}
+
+template <int W, int K, bool Real, int... Vs>
+PH_INLINE void phase_all(const Micro<W>& u, typename Lanes<W>::V* r, typename Lanes<W>::V* i,
+                         std::integer_sequence<int, Vs...>) {
+  using V = typename Lanes<W>::V;
+  const V sr = vload<W>(u.sr), si = vload<W>(u.si);
+  auto one = [&](V& a, V& b) __attribute__((always_inline)) {
+    if (Real) {
+      a = sr * a;
+      b = sr * b;
+    } else {
+      const V na = sr * a - si * b, nb = sr * b + si * a;
+      a = na;
+      b = nb;
+    }
+  };
+  (((u.regs >> Vs) & 1 ? one(r[Vs], i[Vs]) : void()), ...);
+}
+
+template <int W, int K>
+PH_INLINE void apply_micro(const Micro<W>& u, u64 base, const u64* off, typename Lanes<W>::V* r,
+                           typename Lanes<W>::V* i) {
+  using Seq = std::make_integer_sequence<int, (1 << K)>;
+  constexpr int S1 = 1, S2 = W > 2 ? 2 : 1, S4 = W > 4 ? 4 : 1;
+#define PH_ACROSS(F)                                                                    \
+  case micro_code(kMAcross, F, 0): across_all<W, K, 0, F>(u.m, r, i, Seq{}); return;    \
+  case micro_code(kMAcross, F, 1): across_all<W, K, 1, F>(u.m, r, i, Seq{}); return;    \
+  case micro_code(kMAcross, F, 2): across_all<W, K, (K > 2 ? 2 : 0), F>(u.m, r, i, Seq{}); return;
+#define PH_LANE(F)                                                              \
+  case micro_code(kMLane, F, 0): lanes_all<W, K, S1, F>(u, r, i, Seq{}); return; \
+  case micro_code(kMLane, F, 1): lanes_all<W, K, S2, F>(u, r, i, Seq{}); return; \
+  case micro_code(kMLane, F, 2): lanes_all<W, K, S4, F>(u, r, i, Seq{}); return;
+  switch (u.code) {
+    PH_ACROSS(kReal)
+    PH_ACROSS(kImagOff)
+    PH_ACROSS(kRealDiagonal)
+    PH_ACROSS(kGeneral)
+    PH_LANE(kReal)
+    PH_LANE(kImagOff)
+    PH_LANE(kRealDiagonal)
+    PH_LANE(kGeneral)
+    case micro_code(kMAcrossDiag, 0, 0): across_diagonal<W, K, 0>(u, r, i, Seq{}); return;
+    case micro_code(kMAcrossDiag, 0, 1): across_diagonal<W, K, 1>(u, r, i, Seq{}); return;
+    case micro_code(kMAcrossDiag, 0, 2): across_diagonal<W, K, (K > 2 ? 2 : 0)>(u, r, i, Seq{}); return;
+    case micro_code(kMLaneDiag, 0, 0): phase_all<W, K, false>(u, r, i, Seq{}); return;
+    case micro_code(kMTableReal, 0, 0): table_all<W, K, true>(u, off, r, i, Seq{}); return;
+    case micro_code(kMTable, 0, 0): table_all<W, K, false>(u, off, r, i, Seq{}); return;
+    case micro_code(kMPhase, kReal, 0):
+      if ((base & u.outside) == u.outside) phase_all<W, K, true>(u, r, i, Seq{});
+      return;
+    case micro_code(kMPhase, kGeneral, 0):
+      if ((base & u.outside) == u.outside) phase_all<W, K, false>(u, r, i, Seq{});
+      return;
+    default:
+      return;
+  }
+#undef PH_ACROSS
+#undef PH_LANE
+}
+
+
+template <int W, int K, int... Vs>
+PH_INLINE void run_sweep(double* re, double* im, u64 size, const Step<W, K>& s, Ahead& ahead,
+                         std::integer_sequence<int, Vs...>) {
+  using V = typename Lanes<W>::V;
+  constexpr int R = 1 << K;
+  u64 off[R];
+  for (int v = 0; v < R; ++v) {
+    off[v] = 0;
+    for (int a = 0; a < K; ++a)
+      if ((v >> a) & 1) off[v] += u64{1} << s.pos[a];
+  }
+  const Micro<W>* micros = s.micros.data();
+  const size_t count = s.micros.size();
+  const u64 tiles = size / (W * R);
+  for (u64 t = 0; t < tiles; ++t) {
+    u64 base = t * W;
+    for (int a = 0; a < K; ++a) {
+      const int p = s.pos[a];
+      base = ((base >> p) << (p + 1)) | (base & ((u64{1} << p) - 1));
+    }
+    double* rb = re + base;
+    double* ib = im + base;
+    V r[R], i[R];
+    ((r[Vs] = vload<W>(rb + off[Vs]), i[Vs] = vload<W>(ib + off[Vs])), ...);
+    const u64 cb[R] = {(base + off[Vs])...};
+    ahead.step();
+    for (size_t k = 0; k < count; ++k) apply_micro<W, K>(micros[k], base, cb, r, i);
+    ((vstore<W>(rb + off[Vs], r[Vs]), vstore<W>(ib + off[Vs], i[Vs])), ...);
+  }
+}
+
+}  // namespace ph::blk

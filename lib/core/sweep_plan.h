@@ -1,0 +1,166 @@
+// The sweep planner of the blocked engine: cuts a run of operations into sweeps (several operations on
+// one tile of registers between a load and a store) and single operations, with each sweep's
+// micro-operations prepared for the tile positions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/block_ops.h"
+
+namespace ph::blk {
+
+// Sweeps: several operations applied to a tile of registers between one load and one store.
+// A sweep covers consecutive operations of the run that together name at most K positions at or above
+// the lane count ("across" positions); in-lane matrices, phases and diagonal tables fit every sweep. The
+// block is cut into tiles of 2^K registers (the lanes times every combination of the K positions); each
+// tile is loaded once, takes the sweep's operations in run order and is stored once. Every operation
+// mixes amplitudes only inside a tile, so each amplitude sees the operations of one pass per operation,
+// in the same order; only the traffic between the block and the registers shrinks. Terms that are
+// exactly zero (the real parts of RX-like off-diagonals, the imaginary parts of a real table) are left
+// out of the products.
+
+enum MicroKind : int { kMAcross, kMAcrossDiag, kMLane, kMLaneDiag, kMTableReal, kMTable, kMPhase };
+
+constexpr int micro_code(int kind, int form, int index) { return kind * 32 + form * 4 + index; }
+
+template <int W>
+struct Micro {
+  alignas(64) double sr[W], si[W], pr[W], pi[W];  // lanes: new = s a + p a(partner); phase: s only
+  Mat m{};                                         // across matrices and diagonals
+  const Op* op = nullptr;
+  const double* dr = nullptr;  // tables: real parts, imaginary parts
+  const double* di = nullptr;
+  u64 outside = 0;             // phase: positions outside the tile that must all be 1
+  unsigned regs = 0;           // phase: bit v set when register v of the tile has every across bit
+  int code = 0;
+  bool skip0 = false;          // across diagonal: m00 is exactly 1
+};
+
+template <int W, int K>
+struct Step {
+  const Op* single = nullptr;  // an operation applied on its own, or null for a sweep
+  int pos[K] = {};
+  std::vector<Micro<W>> micros;
+};
+
+constexpr int lane_bits(int w) { return w == 8 ? 3 : w == 4 ? 2 : 1; }
+
+// The form that picks a sweep's arithmetic for a non-diagonal matrix.
+inline int sweep_form(const Mat& m) {
+  if (real_mat(m)) return kReal;
+  if (m.i00 != 0.0 || m.i11 != 0.0) return kGeneral;
+  return m.r01 == 0.0 && m.r10 == 0.0 ? kImagOff : kRealDiagonal;
+}
+
+// Fills the fields of a micro-operation that depend on the sweep's tile positions.
+template <int W, int K>
+void finish_micro(Micro<W>& u, const int* pos, u64 size) {
+  constexpr int LB = lane_bits(W);
+  const Op& op = *u.op;
+  u64 tile = 0;
+  for (int a = 0; a < K; ++a) tile |= u64{1} << pos[a];
+  auto index_of = [&](int p) {
+    for (int a = 0; a < K; ++a)
+      if (pos[a] == p) return a;
+    return 0;
+  };
+  auto set_lane = [&](int l, cplx self, cplx other) {
+    u.sr[l] = self.real();
+    u.si[l] = self.imag();
+    u.pr[l] = other.real();
+    u.pi[l] = other.imag();
+  };
+  switch (op.kind) {
+    case kMatrix: {
+      u.m = mat_of(op);
+      const bool diagonal = diagonal_matrix(op);
+      if (op.target < LB) {
+        const int s = 1 << op.target;
+        for (int l = 0; l < W; ++l) {
+          const bool one = (l & s) != 0;
+          set_lane(l, one ? op.matrix[3] : op.matrix[0], one ? op.matrix[2] : op.matrix[1]);
+        }
+        u.regs = (1u << (1 << K)) - 1;  // a lane diagonal scales every register (as a phase would)
+        u.code = diagonal ? micro_code(kMLaneDiag, 0, 0) : micro_code(kMLane, sweep_form(u.m), op.target);
+      } else {
+        u.skip0 = u.m.r00 == 1.0 && u.m.i00 == 0.0;
+        u.code = diagonal ? micro_code(kMAcrossDiag, 0, index_of(op.target))
+                          : micro_code(kMAcross, sweep_form(u.m), index_of(op.target));
+      }
+      return;
+    }
+    case kPhase: {
+      const u64 lanes = W - 1, low = op.mask & lanes;
+      for (int l = 0; l < W; ++l) set_lane(l, (static_cast<u64>(l) & low) == low ? op.phase : cplx(1.0, 0.0), 0.0);
+      u.outside = op.mask & ~lanes & ~tile;
+      u.regs = 0;
+      for (unsigned v = 0; v < (1u << K); ++v) {
+        bool all = true;
+        for (int a = 0; a < K; ++a)
+          if ((op.mask >> pos[a] & 1) && !(v >> a & 1)) all = false;
+        if (all) u.regs |= 1u << v;
+      }
+      u.code = micro_code(kMPhase, op.phase.imag() == 0.0 ? kReal : kGeneral, 0);
+      return;
+    }
+    case kDiagonal: {
+      u.dr = op.diagonal->data();
+      u.di = u.dr + size;
+      bool real = true;
+      for (u64 j = 0; j < size && real; ++j) real = u.di[j] == 0.0;
+      u.code = real ? micro_code(kMTableReal, 0, 0) : micro_code(kMTable, 0, 0);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// Cuts the run into sweeps and single operations (kinds 1, 2 and 4, applied by apply_op).
+template <int W, int K>
+std::vector<Step<W, K>> plan_steps(const Op* ops, u64 count, int bits) {
+  constexpr int LB = lane_bits(W);
+  const u64 size = u64{1} << bits;
+  std::vector<Step<W, K>> steps;
+  u64 across = 0;
+  bool open = false;
+  auto close = [&] {
+    if (!open) return;
+    Step<W, K>& s = steps.back();
+    u64 chosen = across;
+    for (int p = LB; p < bits && __builtin_popcountll(chosen) < K; ++p) chosen |= u64{1} << p;
+    for (int a = 0; a < K; ++a) {
+      s.pos[a] = __builtin_ctzll(chosen);
+      chosen &= chosen - 1;
+    }
+    for (Micro<W>& u : s.micros) finish_micro<W, K>(u, s.pos, size);
+    open = false;
+    across = 0;
+  };
+  for (u64 k = 0; k < count; ++k) {
+    const Op& op = ops[k];
+    const bool sweepable = op.kind == kMatrix || op.kind == kPhase || op.kind == kDiagonal;
+    if (!sweepable) {
+      close();
+      steps.emplace_back();
+      steps.back().single = &op;
+      continue;
+    }
+    if (op.kind == kMatrix && op.target >= LB) {
+      const u64 b = u64{1} << op.target;
+      if (open && !(across & b) && __builtin_popcountll(across) == K) close();
+      across |= b;
+    }
+    if (!open) {
+      steps.emplace_back();
+      open = true;
+    }
+    steps.back().micros.emplace_back();
+    steps.back().micros.back().op = &op;
+  }
+  close();
+  return steps;
+}
+
+}  // namespace ph::blk

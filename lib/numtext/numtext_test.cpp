@@ -1,0 +1,61 @@
+#include "numtext/numtext.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+
+#include "numtext/json_escape.h"
+
+namespace {
+
+// Writing and reading stay those of the C locale while the process runs under one with a decimal comma.
+TEST(NumberText, IgnoresTheProcessLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "de_DE.utf8");
+  EXPECT_EQ(ph::g17(0.1), "0.10000000000000001");
+  EXPECT_EQ(ph::g17(-2.5e-300), "-2.5000000000000001e-300");
+  std::string s;
+  ph::append_g(s, 1234.5678, 6);
+  EXPECT_EQ(s, "1234.57");
+  size_t used = 0;
+  EXPECT_EQ(ph::parse_double_prefix("3.25,7", &used), 3.25);
+  EXPECT_EQ(used, 4u);
+  bool range = false;
+  EXPECT_EQ(ph::parse_double_prefix("-1e999x", &used, &range), -HUGE_VAL);
+  EXPECT_TRUE(range);
+  EXPECT_EQ(used, 6u);
+  EXPECT_EQ(ph::parse_double_prefix("e5", &used), 0.0);
+  EXPECT_EQ(used, 0u);
+  std::setlocale(LC_ALL, before.c_str());
+  if (!german) GTEST_SKIP() << "no German locale installed; checked in the C locale only";
+}
+
+TEST(JsonEscape, EveryInputBecomesAValidStringBody) {
+  struct Case {
+    std::string in, unicode, short_forms;
+  };
+  const Case cases[] = {
+      {"plain", "plain", "plain"},
+      {"a\"b\\c", "a\\\"b\\\\c", "a\\\"b\\\\c"},
+      {"x\ny\tz\r", "x\\u000ay\\u0009z\\u000d", "x\\ny\\tz\\u000d"},
+      {std::string("a\0b", 3), "a\\u0000b", "a\\u0000b"},
+      {"N\xC3\xA4he \xE2\x82\xAC \xF0\x9F\x98\x80", "N\xC3\xA4he \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "N\xC3\xA4he \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"\x80", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},                                // stray continuation byte
+      {"a\xC3", "a\xEF\xBF\xBD", "a\xEF\xBF\xBD"},                             // cut off at the end
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},    // overlong
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ph::json_string_body(c.in), c.unicode) << c.in;
+    std::string out = "\"";
+    ph::append_json_string_body(out, c.in, ph::ControlEscapes::kShortNewlineTab);
+    EXPECT_EQ(out, "\"" + c.short_forms) << c.in;
+  }
+}
+
+}  // namespace
