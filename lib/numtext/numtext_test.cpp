@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <string>
 
@@ -12,10 +13,20 @@ namespace {
 
 // Writing and reading stay those of the C locale while the process runs under one with a decimal comma.
 TEST(NumberText, IgnoresTheProcessLocale) {
+  const double values[] = {0.1, -2.5e-300, 1e21, 123456.789, -0.0};
+  std::string expected[5];
+  char c_text[64];
+  for (int k = 0; k < 5; ++k) {
+    std::snprintf(c_text, sizeof c_text, "%.17g", values[k]);  // still in the C locale
+    expected[k] = c_text;
+  }
   const std::string before = std::setlocale(LC_ALL, nullptr);
   const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "de_DE.utf8");
-  EXPECT_EQ(ph::g17(0.1), "0.10000000000000001");
-  EXPECT_EQ(ph::g17(-2.5e-300), "-2.5000000000000001e-300");
+  if (german) {
+    std::snprintf(c_text, sizeof c_text, "%.1f", 0.5);
+    EXPECT_STREQ(c_text, "0,5");  // the locale really writes a comma
+  }
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(ph::g17(values[k]), expected[k]);
   std::string s;
   ph::append_g(s, 1234.5678, 6);
   EXPECT_EQ(s, "1234.57");
