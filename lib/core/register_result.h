@@ -9,6 +9,12 @@
 
 namespace ph {
 
+// The method that answered a group; the result's "method" word and its method-specific keys follow from it.
+enum class Method : uint8_t { kStatevector, kStabilizer, kPauliSum, kFrame, kSplit, kMps };
+
+// The result word of a method: "statevector", "stabilizer", "pauli-sum", "frame", "split", "mps".
+const char* method_word(Method m);
+
 struct RegisterResult {
   std::vector<uint64_t> shots;
   double expectation = 0.0;
@@ -20,15 +26,11 @@ struct RegisterResult {
   uint64_t permutations = 0;
   uint64_t sparse_ops = 0;
   bool sparse_final = false;
+  Method method = Method::kStatevector;
   bool gpu = false;
-  bool stabilizer = false;
   bool real = false;
   bool single = false;
-  bool pauli_sum = false;
-  bool frame = false;
   bool measure_early = false;
-  bool split = false;
-  bool mps = false;
   uint64_t bond = 0;
   int rotations = 0;
   int active = 0;

@@ -24,19 +24,14 @@ void RunValues::add(const RegisterResult& r) {
     gpu = true;
   }
   single = single || r.single;
-  kind_stabilizer = kind_stabilizer || r.stabilizer;
-  kind_pauli_sum = kind_pauli_sum || r.pauli_sum;
-  kind_split = kind_split || r.split;
-  kind_mps = kind_mps || r.mps;
-  kind_frame = kind_frame || r.frame;
-  if (!(r.stabilizer || r.pauli_sum || r.split || r.mps || r.frame)) kind_statevector = true;
-  if (r.frame) {
+  used(r.method);
+  if (r.method == Method::kFrame) {
     rotations += r.rotations;
     active = std::max(active, r.active);
     measure_early = measure_early || r.measure_early;
   }
   bond = std::max(bond, r.bond);
-  if (r.split) {
+  if (r.method == Method::kSplit) {
     bridges += r.bridges;
     // Split halves are never empty, so the first split group always beats the initial {0, 0}.
     if (r.halves[0] + r.halves[1] > halves[0] + halves[1]) {
@@ -58,24 +53,26 @@ void append_qubit_list(std::string& j, const std::vector<int>& qubits) {
   append_int(j, static_cast<long long>(qubits.size()));
 }
 
-const char* group_method(const RegisterResult& r) {
-  if (r.mps) return "mps";
-  if (r.split) return "split";
-  if (r.frame) return "frame";
-  if (r.pauli_sum) return "pauli-sum";
-  if (r.stabilizer) return "stabilizer";
-  return "statevector";
+}  // namespace
+
+const char* method_word(Method m) {
+  switch (m) {
+    case Method::kStabilizer: return "stabilizer";
+    case Method::kPauliSum: return "pauli-sum";
+    case Method::kFrame: return "frame";
+    case Method::kSplit: return "split";
+    case Method::kMps: return "mps";
+    default: return "statevector";
+  }
 }
 
+namespace {
+
+// "mixed" when the groups ran by more than one method; "statevector" when no group ran.
 const char* run_method(const RunValues& v) {
-  const int kinds = v.kind_split + v.kind_mps + v.kind_stabilizer + v.kind_pauli_sum + v.kind_frame + v.kind_statevector;
-  if (kinds > 1) return "mixed";
-  if (v.kind_mps) return "mps";
-  if (v.kind_split) return "split";
-  if (v.kind_frame) return "frame";
-  if (v.kind_pauli_sum) return "pauli-sum";
-  if (v.kind_stabilizer) return "stabilizer";
-  return "statevector";
+  if (v.methods == 0) return "statevector";
+  if (v.methods & (v.methods - 1)) return "mixed";
+  return method_word(static_cast<Method>(__builtin_ctz(v.methods)));
 }
 
 // Each byte value as eight characters, most significant bit first.
@@ -137,25 +134,25 @@ std::string group_details(const std::vector<int>& qubits, const RegisterResult& 
   j += (r.gpu && !r.sparse_final) ? ",\"device\":\"GPU\"" : ",\"device\":\"CPU\"";
   j += r.sparse_final ? ",\"sparse_final\":true" : ",\"sparse_final\":false";
   j += ",\"method\":\"";
-  j += group_method(r);
+  j += method_word(r.method);
   j += r.real ? "\",\"representation\":\"real\"" : "\",\"representation\":\"complex\"";
   if (r.single) j += ",\"precision\":\"single\"";
-  if (r.pauli_sum) {
+  if (r.method == Method::kPauliSum) {
     j += ",\"rotations\":";
     append_int(j, r.rotations);
   }
-  if (r.frame) {
+  if (r.method == Method::kFrame) {
     j += ",\"rotations\":";
     append_int(j, r.rotations);
     j += ",\"active\":";
     append_int(j, r.active);
     j += r.measure_early ? ",\"measure_early\":true" : ",\"measure_early\":false";
   }
-  if (r.mps) {
+  if (r.method == Method::kMps) {
     j += ",\"bond\":";
     append_uint(j, r.bond);
   }
-  if (r.split) {
+  if (r.method == Method::kSplit) {
     j += ",\"bridges\":";
     append_int(j, r.bridges);
     j += ",\"halves\":[";
@@ -273,7 +270,7 @@ std::string write_result(const ProgramHeader& h, unsigned long instructions, boo
   uint("largest_group", static_cast<uint64_t>(v.largest_group));
   text("method", v.fast_path ? "stabilizer" : run_method(v));
   text("representation", (v.gpu && v.real) ? "real" : "complex");
-  if (v.kind_split) {
+  if (v.ran(Method::kSplit)) {
     key("bridges");
     append_int(j, v.bridges);
     key("halves");
@@ -283,8 +280,8 @@ std::string write_result(const ProgramHeader& h, unsigned long instructions, boo
     append_int(j, v.halves[1]);
     j += ']';
   }
-  if (v.kind_mps) uint("bond", v.bond);
-  if (v.kind_frame) {
+  if (v.ran(Method::kMps)) uint("bond", v.bond);
+  if (v.ran(Method::kFrame)) {
     key("rotations");
     append_int(j, v.rotations);
     key("active");

@@ -30,8 +30,7 @@ struct RunValues {
   bool gpu = false;
   bool real = true;
   bool single = false;
-  bool kind_stabilizer = false, kind_pauli_sum = false, kind_split = false, kind_mps = false;
-  bool kind_frame = false, kind_statevector = false;
+  unsigned methods = 0;  // bit m set when a group ran by Method m
   int rotations = 0;
   int active = 0;
   bool measure_early = false;
@@ -45,6 +44,8 @@ struct RunValues {
 
   // Folds one group's record into the run values (every rule but the largest group).
   void add(const RegisterResult& r);
+  void used(Method m) { methods |= 1u << static_cast<unsigned>(m); }
+  bool ran(Method m) const { return (methods >> static_cast<unsigned>(m)) & 1u; }
 };
 
 // The group-details object of a group that ran (qubits ascending).

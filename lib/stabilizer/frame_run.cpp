@@ -96,7 +96,7 @@ ph::RegisterResult run(const RunInput& in) {
   ph::run_threads = in.threads;
   const Program& program = *in.program;
   ph::Rng& engine = *in.engine;
-  r.frame = true;
+  r.method = ph::Method::kFrame;
   r.measure_early = in.scheduled;
   r.rotations = program.rotations;
   r.active = in.scheduled ? in.schedule->peak : program.active;

@@ -32,7 +32,7 @@ ph::RegisterResult run_pauli_sum(const ph::GroupTask& task, const ph::RunContext
   const std::vector<ph::Gate>& gates = task.gates;
   const ph::Output output = ctx.output();
   ph::RegisterResult res;
-  res.pauli_sum = true;
+  res.method = ph::Method::kPauliSum;
   res.operations = gates.size();
   const auto t0 = std::chrono::steady_clock::now();
   cl::Clifford tab(w);

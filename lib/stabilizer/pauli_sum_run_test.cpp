@@ -18,7 +18,7 @@ TEST(PauliSumRun, MatchesDenseAndCountsRotations) {
     ph::Rng rng(1);
     auto r = ps::run_pauli_sum({3, gates, mask}, ph::LoneRun(ph::Output::kZ, 1, rng).ctx);
     EXPECT_NEAR(r.expectation, d.z(mask), 1e-10) << mask;
-    EXPECT_TRUE(r.pauli_sum);
+    EXPECT_EQ(r.method, ph::Method::kPauliSum);
     EXPECT_EQ(r.rotations, 5);
     EXPECT_EQ(r.operations, gates.size());
   }

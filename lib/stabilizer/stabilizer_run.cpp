@@ -13,7 +13,7 @@ ph::RegisterResult run_stabilizer(const ph::GroupTask& task, const ph::RunContex
   const uint64_t z_mask = task.z_mask;
   const ph::Output output = ctx.output();
   ph::RegisterResult res;
-  res.stabilizer = true;
+  res.method = ph::Method::kStabilizer;
   res.operations = gates.size();
   const auto t0 = std::chrono::steady_clock::now();
   Clifford tab(w);

@@ -92,7 +92,7 @@ TEST_F(FrameInputs, ZMatchesDenseOnSmallCircuits) {
       if (mask == 0) continue;
       const ph::RegisterResult r = run(gates, n, ph::Output::kZ, 1, seed, 1, mask);
       EXPECT_NEAR(r.expectation, dense_z(dense, mask), 1e-9) << "seed " << seed << " mask " << mask;
-      EXPECT_TRUE(r.frame);
+      EXPECT_EQ(r.method, ph::Method::kFrame);
       EXPECT_FALSE(r.measure_early);
     }
   }

@@ -70,7 +70,7 @@ std::optional<RegisterResult> try_split(const GroupTask& task, const RunContext&
   const Clock::time_point t0 = Clock::now();
   run_threads = ctx.threads;
   RegisterResult r;
-  r.split = true;
+  r.method = Method::kSplit;
   r.bridges = plan.bridges;
   r.halves[0] = plan.size_a;
   r.halves[1] = plan.size_b;
@@ -115,7 +115,7 @@ std::optional<RegisterResult> try_mps(const GroupTask& task, const RunContext& c
       std::fprintf(stderr, "KETTE %d Qubits: %s (%s s)\n", w, refusal.what(), netz::fixed(seconds_since(t0), 2).c_str());
     return std::nullopt;
   }
-  r.mps = true;
+  r.method = Method::kMps;
   r.operations = task.gates.size();
   return r;
 }

@@ -207,7 +207,7 @@ std::string run_one(std::string_view text, int threads, int* qubits) {
   if (fast) {
     CliffordFastResult f = run_clifford_fast(scan, groups, h, rng);
     v.fast_path = true;
-    v.kind_stabilizer = true;
+    v.used(Method::kStabilizer);
     v.sparse_final = false;
     v.expectation = f.expectation;
     v.operations = f.operations;
