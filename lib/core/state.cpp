@@ -245,6 +245,103 @@ void State::swap_bits(const std::vector<std::pair<int, int>>& pairs) {
   if (pairs.empty()) return;
   for (const auto& [x, y] : pairs)
     if (x < 0 || y < 0 || x >= n || y >= n) throw std::logic_error("bit position outside the state");
+  std::vector<std::pair<int, int>> moving;
+  uint64_t named = 0;
+  bool disjoint = true;
+  for (const auto& [x, y] : pairs) {
+    if (x == y) continue;  // exchanging a bit with itself changes nothing
+    if (named & (bit(x) | bit(y))) disjoint = false;
+    named |= bit(x) | bit(y);
+    moving.emplace_back(x, y);
+  }
+  if (moving.empty()) return;
+  if (disjoint) swap_in_place(moving, named);
+  else swap_through_scratch(moving);
+}
+
+void State::swap_in_place(const std::vector<std::pair<int, int>>& pairs, uint64_t named) {
+  // Pairs with no position in common make the index map its own inverse: the amplitude at m and the one
+  // at source(m) trade places, and every other amplitude stays. Only amplitudes that move are read and
+  // written, and no second buffer is needed.
+  auto source = [&pairs](unsigned long long m) {
+    for (const auto& [x, y] : pairs)
+      if (((m >> x) ^ (m >> y)) & 1) m ^= (1ULL << x) | (1ULL << y);
+    return m;
+  };
+  cplx* a = amps.data;
+  const int low = __builtin_ctzll(named);
+  const int c = std::min(n, 6);
+  if (low >= c) {
+    // Runs of 2^low amplitudes (at least 1 KiB) move whole: run r trades places with run source(r).
+    const unsigned long long run = 1ULL << low;
+    const unsigned long long runs = size() >> low;
+    chunks(runs, runs >= 16 ? run_threads : 1, [&, a, run](int, unsigned long long b, unsigned long long e) {
+      for (unsigned long long r = b; r < e; ++r) {
+        const unsigned long long s = source(r << low) >> low;
+        if (s > r) std::swap_ranges(a + (r << low), a + (r << low) + run, a + (s << low));
+      }
+    });
+    return;
+  }
+  // Some pair has a position below c: the tile of an index is every index that differs from it only in
+  // the low c bits or in a position paired with one of them. The exchange maps a tile onto the tile of
+  // source(base) as a whole, so tiles are gathered into a buffer (stretch by stretch: the stretches lie a
+  // power of two apart and would evict each other if they were permuted in place) and written back.
+  const unsigned long long stretch = 1ULL << c;
+  uint64_t tile_bits = low_mask(c);
+  for (const auto& [x, y] : pairs)
+    if (std::min(x, y) < c) tile_bits |= bit(x) | bit(y);
+  const uint64_t unit_bits = tile_bits & ~low_mask(c);
+  const uint64_t outer_bits = low_mask(n) & ~tile_bits;
+  const unsigned long long units = 1ULL << __builtin_popcountll(unit_bits);
+  const unsigned long long tile = units * stretch;
+  std::vector<unsigned long long> unit_off(units);
+  for (unsigned long long u = 0; u < units; ++u) unit_off[u] = deposit(u, unit_bits);
+  // from[g]: where in the gathered partner tile the amplitude for tile slot g (unit g / stretch, offset
+  // g % stretch) comes from.
+  std::vector<unsigned long long> from(tile);
+  for (unsigned long long g = 0; g < tile; ++g) {
+    const unsigned long long d = source(unit_off[g / stretch] | (g % stretch));
+    const auto unit = static_cast<unsigned long long>(
+        std::find(unit_off.begin(), unit_off.end(), d & ~(stretch - 1)) - unit_off.begin());
+    from[g] = unit * stretch + (d & (stretch - 1));
+  }
+  const unsigned long long outer = size() / tile;
+  const int parts = outer >= 16 ? run_threads : 1;
+  std::vector<std::vector<cplx>> buffers(static_cast<size_t>(std::max(parts, 1)), std::vector<cplx>(2 * tile));
+  const unsigned long long* uo = unit_off.data();
+  const unsigned long long* fr = from.data();
+  chunks(outer, parts, [&, a, uo, fr, units, stretch, tile](int part, unsigned long long b, unsigned long long e) {
+    cplx* mine = buffers[static_cast<size_t>(part)].data();
+    cplx* partner = mine + tile;
+    auto gather = [&](unsigned long long base, cplx* to) {
+      for (unsigned long long u = 0; u < units; ++u)
+        std::memcpy(static_cast<void*>(to + u * stretch), a + base + uo[u], stretch * sizeof(cplx));
+    };
+    auto scatter = [&](unsigned long long base, const cplx* taken) {
+      for (unsigned long long u = 0; u < units; ++u) {
+        cplx* to = a + base + uo[u];
+        const unsigned long long* f = fr + u * stretch;
+        for (unsigned long long j = 0; j < stretch; ++j) to[j] = taken[f[j]];
+      }
+    };
+    for (unsigned long long r = b; r < e; ++r) {
+      const unsigned long long base = deposit(r, outer_bits);
+      const unsigned long long other = source(base);
+      if (other < base) continue;  // done with its partner
+      gather(base, mine);
+      if (other == base) {
+        scatter(base, mine);
+      } else {
+        gather(other, partner);
+        scatter(base, partner);
+        scatter(other, mine);
+      }
+    }
+  });
+}
+
+void State::swap_through_scratch(const std::vector<std::pair<int, int>>& pairs) {
   if (scratch.count != amps.count) {
     give(std::move(scratch));
     scratch = take(amps.count, false);

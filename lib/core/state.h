@@ -3,6 +3,7 @@
 // result depends on run_threads but never on thread timing. Random draws happen on the calling thread.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -45,7 +46,8 @@ struct State {
   // Applies an operation that may be conditioned, random or non-unitary; `bits` are the classical bits.
   void dynamic_op(const Op& op, std::vector<int>& bits, Rng& rng);
 
-  // Exchanges bit positions pair by pair, in list order, through the scratch buffer. A position outside
+  // Exchanges bit positions pair by pair, in list order. Pairs with no position in common (the permutations
+  // of a blocked run) are exchanged in place; others go through the scratch buffer. A position outside
   // the state: std::logic_error, nothing changed.
   void swap_bits(const std::vector<std::pair<int, int>>& pairs);
 
@@ -59,6 +61,10 @@ struct State {
   int n;
   Amps amps;
   Amps scratch;
+
+ private:
+  void swap_in_place(const std::vector<std::pair<int, int>>& pairs, uint64_t named);
+  void swap_through_scratch(const std::vector<std::pair<int, int>>& pairs);
 };
 
 }  // namespace ph

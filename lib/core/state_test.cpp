@@ -157,11 +157,17 @@ TEST_P(Threads, NormDiffuseAndSwapBits) {
 
   // Permutations by pairs (short runs through the index table, long runs as block copies), against the
   // index map written out directly.
-  // The last two gather every line from several places: all six lowest positions exchanged with high ones
-  // (as the dense run's permutations do), and low positions exchanged among themselves and with high ones.
+  // The first three share positions (through the scratch buffer); the rest have none in common and are
+  // exchanged in place: all six lowest positions with high ones (as the dense run's permutations do), low
+  // positions among themselves and with high ones, low and high pairs together (tiles that trade places
+  // with other tiles), whole runs only, and a position paired with itself.
   const std::vector<std::vector<std::pair<int, int>>> lists{
-      {{3, 9}, {9, 15}, {4, 5}}, {{6, 14}, {4, 12}, {12, 5}}, {{0, 12}, {1, 7}, {7, 15}}, {{1, 13}},
-      {{0, 15}, {1, 14}, {2, 13}, {3, 12}, {4, 11}, {5, 10}}, {{0, 3}, {1, 14}, {2, 9}, {5, 6}}};
+      {{3, 9}, {9, 15}, {4, 5}},  {{6, 14}, {4, 12}, {12, 5}},
+      {{0, 12}, {1, 7}, {7, 15}}, {{1, 13}},
+      {{0, 15}, {1, 14}, {2, 13}, {3, 12}, {4, 11}, {5, 10}},
+      {{0, 3}, {1, 14}, {2, 9}, {5, 6}},
+      {{2, 9}, {13, 7}, {8, 15}}, {{6, 14}, {11, 8}},
+      {{10, 12}},                 {{7, 7}, {3, 10}}};
   for (const auto& pairs : lists) {
     load(s, a);
     s.swap_bits(pairs);
