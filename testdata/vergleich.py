@@ -6,7 +6,7 @@
 Programs: every native program and OpenQASM file under testdata/ (programs/, qasm/, fuzz/ seeds) and
 `--count` generated native programs covering every output (samples, packed, top, z, state), every
 instruction kind, dynamic programs (measurements, resets, conditions, noise) and OpenQASM. Answers are
-compared as JSON with the timing fields left out (every key ending in "seconds", "threads"); an error
+compared as JSON with the timing fields left out (every key ending in "seconds" or "_s", "threads"); an error
 answer is compared by its text and exit status. Prints one line per difference and a summary; exits 1
 when any answer differs.
 """
@@ -118,7 +118,7 @@ def shipped():
 
 def untimed(value):
     if isinstance(value, dict):
-        return {k: untimed(v) for k, v in value.items() if not k.endswith("seconds") and k != "threads"}
+        return {k: untimed(v) for k, v in value.items() if not k.endswith(("seconds", "_s")) and k != "threads"}
     if isinstance(value, list):
         return [untimed(v) for v in value]
     return value
