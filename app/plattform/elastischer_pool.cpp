@@ -48,16 +48,15 @@ ElastischerPool::~ElastischerPool() {
 
 int ElastischerPool::faeden() const {
   std::lock_guard halt(lock_);
-  return static_cast<int>(faeden_.size() - beendet_.size());
+  return static_cast<int>(faeden_.size());
 }
 
 void ElastischerPool::einreihen(std::function<void()> arbeit) {
   std::unique_lock halt(lock_);
-  beendeteAufraeumen(halt);
   // An idle thread for every item already waiting and for this one: hand it over. Otherwise a thread of
   // its own, so that it never waits behind a busy item.
   if (frei_ > static_cast<int>(wartend_.size()) ||
-      static_cast<int>(faeden_.size() - beendet_.size()) >= hoechstens_) {
+      static_cast<int>(faeden_.size()) >= hoechstens_) {
     wartend_.push_back(std::move(arbeit));
     halt.unlock();
     neu_.notify_one();
@@ -70,21 +69,6 @@ void ElastischerPool::einreihen(std::function<void()> arbeit) {
     // No thread to be had: the item waits for one of the running threads.
     wartend_.push_back(std::move(*erste));
   }
-}
-
-void ElastischerPool::beendeteAufraeumen(std::unique_lock<std::mutex>& halt) {
-  if (beendet_.empty()) return;
-  std::list<std::thread> fertig;
-  for (auto it = faeden_.begin(); it != faeden_.end();) {
-    auto next = std::next(it);
-    if (std::find(beendet_.begin(), beendet_.end(), it->get_id()) != beendet_.end())
-      fertig.splice(fertig.end(), faeden_, it);
-    it = next;
-  }
-  beendet_.clear();
-  halt.unlock();
-  for (std::thread& t : fertig) t.join();  // they have left their loop; the join is short
-  halt.lock();
 }
 
 void ElastischerPool::arbeiter(std::function<void()> erste) {
@@ -104,7 +88,17 @@ void ElastischerPool::arbeiter(std::function<void()> erste) {
     const bool geweckt = neu_.wait_for(halt, ruhe_, [&] { return ende_ || !wartend_.empty(); });
     --frei_;
     if (!geweckt) {
-      if (!ende_) beendet_.push_back(std::this_thread::get_id());
+      // Idle too long: the thread leaves the list detached, so nobody has to join it later (nor is it left
+      // unjoined at exit). It touches nothing of the pool after the lock is released.
+      if (!ende_) {
+        const std::thread::id ich = std::this_thread::get_id();
+        for (auto it = faeden_.begin(); it != faeden_.end(); ++it)
+          if (it->get_id() == ich) {
+            it->detach();
+            faeden_.erase(it);
+            break;
+          }
+      }
       return;
     }
   }

@@ -31,7 +31,6 @@ class ElastischerPool {
 
  private:
   void arbeiter(std::function<void()> erste);
-  void beendeteAufraeumen(std::unique_lock<std::mutex>& halt);
 
   const std::chrono::milliseconds ruhe_;
   const int hoechstens_;
@@ -39,7 +38,6 @@ class ElastischerPool {
   std::condition_variable neu_;
   std::deque<std::function<void()>> wartend_;
   std::list<std::thread> faeden_;
-  std::vector<std::thread::id> beendet_;
   int frei_ = 0;  // threads waiting for an item
   bool ende_ = false;
 };

@@ -395,7 +395,18 @@ TEST_F(Entwurf, AnEditSurvivesACrash) {
   gchar* argv[] = {const_cast<gchar*>(sonde.c_str()), const_cast<gchar*>("tippen"),
                    const_cast<gchar*>("QUBITS 4\nH 3\n"), nullptr};
   GPid kind = 0;
-  ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &kind, nullptr));
+  gint ausgabe = -1;
+  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                       &kind, nullptr, &ausgabe, nullptr, nullptr));
+  // The 3 s count from the edit: the child says "getippt" once the text is in its model (a slow start,
+  // as under a sanitizer, must not eat into them).
+  std::string gelesen;
+  char puffer[64];
+  ssize_t n = 0;
+  while (gelesen.find("getippt\n") == std::string::npos && (n = read(ausgabe, puffer, sizeof puffer)) > 0)
+    gelesen.append(puffer, static_cast<size_t>(n));
+  close(ausgabe);
+  EXPECT_NE(gelesen.find("getippt\n"), std::string::npos);
   pumpen(3000);
   ASSERT_EQ(kill(kind, SIGKILL), 0);
   int status = 0;
