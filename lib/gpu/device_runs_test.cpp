@@ -434,7 +434,8 @@ std::string brickwork(int n, int layers, uint64_t seed) {
 
 // Inside a rerun with PH_KETTE_BOND=0: 25 and 26 qubits, which only the device holds. Shallow circuits:
 // one-qubit <Z> against a numpy state vector of each qubit's light cone; deep ones: double-float and
-// single agree.
+// single agree. Every run leaves its state on the device (25 qubits always, 26 with PH_GPU_KEEP, which
+// also spares each run a new state buffer).
 TEST(DeviceDenseWideLightCone, Child) {
   if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
   {
@@ -462,6 +463,7 @@ TEST(DeviceDenseWideLightCone, Child) {
       EXPECT_EQ(g["device"], "GPU");
       EXPECT_EQ(g["precision"], "double-float");
       EXPECT_NEAR(g["expectation"].get<double>(), reference[k].get<double>(), 1e-9) << n << " qubits, Z" << qubits[k];
+      EXPECT_EQ(phm::state_bytes(), uint64_t{16} << n);
     }
     const std::string deep = brickwork(n, 6, 100 + static_cast<uint64_t>(n));
     const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 z " + std::to_string((uint64_t{1} << (n - 1)) | 1);
@@ -474,18 +476,20 @@ TEST(DeviceDenseWideLightCone, Child) {
   }
 }
 
-// Minutes per width on the processor device of a busy machine: outside the suite, run with
-// --gtest_also_run_disabled_tests --gtest_filter='DeviceDense.*LightCones'.
-TEST(DeviceDense, DISABLED_TwentyFiveQubitsAgainstTheirLightCones) {
-  EXPECT_EQ(testing::rerun("DeviceDenseWideLightCone.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", "PH_TEST_QUBITS=25"}), 0);
+TEST(DeviceDense, TwentyFiveQubitsAgainstTheirLightCones) {
+  EXPECT_EQ(testing::rerun("DeviceDenseWideLightCone.Child",
+                           {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", "-PH_GPU_KEEP", "PH_TEST_QUBITS=25"}),
+            0);
 }
 
-TEST(DeviceDense, DISABLED_TwentySixQubitsAgainstTheirLightCones) {
-  EXPECT_EQ(testing::rerun("DeviceDenseWideLightCone.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", "PH_TEST_QUBITS=26"}), 0);
+TEST(DeviceDense, TwentySixQubitsAgainstTheirLightCones) {
+  EXPECT_EQ(testing::rerun("DeviceDenseWideLightCone.Child",
+                           {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", "PH_GPU_KEEP=1", "PH_TEST_QUBITS=26"}),
+            0);
 }
 
 TEST(DeviceDense, WideStatesAreReleased) {
-  EXPECT_EQ(testing::rerun("DeviceDenseWide.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1"}), 0);
+  EXPECT_EQ(testing::rerun("DeviceDenseWide.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", "-PH_GPU_KEEP"}), 0);
 }
 
 }  // namespace

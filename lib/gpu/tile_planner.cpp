@@ -179,6 +179,8 @@ struct Planner {
 void plan_tiles(GpuState& gs, const std::vector<Op>& ops, int w, std::vector<uint8_t>& applied, std::mt19937_64& rng,
                 uint64_t& tiles) {
   gs.warm();
+  // Device time of earlier work (the state's clearing, the last run's sums) is not a tile's.
+  phm::gpu_ms();
   Planner p(gs, ops, w, applied);
   const int limit = GpuState::tile_limit(gs.bytes_per_amp);
   p.a = std::min(w, gs.B_given ? std::min<int>(limit, static_cast<int>(gs.B)) : limit);

@@ -315,10 +315,69 @@ inline void FN(op_table)(__local float* mem, uint sz, __global const float4* tab
     FN(st1)(mem, sz, j, FN(mul1)(FN(ld1)(mem, sz, j), FN(table_entry)(tables, table + j)));
 }
 
-// Kind 13: the 4x4 matrix tables[table .. table + 15] on the pair index (bit t) + 2 (bit b).
+// Sixteen amplitudes at the indices idx, gathered from and scattered to the planes.
+inline AV FN(ldG)(__local const float* mem, uint sz, int16 idx) {
+  int at[16];
+  vstore16(idx, 0, at);
+  AV a;
+  for (int q = 0; q < NP; ++q) {
+    float v[16];
+    for (int l = 0; l < 16; ++l) v[l] = mem[q * sz + (uint)at[l]];
+    a.p[q] = vload16(0, v);
+  }
+  return a;
+}
+inline void FN(stG)(__local float* mem, uint sz, int16 idx, AV a) {
+  int at[16];
+  vstore16(idx, 0, at);
+  for (int q = 0; q < NP; ++q) {
+    float v[16];
+    vstore16(a.p[q], 0, v);
+    for (int l = 0; l < 16; ++l) mem[q * sz + (uint)at[l]] = v[l];
+  }
+}
+
+// Kind 13: the 4x4 matrix tables[table .. table + 15] on the pair index (bit t) + 2 (bit b); form 1 for a
+// real matrix. Sixteen quadruples per step: contiguous planes when both bits are at least 4, else gathered.
 inline void FN(op_pair4)(__local float* mem, uint sz, __global const float4* tables, uint table, int t, int b,
-                         uint tid, uint nt) {
+                         int form, uint tid, uint nt) {
   const int lo = min(t, b), hi = max(t, b);
+  C m[16];
+  for (int i = 0; i < 16; ++i) m[i] = FN(table_entry)(tables, table + (uint)i);
+  const int real = PH_REAL || form == 1;
+  if (sz >= 64) {
+    const int16 step[4] = {(int16)(0), (int16)(1 << t), (int16)(1 << b), (int16)((1 << t) | (1 << b))};
+    for (uint u = tid; u < sz / 64; u += nt) {
+      const int16 j = ins0V(ins0V((int16)((int)(u * 16)) + ilanes16(), lo), hi);
+      AV x[4];
+      if (lo >= 4) {
+        const uint j0 = ins0(ins0(u * 16, lo), hi);
+        x[0] = FN(ldV)(mem, sz, j0);
+        x[1] = FN(ldV)(mem, sz, j0 | (1u << t));
+        x[2] = FN(ldV)(mem, sz, j0 | (1u << b));
+        x[3] = FN(ldV)(mem, sz, j0 | (1u << t) | (1u << b));
+      } else {
+        for (int c = 0; c < 4; ++c) x[c] = FN(ldG)(mem, sz, j | step[c]);
+      }
+      AV y[4];
+      for (int r = 0; r < 4; ++r) {
+        AV acc = real ? FN(mulrV)(x[0], m[4 * r]) : FN(mulV)(x[0], m[4 * r]);
+        for (int c = 1; c < 4; ++c)
+          acc = FN(addV)(acc, real ? FN(mulrV)(x[c], m[4 * r + c]) : FN(mulV)(x[c], m[4 * r + c]));
+        y[r] = acc;
+      }
+      if (lo >= 4) {
+        const uint j0 = ins0(ins0(u * 16, lo), hi);
+        FN(stV)(mem, sz, j0, y[0]);
+        FN(stV)(mem, sz, j0 | (1u << t), y[1]);
+        FN(stV)(mem, sz, j0 | (1u << b), y[2]);
+        FN(stV)(mem, sz, j0 | (1u << t) | (1u << b), y[3]);
+      } else {
+        for (int c = 0; c < 4; ++c) FN(stG)(mem, sz, j | step[c], y[c]);
+      }
+    }
+    return;
+  }
   for (uint k = tid; k < sz / 4; k += nt) {
     const uint j = ins0(ins0(k, lo), hi);
     uint idx[4];
@@ -329,8 +388,8 @@ inline void FN(op_pair4)(__local float* mem, uint sz, __global const float4* tab
     A1 old[4];
     for (int c = 0; c < 4; ++c) old[c] = FN(ld1)(mem, sz, idx[c]);
     for (int r = 0; r < 4; ++r) {
-      A1 acc = FN(mul1)(old[0], FN(table_entry)(tables, table + 4 * r));
-      for (int c = 1; c < 4; ++c) acc = FN(add1)(acc, FN(mul1)(old[c], FN(table_entry)(tables, table + 4 * r + c)));
+      A1 acc = FN(mul1)(old[0], m[4 * r]);
+      for (int c = 1; c < 4; ++c) acc = FN(add1)(acc, FN(mul1)(old[c], m[4 * r + c]));
       FN(st1)(mem, sz, idx[r], acc);
     }
   }
@@ -399,7 +458,7 @@ inline void FN(tile_body)(__global float* S, __global const GOpM* ops, __global 
       case 3: FN(op_phase)(mem, sz, op, op->controls, tid, nt); break;
       case 4: FN(op_swap)(mem, sz, t, b, tid, nt); break;
       case 5: FN(op_table)(mem, sz, tables, op->table, tid, nt); break;
-      case 13: FN(op_pair4)(mem, sz, tables, op->table, t, b, tid, nt); break;
+      case 13: FN(op_pair4)(mem, sz, tables, op->table, t, b, op->form, tid, nt); break;
       case 70:
       case 71: FN(op_parity)(mem, sz, op, tables, sf, base, tab, L, tid, nt); break;
       default: break;
