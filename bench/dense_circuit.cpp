@@ -1,9 +1,9 @@
-// Random circuits through the dense step of the group runner, 20 layers each: (a) a random one-qubit gate
-// on every qubit (RX(pi/2), RY(pi/2) or the pi/2 rotation about (X+Y)/sqrt(2)) and a CZ brickwork, the
-// kind of circuit other simulators publish figures for; (b) random-angle RX, RY, RZ rotations on every
-// qubit and a CX brickwork. Args: qubits, threads (0 = all).
+// Random circuits through the dense step of the group runner, 20 layers each, of the two families of
+// dense_families.h: (a) fixed pi/2 one-qubit gates and a CZ brickwork, the kind of circuit other simulators
+// publish figures for; (b) random-angle rotations and a CX brickwork. Args: qubits, threads (0 = all).
 #include <benchmark/benchmark.h>
 
+#include "dense_families.h"
 #include "dense_main.h"
 
 #include <cstdio>
@@ -18,57 +18,8 @@
 
 namespace {
 
-
-std::vector<ph::Gate> rotations_cx(int n, int depth, uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
-  const ph::Gate rotation[3] = {{"RX", {}, {}, -1, 0, 0}, {"RY", {}, {}, -1, 0, 0}, {"RZ", {}, {}, -1, 0, 0}};
-  const ph::Gate cx{"CX", {}, {}, -1, 0, 0};
-  std::vector<ph::Gate> gates;
-  for (int layer = 0; layer < depth; ++layer) {
-    for (int q = 0; q < n; ++q) {
-      ph::Gate g = rotation[rng() % 3];
-      g.wires = {q};
-      g.params = {angle(rng)};
-      gates.push_back(g);
-    }
-    for (int q = layer % 2; q + 1 < n; q += 2) {
-      ph::Gate g = cx;
-      g.wires = {q, q + 1};
-      gates.push_back(g);
-    }
-  }
-  return gates;
-}
-
-std::vector<ph::Gate> random_circuit(int n, int depth, uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  const double pi = std::acos(-1.0);
-  const ph::Gate one_qubit[3] = {{"RX", {}, {pi / 2}, -1, 0, 0},
-                                 {"RY", {}, {pi / 2}, -1, 0, 0},
-                                 {"U", {}, {pi / 2, -pi / 4, pi / 4}, -1, 0, 0}};
-  const ph::Gate cz{"CZ", {}, {}, -1, 0, 0};
-  std::vector<ph::Gate> gates;
-  int last[64];
-  std::fill(last, last + 64, -1);
-  for (int layer = 0; layer < depth; ++layer) {
-    for (int q = 0; q < n; ++q) {
-      int kind;
-      do kind = static_cast<int>(rng() % 3);
-      while (kind == last[q]);  // never the same gate twice in a row on a qubit
-      last[q] = kind;
-      ph::Gate g = one_qubit[kind];
-      g.wires = {q};
-      gates.push_back(g);
-    }
-    for (int q = layer % 2; q + 1 < n; q += 2) {
-      ph::Gate g = cz;
-      g.wires = {q, q + 1};
-      gates.push_back(g);
-    }
-  }
-  return gates;
-}
+using bench_families::random_circuit;
+using bench_families::rotations_cx;
 
 void run_circuit(benchmark::State& st, const std::vector<ph::Gate>& gates) {
   const int n = static_cast<int>(st.range(0));

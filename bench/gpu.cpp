@@ -1,16 +1,15 @@
 // The OpenCL device (PoCL's processor device here, admitted with PH_OPENCL_CPU=1) beside the processor in
 // the same run: one tile of 20 one-qubit gates on a 24-qubit state per layout against the blocked engine on
-// the same gates at all threads, Grover at 20, 24 and 26 qubits, and random dense circuits at 22, 24 and 26
-// qubits on either device, the host's share of a device run, and the 28-qubit record.
+// the same gates at all threads, Grover at 20, 24 and 26 qubits, the random-circuit families of the dense
+// benchmarks at 22, 24 and 26 qubits on either device, the host's share of a device run, and the 28-qubit
+// record.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,8 +21,10 @@
 #include "core/run_state.h"
 #include "core/state.h"
 #include "core/workers.h"
+#include "dense_families.h"
 #include "dense_main.h"
 #include "gpu/gpu_state.h"
+#include "gpu/phm.h"
 
 namespace {
 
@@ -130,90 +131,81 @@ void BM_Grover(benchmark::State& st) {
   st.SetLabel(out.find("\"device\":\"GPU\"") != std::string::npos ? "device" : "processor");
 }
 
-// A random circuit of n qubits: 8 layers of one-qubit gates and CX brickwork, and CX-RZ-CX ladders.
-std::string random_circuit(int n, const std::string& head) {
-  std::mt19937_64 rng(static_cast<uint64_t>(n));
-  std::uniform_real_distribution<double> u(0.0, 6.28);
-  std::string t = head + "\n";
-  for (int layer = 0; layer < 8; ++layer) {
-    for (int q = 0; q < n; ++q)
-      t += "U " + std::to_string(q) + " " + std::to_string(u(rng)) + " " + std::to_string(u(rng)) + " " +
-           std::to_string(u(rng)) + "\n";
-    for (int q = layer % 2; q + 1 < n; q += 2) t += "CX " + std::to_string(q) + " " + std::to_string(q + 1) + "\n";
-    const int a = static_cast<int>(rng() % n), b = (a + 1 + static_cast<int>(rng() % (n - 1))) % n;
-    t += "CX " + std::to_string(a) + " " + std::to_string(b) + "\nRZ " + std::to_string(b) + " 0.3\nCX " +
-         std::to_string(a) + " " + std::to_string(b) + "\n";
-  }
-  return t;
-}
-
-// Whole dense programs through ph_rechnen (<Z> of two qubits). Args: qubits, device (0 processor,
-// 1 device double-float, 2 device single).
-void BM_DenseCircuit(benchmark::State& st) {
-  const int n = static_cast<int>(st.range(0));
-  const int device = static_cast<int>(st.range(1));
-  static bool started = ph_start(std::min(all_threads(), 20)) == 0;
-  (void)started;
+// The program of a dense family (0: fixed pi/2 gates and CZ, 1: random rotations and CX; dense_families.h)
+// of n qubits and 20 layers, <Z> of qubits 0 and 1, on the processor (device 0) or the device in
+// double-float (1) or single precision (2).
+std::string family_program(int family, int n, int device) {
   const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 7 z 3" +
                            (device == 0 ? " device=cpu" : device == 1 ? " device=gpu" : " device=gpu precision=single");
-  const std::string text = random_circuit(n, head);
-  std::string out = ph_rechnen(text.data(), text.size());
+  return bench_families::program_text(
+      head, family == 0 ? bench_families::random_circuit(n, 20, 5) : bench_families::rotations_cx(n, 20, 5));
+}
+
+uint64_t json_count(const std::string& out, const std::string& key) {
+  const size_t k = out.find("\"" + key + "\":");
+  return k == std::string::npos ? 0 : std::strtoull(out.c_str() + k + key.size() + 3, nullptr, 10);
+}
+
+std::string label_of(const std::string& out, int device) {
+  if (out.find("\"device\":\"GPU\"") == std::string::npos) return "processor";
+  return device == 2 ? "device single" : "device";
+}
+
+// Whole dense programs through ph_rechnen, the processor and the device in the same run. Args: family,
+// qubits, device (0 processor, 1 device double-float, 2 device single). tiles: the device's tile passes
+// (the processor's blocked runs).
+void BM_DenseCircuit(benchmark::State& st) {
+  const int family = static_cast<int>(st.range(0));
+  const int n = static_cast<int>(st.range(1));
+  const int device = static_cast<int>(st.range(2));
+  static bool started = ph_start(std::min(all_threads(), 20)) == 0;
+  (void)started;
+  const std::string text = family_program(family, n, device);
+  std::string out = ph_rechnen(text.data(), text.size());  // builds the kernels
   if (out.find("\"error\"") != std::string::npos) {
     st.SkipWithError(out.c_str());
     return;
   }
   for (auto _ : st) benchmark::DoNotOptimize(out = ph_rechnen(text.data(), text.size()));
-  st.SetLabel(out.find("\"device\":\"GPU\"") != std::string::npos ? (device == 2 ? "device single" : "device")
-                                                                   : "processor");
+  st.counters["tiles"] = static_cast<double>(json_count(out, "blocked_runs"));
+  st.SetLabel(label_of(out, device));
 }
 
-// The host's share of a device run: the run with every tile waited for and timed (the PROFILE switch),
-// its kernel time from the "PROFILE gesamt" line against the run's wall time. With every tile waited for,
-// no planning overlaps a kernel, so the share is an upper bound. Args: qubits, device (1 double-float,
-// 2 single).
+// The host's share of a device run, as in any run (no PROFILE switch, tiles in flight while the next one
+// is planned): the run's wall time against the device time of its commands from OpenCL's event profiling
+// (the queue runs one command at a time). host_share = 1 - device/wall is the part of the run in which the
+// device had nothing to do: starting the state, planning and enqueueing that the tiles in flight do not
+// cover, waiting on round trips, and the sums read back. plan_share: the host's time not blocked on the
+// device (planning, enqueueing, the state's start and the host side of the sums) against the wall time.
+// Args: family, qubits, device (1 double-float, 2 single).
 void BM_DeviceHostShare(benchmark::State& st) {
-  const int n = static_cast<int>(st.range(0));
-  const int device = static_cast<int>(st.range(1));
+  const int family = static_cast<int>(st.range(0));
+  const int n = static_cast<int>(st.range(1));
+  const int device = static_cast<int>(st.range(2));
   static bool started = ph_start(std::min(all_threads(), 20)) == 0;
   (void)started;
-  const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 7 z 3" +
-                           (device == 1 ? " device=gpu" : " device=gpu precision=single");
-  const std::string text = random_circuit(n, head);
+  const std::string text = family_program(family, n, device);
   std::string out = ph_rechnen(text.data(), text.size());  // warms the device and builds the kernels
   if (out.find("\"device\":\"GPU\"") == std::string::npos) {
     st.SkipWithError(out.substr(0, 300).c_str());
     return;
   }
-  const std::string log = "/tmp/ph-gpu-profile-" + std::to_string(getpid()) + ".txt";
-  double wall = 0, kernel = 0;
-  int tiles = 0;
+  double wall = 0, busy = 0, waited = 0;
   for (auto _ : st) {
-    std::fflush(stderr);
-    const int saved = dup(2);
-    FILE* f = std::fopen(log.c_str(), "w");
-    dup2(fileno(f), 2);
-    ph::gpu_state().profile = 1;
+    ph::phm::gpu_ms();
+    ph::phm::wait_ms();
     const auto t0 = std::chrono::steady_clock::now();
     out = ph_rechnen(text.data(), text.size());
     wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    ph::gpu_state().profile = 0;
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::fclose(f);
-    std::ifstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind("PROFILE Lauf ", 0) == 0) ++tiles;
-      const size_t k = line.find("Kernel ");
-      if (line.rfind("PROFILE gesamt", 0) == 0 && k != std::string::npos) kernel += std::atof(line.c_str() + k + 7);
-    }
+    busy += ph::phm::gpu_ms();
+    waited += ph::phm::wait_ms();
   }
-  std::remove(log.c_str());
-  st.counters["host_share"] = wall > 0 ? 1.0 - kernel / wall : 0.0;
-  st.counters["kernel_ms"] = kernel / static_cast<double>(st.iterations());
-  st.counters["tiles"] = tiles / static_cast<double>(st.iterations());
-  st.SetLabel(device == 2 ? "device single" : "device");
+  const double runs = static_cast<double>(st.iterations());
+  st.counters["host_share"] = wall > 0 ? 1.0 - busy / wall : 0.0;
+  st.counters["plan_share"] = wall > 0 ? 1.0 - waited / wall : 0.0;
+  st.counters["device_ms"] = busy / runs;
+  st.counters["tiles"] = static_cast<double>(json_count(out, "blocked_runs"));
+  st.SetLabel(label_of(out, device));
 }
 
 double peak_rss_mib() {
@@ -222,13 +214,13 @@ double peak_rss_mib() {
   return static_cast<double>(r.ru_maxrss) / 1024.0;
 }
 
-// The 28-qubit record: a random circuit of 28 qubits in complex double-float on the device (4 GiB of
-// state), one run; peak memory of the process as max_rss_mib (the processor device's buffers are host
-// memory).
+// The 28-qubit record: the random-rotation family of 28 qubits in complex double-float on the device
+// (4 GiB of state), one run; peak memory of the process as max_rss_mib (the processor device's buffers are
+// host memory).
 void BM_Dense28(benchmark::State& st) {
   static bool started = ph_start(std::min(all_threads(), 20)) == 0;
   (void)started;
-  const std::string text = random_circuit(28, "PHASENHOF_CORE_V1 28 1 7 z 3 device=gpu");
+  const std::string text = family_program(1, 28, 1);
   std::string out;
   for (auto _ : st) out = ph_rechnen(text.data(), text.size());
   if (out.find("\"device\":\"GPU\"") == std::string::npos) {
@@ -236,20 +228,21 @@ void BM_Dense28(benchmark::State& st) {
     return;
   }
   st.counters["max_rss_mib"] = peak_rss_mib();
+  st.counters["tiles"] = static_cast<double>(json_count(out, "blocked_runs"));
   st.SetLabel(out.find("\"representation\":\"complex\"") != std::string::npos ? "device, complex" : "device");
 }
 
 }  // namespace
 
 BENCHMARK(BM_DeviceHostShare)
-    ->ArgsProduct({{22, 24, 26}, {1, 2}})
-    ->ArgNames({"qubits", "device"})
+    ->ArgsProduct({{0, 1}, {22, 24, 26}, {1, 2}})
+    ->ArgNames({"family", "qubits", "device"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Dense28)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_DenseCircuit)
-    ->ArgsProduct({{22, 24, 26}, {0, 1, 2}})
-    ->ArgNames({"qubits", "device"})
+    ->ArgsProduct({{0, 1}, {22, 24, 26}, {0, 1, 2}})
+    ->ArgNames({"family", "qubits", "device"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_DeviceTile)->DenseRange(0, 3)->ArgName("layout")->Unit(benchmark::kMillisecond)->UseRealTime();

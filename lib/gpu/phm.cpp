@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,12 +62,21 @@ struct Layer {
   CommandBuffer current;
   std::deque<CommandBuffer> in_flight;
   double gpu_time = 0;
+  double wait_time = 0;  // host milliseconds blocked on the device
   std::string kept_error;
 };
 
 Layer* layer = nullptr;
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error("GPU: " + what); }
+
+// Adds the time from its construction to its end to the layer's waiting time.
+struct Waiting {
+  double& total;
+  std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+  explicit Waiting(double& t) : total(t) {}
+  ~Waiting() { total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); }
+};
 
 Layer& open_layer() {
   if (layer == nullptr) fail("no command buffer");
@@ -175,6 +185,7 @@ void unmap_all(Layer& g) {
 // Maps a buffer for host reads and writes (waits for the queue's work before it).
 void* map(Layer& g, Buffer& b, const char* what) {
   if (b.host != nullptr) return b.host;
+  const Waiting waiting(g.wait_time);
   cl_int err = CL_SUCCESS;
   void* p = g.cl->clEnqueueMapBuffer(g.queue, b.mem, CL_TRUE, CL_MAP_READ | CL_MAP_WRITE, 0, b.bytes, 0, nullptr,
                                      nullptr, &err);
@@ -246,7 +257,10 @@ void wait_oldest(Layer& g) {
   CommandBuffer cb = std::move(g.in_flight.front());
   g.in_flight.pop_front();
   const OpenCl& cl = *g.cl;
-  if (!cb.events.empty()) cl.clWaitForEvents(static_cast<cl_uint>(cb.events.size()), cb.events.data());
+  if (!cb.events.empty()) {
+    const Waiting waiting(g.wait_time);
+    cl.clWaitForEvents(static_cast<cl_uint>(cb.events.size()), cb.events.data());
+  }
   for (cl_event ev : cb.events) {
     cl_int status = CL_COMPLETE;
     if (cl.clGetEventInfo(ev, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof status, &status, nullptr) != CL_SUCCESS)
@@ -417,6 +431,7 @@ void sums(const char* kernel, uint64_t blocks, uint32_t what, uint64_t mask, flo
   arg_local(g, k, 3, kSumLocalBytes);
   enqueue(g, k, blocks, kSumThreads);
   sync();
+  const Waiting waiting(g.wait_time);
   const cl_int err = g.cl->clEnqueueReadBuffer(g.queue, g.sums, CL_TRUE, 0, bytes, out, 0, nullptr, nullptr);
   if (err != CL_SUCCESS) fail(std::string("command buffer: ") + error_name(err));
 }
@@ -496,6 +511,13 @@ double gpu_ms() {
   if (layer == nullptr) return 0;
   const double ms = layer->gpu_time;
   layer->gpu_time = 0;
+  return ms;
+}
+
+double wait_ms() {
+  if (layer == nullptr) return 0;
+  const double ms = layer->wait_time;
+  layer->wait_time = 0;
   return ms;
 }
 

@@ -58,6 +58,9 @@ void sync();
 int drossel(int k);
 // Device milliseconds of the command buffers finished since the last call.
 double gpu_ms();
+// Host milliseconds spent blocked on the device (waits for command buffers, blocking maps and reads) since
+// the last call.
+double wait_ms();
 
 // Command buffers committed and not yet waited for.
 size_t in_flight();
