@@ -71,13 +71,17 @@ inline std::string program_text(const std::string& header, const std::vector<ph:
   std::string text = header + "\n";
   for (const ph::Gate& g : gates) {
     text += g.name;
-    for (int w : g.wires) text += " " + std::to_string(w);
+    for (int w : g.wires) {
+      text += ' ';
+      text += std::to_string(w);
+    }
     for (double p : g.params) {
       char buf[40];
       const auto r = std::to_chars(buf, buf + sizeof buf, p, std::chars_format::general, 17);
-      text += " " + std::string(buf, r.ptr);
+      text += ' ';
+      text.append(buf, r.ptr);
     }
-    text += "\n";
+    text += '\n';
   }
   return text;
 }

@@ -219,6 +219,37 @@ TEST(DeviceDense, SamplesAndDynamicOperations) {
   EXPECT_LT(chi2, bins + 5 * std::sqrt(2.0 * bins)) << bins;
 }
 
+// Dynamic programs and full states stay on the processor, whatever the header asks.
+TEST(DeviceDense, NeverForDynamicProgramsOrStates) {
+  const std::string body = circuit(12, 3, false, 8);
+  const char* const programs[] = {
+      "PHASENHOF_CORE_V1 12 50 3 samples device=gpu\nH 0\nM 0 0\n",
+      "PHASENHOF_CORE_V1 12 50 3 samples device=gpu\nH 0\nRESET 1\n",
+      "PHASENHOF_CORE_V1 12 50 3 samples device=gpu\nH 0\nBITFLIP 2 0.1\n",
+      "PHASENHOF_CORE_V1 12 1 3 state device=gpu\n",
+  };
+  for (const char* head : programs) {
+    const Json j = run(head + body);
+    ASSERT_FALSE(j.contains("error")) << j.dump().substr(0, 300);
+    EXPECT_EQ(j["device"], "CPU") << head;
+  }
+}
+
+// A device failure inside a group ends that run with its "GPU: ..." text; the state buffer stays, and the
+// next run on the device answers as the processor does.
+TEST(DeviceDense, ADeviceErrorEndsOnlyItsRun) {
+  const std::string text = "PHASENHOF_CORE_V1 14 1 5 z 4099 device=gpu\n" + circuit(14, 4, false, 12);
+  const Json first = run(text);
+  ASSERT_FALSE(first.contains("error")) << first.dump();
+  phm::park_failed(-5);  // CL_OUT_OF_RESOURCES
+  EXPECT_EQ(run(text), Json::parse(R"({"error":"GPU: command buffer: CL_OUT_OF_RESOURCES"})"));
+  EXPECT_GT(phm::state_bytes(), 0u);
+  const Json again = run(text);
+  ASSERT_FALSE(again.contains("error")) << again.dump();
+  EXPECT_EQ(again["device"], "GPU");
+  EXPECT_NEAR(again["expectation"].get<double>(), first["expectation"].get<double>(), 1e-12);
+}
+
 // One random circuit k of n qubits (every gate family of `circuit`; every tenth a MARK/DIFFUSE program) on
 // the device against the processor: <Z> within 1e-9 (1e-3 in single precision), the real layout exactly
 // for real circuits, and with `samples` the outcomes by a two-sample chi-square. False after a failure.
@@ -432,61 +463,65 @@ std::string brickwork(int n, int layers, uint64_t seed) {
   return body;
 }
 
-// Inside a rerun with PH_KETTE_BOND=0: 25 and 26 qubits, which only the device holds. Shallow circuits:
-// one-qubit <Z> against a numpy state vector of each qubit's light cone; deep ones: double-float and
-// single agree. Every run leaves its state on the device (25 qubits always, 26 with PH_GPU_KEEP, which
-// also spares each run a new state buffer).
+// Inside a rerun with PH_KETTE_BOND=0: 25 or 26 qubits (PH_TEST_QUBITS), which only the device holds.
+// PH_TEST_PART "kegel": shallow circuits, one-qubit <Z> against a numpy state vector of each qubit's light
+// cone; "tief": a deep circuit in double-float and single agrees. Every run leaves its state on the device
+// (25 qubits always, 26 with PH_GPU_KEEP, which also spares each run a new state buffer).
 TEST(DeviceDenseWideLightCone, Child) {
   if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
-  {
-    const int n = std::atoi(std::getenv("PH_TEST_QUBITS"));
-    const std::string body = brickwork(n, 3, static_cast<uint64_t>(n));
-    const std::vector<int> qubits = {0, n / 2};
-    const std::string file = std::string(PH_BUILD_ROOT) + "/lichtkegel-" + std::to_string(getpid()) + ".txt";
-    { std::ofstream(file) << body; }
-    std::string command = "/usr/bin/python3 " PH_TESTDATA "/lichtkegel.py";
-    for (int q : qubits) command += " " + std::to_string(q);
-    FILE* p = popen((command + " < " + file).c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string text;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, got);
-    const int status = pclose(p);
-    std::filesystem::remove(file);
-    if (status != 0) GTEST_SKIP() << "no numpy for /usr/bin/python3";
-    const Json reference = Json::parse(text);
-    for (size_t k = 0; k < qubits.size(); ++k) {
-      const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 z " + std::to_string(uint64_t{1} << qubits[k]);
-      const Json g = run(head + " device=gpu\n" + body);
-      ASSERT_FALSE(g.contains("error")) << g.dump();
-      EXPECT_EQ(g["device"], "GPU");
-      EXPECT_EQ(g["precision"], "double-float");
-      EXPECT_NEAR(g["expectation"].get<double>(), reference[k].get<double>(), 1e-9) << n << " qubits, Z" << qubits[k];
-      EXPECT_EQ(phm::state_bytes(), uint64_t{16} << n);
-    }
+  const int n = std::atoi(std::getenv("PH_TEST_QUBITS"));
+  if (std::string(std::getenv("PH_TEST_PART")) == "tief") {
     const std::string deep = brickwork(n, 6, 100 + static_cast<uint64_t>(n));
     const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 z " + std::to_string((uint64_t{1} << (n - 1)) | 1);
     const Json d = run(head + " device=gpu\n" + deep);
     const Json s = run(head + " device=gpu precision=single\n" + deep);
     ASSERT_FALSE(d.contains("error")) << d.dump();
     ASSERT_FALSE(s.contains("error")) << s.dump();
+    EXPECT_EQ(d["precision"], "double-float");
     EXPECT_EQ(s["precision"], "single");
     EXPECT_NEAR(d["expectation"].get<double>(), s["expectation"].get<double>(), 1e-3) << n << " qubits, deep";
+    EXPECT_EQ(phm::state_bytes(), uint64_t{16} << n);
+    return;
+  }
+  const std::string body = brickwork(n, 3, static_cast<uint64_t>(n));
+  const std::vector<int> qubits = {0, n / 2};
+  const std::string file = std::string(PH_BUILD_ROOT) + "/lichtkegel-" + std::to_string(getpid()) + ".txt";
+  { std::ofstream(file) << body; }
+  std::string command = "/usr/bin/python3 " PH_TESTDATA "/lichtkegel.py";
+  for (int q : qubits) command += " " + std::to_string(q);
+  FILE* p = popen((command + " < " + file).c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, got);
+  const int status = pclose(p);
+  std::filesystem::remove(file);
+  if (status != 0) GTEST_SKIP() << "no numpy for /usr/bin/python3";
+  const Json reference = Json::parse(text);
+  for (size_t k = 0; k < qubits.size(); ++k) {
+    const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 5 z " + std::to_string(uint64_t{1} << qubits[k]);
+    const Json g = run(head + " device=gpu\n" + body);
+    ASSERT_FALSE(g.contains("error")) << g.dump();
+    EXPECT_EQ(g["device"], "GPU");
+    EXPECT_EQ(g["precision"], "double-float");
+    EXPECT_NEAR(g["expectation"].get<double>(), reference[k].get<double>(), 1e-9) << n << " qubits, Z" << qubits[k];
+    EXPECT_EQ(phm::state_bytes(), uint64_t{16} << n);
   }
 }
 
-TEST(DeviceDense, TwentyFiveQubitsAgainstTheirLightCones) {
-  EXPECT_EQ(testing::rerun("DeviceDenseWideLightCone.Child",
-                           {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", "-PH_GPU_KEEP", "PH_TEST_QUBITS=25"}),
-            0);
+// One width and part of the wide-state tests in a process of its own (each is a minute or more on the
+// processor device).
+int wide_rerun(int qubits, const char* part) {
+  return testing::rerun("DeviceDenseWideLightCone.Child",
+                        {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", qubits > 25 ? "PH_GPU_KEEP=1" : "-PH_GPU_KEEP",
+                         "PH_TEST_QUBITS=" + std::to_string(qubits), std::string("PH_TEST_PART=") + part});
 }
 
-TEST(DeviceDense, TwentySixQubitsAgainstTheirLightCones) {
-  EXPECT_EQ(testing::rerun("DeviceDenseWideLightCone.Child",
-                           {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", "PH_GPU_KEEP=1", "PH_TEST_QUBITS=26"}),
-            0);
-}
+TEST(DeviceDense, TwentyFiveQubitsAgainstTheirLightCones) { EXPECT_EQ(wide_rerun(25, "kegel"), 0); }
+TEST(DeviceDense, TwentySixQubitsAgainstTheirLightCones) { EXPECT_EQ(wide_rerun(26, "kegel"), 0); }
+TEST(DeviceDense, DeepTwentyFiveQubitCircuitsInBothPrecisions) { EXPECT_EQ(wide_rerun(25, "tief"), 0); }
+TEST(DeviceDense, DeepTwentySixQubitCircuitsInBothPrecisions) { EXPECT_EQ(wide_rerun(26, "tief"), 0); }
 
 TEST(DeviceDense, WideStatesAreReleased) {
   EXPECT_EQ(testing::rerun("DeviceDenseWide.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", "-PH_GPU_KEEP"}), 0);

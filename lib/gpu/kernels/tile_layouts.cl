@@ -101,6 +101,44 @@ inline C FN(coef)(float a, float b, float c, float d) {
 PH_SCALAR_OPS(float, 1, A1)
 PH_SCALAR_OPS(float16, V, AV)
 
+// Sixteen coefficients, one per lane, in the planes of C: re hi, re lo, im hi, im lo.
+typedef struct { float16 c[4]; } FN(CV);
+#define CV FN(CV)
+
+// a times k lane by lane, with the arithmetic of mul1 in every lane.
+inline AV FN(mulW)(AV a, CV k) {
+  AV r;
+#if PH_DFLOAT && PH_REAL
+  const dfV x = df_mulV(df_makeV(a.p[0], a.p[1]), df_makeV(k.c[0], k.c[1]));
+  r.p[0] = x.h;
+  r.p[1] = x.l;
+#elif PH_DFLOAT
+  const dfV ar = df_makeV(a.p[0], a.p[1]), ai = df_makeV(a.p[2], a.p[3]);
+  const dfV kr = df_makeV(k.c[0], k.c[1]), ki = df_makeV(k.c[2], k.c[3]);
+  const dfV x = df_subV(df_mulV(ar, kr), df_mulV(ai, ki));
+  const dfV y = df_addV(df_mulV(ar, ki), df_mulV(ai, kr));
+  r.p[0] = x.h; r.p[1] = x.l; r.p[2] = y.h; r.p[3] = y.l;
+#elif PH_REAL
+  r.p[0] = a.p[0] * k.c[0];
+#else
+  r.p[0] = a.p[0] * k.c[0] - a.p[1] * k.c[2];
+  r.p[1] = a.p[0] * k.c[2] + a.p[1] * k.c[0];
+#endif
+  return r;
+}
+
+// The coefficients of sixteen table entries from entry i on.
+inline CV FN(table_entries)(__global const float4* tables, uint i) {
+  float v[4][16];
+  for (int l = 0; l < 16; ++l) {
+    const float4 e = tables[i + (uint)l];
+    v[0][l] = e.x; v[1][l] = e.y; v[2][l] = e.z; v[3][l] = e.w;
+  }
+  CV k;
+  for (int c = 0; c < 4; ++c) k.c[c] = vload16(0, v[c]);
+  return k;
+}
+
 inline AV FN(selV)(AV a, AV b, int16 cond) {
   for (int q = 0; q < NP; ++q) a.p[q] = select(a.p[q], b.p[q], cond);
   return a;
@@ -311,6 +349,11 @@ inline void FN(op_swap)(__local float* mem, uint sz, int t, int b, uint tid, uin
 
 // Kind 5: amplitude j times tables[table + j].
 inline void FN(op_table)(__local float* mem, uint sz, __global const float4* tables, uint table, uint tid, uint nt) {
+  if (sz >= 16) {
+    for (uint u = tid; u < sz / 16; u += nt)
+      FN(stV)(mem, sz, u * 16, FN(mulW)(FN(ldV)(mem, sz, u * 16), FN(table_entries)(tables, table + u * 16)));
+    return;
+  }
   for (uint j = tid; j < sz; j += nt)
     FN(st1)(mem, sz, j, FN(mul1)(FN(ld1)(mem, sz, j), FN(table_entry)(tables, table + j)));
 }
@@ -402,6 +445,22 @@ inline void FN(op_parity)(__local float* mem, uint sz, __global const GOpM* op, 
   if (op->kind == 70) {
     const ulong m = ((ulong)op->m_hi << 32) | op->m_lo;
     const C fa = FN(matrix_entry)(op, 0), fb = FN(matrix_entry)(op, 3);
+    if (sz >= 16) {
+      // The group's own bits give one parity for the whole tile; the tile's bits one per lane.
+      const uint outer = popcount(base & m) & 1u;
+      for (uint u = tid; u < sz / 16; u += nt) {
+        float v[4][16];
+        for (int l = 0; l < 16; ++l) {
+          const uint j = u * 16 + (uint)l;
+          const uint odd = outer ^ (popcount((tab[j >> L] | (j & low)) & m) & 1u);
+          for (int c = 0; c < 4; ++c) v[c][l] = odd ? fb.c[c] : fa.c[c];
+        }
+        CV k;
+        for (int c = 0; c < 4; ++c) k.c[c] = vload16(0, v[c]);
+        FN(stV)(mem, sz, u * 16, FN(mulW)(FN(ldV)(mem, sz, u * 16), k));
+      }
+      return;
+    }
     for (uint j = tid; j < sz; j += nt) {
       const ulong g = base | tab[j >> L] | (j & low);
       const A1 x = FN(ld1)(mem, sz, j);
@@ -500,6 +559,7 @@ PH_TILE_KERNEL(PH_CAT(FN(ph_tile), reg4), 1)
 #undef A1
 #undef AV
 #undef C
+#undef CV
 #undef NP
 #undef FN
 #undef PH_CAT
