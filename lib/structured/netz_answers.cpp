@@ -49,7 +49,7 @@ const MarginalCache::Entry& entry_for(const std::vector<Gate>& gates, const std:
 
 // The group's distribution given the prefix bits: the real diagonal of the contracted marginal, entries
 // that are not positive set to 0.
-std::vector<double> distribution(const MarginalCache::Entry& e, const std::vector<int>& bits) {
+std::vector<double> distribution(const MarginalCache::Entry& e, const std::vector<int>& bits, Spare& spare) {
   Network net = e.net.network;
   for (size_t i = 0; i < e.net.projectors.size(); ++i) {
     const int q = e.net.projector_qubits[i];
@@ -65,10 +65,11 @@ std::vector<double> distribution(const MarginalCache::Entry& e, const std::vecto
       t.legs = net.open;
     }
   } else {
-    t = execute(net, e.order);
+    t = execute(net, e.order, &spare);
   }
   std::vector<double> d(t.data.size());
   for (size_t i = 0; i < d.size(); ++i) d[i] = t.data[i].real() > 0 ? t.data[i].real() : 0.0;
+  spare.give(std::move(t.data));
   return d;
 }
 
@@ -156,6 +157,7 @@ std::string answer_samples(int n, const std::vector<Gate>& gates, int answers, c
   std::mt19937_64 rng(o.seed);
   const Clock::time_point t0 = Clock::now();
   MarginalCache cache;
+  Spare spare(0);  // storage handed from one marginal contraction to the next
 
   int gw = 1;
   for (int g : {8, 6, 4, 2}) {
@@ -188,7 +190,7 @@ std::string answer_samples(int n, const std::vector<Gate>& gates, int answers, c
           throw refusal("Randverteilung zu teuer: 10^" + fixed(e.cost > 1 ? std::log10(e.cost) : 0.0, 1) +
                         " Rechenschritte, geschätzt " + fixed(estimate, 0) + " s");
         if (!e.single && exceeds_memory(e.order.largest)) throw refusal("zu groß");
-        found = cache.distributions.emplace(key, distribution(e, bits)).first;
+        found = cache.distributions.emplace(key, distribution(e, bits, spare)).first;
         ++cache.contractions;
       }
       const size_t i = draw_outcome(found->second, rng());

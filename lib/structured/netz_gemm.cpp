@@ -74,19 +74,34 @@ std::vector<std::pair<size_t, size_t>> gemm_chunks(size_t m, size_t k, size_t n)
   return out;
 }
 
-void gemm(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n) {
-  if (m == 0 || k == 0 || n == 0) return;
+namespace {
+
+void product(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n, bool clear) {
+  if (m == 0 || n == 0) return;
+  const auto rows = [&](size_t r0, size_t r1) {
+    if (clear) std::fill(c + r0 * n, c + r1 * n, cplx(0.0, 0.0));
+    gemm_rows(a, b, c, k, n, r0, r1);
+  };
   const std::vector<std::pair<size_t, size_t>> parts = gemm_chunks(m, k, n);
   if (parts.size() == 1) {
-    gemm_rows(a, b, c, k, n, 0, m);
+    rows(0, m);
     return;
   }
   // One pool part per chunk; a pool with fewer threads runs neighbouring chunks one after the other,
   // which changes no bit of the result.
   ph::chunks(parts.size(), static_cast<int>(parts.size()), [&](int, unsigned long long first, unsigned long long last) {
-    for (unsigned long long p = first; p < last; ++p) gemm_rows(a, b, c, k, n, parts[p].first, parts[p].second);
+    for (unsigned long long p = first; p < last; ++p) rows(parts[p].first, parts[p].second);
   });
 }
+
+}  // namespace
+
+void gemm(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n) {
+  if (k == 0) return;
+  product(a, b, c, m, k, n, false);
+}
+
+void gemm_set(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n) { product(a, b, c, m, k, n, true); }
 
 void gemm(const std::vector<cplx>& A, const std::vector<cplx>& B, std::vector<cplx>& C, size_t m, size_t k,
           size_t n) {

@@ -20,6 +20,10 @@ void gemm(const std::vector<cplx>& A, const std::vector<cplx>& B, std::vector<cp
           size_t n);
 void gemm(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n);
 
+// C (m × n, any contents) = A · B: every thread clears the rows it is about to compute, then adds as gemm
+// does, so the result is gemm's on a zeroed C.
+void gemm_set(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n);
+
 // The row ranges a product of this shape is cut into with the current THREADS: one range [0, m) below
 // 4,194,304 multiply-adds or when m < 2·THREADS, else ranges of ceil(m / THREADS) rows.
 std::vector<std::pair<size_t, size_t>> gemm_chunks(size_t m, size_t k, size_t n);

@@ -229,9 +229,17 @@ Order find_order(const Network& net, int max_size, int restarts, double search_s
   }
 }
 
-Tensor execute(const Network& net, const Order& order) {
+Tensor execute(const Network& net, const Order& order, Spare* given) {
   const size_t inputs = net.tensors.size();
   if (inputs == 0) return Tensor{{}, {1.0}};
+  const size_t keep = 2 * sizeof(std::complex<double>) * (size_t{1} << std::min(order.largest, 40));
+  Spare own(keep);
+  Spare& spare = given ? *given : own;
+  spare.raise_limit(keep);
+  const auto release = [&spare](Tensor& t) {
+    spare.give(std::move(t.data));
+    t = Tensor{};
+  };
   const size_t ids = inputs + order.steps.size();
   const std::set<int> sliced(order.sliced.begin(), order.sliced.end());
   std::vector<bool> depends(ids, false);
@@ -246,9 +254,10 @@ Tensor execute(const Network& net, const Order& order) {
   for (const Step& s : order.steps) {
     if (depends[static_cast<size_t>(s.result)]) continue;
     ph::poll_cancel();
-    cache[static_cast<size_t>(s.result)] = contract(cache[static_cast<size_t>(s.a)], cache[static_cast<size_t>(s.b)]);
-    cache[static_cast<size_t>(s.a)] = Tensor{};
-    cache[static_cast<size_t>(s.b)] = Tensor{};
+    cache[static_cast<size_t>(s.result)] =
+        contract(cache[static_cast<size_t>(s.a)], cache[static_cast<size_t>(s.b)], &spare);
+    release(cache[static_cast<size_t>(s.a)]);
+    release(cache[static_cast<size_t>(s.b)]);
   }
   const size_t final_id = order.steps.empty() ? 0 : static_cast<size_t>(order.steps.back().result);
   const size_t passes = depends[final_id] ? size_t{1} << order.sliced.size() : 1;
@@ -267,19 +276,23 @@ Tensor execute(const Network& net, const Order& order) {
       if (!depends[static_cast<size_t>(s.result)]) continue;
       ph::poll_cancel();
       const size_t a = static_cast<size_t>(s.a), b = static_cast<size_t>(s.b);
-      work[static_cast<size_t>(s.result)] = contract(depends[a] ? work[a] : cache[a], depends[b] ? work[b] : cache[b]);
-      if (depends[a]) work[a] = Tensor{};
-      if (depends[b]) work[b] = Tensor{};
+      work[static_cast<size_t>(s.result)] =
+          contract(depends[a] ? work[a] : cache[a], depends[b] ? work[b] : cache[b], &spare);
+      if (depends[a]) release(work[a]);
+      if (depends[b]) release(work[b]);
     }
-    const Tensor& f = depends[final_id] ? work[final_id] : cache[final_id];
-    if (pass == 0) {
-      result = f;
+    if (!depends[final_id]) {
+      result = cache[final_id];
+    } else if (pass == 0) {
+      result = std::move(work[final_id]);
     } else {
+      const Tensor& f = work[final_id];
       for (size_t i = 0; i < result.data.size(); ++i) result.data[i] += f.data[i];
+      release(work[final_id]);
     }
   }
   if (!net.open.empty() && result.legs != net.open) {
-    result.data = permuted(result, net.open);
+    result.data = permuted(result, net.open, &spare);
     result.legs = net.open;
   }
   return result;

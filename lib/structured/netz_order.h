@@ -40,8 +40,9 @@ Order find_order(const Network& net, int max_size, int restarts, double search_s
 
 // The contraction of the whole network along the order, summed over every slice assignment; legs are
 // `open` in its order (a scalar when nothing is open). A cancel of the run ends it between steps with
-// the runtime error "Cancelled".
-Tensor execute(const Network& net, const Order& order);
+// the runtime error "Cancelled". Intermediate storage is reused through `spare` (one of this call's own
+// when null), which may hold up to two tensors of the order's largest size afterwards.
+Tensor execute(const Network& net, const Order& order, Spare* spare = nullptr);
 
 // Whether carrying out an order whose largest tensor has 2^largest entries needs more than 70 % of the
 // physical memory: that tensor, both re-laid operand copies and the product, 16 bytes an entry each.

@@ -39,13 +39,14 @@ std::string rechnen(const std::string& text) {
   return ph_rechnen(text.data(), text.size());
 }
 
-// The line without its run-dependent parts: everything before ",\"total_seconds\":", and the search time
-// (a search of a few plans is 0.000 s on a quiet machine, not under a sanitizer on a busy one) as 0.000.
+// The line without its run-dependent parts: everything before ",\"total_seconds\":", and the search and
+// execution times (a few plans and steps take 0.000 s on a quiet machine, not under a sanitizer on a busy
+// one) as 0.000.
 std::string head_of(const std::string& line) {
   std::string head = line.substr(0, line.find(",\"total_seconds\":"));
-  const std::string key = "\"suche_s\": ";
-  const size_t at = head.find(key);
-  if (at != std::string::npos) {
+  for (const std::string key : {"\"suche_s\": ", "\"rechnung_s\": "}) {
+    const size_t at = head.find(key);
+    if (at == std::string::npos) continue;
     const size_t end = head.find(',', at);
     if (end != std::string::npos) head.replace(at + key.size(), end - at - key.size(), "0.000");
   }

@@ -4,11 +4,40 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "core/workers.h"
 #include "structured/netz_gemm.h"
 
 namespace netz {
 
-std::vector<std::complex<double>> permuted(const Tensor& t, const std::vector<int>& order) {
+using cplx = std::complex<double>;
+
+std::vector<cplx> Spare::take(size_t size) {
+  // The closest fit from above that wastes at most half of its storage.
+  size_t best = kept_.size();
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    const size_t c = kept_[i].size();
+    if (c >= size && c / 2 <= size && (best == kept_.size() || c < kept_[best].size())) best = i;
+  }
+  if (best == kept_.size()) return std::vector<cplx>(size);
+  std::vector<cplx> v = std::move(kept_[best]);
+  kept_.erase(kept_.begin() + static_cast<long>(best));
+  held_ -= v.size() * sizeof(cplx);
+  v.resize(size);
+  return v;
+}
+
+void Spare::give(std::vector<cplx>&& v) {
+  const size_t bytes = v.size() * sizeof(cplx);
+  if (bytes == 0 || bytes > limit_) return;
+  held_ += bytes;
+  kept_.push_back(std::move(v));
+  while (held_ > limit_) {
+    held_ -= kept_.front().size() * sizeof(cplx);
+    kept_.erase(kept_.begin());
+  }
+}
+
+std::vector<cplx> permuted(const Tensor& t, const std::vector<int>& order, Spare* spare) {
   if (order == t.legs) return t.data;
   const size_t c = t.legs.size();
   std::vector<size_t> dest(c);  // destination bit of source position p
@@ -26,13 +55,24 @@ std::vector<std::complex<double>> permuted(const Tensor& t, const std::vector<in
   for (uint64_t x = 0; x < lo.size(); ++x)
     for (size_t p = h; p < c; ++p)
       if ((x >> (c - 1 - p)) & 1) lo[x] |= uint64_t{1} << dest[p];
-  std::vector<std::complex<double>> out(t.data.size());
+  std::vector<cplx> out = spare ? spare->take(t.data.size()) : std::vector<cplx>(t.data.size());
   const uint64_t low_mask = (uint64_t{1} << low) - 1;
-  for (uint64_t i = 0; i < t.data.size(); ++i) out[hi[i >> low] | lo[i & low_mask]] = t.data[i];
+  const cplx* in = t.data.data();
+  cplx* to = out.data();
+  const auto move = [&](uint64_t first, uint64_t last) {
+    for (uint64_t i = first; i < last; ++i) to[hi[i >> low] | lo[i & low_mask]] = in[i];
+  };
+  // Every entry goes to its own place, so the parts never touch the same entry.
+  const uint64_t total = t.data.size();
+  if (total < (uint64_t{1} << 16) || THREADS < 2) {
+    move(0, total);
+  } else {
+    ph::chunks(total, THREADS, [&](int, unsigned long long first, unsigned long long last) { move(first, last); });
+  }
   return out;
 }
 
-Tensor contract(const Tensor& a, const Tensor& b) {
+Tensor contract(const Tensor& a, const Tensor& b, Spare* spare) {
   std::vector<int> shared, a_free, b_free;
   for (int l : a.legs) (std::find(b.legs.begin(), b.legs.end(), l) != b.legs.end() ? shared : a_free).push_back(l);
   for (int l : b.legs)
@@ -40,13 +80,22 @@ Tensor contract(const Tensor& a, const Tensor& b) {
   std::vector<int> a_order = a_free, b_order = shared;
   a_order.insert(a_order.end(), shared.begin(), shared.end());
   b_order.insert(b_order.end(), b_free.begin(), b_free.end());
-  const std::vector<std::complex<double>> am = permuted(a, a_order), bm = permuted(b, b_order);
+  // An operand already in the needed order is read where it is.
+  std::vector<cplx> am, bm;
+  const cplx* ap = a.data.data();
+  const cplx* bp = b.data.data();
+  if (a_order != a.legs) am = permuted(a, a_order, spare), ap = am.data();
+  if (b_order != b.legs) bm = permuted(b, b_order, spare), bp = bm.data();
   Tensor out;
   out.legs = a_free;
   out.legs.insert(out.legs.end(), b_free.begin(), b_free.end());
   const size_t m = size_t{1} << a_free.size(), k = size_t{1} << shared.size(), n = size_t{1} << b_free.size();
-  out.data.assign(m * n, 0.0);
-  gemm(am, bm, out.data, m, k, n);
+  out.data = spare ? spare->take(m * n) : std::vector<cplx>(m * n);
+  gemm_set(ap, bp, out.data.data(), m, k, n);
+  if (spare) {
+    spare->give(std::move(am));
+    spare->give(std::move(bm));
+  }
   return out;
 }
 
