@@ -1,7 +1,7 @@
 // The tensor-network questions: amplitudes of 40- and 53-qubit random grid circuits (search, cost and
 // execution at all threads, with numpy carrying out the same plan by tensordot in the same run), the
 // planner's order quality against numpy's greedy einsum_path on 100 networks of at most 52 labels, and
-// 2,048 exact answers of a 30-qubit circuit of depth 8.
+// 2,048 exact answers of 30-qubit circuits of depth 8 on a grid and on a chain.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -214,11 +214,32 @@ void order_quality(benchmark::State& state) {
   state.counters["search_s_per_net"] = search_s / static_cast<double>(nets.size());
 }
 
-// 2,048 exact answers of a 30-qubit grid circuit of depth 8 with the runner's default options but a
-// time limit of 600 s.
-void answers(benchmark::State& state) {
+// A chain of n qubits: per cycle the one-qubit layer of grid_circuit, then CZs on the even (cycles 0, 2,
+// …) or the odd neighbour pairs.
+std::vector<netz::Gate> chain_circuit(int n, int cycles, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<netz::Gate> gates;
+  std::vector<int> last(static_cast<size_t>(n), -1);
+  for (int cycle = 0; cycle < cycles; ++cycle) {
+    for (int q = 0; q < n; ++q) {
+      int pick = static_cast<int>(rng() % 3);
+      while (pick == last[static_cast<size_t>(q)]) pick = static_cast<int>(rng() % 3);
+      last[static_cast<size_t>(q)] = pick;
+      if (pick == 0) gates.push_back({"SX", {q}, {}});
+      if (pick == 1) gates.push_back({"RY", {q}, {M_PI / 2}});
+      if (pick == 2) gates.push_back({"H", {q}, {}}), gates.push_back({"T", {q}, {}});
+    }
+    for (int q = cycle % 2; q + 1 < n; q += 2) gates.push_back({"CZ", {q, q + 1}, {}});
+  }
+  return gates;
+}
+
+// 2,048 exact answers of a 30-qubit circuit of depth 8 (a 5 × 6 grid, or a chain) with the runner's
+// default options but a time limit of 600 s. The grid's marginals in the middle of the qubit order are
+// doubled networks about as wide as the state vector (10^12 to 10^14 multiply-adds), so it is refused.
+void answers(benchmark::State& state, bool grid) {
   netz::THREADS = all_threads();
-  const auto gates = grid_circuit(5, 6, 0, 8, 30);
+  const auto gates = grid ? grid_circuit(5, 6, 0, 8, 30) : chain_circuit(30, 8, 30);
   netz::Options o;
   static const double rate = netz::measure_rate();
   o.rate = rate;
@@ -258,7 +279,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(g.name, amplitude, g.rows, g.cols, g.missing, g.cycles, 24)
         ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::RegisterBenchmark("order_quality/100", order_quality)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-  benchmark::RegisterBenchmark("antworten/30q/8cycles/2048", answers)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  benchmark::RegisterBenchmark("antworten/30q/8cycles/2048", answers, true)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  benchmark::RegisterBenchmark("antworten/30q/kette8/2048", answers, false)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -12,27 +12,27 @@ namespace netz {
 using cplx = std::complex<double>;
 
 std::vector<cplx> Spare::take(size_t size) {
-  // The closest fit from above that wastes at most half of its storage.
+  // The smallest kept storage that holds `size` entries.
   size_t best = kept_.size();
   for (size_t i = 0; i < kept_.size(); ++i) {
-    const size_t c = kept_[i].size();
-    if (c >= size && c / 2 <= size && (best == kept_.size() || c < kept_[best].size())) best = i;
+    const size_t c = kept_[i].capacity();
+    if (c >= size && (best == kept_.size() || c < kept_[best].capacity())) best = i;
   }
   if (best == kept_.size()) return std::vector<cplx>(size);
   std::vector<cplx> v = std::move(kept_[best]);
   kept_.erase(kept_.begin() + static_cast<long>(best));
-  held_ -= v.size() * sizeof(cplx);
+  held_ -= v.capacity() * sizeof(cplx);
   v.resize(size);
   return v;
 }
 
 void Spare::give(std::vector<cplx>&& v) {
-  const size_t bytes = v.size() * sizeof(cplx);
+  const size_t bytes = v.capacity() * sizeof(cplx);
   if (bytes == 0 || bytes > limit_) return;
   held_ += bytes;
   kept_.push_back(std::move(v));
   while (held_ > limit_) {
-    held_ -= kept_.front().size() * sizeof(cplx);
+    held_ -= kept_.front().capacity() * sizeof(cplx);
     kept_.erase(kept_.begin());
   }
 }

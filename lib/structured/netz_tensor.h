@@ -15,7 +15,7 @@ struct Tensor {
 };
 
 // Storage that a sequence of contractions no longer needs, handed to later tensors of a fitting size so
-// that they need neither fresh pages nor a zero fill. Holds at most `limit` bytes; the oldest goes first.
+// that they need no fresh pages. Holds at most `limit` bytes of storage; the oldest goes first.
 class Spare {
  public:
   explicit Spare(size_t limit_bytes) : limit_(limit_bytes) {}

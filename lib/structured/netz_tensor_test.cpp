@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include "core/workers.h"
+#include "structured/netz_gemm.h"
 #include "structured/python_reference.h"
 
 namespace netz {
@@ -104,6 +107,45 @@ TEST(Tensor, RandomTensorsMatchEinsum) {
     EXPECT_TRUE(close(contract(c.a, c.b).data, want["contract"])) << c.a.legs.size() << "x" << c.b.legs.size();
     EXPECT_TRUE(close(permuted(c.a, c.order), want["permuted"]));
   }
+}
+
+
+// Large tensors are re-laid on the worker pool and contractions may draw their storage from a Spare:
+// neither changes a bit. The Spare hands out the smallest storage that fits and drops the oldest beyond
+// its limit.
+TEST(Tensor, PoolAndSpareChangeNoBit) {
+  std::mt19937_64 rng(11);
+  const Tensor big = random_tensor(rng, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+  const Tensor gate = random_tensor(rng, {19, 3, 20, 12});
+  const std::vector<int> order = {18, 3, 9, 1, 17, 2, 12, 5, 16, 4, 6, 15, 7, 14, 8, 13, 10, 11};
+  const std::vector<cplx> alone = permuted(big, order);
+  const Tensor product = contract(big, gate);
+  ph::install_pool(8);
+  const int old = THREADS;
+  THREADS = 8;
+  Spare spare(size_t{64} << 20);
+  spare.give(std::vector<cplx>(size_t{1} << 18, cplx(7, 7)));  // stale contents must not show
+  EXPECT_EQ(permuted(big, order), alone);
+  for (int round = 0; round < 3; ++round) {
+    const Tensor again = contract(big, gate, &spare);
+    EXPECT_EQ(again.legs, product.legs);
+    EXPECT_EQ(0, std::memcmp(again.data.data(), product.data.data(), product.data.size() * sizeof(cplx))) << round;
+    spare.give(std::vector<cplx>(again.data));
+  }
+  THREADS = old;
+  ph::install_pool(1);
+
+  Spare s(1000 * sizeof(cplx));
+  s.give(std::vector<cplx>(300));
+  s.give(std::vector<cplx>(100));
+  s.give(std::vector<cplx>(500));
+  EXPECT_EQ(s.take(90).capacity(), 100u);  // the smallest that fits
+  s.give(std::vector<cplx>(400));          // 300 + 500 + 400 > 1000: the 300 goes
+  EXPECT_EQ(s.take(250).capacity(), 400u);
+  EXPECT_EQ(s.take(450).capacity(), 500u);
+  EXPECT_EQ(s.take(10).size(), 10u);  // nothing kept: fresh storage
+  s.give(std::vector<cplx>(2000));    // larger than the limit: not kept
+  EXPECT_EQ(s.take(1500).capacity(), 1500u);
 }
 
 }  // namespace
