@@ -284,7 +284,8 @@ std::string deep_40(const std::string& head) {
 
 TEST(NetzRun, PlanLargerThanMemoryIsRefused) {
   const std::string text = deep_40("PHASENHOF_CORE_V1 40 1 3 netz amplitude " + std::string(40, '0'));
-  Env env({{"PH_NETZ_MAX_SIZE", "40"}, {"PH_NETZ_LIMIT_S", "1e9"}, {"PH_NETZ_RESTARTS", "4"}});
+  // A time limit no estimate reaches, even at the product speed of a sanitizer build.
+  Env env({{"PH_NETZ_MAX_SIZE", "40"}, {"PH_NETZ_LIMIT_S", "1e300"}, {"PH_NETZ_RESTARTS", "4"}});
   const json j = json::parse(rechnen(text));
   EXPECT_EQ(j.value("status", ""), "refused") << j.dump().substr(0, 400);
   EXPECT_EQ(j.value("code", ""), "netz_zu_tief");
