@@ -9,14 +9,9 @@
 
 #include "shell/fenstergroesse.h"
 
-// The views' root view once it is built; until then the stand-in.
-#if __has_include("profi/views/profi_ansicht.h")
 #include "profi/views/profi_ansicht.h"
+
 using ProfiWurzel = ProfiAnsicht;
-#else
-#include "shell/profi_ansicht_ersatz.h"
-using ProfiWurzel = ProfiAnsichtErsatz;
-#endif
 
 namespace {
 

@@ -380,10 +380,16 @@ TEST_F(ErgebnisFenster, ExportsThroughTheMenu) {
   m_->setzeAuswahl(bell.id);
   ansicht_test::pumpen(200);
   ziel_ = aus / "neu.npy";
+  bool reiheBeimRechnen = false;
+  sigc::connection beobachter = m_->signal_laeuft_changed().connect([&] {
+    if (m_->laeuft()) reiheBeimRechnen = label(*bereich_, "Rechnet …") != nullptr;
+  });
   klicke(*knopf<Gtk::MenuButton>(*bereich_, "Ausgeben"));
   ASSERT_TRUE(offen(*knopf<Gtk::MenuButton>(*bereich_, "Ausgeben")));
   tasten("key Down Down Return");
   ASSERT_TRUE(ansicht_test::warteBis([&] { return std::filesystem::exists(aus / "neu.npy"); }, 30000));
+  beobachter.disconnect();
+  EXPECT_TRUE(reiheBeimRechnen);
   EXPECT_EQ(lies(aus / "neu.npy"), lies(aus / "bell.npy"));
 }
 

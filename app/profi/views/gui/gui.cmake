@@ -1,6 +1,7 @@
 # Window tests of the Pro window's views. Every *_test.cpp of this folder runs each of its cases in a process
 # of its own on a virtual display (unter_xvfb.sh of the shell's window tests); screenshots land in
-# gui-bilder/ of the build tree.
+# gui-bilder/ of the build tree. A *_anwendung_test.cpp drives the views inside the whole application (its
+# menu, its windows and dialogs) and links the shell with the shell's window-test helpers.
 if(PH_TESTS)
   set(_vgui ${CMAKE_CURRENT_LIST_DIR})
   file(GLOB _vgui_tests CONFIGURE_DEPENDS ${_vgui}/*_test.cpp)
@@ -9,6 +10,11 @@ if(PH_TESTS)
     add_executable(${_tn} ${t})
     ph_warnings(${_tn})
     target_link_libraries(${_tn} PRIVATE ph_profi_views GTest::gtest_main Threads::Threads)
+    if(_tn MATCHES "_anwendung_test$")
+      target_link_libraries(${_tn} PRIVATE ph_shell PkgConfig::PH_X11)
+      target_include_directories(${_tn} PRIVATE ${PROJECT_SOURCE_DIR}/app/shell/gui)
+      add_dependencies(${_tn} ph_web)
+    endif()
     target_compile_definitions(${_tn} PRIVATE PH_BUILD_ROOT="${PROJECT_BINARY_DIR}"
       PH_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
     set_target_properties(${_tn} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests

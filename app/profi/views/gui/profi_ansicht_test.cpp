@@ -1,6 +1,7 @@
 // The Pro window's root view in a real window on Xvfb, on a Pro model of its own with the real calculator:
 // what a person sees at the start, typing, an error line, running and cancelling, the history list, the
-// narrow settings bar, the stored panel page, undo of a loaded example and dropped files. Screenshots land
+// narrow settings bar, the stored panel page, undo of a loaded example, dropped files, the ruler beside a
+// wrapped line and a start without the examples file. Screenshots land
 // in <build>/gui-bilder/.
 #include <fstream>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <gtkmm/label.h>
 #include <gtksourceview/gtksource.h>
 
+#include "plattform/ressourcen.h"
 #include "plattform/vorgaben.h"
 #include "profi/beispiele.h"
 #include "profi/profi.h"
@@ -442,6 +444,124 @@ TEST_F(ProfiFensterTest, SuchleisteMitStrgF) {
   ansicht_test::bildschirmfoto("profi-suche");
   taste("Escape");
   EXPECT_TRUE(warteBis([&] { return !editor().suche().get_search_mode(); }, 5000));
+}
+
+}  // namespace
+
+namespace {
+
+// How many pixels of a column band of the editor differ clearly from its background: ink of the ruler's
+// numbers. The editor is rendered as it draws itself now (its paintable), in widget coordinates.
+struct Tinte {
+  int breite = 0, hoehe = 0, zeile = 0;
+  std::vector<uint8_t> punkte;  // B, G, R, A per pixel
+  int in(int x0, int x1, int y0, int y1) const {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(hoehe, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(breite, x1); ++x) {
+        const uint8_t* p = &punkte[size_t(y) * zeile + size_t(x) * 4];
+        if (p[0] + p[1] + p[2] < 3 * 225) ++n;
+      }
+    return n;
+  }
+};
+
+Tinte gemalt(GtkWidget* w) {
+  Tinte t;
+  t.breite = gtk_widget_get_width(w);
+  t.hoehe = gtk_widget_get_height(w);
+  GdkPaintable* bild = gtk_widget_paintable_new(w);
+  GtkSnapshot* s = gtk_snapshot_new();
+  gdk_paintable_snapshot(bild, s, t.breite, t.hoehe);
+  GskRenderNode* knoten = gtk_snapshot_free_to_node(s);
+  g_object_unref(bild);
+  if (!knoten) return t;
+  graphene_rect_t rahmen = GRAPHENE_RECT_INIT(0, 0, float(t.breite), float(t.hoehe));
+  GdkTexture* textur = gsk_renderer_render_texture(gtk_native_get_renderer(gtk_widget_get_native(w)), knoten, &rahmen);
+  gsk_render_node_unref(knoten);
+  t.zeile = gdk_texture_get_width(textur) * 4;
+  t.breite = gdk_texture_get_width(textur);
+  t.hoehe = gdk_texture_get_height(textur);
+  t.punkte.resize(size_t(t.zeile) * t.hoehe);
+  gdk_texture_download(textur, t.punkte.data(), t.zeile);
+  g_object_unref(textur);
+  return t;
+}
+
+TEST_F(ProfiFensterTest, LinealZaehltUmbrocheneZeilenEinmal) {
+  // Line 2 wraps onto several rows: it gets one number, at its first row; line 3 gets the next.
+  std::string lang = "// ";
+  for (int i = 0; i < 60; ++i) lang += "umbrochen ";
+  m->setzen("H 0\n" + lang + "\nX 1\n", ProgrammFormat::eigen, "Umbruch", std::nullopt);
+  ansicht_test::pumpen(400);
+  GtkTextView* tv = GTK_TEXT_VIEW(editor().ansicht());
+  GtkTextIter it;
+  int y[3], h[3];
+  for (int z = 0; z < 3; ++z) {
+    gtk_text_buffer_get_iter_at_line(GTK_TEXT_BUFFER(editor().puffer()), &it, z);
+    gtk_text_view_get_line_yrange(tv, &it, &y[z], &h[z]);
+    int wx = 0;
+    gtk_text_view_buffer_to_window_coords(tv, GTK_TEXT_WINDOW_WIDGET, 0, y[z], &wx, &y[z]);
+  }
+  const int reihe = h[0];
+  ASSERT_GT(reihe, 0);
+  ASSERT_GE(h[1], 3 * reihe) << "line 2 does not wrap";
+  EXPECT_EQ(h[2], reihe);
+  EXPECT_EQ(editor().linealText(0), "1");
+  EXPECT_EQ(editor().linealText(1), "2");
+  EXPECT_EQ(editor().linealText(2), "3");
+  const int lineal = gtk_widget_get_width(GTK_WIDGET(editor().lineal()));
+  ASSERT_GE(lineal, 30);
+  Tinte t = gemalt(GTK_WIDGET(editor().ansicht()));
+  ASSERT_GT(t.hoehe, y[2] + reihe);
+  // The ruler's column: numbers at the first rows of lines 1, 2 and 3, nothing beside the wrapped rows.
+  EXPECT_GT(t.in(0, lineal, y[0], y[0] + reihe), 5);
+  EXPECT_GT(t.in(0, lineal, y[1], y[1] + reihe), 5);
+  EXPECT_EQ(t.in(0, lineal, y[1] + reihe, y[1] + h[1]), 0);
+  EXPECT_GT(t.in(0, lineal, y[2], y[2] + reihe), 5);
+  ansicht_test::bildschirmfoto("profi-lineal-umbruch");
+}
+
+// Started as a copy of this program in a folder without the shipped data: the examples file is missing.
+TEST_F(ProfiFensterTest, OhneBeispieldateiNurDasBellPaar) {
+  if (std::getenv("PH_TEST_OHNE_DATEN")) {
+    // A first start: no working copy stored.
+    schliessen();
+    vorgaben = std::make_unique<plattform::Vorgaben>(ort() / "vorgaben-ohne-daten.ini");
+    oeffnen();
+    ASSERT_FALSE(std::filesystem::exists(plattform::ressource("profi-beispiele.json")));
+    ASSERT_EQ(Beispiele::liste().size(), 1u);
+    EXPECT_EQ(Beispiele::liste().front().titel, "Bell-Paar");
+    EXPECT_EQ(Beispiele::liste().front().format, ProgrammFormat::qasm);
+    // The editor starts with it; the menu holds it alone.
+    EXPECT_EQ(m->text(), Beispiele::liste().front().text);
+    EXPECT_EQ(m->titel(), "Bell-Paar");
+    auto menue = bereich().beispiele().get_menu_model();
+    ASSERT_EQ(menue->get_n_items(), 1);
+    gchar* titel = nullptr;
+    ASSERT_TRUE(g_menu_model_get_item_attribute(menue->gobj(), 0, "label", "s", &titel));
+    EXPECT_STREQ(titel, "Bell-Paar");
+    g_free(titel);
+    ASSERT_TRUE(warteBis([&] { return bereich().panel().inhalt() == "bild"; }));
+    EXPECT_TRUE(zeigt(bereich().panel(), "2 Qubits · 2 Gatter · 2 Schritte")) << sichtbareTexte(bereich().panel());
+    bereich().beispiele().popup();
+    ansicht_test::pumpen(300);
+    ansicht_test::bildschirmfoto("profi-ohne-beispieldatei");
+    bereich().beispiele().popdown();
+    return;
+  }
+  // The copy finds ../share/phasenhof beside itself, which it does not have.
+  const std::filesystem::path ordner = ort() / "ohne-daten" / "tests";
+  std::filesystem::create_directories(ordner);
+  const std::filesystem::path kopie = ordner / "profi_ansicht_test";
+  std::filesystem::copy_file("/proc/self/exe", kopie, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(kopie, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  ASSERT_TRUE(std::filesystem::exists(plattform::ressource("profi-beispiele.json")));
+  schliessen();
+  EXPECT_EQ(ansicht_test::ausfuehren("env PH_TEST_OHNE_DATEN=1 " + kopie.string() +
+                                         " --gtest_filter=ProfiFensterTest.OhneBeispieldateiNurDasBellPaar",
+                                     120000),
+            0);
 }
 
 }  // namespace

@@ -1,0 +1,254 @@
+// The Pro window inside the real application on a virtual display, driven as a person would: Control+2 in
+// the main window opens it, Control+R from the application's menu computes the program in its editor and
+// the results pane fills; an export goes through the real save dialog, where a path is typed. Screenshots
+// land in <build>/gui-bilder/.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <gtkmm/menubutton.h>
+
+#include "gui_hilfe.h"
+#include "profi/profi.h"
+#include "profi/views/profi_ansicht.h"
+#include "profi/views/seite_haeufig.h"
+#include "shell/profi_fenster.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using profi::ansicht::ErgebnisBereich;
+
+// The widget below `wurzel` (depth first) for which `passt` holds.
+Gtk::Widget* finde(Gtk::Widget& wurzel, const std::function<bool(Gtk::Widget&)>& passt) {
+  if (passt(wurzel)) return &wurzel;
+  for (Gtk::Widget* k = wurzel.get_first_child(); k; k = k->get_next_sibling()) {
+    if (Gtk::Widget* w = finde(*k, passt)) return w;
+  }
+  return nullptr;
+}
+
+// Texts of the labels below `w` that are on screen.
+std::string sichtbareTexte(Gtk::Widget& w) {
+  if (!w.get_mapped()) return "";
+  std::string alle;
+  if (auto* l = dynamic_cast<Gtk::Label*>(&w)) alle += l->get_text() + "\n";
+  for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) alle += sichtbareTexte(*k);
+  return alle;
+}
+
+// A click of the pointer on the middle of a widget, through the X server.
+bool klickeAuf(Gtk::Widget& ziel) {
+  GtkNative* nativ = gtk_widget_get_native(ziel.gobj());
+  graphene_rect_t r;
+  if (!nativ || !gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r)) return false;
+  double dx = 0, dy = 0;
+  gtk_native_get_surface_transform(nativ, &dx, &dy);
+  GdkSurface* flaeche = gtk_native_get_surface(nativ);
+  int x = int(r.origin.x + r.size.width / 2 + dx), y = int(r.origin.y + r.size.height / 2 + dy);
+  return gui::ausfuehren("xdotool mousemove --window " + std::to_string(gdk_x11_surface_get_xid(flaeche)) + " " +
+                         std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
+}
+
+// An item of an open menu of `fenster`: a button of a popover whose text is `titel`.
+Gtk::Widget* menuePunkt(Gtk::Window& fenster, const std::string& titel) {
+  return finde(fenster, [&](Gtk::Widget& w) {
+    if (std::string(G_OBJECT_TYPE_NAME(w.gobj())) != "GtkModelButton" || !w.get_mapped()) return false;
+    gchar* text = nullptr;
+    g_object_get(w.gobj(), "text", &text, nullptr);
+    bool gleich = text && titel == text;
+    g_free(text);
+    return gleich;
+  });
+}
+
+// Makes a window the focused one, as a click on it would.
+bool fokus(Gtk::Window& fenster) {
+  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
+  gui::ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
+  return gui::warteBis([&] { return fenster.is_active(); }, 5000);
+}
+
+std::string lies(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+struct ProfiAnwendung : gui::Hauptfenster {
+  // Control+2 in the main window; answers the Pro window's root view once it is on screen and in front.
+  ProfiAnsicht* profiOeffnen() {
+    EXPECT_TRUE(fokus(*steuerung->fenster()));
+    EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+2"), 0);
+    if (!gui::warteBis([] { return ProfiFenster::istVorne(); })) {
+      ADD_FAILURE() << "no Pro window in front: " << (ProfiFenster::fenster() ? "made" : "not made");
+      gui::bildschirmfoto("anwendung-kein-profi");
+      return nullptr;
+    }
+    // The window's content: the root view, below the menu bar the application may put above it.
+    auto* ansicht = dynamic_cast<ProfiAnsicht*>(
+        finde(*ProfiFenster::fenster(), [](Gtk::Widget& w) { return dynamic_cast<ProfiAnsicht*>(&w) != nullptr; }));
+    if (!ansicht || !gui::warteBis([&] { return ansicht->get_width() >= 1100 && Profi::shared().programm().qubits > 0; })) {
+      std::string baum;
+      std::function<void(Gtk::Widget&, int)> zeige = [&](Gtk::Widget& w, int tiefe) {
+        if (tiefe > 3) return;
+        baum += std::string(tiefe * 2, ' ') + G_OBJECT_TYPE_NAME(w.gobj()) + " " + typeid(w).name() + "\n";
+        for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) zeige(*k, tiefe + 1);
+      };
+      zeige(*ProfiFenster::fenster(), 0);
+      ADD_FAILURE() << "no root view\n" << baum;
+      return nullptr;
+    }
+    gui::pumpen(300);
+    return ansicht;
+  }
+  // Control+R with the Pro window in front; waits until the run is the selected one.
+  bool strgR() {
+    Profi& m = Profi::shared();
+    const size_t vorher = m.verlauf().size();
+    if (gui::ausfuehren("xdotool key --clearmodifiers ctrl+r") != 0) return false;
+    return gui::warteBis([&] { return !m.laeuft() && m.verlauf().size() == vorher + 1 && m.gewaehlt(); }, 60000);
+  }
+};
+
+TEST_F(ProfiAnwendung, StrgZweiOeffnetStrgRRechnetUndDieSeitenFuellenSich) {
+  ProfiAnsicht* ansicht = profiOeffnen();
+  ASSERT_NE(ansicht, nullptr);
+  Profi& m = Profi::shared();
+  EXPECT_EQ(ProfiFenster::fenster()->get_title(), "Phasenhof Profi · Bell-Paar");
+  const std::string start = sichtbareTexte(*ansicht);
+  EXPECT_NE(start.find("Noch keine Läufe"), std::string::npos) << start;
+  EXPECT_NE(start.find("Noch kein Ergebnis"), std::string::npos) << start;
+  EXPECT_EQ(ansicht->editor().panel().inhalt(), "bild");
+  EXPECT_TRUE(ansicht->editor().panel().schaltbild().leinwand().get_mapped());
+  gui::bildschirmfoto("anwendung-profi-start");
+
+  // The application's menu item "Rechnen": the run starts, the main window keeps its page.
+  ASSERT_TRUE(gui::js(web, "window.marke = 42; return 1;").ok);
+  ASSERT_TRUE(strgR());
+  EXPECT_EQ(gui::js(web, "return window.marke;").text, "42");
+  ErgebnisBereich& ergebnis = ansicht->ergebnis();
+  ASSERT_TRUE(gui::warteBis([&] { return ergebnis.gesicht() == profi::ansicht::ergebnis::Gesicht::lauf; }));
+  gui::pumpen(300);
+  const std::string texte = sichtbareTexte(ergebnis);
+  // (The count's grouping is the locale's; this process keeps the one it was started with.)
+  EXPECT_NE(texte.find("Bell-Paar\n2 Qubits · "), std::string::npos) << texte;
+  EXPECT_NE(texte.find(" Schüsse · Startwert 1 · "), std::string::npos) << texte;
+  EXPECT_NE(texte.find("2 verschiedene Antworten"), std::string::npos) << texte;
+  auto* haeufig = dynamic_cast<profi::ansicht::HaeufigkeitsAnsicht*>(ergebnis.seitenAnsicht());
+  ASSERT_NE(haeufig, nullptr);
+  EXPECT_EQ(haeufig->tabellenAntworten().size(), 2u);
+  // The history shows the run selected.
+  EXPECT_NE(ansicht->verlauf().liste().get_selected_row(), nullptr);
+  gui::bildschirmfoto("anwendung-profi-gerechnet");
+
+  // Each page in turn shows the run.
+  for (const char* seite : {"erwartung", "zustand", "weg", "vergleich"}) {
+    ergebnis.setzeSeite(seite);
+    gui::pumpen(200);
+    ASSERT_NE(ergebnis.seitenAnsicht(), nullptr) << seite;
+    EXPECT_TRUE(ergebnis.seitenAnsicht()->get_mapped()) << seite;
+  }
+  gui::bildschirmfoto("anwendung-profi-vergleich");
+  EXPECT_EQ(m.verlauf().size(), 1u);
+}
+
+TEST_F(ProfiAnwendung, AusgabeDurchDenSicherndialog) {
+  ProfiAnsicht* ansicht = profiOeffnen();
+  ASSERT_NE(ansicht, nullptr);
+  ASSERT_TRUE(strgR());
+  Gtk::Window& profi = *ProfiFenster::fenster();
+  ErgebnisBereich& ergebnis = ansicht->ergebnis();
+  gui::pumpen(300);
+
+  // "Ausgeben" → "Häufigkeiten als CSV …".
+  auto* ausgeben = dynamic_cast<Gtk::MenuButton*>(finde(ergebnis, [](Gtk::Widget& w) {
+    return dynamic_cast<Gtk::MenuButton*>(&w) && w.get_tooltip_text() == "Ergebnis als JSON, CSV oder NumPy-Datei sichern";
+  }));
+  ASSERT_NE(ausgeben, nullptr);
+  ASSERT_TRUE(ausgeben->get_sensitive());
+  ASSERT_TRUE(klickeAuf(*ausgeben));
+  Gtk::Widget* punkt = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] { return (punkt = menuePunkt(profi, "Häufigkeiten als CSV …")) != nullptr; }));
+  gui::pumpen(300);
+  gui::bildschirmfoto("anwendung-ausgeben-menue");
+  ASSERT_TRUE(klickeAuf(*punkt));
+
+  // The save dialog proposes the run's title; a typed path replaces it.
+  Gtk::Window* dialog = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+      if (w != &profi && w->get_mapped() && w->get_title() == "Sichern") dialog = w;
+    }
+    return dialog != nullptr;
+  }));
+  EXPECT_EQ(dialog->get_transient_for(), &profi);
+  auto* wahl = GTK_IS_FILE_CHOOSER(dialog->gobj()) ? GTK_FILE_CHOOSER(dialog->gobj()) : nullptr;
+  ASSERT_NE(wahl, nullptr);
+  gchar* name = gtk_file_chooser_get_current_name(wahl);
+  EXPECT_STREQ(name, "Bell-Paar-ergebnis.csv");
+  g_free(name);
+  gui::pumpen(500);
+  gui::bildschirmfoto("anwendung-sicherndialog");
+  const fs::path ordner = fs::path(std::getenv("XDG_DATA_HOME")) / "ausgabe";
+  fs::create_directories(ordner);
+  const fs::path ziel = ordner / "bell.csv";
+  ASSERT_TRUE(fokus(*dialog));
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+a"), 0);
+  ASSERT_EQ(gui::ausfuehren("xdotool type --delay 10 " + ziel.string()), 0);
+  gui::pumpen(300);
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Return"), 0);
+  ASSERT_TRUE(gui::warteBis([&] { return fs::exists(ziel) && fs::file_size(ziel) > 0; }, 20000));
+  const std::string csv = lies(ziel);
+  EXPECT_EQ(csv.rfind("antwort,anzahl,anteil\n", 0), 0u) << csv;
+  const Lauf& lauf = *Profi::shared().gewaehlt();
+  for (const Eintrag& a : lauf.haeufig) EXPECT_NE(csv.find("\"" + a.schluessel + "\"," + std::to_string(a.anzahl) + ","), std::string::npos) << csv;
+  EXPECT_FALSE(Profi::shared().ergebnisMeldung());
+  EXPECT_TRUE(gui::warteBis([&] { return !dialog || !dialog->get_mapped(); }, 5000));
+}
+
+TEST_F(ProfiAnwendung, FehlerzeileUndAbbrechenUeberDasMenue) {
+  ProfiAnsicht* ansicht = profiOeffnen();
+  ASSERT_NE(ansicht, nullptr);
+  Profi& m = Profi::shared();
+  EditorBereich& bereich = ansicht->editor();
+
+  // An unknown gate on line 3: Control+R ends with the banner and line 3 red in text and ruler.
+  m.setzen("OPENQASM 2.0;\nqreg q[2];\nfrob q[0];\nh q[1];\n", ProgrammFormat::qasm, "Fehler", std::nullopt);
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
+  ASSERT_TRUE(gui::warteBis([&] { return !m.laeuft() && m.meldung().has_value(); }, 60000));
+  EXPECT_EQ(m.fehlerZeile(), 3);
+  EXPECT_TRUE(bereich.banner().get_mapped());
+  EXPECT_TRUE(bereich.banner().has_css_class("fehler"));
+  EXPECT_EQ(bereich.banner().text().get_text().raw(), *m.meldung());
+  EXPECT_TRUE(bereich.editor().zeileMarkiert(2));
+  EXPECT_EQ(bereich.editor().linealText(2), "3 (rot)");
+  EXPECT_TRUE(m.verlauf().empty());
+  gui::pumpen(300);
+  gui::bildschirmfoto("anwendung-fehlerzeile");
+
+  // A long program: Control+R starts it, Control+. ends it with the neutral banner.
+  std::string lang = "QUBITS 24\n";
+  for (int i = 0; i < 550; ++i)
+    lang += "RX " + std::to_string(i % 24) + " 0.3\nCX " + std::to_string(i % 24) + " " + std::to_string((i + 7) % 24) + "\n";
+  m.setzen(lang, ProgrammFormat::eigen, "Lang", std::nullopt);
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
+  ASSERT_TRUE(gui::warteBis([&] { return m.laeuft(); }));
+  EXPECT_FALSE(bereich.leiste().rechnen().get_sensitive());
+  EXPECT_TRUE(bereich.leiste().abbrechen().get_visible());
+  // No run yet: the results pane shows the running face.
+  EXPECT_EQ(ansicht->ergebnis().gesicht(), profi::ansicht::ergebnis::Gesicht::rechnet);
+  EXPECT_NE(sichtbareTexte(ansicht->ergebnis()).find("Rechnet auf diesem Rechner …"), std::string::npos);
+  gui::pumpen(300);
+  gui::bildschirmfoto("anwendung-rechnet");
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+period"), 0);
+  ASSERT_TRUE(gui::warteBis([&] { return !m.laeuft(); }, 60000));
+  EXPECT_EQ(m.meldung(), "Abgebrochen.");
+  EXPECT_TRUE(m.meldungNeutral());
+  EXPECT_TRUE(bereich.banner().has_css_class("neutral"));
+  EXPECT_TRUE(m.verlauf().empty());
+  EXPECT_EQ(ansicht->ergebnis().gesicht(), profi::ansicht::ergebnis::Gesicht::leer);
+}
+
+}  // namespace
