@@ -404,10 +404,13 @@ void LokalerDienst::starten(Fertig fertig) {
   }
   try {
     auto lauf = std::make_shared<Lauf>(fd, port, optionen_, [this](Lauf* l) {
-      std::lock_guard<std::mutex> h(lock_);
-      if (lauf_.get() != l) return;
-      alte_.push_back(std::move(lauf_));
-      lauf_.reset();
+      {
+        std::lock_guard<std::mutex> h(lock_);
+        if (lauf_.get() != l) return;
+        alte_.push_back(std::move(lauf_));
+        lauf_.reset();
+      }
+      geaendert();
     });
     lauf_ = lauf;
     port_ = port;
@@ -416,18 +419,42 @@ void LokalerDienst::starten(Fertig fertig) {
     lauf_.reset();
     halt.unlock();
     if (fertig) fertig(std::string("Der Dienst ließ sich nicht starten: ") + f.what());
+    return;
   }
+  halt.unlock();
+  geaendert();
 }
 
 void LokalerDienst::anhalten() {
-  std::lock_guard<std::mutex> halt(lock_);
-  if (lauf_) {
-    lauf_->anhalten();
-    alte_.push_back(std::move(lauf_));
-    lauf_.reset();
+  bool lief = false;
+  {
+    std::lock_guard<std::mutex> halt(lock_);
+    if (lauf_) {
+      lief = true;
+      lauf_->anhalten();
+      alte_.push_back(std::move(lauf_));
+      lauf_.reset();
+    }
+    port_ = 0;
+    aufraeumen();
   }
-  port_ = 0;
-  aufraeumen();
+  if (lief) geaendert();
+}
+
+void LokalerDienst::beobachten(std::function<void()> beobachter) {
+  std::lock_guard<std::mutex> halt(lock_);
+  beobachter_ = std::move(beobachter);
+}
+
+void LokalerDienst::geaendert() {
+  std::function<void()> beobachter;
+  {
+    std::lock_guard<std::mutex> halt(lock_);
+    beobachter = beobachter_;
+  }
+  if (!beobachter) return;
+  if (optionen_.melden) optionen_.melden(std::move(beobachter));
+  else plattform::aufHauptschleife(std::move(beobachter));
 }
 
 bool LokalerDienst::laeuft() const {

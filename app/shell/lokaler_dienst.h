@@ -60,15 +60,21 @@ class LokalerDienst {
   bool laeuft() const;
   // The port of the last successful start; 0 before the first start and after `anhalten`.
   uint16_t port() const;
+  // `beobachter` runs on the main loop (or through `Optionen::melden`) after every start, stop or failure
+  // of the listener, whoever caused it; it reads `laeuft()` and `port()` itself. One watcher; a new one
+  // replaces the old, an empty one removes it.
+  void beobachten(std::function<void()> beobachter);
 
  private:
   class Lauf;
 
   void aufraeumen();  // with lock_ held: joins the I/O threads that have ended
+  void geaendert();   // hands the watcher's call to the main loop
 
   const Optionen optionen_;
   mutable std::mutex lock_;
   std::shared_ptr<Lauf> lauf_;             // the running listener, if any
   std::list<std::shared_ptr<Lauf>> alte_;  // stopped or failed ones, still finishing connections
   uint16_t port_ = 0;
+  std::function<void()> beobachter_;
 };

@@ -5,6 +5,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "kern/kern.h"
+#include "shell/lokaler_dienst.h"
 
 namespace {
 
@@ -85,7 +86,17 @@ MenueLeiste::MenueLeiste(Glib::RefPtr<Gtk::Application> anwendung, Handlungen ha
   anwendung_->property_active_window().signal_changed().connect(sigc::mem_fun(*this, &MenueLeiste::anwenden));
   for (Gtk::Window* w : anwendung_->get_windows()) fensterHinzugekommen(w);
   anwenden();
+
+  // The service item follows the service, whoever starts or stops it.
+  LokalerDienst::shared().beobachten([this, lebt = std::weak_ptr<int>(lebt_)] {
+    if (lebt.expired()) return;  // a call posted just before the bar went away
+    LokalerDienst& dienst = LokalerDienst::shared();
+    dienstZeigen(dienst.laeuft(), dienst.port());
+  });
+  if (LokalerDienst::shared().laeuft()) dienstZeigen(true, LokalerDienst::shared().port());
 }
+
+MenueLeiste::~MenueLeiste() { LokalerDienst::shared().beobachten(nullptr); }
 
 Glib::RefPtr<Gio::SimpleAction> MenueLeiste::aktion(const std::string& name) const {
   auto it = aktionen_.find(name);
@@ -103,6 +114,9 @@ void MenueLeiste::anwenden() {
 void MenueLeiste::dienstZeigen(bool laeuft, int port) {
   auto a = aktion("dienstSchalten");
   if (!a || !dienstAbschnitt_) return;
+  // Shown already (the switch and the service's own report both call this): leave the open menu alone.
+  if (dienstGezeigt_ == std::make_pair(laeuft, port)) return;
+  dienstGezeigt_ = {laeuft, port};
   a->set_state(Glib::Variant<bool>::create(laeuft));
   int letzter = dienstAbschnitt_->get_n_items() - 1;
   dienstAbschnitt_->remove(letzter);

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <giomm/menu.h>
@@ -27,6 +29,7 @@ class MenueLeiste : public sigc::trackable {
   // Builds the bar, makes it the application's menu bar and sets the accelerators. `lage` is read at every
   // `anwenden()`.
   MenueLeiste(Glib::RefPtr<Gtk::Application> anwendung, Handlungen handlungen, std::function<menue::Lage()> lage);
+  ~MenueLeiste();
   MenueLeiste(const MenueLeiste&) = delete;
   MenueLeiste& operator=(const MenueLeiste&) = delete;
 
@@ -35,7 +38,8 @@ class MenueLeiste : public sigc::trackable {
 
   // Enables and disables every item by the rules over the situation now.
   void anwenden();
-  // The local-service item: check mark and title "Lokaler Dienst (127.0.0.1:<port>)" while it runs.
+  // The local-service item: check mark and title "Lokaler Dienst (127.0.0.1:<port>)" while it runs. The
+  // bar calls it itself whenever the process's service starts or stops, from the menu or elsewhere.
   void dienstZeigen(bool laeuft, int port);
   // Lists the application's windows below the items of "Fenster" again.
   void fensterAuflisten();
@@ -51,4 +55,6 @@ class MenueLeiste : public sigc::trackable {
   Glib::RefPtr<Gio::Menu> dienstAbschnitt_;   // the section holding "Lokaler Dienst" (last item)
   Glib::RefPtr<Gio::Menu> fensterAbschnitt_;  // the window list
   std::vector<Gtk::Window*> gelistet_;        // the windows in the order listed
+  std::pair<bool, int> dienstGezeigt_{false, 0};  // what the service item shows now
+  std::shared_ptr<int> lebt_ = std::make_shared<int>(0);  // watched by calls posted from the service
 };

@@ -1,7 +1,9 @@
 // The local-service switch of the "Profi" menu as a person uses it on a virtual display: switched on it
 // shows its port with a check mark and alert 16, whose copy button puts the curl line on the clipboard;
-// switched off it reads "Lokaler Dienst" again and shows alert 14.
+// switched off it reads "Lokaler Dienst" again and shows alert 14. Started or stopped elsewhere in the
+// process, the item follows without an alert.
 #include <gtest/gtest.h>
+#include <optional>
 #include <gtkmm/messagedialog.h>
 
 #include "gui_hilfe.h"
@@ -143,6 +145,50 @@ TEST_F(DienstSchalter, OnWithPortAndCopyTextOffWithAlert14) {
   EXPECT_FALSE(wieder.haken);
   gui::pumpen(300);
   gui::bildschirmfoto("menue-profi-dienst-aus");
+}
+
+TEST_F(DienstSchalter, TheItemFollowsAServiceStartedAndStoppedElsewhere) {
+  Gtk::Window& haupt = *steuerung->fenster();
+  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(haupt.gobj()));
+  gui::ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
+  ASSERT_TRUE(gui::kopfGemalt(haupt));
+  auto oeffnen = [&] {
+    Gtk::Widget* titel = menueTitel(haupt, "Profi");
+    ASSERT_NE(titel, nullptr);
+    ASSERT_TRUE(klickeAuf(*titel));
+    ASSERT_TRUE(gui::warteBis([&] { return menuePunkt(haupt, "Tempo-Messung …").knopf != nullptr; }));
+  };
+  auto schliessen = [&] {
+    gui::ausfuehren("xdotool key Escape");
+    ASSERT_TRUE(gui::warteBis([&] { return menuePunkt(haupt, "Tempo-Messung …").knopf == nullptr; }));
+  };
+
+  // Not through the menu: as a script's driver or another part of the application would.
+  std::optional<std::optional<std::string>> gestartet;
+  LokalerDienst::shared().starten([&](std::optional<std::string> fehler) { gestartet = fehler; });
+  ASSERT_TRUE(gui::warteBis([&] { return gestartet.has_value(); }));
+  ASSERT_FALSE(gestartet->has_value()) << **gestartet;
+  const std::string titelAn = "Lokaler Dienst (127.0.0.1:" + std::to_string(LokalerDienst::shared().port()) + ")";
+  oeffnen();
+  Punkt an;
+  ASSERT_TRUE(gui::warteBis([&] { return (an = menuePunkt(haupt, titelAn)).knopf != nullptr; }, 5000));
+  EXPECT_TRUE(an.haken);
+  gui::pumpen(300);
+  gui::bildschirmfoto("menue-profi-dienst-fremd-an");
+  schliessen();
+
+  LokalerDienst::shared().anhalten();
+  gui::pumpen(100);
+  oeffnen();
+  Punkt aus = menuePunkt(haupt, "Lokaler Dienst");
+  ASSERT_NE(aus.knopf, nullptr);
+  EXPECT_FALSE(aus.haken);
+  EXPECT_EQ(menuePunkt(haupt, titelAn).knopf, nullptr);
+  gui::pumpen(300);
+  gui::bildschirmfoto("menue-profi-dienst-fremd-aus");
+  schliessen();
+  EXPECT_EQ(dialog("Lokaler Dienst an"), nullptr);
+  EXPECT_EQ(dialog("Lokaler Dienst aus"), nullptr);
 }
 
 }  // namespace
