@@ -188,8 +188,7 @@ TEST_F(ProfiMenue, DeletingStoredDataEmptiesTheProWindowsList) {
     m.rechnen();
     ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().size() == size_t(i + 1) && !m.laeuft(); }));
   }
-  // The history list is drawn by the views once they show it; the rows found now are counted as they are.
-  const int vorher = zeilen(profi);
+  ASSERT_TRUE(gui::warteBis([&] { return zeilen(profi) == 2; })) << zeilen(profi);
   gui::pumpen(300);
   gui::bildschirmfoto("profi-menue-vor-loeschen");
 
@@ -201,7 +200,7 @@ TEST_F(ProfiMenue, DeletingStoredDataEmptiesTheProWindowsList) {
   ASSERT_TRUE(gui::warteBis([&] { return (geloescht = dialog("Gelöscht")) != nullptr; }));
   EXPECT_TRUE(m.verlauf().empty());
   EXPECT_FALSE(m.auswahl());
-  EXPECT_TRUE(gui::warteBis([&] { return zeilen(profi) == 0; }, 5000)) << zeilen(profi) << " of " << vorher;
+  EXPECT_TRUE(gui::warteBis([&] { return zeilen(profi) == 0; }, 5000)) << zeilen(profi);
   EXPECT_TRUE(profi.get_visible());
   gui::pumpen(300);
   gui::bildschirmfoto("profi-menue-geloescht");
