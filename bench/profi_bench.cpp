@@ -2,45 +2,29 @@
 // run history (1000 Bell-sized runs, 100 runs of 4096 lines). Peak memory is reported as max_rss_mib (the
 // process's peak so far: run one benchmark alone with --benchmark_filter for its own figure).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
 #include "profi/histogramm.h"
 #include "profi/verlauf_ablage.h"
 
+#include "schussfeld.h"
+
 namespace {
-
-double hoechsterSpeicherMib() {
-  rusage r{};
-  getrusage(RUSAGE_SELF, &r);
-  return static_cast<double>(r.ru_maxrss) / 1024.0;
-}
-
-std::vector<uint8_t> feld(int64_t schuesse, int n, bool verschieden) {
-  std::vector<uint8_t> f(static_cast<size_t>(schuesse) * n);
-  std::mt19937_64 zufall(1);
-  for (int64_t i = 0; i < schuesse; ++i) {
-    const uint64_t w = verschieden ? zufall() : (i % 2 ? ~uint64_t{0} : 0);
-    for (int j = 0; j < n; ++j) f[static_cast<size_t>(i) * n + j] = (w >> j) & 1;
-  }
-  return f;
-}
 
 void Histogramm60(benchmark::State& state) {
   const bool verschieden = state.range(0) != 0;
   Vorbereitet v;
   v.qubits = 60;
   const int64_t schuesse = 1048576;
-  const std::vector<uint8_t> f = feld(schuesse, 60, verschieden);
+  const std::vector<uint8_t> f = bench::schussfeld(schuesse, 60, verschieden);
   for (auto _ : state) {
     ProfiRechner::Histogramm h = ProfiRechner::histogramm(v, f, schuesse);
     benchmark::DoNotOptimize(h);
   }
-  state.counters["max_rss_mib"] = hoechsterSpeicherMib();
+  state.counters["max_rss_mib"] = bench::hoechsterSpeicherMib();
   state.SetLabel(verschieden ? "all distinct" : "two answers");
 }
 BENCHMARK(Histogramm60)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -71,7 +55,7 @@ void VerlaufLaden(benchmark::State& state) {
     if (static_cast<int>(geladen.size()) != laeufe) state.SkipWithError("runs missing");
     benchmark::DoNotOptimize(geladen);
   }
-  state.counters["max_rss_mib"] = hoechsterSpeicherMib();
+  state.counters["max_rss_mib"] = bench::hoechsterSpeicherMib();
   std::filesystem::remove_all(wurzel);
 }
 BENCHMARK(VerlaufLaden)->Args({1000, 2})->Args({100, 4096})->Unit(benchmark::kMillisecond);

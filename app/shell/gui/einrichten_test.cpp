@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/messagedialog.h>
@@ -356,6 +357,108 @@ TEST(EinrichtenMenue, PythonPackageFromTheEntryPointListsTheSettingsEnvironmentF
   ASSERT_NE(meldung, nullptr);
   EXPECT_EQ(gezeigt(*meldung).text, einrichten_texte::numpyFehlt(python).text);
   fs::remove_all(wurzel);
+}
+
+// Both setup actions from the real menu bar of the main window, clicked as a person clicks them: the
+// command-line link into ~/.local/bin (the system folder is a read-only stand-in), then the Python package
+// into the environment of the settings; afterwards the package runs a Bell pair through that link.
+class EinrichtenAusDemMenue : public gui::Hauptfenster {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0 || !eigenesUsrLocalBin(true)) GTEST_SKIP() << "needs a mount namespace of its own";
+    if (!fs::exists(kPython)) GTEST_SKIP() << "no " << kPython;
+    wurzel_ = fs::temp_directory_path() / ("ph-einrichten-menue-" + std::to_string(::getpid()));
+    fs::remove_all(wurzel_);
+    fs::create_directories(wurzel_ / "heim");
+    fs::create_directories(wurzel_ / "arbeit");
+    fs::copy_file(PH_TESTDATA "/profi/bell.qasm", wurzel_ / "arbeit" / "bell.qasm");
+    ::setenv("HOME", (wurzel_ / "heim").c_str(), 1);
+    const auto venv = plattform::kindAusfuehren(
+        kPython, {"-m", "venv", "--system-site-packages", (wurzel_ / "umgebung").string()}, 120s,
+        plattform::Fehlerausgabe::mitlesen);
+    ASSERT_TRUE(venv.erfolgreich()) << venv.ausgabe;
+    python_ = (wurzel_ / "umgebung" / "bin" / "python").string();
+    ASSERT_FALSE(plattform::Vorgaben::global().setzeTextListe("tempoPython", {python_}));
+    gui::Hauptfenster::SetUp();
+  }
+  void TearDown() override {
+    if (!wurzel_.empty()) fs::remove_all(wurzel_);
+  }
+
+  // Opens "Profi" in the main window's menu bar and clicks the item `titel`.
+  void waehlen(const std::string& titel, const std::string& bild) {
+    Gtk::Window& haupt = *steuerung->fenster();
+    Gtk::Widget* menue = gui::menueTitel(haupt, "Profi");
+    ASSERT_NE(menue, nullptr);
+    ASSERT_TRUE(gui::klickeAuf(*menue));
+    Gtk::Widget* punkt = nullptr;
+    ASSERT_TRUE(gui::warteBis([&] { return (punkt = gui::menuePunkt(haupt, titel)) != nullptr; }));
+    gui::pumpen(400);
+    gui::bildschirmfoto(bild);
+    ASSERT_TRUE(gui::klickeAuf(*punkt));
+  }
+
+  fs::path wurzel_;
+  std::string python_;
+};
+
+TEST_F(EinrichtenAusDemMenue, CommandLineThenPythonPackageThenABellPairThroughBoth) {
+  Gtk::Window& haupt = *steuerung->fenster();
+  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(haupt.gobj()));
+  gui::ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
+  ASSERT_TRUE(gui::kopfGemalt(haupt));
+
+  waehlen("Kommandozeile einrichten …", "einrichten-menue-profi");
+  Gtk::MessageDialog* link = warteAufDialog("Kommandozeile eingerichtet", 30000);
+  ASSERT_NE(link, nullptr);
+  const fs::path ordner = wurzel_ / "heim" / ".local" / "bin";
+  const fs::path befehl = fs::path(PH_BUILD_ROOT) / "libexec" / "phasenhof" / "phasenhof";
+  EXPECT_EQ(fs::read_symlink(ordner / "phasenhof"), befehl);
+  EXPECT_EQ(gezeigt(*link).text, einrichten_texte::cliNichtImSuchpfad(ordner.string(), Einrichten::loginShell()).text);
+  EXPECT_TRUE(fs::is_empty("/usr/local/bin"));
+  gui::pumpen(400);
+  gui::bildschirmfoto("einrichten-menue-kommandozeile");
+  ASSERT_TRUE(gui::klickeAuf(*gui::knopf(*link, "Fertig")));
+  ASSERT_TRUE(gui::warteBis([] { return dialog("Kommandozeile eingerichtet") == nullptr; }));
+
+  waehlen("Python-Paket einrichten …", "einrichten-menue-profi-python");
+  Gtk::MessageDialog* waehler = warteAufDialog("Python-Paket einrichten", 60000);
+  ASSERT_NE(waehler, nullptr);
+  auto* auswahl = finden<Gtk::DropDown>(*waehler);
+  ASSERT_NE(auswahl, nullptr);
+  auto eintraege = std::dynamic_pointer_cast<Gtk::StringList>(auswahl->get_model());
+  ASSERT_TRUE(eintraege);
+  // The settings' environment has NumPy and is no system one: first, and selected.
+  ASSERT_GE(eintraege->get_n_items(), 2u);
+  EXPECT_EQ(eintraege->get_string(0).raw(), python_);
+  EXPECT_EQ(auswahl->get_selected(), 0u);
+  EXPECT_EQ(eintraege->get_string(eintraege->get_n_items() - 1).raw(), einrichten_texte::andereUmgebung);
+  gui::pumpen(400);
+  gui::bildschirmfoto("einrichten-menue-waehler");
+  ASSERT_TRUE(gui::klickeAuf(*gui::knopf(*waehler, "Einrichten")));
+  Gtk::MessageDialog* fertig = warteAufDialog("Python-Paket eingerichtet", 180000);
+  ASSERT_NE(fertig, nullptr);
+  EXPECT_EQ(gezeigt(*fertig).text, einrichten_texte::paketBereit(python_).text);
+  gui::pumpen(400);
+  gui::bildschirmfoto("einrichten-menue-paket");
+  ASSERT_TRUE(gui::klickeAuf(*gui::knopf(*fertig, "Fertig")));
+  ASSERT_TRUE(gui::warteBis([] { return dialog("Python-Paket eingerichtet") == nullptr; }));
+
+  // What alert 13 suggests, in a shell whose search path holds the link's folder (as alert 6 asks).
+  const std::string pfad = ordner.string() + ":" + std::getenv("PATH");
+  const auto lauf = plattform::kindAusfuehren(
+      "/usr/bin/env",
+      {"PATH=" + pfad, "PHASENHOF_CLI=", python_, "-c",
+       "import json, phasenhof as ph; print(json.dumps(ph.run('bell.qasm').counts))"},
+      120s, plattform::Fehlerausgabe::mitlesen, (wurzel_ / "arbeit").string());
+  ASSERT_TRUE(lauf.erfolgreich()) << lauf.ausgabe;
+  const nlohmann::json counts = nlohmann::json::parse(lauf.ausgabe.substr(lauf.ausgabe.find('{')));
+  int64_t summe = 0;
+  for (const auto& [antwort, anzahl] : counts.items()) {
+    EXPECT_TRUE(antwort == "00" || antwort == "11") << antwort;
+    summe += anzahl.get<int64_t>();
+  }
+  EXPECT_EQ(summe, 2048);
 }
 
 }  // namespace

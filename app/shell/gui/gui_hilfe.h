@@ -132,6 +132,49 @@ struct Farbe {
   int rot = -1, gruen = -1, blau = -1;
 };
 
+// A click of the pointer on the middle of a widget, through the X server; also in a popover, which has a
+// surface of its own.
+inline bool klickeAuf(Gtk::Widget& ziel) {
+  GtkNative* nativ = gtk_widget_get_native(ziel.gobj());
+  graphene_rect_t r;
+  if (!nativ || !gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r)) return false;
+  double dx = 0, dy = 0;
+  gtk_native_get_surface_transform(nativ, &dx, &dy);
+  const int x = int(r.origin.x + r.size.width / 2 + dx), y = int(r.origin.y + r.size.height / 2 + dy);
+  return ausfuehren("xdotool mousemove --window " +
+                    std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(nativ))) + " " +
+                    std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
+}
+
+// The first widget below `wurzel` (depth first) for which `passt` holds.
+inline Gtk::Widget* finde(Gtk::Widget& wurzel, const std::function<bool(Gtk::Widget&)>& passt) {
+  if (passt(wurzel)) return &wurzel;
+  for (Gtk::Widget* k = wurzel.get_first_child(); k; k = k->get_next_sibling()) {
+    if (Gtk::Widget* w = finde(*k, passt)) return w;
+  }
+  return nullptr;
+}
+
+// The title of a menu in the menu bar of `fenster`.
+inline Gtk::Widget* menueTitel(Gtk::Window& fenster, const std::string& titel) {
+  return finde(fenster, [&](Gtk::Widget& w) {
+    auto* l = dynamic_cast<Gtk::Label*>(&w);
+    return l && l->get_text().raw() == titel && gtk_widget_get_ancestor(w.gobj(), GTK_TYPE_POPOVER_MENU_BAR);
+  });
+}
+
+// A shown item of an open menu of `fenster`, by its text.
+inline Gtk::Widget* menuePunkt(Gtk::Window& fenster, const std::string& titel) {
+  return finde(fenster, [&](Gtk::Widget& w) {
+    if (std::string(G_OBJECT_TYPE_NAME(w.gobj())) != "GtkModelButton" || !w.get_mapped()) return false;
+    gchar* text = nullptr;
+    g_object_get(w.gobj(), "text", &text, nullptr);
+    const bool gleich = text && titel == text;
+    g_free(text);
+    return gleich;
+  });
+}
+
 // The colour on screen of one point of a shown window (window coordinates), read from the X server.
 inline Farbe pixel(Gtk::Window& fenster, int x, int y) {
   GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
