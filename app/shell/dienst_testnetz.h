@@ -121,12 +121,13 @@ inline Antwort zerlegen(std::string roh) {
   return a;
 }
 
-// One whole exchange: connect, send the bytes, read to the end.
-inline Antwort fragen(uint16_t port, const std::string& anfrage) {
+// One whole exchange: connect, send the bytes, read to the end (at most `frist`).
+inline Antwort fragen(uint16_t port, const std::string& anfrage,
+                      std::chrono::milliseconds frist = std::chrono::seconds(60)) {
   const int fd = verbinden(port);
   if (fd < 0) return {};
   senden(fd, anfrage);
-  Antwort a = zerlegen(bisEnde(fd));
+  Antwort a = zerlegen(bisEnde(fd, frist));
   close(fd);
   return a;
 }

@@ -208,7 +208,12 @@ TEST_F(WegeTest, CancelOfAJobStopsTheServiceRun) {
     for (int q = 0; q < 20; ++q) lang += "RX " + std::to_string(q) + " 0." + std::to_string(schicht + 1) + "\n";
     for (int q = 0; q + 1 < 20; ++q) lang += "CX " + std::to_string(q) + " " + std::to_string(q + 1) + "\n";
   }
-  auto lauf = std::async(std::launch::async, [&] { return rechne({{"program", lang}, {"shots", 1}}); });
+  // The reply may take long under a sanitizer: reading the program alone then takes many seconds.
+  auto lauf = std::async(std::launch::async, [&] {
+    return testnetz::fragen(dienst->port(),
+                            testnetz::anfrage("POST", "/v1/run", dienst->port(), json{{"program", lang}, {"shots", 1}}.dump()),
+                            300s);
+  });
   std::this_thread::sleep_for(500ms);
   ASSERT_EQ(lauf.wait_for(0s), std::future_status::timeout);
 
@@ -216,8 +221,9 @@ TEST_F(WegeTest, CancelOfAJobStopsTheServiceRun) {
   ASSERT_EQ(auftrag.status, 202) << auftrag.koerper;
   const std::string id = auftrag.json["id"];
   // The job waits behind the service's run for the gateway, so it stays the running one; its cancel is
-  // repeated until the run has surely reached the library (a cancel before a run begins is cleared by it).
-  for (int i = 0; i < 30 && lauf.wait_for(0s) != std::future_status::ready; ++i) {
+  // repeated until the run has reached the library and stopped (a cancel before a run begins is cleared
+  // by it).
+  for (int i = 0; i < 240 && lauf.wait_for(0s) != std::future_status::ready; ++i) {
     const auto abbruch = frage("POST", "/api/cancel", json{{"id", id}}.dump());
     EXPECT_EQ(abbruch.status, 200);
     EXPECT_EQ(abbruch.json, (json{{"ok", true}}));
