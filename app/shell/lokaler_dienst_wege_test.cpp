@@ -214,8 +214,14 @@ TEST_F(WegeTest, CancelOfAJobStopsTheServiceRun) {
                             testnetz::anfrage("POST", "/v1/run", dienst->port(), json{{"program", lang}, {"shots", 1}}.dump()),
                             300s);
   });
-  std::this_thread::sleep_for(500ms);
+  // The job must come while the service's run is inside the library: admitted earlier, it could take the
+  // gateway first and be done before anything is cancelled (reading the program takes a while).
+  const auto bis = std::chrono::steady_clock::now() + 240s;
+  while (Kern::fortschritt() <= 0.0 && lauf.wait_for(100ms) != std::future_status::ready &&
+         std::chrono::steady_clock::now() < bis) {
+  }
   ASSERT_EQ(lauf.wait_for(0s), std::future_status::timeout);
+  ASSERT_GT(Kern::fortschritt(), 0.0);
 
   const auto auftrag = frage("POST", "/api/run", json{{"request", {{"preset", "flip"}}}, {"clientKey", "dienst-abbruch"}}.dump());
   ASSERT_EQ(auftrag.status, 202) << auftrag.koerper;
@@ -223,7 +229,7 @@ TEST_F(WegeTest, CancelOfAJobStopsTheServiceRun) {
   // The job waits behind the service's run for the gateway, so it stays the running one; its cancel is
   // repeated until the run has reached the library and stopped (a cancel before a run begins is cleared
   // by it).
-  for (int i = 0; i < 240 && lauf.wait_for(0s) != std::future_status::ready; ++i) {
+  for (int i = 0; i < 60 && lauf.wait_for(0s) != std::future_status::ready; ++i) {
     const auto abbruch = frage("POST", "/api/cancel", json{{"id", id}}.dump());
     EXPECT_EQ(abbruch.status, 200);
     EXPECT_EQ(abbruch.json, (json{{"ok", true}}));
