@@ -223,10 +223,11 @@ TEST(EinrichtenTexte, ShellWordsStartFilesAndTheLastCharacters) {
   EXPECT_EQ(einrichten_texte::letzteZeichen("xye\xCC\x81z", 2), "e\xCC\x81z");
   EXPECT_EQ(einrichten_texte::letzteZeichen("ab\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2), "b\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
   EXPECT_EQ(einrichten_texte::letzteZeichen("äöü", 2), "öü");
-  // NUL bytes in a program's output are characters like any other.
+  // NUL bytes of a program's output are shown as U+FFFD.
   const std::string mitNul("a\0b\0\0c\0d\0e", 10);
-  EXPECT_EQ(einrichten_texte::letzteZeichen(mitNul, 3), std::string("d\0e", 3));
-  EXPECT_EQ(einrichten_texte::letzteZeichen(mitNul, 600), mitNul);
+  EXPECT_EQ(einrichten_texte::letzteZeichen(mitNul, 3), "d\xEF\xBF\xBD" "e");
+  EXPECT_EQ(einrichten_texte::letzteZeichen(mitNul, 600),
+            "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD" "c\xEF\xBF\xBD" "d\xEF\xBF\xBD" "e");
 }
 
 }  // namespace

@@ -109,11 +109,15 @@ std::string shellWort(const std::string& pfad) {
 }
 
 std::string letzteZeichen(std::string_view text, size_t anzahl) {
-  const std::string gueltig(text);  // the caller's text is valid UTF-8 (decoded with repair)
-  // Counted over every byte: a program's output may hold NUL bytes, at which g_utf8_strlen would stop while
-  // the layout below goes on (and writes past the attributes).
-  glong zeichen = 0;
-  for (const char* p = gueltig.data(); p < gueltig.data() + gueltig.size(); p = g_utf8_next_char(p)) ++zeichen;
+  // The caller's text is valid UTF-8 (decoded with repair). A NUL byte in a program's output becomes U+FFFD:
+  // a label would end at it, and the text layout and g_utf8_strlen disagree about text past it.
+  std::string gueltig;
+  gueltig.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\0') gueltig += "\xEF\xBF\xBD";
+    else gueltig += c;
+  }
+  const glong zeichen = g_utf8_strlen(gueltig.c_str(), static_cast<gssize>(gueltig.size()));
   if (static_cast<size_t>(zeichen) <= anzahl) return gueltig;
   // Cluster boundaries as the text layout sees them: a boundary before character i is a cursor position.
   std::vector<PangoLogAttr> attribute(static_cast<size_t>(zeichen) + 1);

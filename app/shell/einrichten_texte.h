@@ -31,7 +31,7 @@ std::string startDatei(const std::string& shell);
 // A path as one word of a shell command: unchanged when it holds only letters, digits and "/._+-", else
 // in single quotes.
 std::string shellWort(const std::string& pfad);
-// The last `anzahl` user-perceived characters of a text (all of it when shorter).
+// The last `anzahl` user-perceived characters of a text (all of it when shorter), NUL bytes as U+FFFD.
 std::string letzteZeichen(std::string_view text, size_t anzahl);
 
 // The chooser.
