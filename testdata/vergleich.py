@@ -9,6 +9,11 @@ instruction kind, dynamic programs (measurements, resets, conditions, noise) and
 compared as JSON with the timing fields left out (every key ending in "seconds" or "_s", "threads"); an error
 answer is compared by its text and exit status. Prints one line per difference and a summary; exits 1
 when any answer differs.
+
+    --tolerance 1e-12: answers whose only differences are floating-point numbers (amplitudes, probabilities,
+    expectations, norm errors) at most this far apart count as "close", not as different; integers (counts,
+    shots, counters), strings and the structure must still agree exactly. The summary names how many answers
+    were close and the largest distance seen.
 """
 import argparse
 import json
@@ -124,6 +129,39 @@ def untimed(value):
     return value
 
 
+def distance(a, b):
+    """The largest distance between floating-point numbers of a and b, or None when anything else differs."""
+    if isinstance(a, float) or isinstance(b, float):
+        if isinstance(a, bool) or isinstance(b, bool) or not isinstance(a, (int, float)) or not isinstance(b, (int, float)):
+            return None
+        if a == b:
+            return 0.0
+        if math.isfinite(a) and math.isfinite(b):
+            return abs(a - b)
+        return None
+    if isinstance(a, dict) and isinstance(b, dict):
+        if a.keys() != b.keys():
+            return None
+        worst = 0.0
+        for k in a:
+            d = distance(a[k], b[k])
+            if d is None:
+                return None
+            worst = max(worst, d)
+        return worst
+    if isinstance(a, (list, tuple)) and isinstance(b, (list, tuple)):
+        if len(a) != len(b):
+            return None
+        worst = 0.0
+        for x, y in zip(a, b):
+            d = distance(x, y)
+            if d is None:
+                return None
+            worst = max(worst, d)
+        return worst
+    return 0.0 if a == b else None
+
+
 def answer(binary, path, threads):
     p = subprocess.run([binary, "--threads", str(threads), "run", path], capture_output=True, timeout=600)
     out = p.stdout.decode("utf-8", "replace")
@@ -140,9 +178,11 @@ def main():
     ap.add_argument("--count", type=int, default=500)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--tolerance", type=float, default=0.0)
     args = ap.parse_args()
     rng = random.Random(args.seed)
-    same = differ = 0
+    same = differ = close = 0
+    widest = 0.0
     start = time.time()
     with tempfile.TemporaryDirectory() as tmp:
         for name, text, suffix in list(shipped()) + list(generated(rng, args.count)):
@@ -153,10 +193,19 @@ def main():
             b = answer(args.neu, path, args.threads)
             if a == b:
                 same += 1
+                continue
+            d = distance(a, b) if args.tolerance > 0 else None
+            if d is not None and d <= args.tolerance:
+                close += 1
+                widest = max(widest, d)
+                print(f"CLOSE {name}: largest distance {d:.3g}")
             else:
                 differ += 1
                 print(f"DIFFERENT {name}: {str(a)[:300]} | {str(b)[:300]}")
-    print(f"{same + differ} programs, {same} identical, {differ} different, {time.time() - start:.1f} s")
+    summary = f"{same + close + differ} programs, {same} identical, "
+    if args.tolerance > 0:
+        summary += f"{close} within {args.tolerance:g} (largest distance {widest:.3g}), "
+    print(summary + f"{differ} different, {time.time() - start:.1f} s")
     return 1 if differ else 0
 
 

@@ -97,18 +97,24 @@ void check_block_run(const std::vector<Op>& ops, unsigned long first, unsigned l
   }
 }
 
-void blocked_body(cplx* amps, int bits, const std::vector<Op>& ops, unsigned long first, unsigned long last,
-                  unsigned long long begin, unsigned long long end) {
+WorkingCopy working_copy(unsigned long long doubles) {
   // Eight spare doubles let both arrays start on a cache line, so that no register load straddles two.
   thread_local std::vector<double> re, im;
-  const u64 size = u64{1} << bits;
-  if (re.size() < size + 8) {
-    re.resize(size + 8);
-    im.resize(size + 8);
+  if (re.size() < doubles + 8) {
+    re.resize(doubles + 8);
+    im.resize(doubles + 8);
   }
+  return {line_start(re.data()), line_start(im.data())};
+}
+
+unsigned long table_stretch_min() { return active_isa() == Isa::avx512 ? 16 : 2; }
+
+void blocked_body(cplx* amps, int bits, const std::vector<Op>& ops, unsigned long first, unsigned long last,
+                  unsigned long long begin, unsigned long long end) {
+  const WorkingCopy copy = working_copy(u64{1} << bits);
   if (begin >= end || first >= last) return;
   const BodyFn body = for_isa<BodyFn>(active_isa(), body_plain, PH_X86_ONLY(body_avx2), PH_X86_ONLY(body_avx512));
-  body(amps, bits, ops.data() + first, last - first, begin, end, line_start(re.data()), line_start(im.data()));
+  body(amps, bits, ops.data() + first, last - first, begin, end, copy.re, copy.im);
 }
 
 int blocked_parts(int n, int bits) { return (bits == n || n < 18) ? 1 : run_threads; }

@@ -19,6 +19,21 @@ void blocked_body(cplx* amps, int bits, const std::vector<Op>& ops, unsigned lon
 // position or table that does not fit. Call it before starting pool jobs, which must not throw.
 void check_block_run(const std::vector<Op>& ops, unsigned long first, unsigned long last, int bits);
 
+// The shortest stretch of diagonal operations worth folding into one kind 5 table before a run. The
+// widest instruction set applies phases and diagonal matrices inside its sweeps at the cost of a few
+// register products, while a table over the block is read again for every block; there only long
+// stretches pay. Elsewhere every operation is a pass over the block, and two already pay.
+unsigned long table_stretch_min();
+
+// The calling thread's working copy of a block: two arrays of at least `doubles` entries each, both on a
+// cache line, kept for the thread's life and shared by the blocked engine and the bit permutations.
+// Contents are undefined; at most one user at a time per thread.
+struct WorkingCopy {
+  double* re;
+  double* im;
+};
+WorkingCopy working_copy(unsigned long long doubles);
+
 // Parts asked for a blocked run over a state of n qubits: 1 for a single block or below 18 qubits,
 // else run_threads.
 int blocked_parts(int n, int bits);

@@ -57,6 +57,31 @@ TEST(Blocked, MatchesOneOperationAtATime) {
   run_threads = 1;
 }
 
+// Long stretches of phases and diagonal matrices handed over unmerged (as the widest instruction set
+// gets them) give the same state as one operation at a time.
+TEST(Blocked, UnmergedDiagonalsMatchOneOperationAtATime) {
+  if (pool() == nullptr) install_pool(8);
+  std::mt19937_64 rng(23);
+  for (int threads : {1, 8}) {
+    run_threads = threads;
+    for (Isa isa : {Isa::plain, Isa::avx2, Isa::avx512}) {
+      if (!select_isa(isa)) continue;
+      for (int n : {14, 20}) {
+        const int bits = n < 17 ? n : 13;
+        Pair p(n, rng);
+        std::vector<Op> ops;
+        for (int k = 0; k < 40; ++k) ops.push_back(random_op(bits, rng));
+        for (const Op& op : ops) p.single.full(op);
+        merge_diagonals(ops, bits, 1000);
+        p.blocked.blocked(ops, 0, ops.size(), bits);
+        EXPECT_LT(p.distance(), 1e-12) << isa_name(isa) << " threads " << threads << " n " << n;
+      }
+    }
+  }
+  select_isa(best_isa());
+  run_threads = 1;
+}
+
 // The same runs on small blocks (every target form, from block sizes below the vector width up).
 TEST(Blocked, SmallBlocksAndSubranges) {
   std::mt19937_64 rng(4);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -272,16 +273,16 @@ std::shared_ptr<std::vector<double>> recycled_table(size_t count) {
 
 }  // namespace
 
-void merge_diagonals(std::vector<Op>& ops, int bits) {
+void merge_diagonals(std::vector<Op>& ops, int bits, size_t min_stretch) {
   std::vector<Op> out;
   out.reserve(ops.size());
   size_t k = 0;
   while (k < ops.size()) {
     size_t end = k;
     while (end < ops.size() && diagonal_op(ops[end])) ++end;
-    if (end - k < 2) {
-      out.push_back(ops[k]);
-      ++k;
+    if (end - k < std::max<size_t>(min_stretch, 2)) {
+      const size_t stop = std::max(end, k + 1);
+      for (; k < stop; ++k) out.push_back(ops[k]);
       continue;
     }
     if (bits > 59 || bits < 0) throw std::length_error("merge_diagonals: table too large");

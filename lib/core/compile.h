@@ -34,10 +34,10 @@ std::vector<Op> drop_leading_gates(const std::vector<Op>& ops, int n, unsigned l
 std::vector<Op> prepare_static(std::vector<Op> ops, int n, bool keep_diagonals, unsigned long& leading,
                                unsigned long& trailing);
 
-// Folds every run of two or more unconditioned diagonal operations into one kind 5 table over the low
-// `bits` positions; the folded operations must act below `bits` (else std::logic_error, before any
-// table is built). bits above 59: std::length_error.
-void merge_diagonals(std::vector<Op>& ops, int bits);
+// Folds every run of `min_stretch` (at least two) or more unconditioned diagonal operations into one kind 5
+// table over the low `bits` positions; shorter runs stay as they are. The folded operations must act below
+// `bits` (else std::logic_error, before any table is built). bits above 59: std::length_error.
+void merge_diagonals(std::vector<Op>& ops, int bits, size_t min_stretch = 2);
 
 // Whether the graphics card can take a dense state of n qubits in the layout the gates allow:
 // `fits(n, real, unitary)` is the graphics state's memory test. False below 25 qubits.

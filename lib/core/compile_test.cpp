@@ -246,6 +246,15 @@ TEST(MergeDiagonals, RunsBecomeOneTable) {
   EXPECT_EQ((*two[0].diagonal)[3], -1.0);
   EXPECT_EQ(two[1].kind, kPhase);
 
+  // A stretch shorter than the asked minimum stays as it is; one as long folds.
+  for (size_t minimum : {3u, 4u}) {
+    std::vector<Op> three = ops_of({cz, gate("CP", {1, 2}, {0.5}), gate("T", {2}), gate("H", {0}), gate("S", {1})});
+    merge_diagonals(three, 3, minimum);
+    ASSERT_EQ(three.size(), minimum == 3 ? 3u : 5u) << minimum;
+    EXPECT_EQ(three[0].kind, minimum == 3 ? kDiagonal : kPhase);
+    EXPECT_EQ(three.back().kind, kMatrix);
+  }
+
   std::vector<Op> huge = ops_of({gate("Z", {0}), gate("Z", {1})});
   EXPECT_THROW(merge_diagonals(huge, 60), std::length_error);
   std::vector<Op> outside = ops_of({gate("Z", {0}), gate("T", {5})});

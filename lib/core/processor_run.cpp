@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/blocked.h"
 #include "core/compile.h"
 #include "core/run_state.h"
 
@@ -96,7 +97,7 @@ void processor_run(const std::vector<State*>& states, const std::vector<Op>& ops
       applied[i] = 1;
     }
     if (!run.empty()) {
-      merge_diagonals(run, B);
+      merge_diagonals(run, B, table_stretch_min());
       for (State* s : states) s->blocked(run, 0, run.size(), B);
       ++counts.runs;
     }

@@ -308,12 +308,14 @@ void State::swap_in_place(const std::vector<std::pair<int, int>>& pairs, uint64_
   }
   const unsigned long long outer = size() / tile;
   const int parts = outer >= 16 ? run_threads : 1;
-  std::vector<std::vector<cplx>> buffers(static_cast<size_t>(std::max(parts, 1)), std::vector<cplx>(2 * tile));
   const unsigned long long* uo = unit_off.data();
   const unsigned long long* fr = from.data();
-  chunks(outer, parts, [&, a, uo, fr, units, stretch, tile](int part, unsigned long long b, unsigned long long e) {
-    cplx* mine = buffers[static_cast<size_t>(part)].data();
-    cplx* partner = mine + tile;
+  chunks(outer, parts, [&, a, uo, fr, units, stretch, tile](int, unsigned long long b, unsigned long long e) {
+    // The thread's working copy of the blocked engine holds both tiles: its pages are in use already,
+    // where a fresh buffer per call would cost a page fault every 4 KiB.
+    const WorkingCopy copy = working_copy(2 * tile);
+    cplx* mine = reinterpret_cast<cplx*>(copy.re);
+    cplx* partner = reinterpret_cast<cplx*>(copy.im);
     auto gather = [&](unsigned long long base, cplx* to) {
       for (unsigned long long u = 0; u < units; ++u)
         std::memcpy(static_cast<void*>(to + u * stretch), a + base + uo[u], stretch * sizeof(cplx));

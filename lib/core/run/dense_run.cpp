@@ -32,18 +32,14 @@ void check_total(double total, const char* message) {
   if (!std::isfinite(total) || std::fabs(total - 1.0) >= 1e-9) fail(message);
 }
 
-// Device choice of a static group: true when the group would go to the graphics card.
+// Device choice of a static group: true when the group would go to the graphics card. A candidate must
+// pass both the memory test and, with device=auto, the work test; the work test comes first because it
+// costs nothing, while the memory test starts the OpenCL layer (a fraction of a second and tens of MiB).
 bool wants_gpu(int w, const std::vector<Op>& ops, const RunContext& ctx) {
   const Device device = ctx.header.device;
   if (ctx.dynamic || ctx.output() == Output::kState || device == Device::kCpu) return false;
   if (!(w > 15 || (w > 10 && device == Device::kGpu))) return false;
   if (w > kMaxDenseQubits) return true;
-  try {
-    gpu_state().warm();
-    if ((16ULL << w) > GpuState::usable_memory()) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
   if (device == Device::kAuto && !env_present("PH_KURZ_AUS")) {
     double weight = 0;
     for (const Op& op : ops) {
@@ -52,7 +48,12 @@ bool wants_gpu(int w, const std::vector<Op>& ops, const RunContext& ctx) {
     }
     if (weight * static_cast<double>(1ULL << w) < 8388608.0) return false;
   }
-  return true;
+  try {
+    gpu_state().warm();
+    return (16ULL << w) <= GpuState::usable_memory();
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // The state text: [[re,im],...] in index order, "%.17g" numbers.

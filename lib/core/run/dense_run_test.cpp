@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/phasenhof.h"
+#include "gpu/gpu_state.h"
 
 namespace ph {
 namespace {
@@ -85,6 +86,18 @@ TEST(DenseRun, ForwardWalkMatchesTheDistribution) {
     ++cells;
   }
   EXPECT_LT(chi2, cells + 6 * std::sqrt(2.0 * cells));
+}
+
+// With device=auto a group too light for the work test stays on the processor without the OpenCL layer
+// being started for the memory test.
+TEST(DenseRun, LightAutoGroupLeavesTheDeviceAlone) {
+  if (gpu_state().warmed) GTEST_SKIP() << "the OpenCL layer was started by an earlier test of this process";
+  std::string t = "PHASENHOF_CORE_V1 16 100 1 samples\n";
+  for (int q = 0; q < 16; ++q) t += "H " + std::to_string(q) + "\n";
+  const json j = run(t);
+  EXPECT_EQ(j["device"], "CPU") << j.dump();
+  EXPECT_EQ(j["sparse_final"], false);
+  EXPECT_EQ(gpu_state().warmed, 0);
 }
 
 TEST(DenseRun, SortedDrawsKeepShotOrderForTies) {
