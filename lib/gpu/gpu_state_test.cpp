@@ -10,11 +10,12 @@
 
 #include "core/run_state.h"
 #include "gpu/device_test_env.h"
+#include "gpu/gpu_testing.h"
 
 namespace ph {
 namespace {
 
-GpuState& gs() { return gpu_state(); }
+using testing::gs;
 
 std::string error_of(void (*call)()) {
   try {

@@ -10,17 +10,12 @@
 
 #include "core/compile.h"
 #include "core/kernel.h"
+#include "gpu/gpu_testing.h"
 
 namespace ph {
 namespace {
 
-Op gate(const std::string& name, std::vector<int> wires, std::vector<double> params = {}) {
-  Gate g;
-  g.name = name;
-  g.wires = std::move(wires);
-  g.params = std::move(params);
-  return compile(g);
-}
+using testing::gate;
 
 // The run applied to a random 4-qubit state: kind 13 by its matrix, the rest by the processor's kernel.
 std::vector<cplx> apply(const std::vector<Op>& run) {

@@ -14,20 +14,14 @@
 #include "core/run_state.h"
 #include "gpu/device_test_env.h"
 #include "gpu/gpu_state.h"
+#include "gpu/gpu_testing.h"
 #include "gpu/tile_planner.h"
 
 namespace ph {
 namespace {
 
-GpuState& gs() { return gpu_state(); }
-
-Op gate(const std::string& name, std::vector<int> wires, std::vector<double> params = {}) {
-  Gate g;
-  g.name = name;
-  g.wires = std::move(wires);
-  g.params = std::move(params);
-  return compile(g);
-}
+using testing::gate;
+using testing::gs;
 
 Op kind_op(OpKind kind) {
   Op op;

@@ -13,19 +13,13 @@
 #include "core/run_state.h"
 #include "gpu/device_test_env.h"
 #include "gpu/gpu_state.h"
+#include "gpu/gpu_testing.h"
 
 namespace ph {
 namespace {
 
-GpuState& gs() { return gpu_state(); }
-
-Op gate(const std::string& name, std::vector<int> wires, std::vector<double> params = {}) {
-  Gate g;
-  g.name = name;
-  g.wires = std::move(wires);
-  g.params = std::move(params);
-  return compile(g);
-}
+using testing::gate;
+using testing::gs;
 
 GpuState::GD parity(uint64_t mask, cplx a, cplx b) {
   GpuState::GD g;
