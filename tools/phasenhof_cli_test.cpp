@@ -1,51 +1,32 @@
 // Runs the built `phasenhof` command as a user would and checks its output and exit status.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
-
 #include <vector>
 
+#include "befehl_testing.h"
+
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out;
-};
-
-// Runs a shell command line and gathers its standard output.
-Outcome run(const std::string& command) {
-  Outcome o{-1, {}};
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return o;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
-  const int rc = pclose(p);
-  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return o;
-}
 
 const std::string cli = PH_CLI;
 
 TEST(PhasenhofCli, InfoPrintsCapabilities) {
-  const Outcome o = run(cli + " --threads 2 info");
+  const Ergebnis o = starte(cli + " --threads 2 info");
   EXPECT_EQ(o.status, 0);
-  EXPECT_NE(o.out.find("\"threads\":2"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("\"version\":\"phasenhof-core 0.9.0-beta (2026-11-17)\""), std::string::npos);
+  EXPECT_NE(o.aus.find("\"threads\":2"), std::string::npos) << o.aus;
+  EXPECT_NE(o.aus.find("\"version\":\"phasenhof-core 0.9.0-beta (2026-11-17)\""), std::string::npos);
 }
 
 TEST(PhasenhofCli, ErrorAnswerGoesToStandardErrorWithStatusOne) {
-  const Outcome o = run("printf 'PHASENHOF_CORE_V1 2 10 1 samples\\nh 0\\n' | " + cli + " run - 2>&1");
+  const Ergebnis o = starte("printf 'PHASENHOF_CORE_V1 2 10 1 samples\\nh 0\\n' | " + cli + " run - 2>&1");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "phasenhof: Unknown instruction\n");
+  EXPECT_EQ(o.aus, "phasenhof: Unknown instruction\n");
 }
 
 TEST(PhasenhofCli, BadUsage) {
-  EXPECT_EQ(run(cli + " 2>/dev/null").status, 2);
-  EXPECT_EQ(run(cli + " --threads 0 info 2>/dev/null").status, 2);
-  EXPECT_EQ(run(cli + " run /nonexistent/file 2>/dev/null").status, 1);
+  EXPECT_EQ(starte(cli + " 2>/dev/null").status, 2);
+  EXPECT_EQ(starte(cli + " --threads 0 info 2>/dev/null").status, 2);
+  EXPECT_EQ(starte(cli + " run /nonexistent/file 2>/dev/null").status, 1);
 }
 
 }  // namespace
@@ -53,13 +34,13 @@ TEST(PhasenhofCli, BadUsage) {
 namespace {
 
 TEST(PhasenhofCli, RunsOpenQasm) {
-  const Outcome o = run("printf 'OPENQASM 2.0;\\ninclude \"qelib1.inc\";\\nqreg q[2];\\ncreg c[2];\\nx q[1];\\nmeasure q -> c;\\n' | " +
-                        cli + " run -");
-  EXPECT_EQ(o.status, 0) << o.out;
-  EXPECT_NE(o.out.find("\"counts\":{\"10\":2048}"), std::string::npos) << o.out;
-  const Outcome t = run("printf 'OPENQASM 2.0;\\nqreg q[1];\\nfoo q[0];\\n' | " + cli + " qasm - 2>&1");
+  const Ergebnis o = starte("printf 'OPENQASM 2.0;\\ninclude \"qelib1.inc\";\\nqreg q[2];\\ncreg c[2];\\nx q[1];\\nmeasure q -> c;\\n' | " +
+                            cli + " run -");
+  EXPECT_EQ(o.status, 0) << o.aus;
+  EXPECT_NE(o.aus.find("\"counts\":{\"10\":2048}"), std::string::npos) << o.aus;
+  const Ergebnis t = starte("printf 'OPENQASM 2.0;\\nqreg q[1];\\nfoo q[0];\\n' | " + cli + " qasm - 2>&1");
   EXPECT_EQ(t.status, 1);
-  EXPECT_EQ(t.out.rfind("phasenhof: OpenQASM line 3", 0), 0u) << t.out;
+  EXPECT_EQ(t.aus.rfind("phasenhof: OpenQASM line 3", 0), 0u) << t.aus;
 }
 
 }  // namespace
@@ -87,9 +68,9 @@ TEST(PhasenhofCli, UnreadableInputsAreRefusedWithoutReadingForever) {
       {"run /nonexistent/file", "phasenhof: cannot read /nonexistent/file: No such file or directory\n"},
   };
   for (const auto& c : cases) {
-    const Outcome o = run(cli + " " + c.args + " 2>&1");
+    const Ergebnis o = starte(cli + " " + c.args + " 2>&1");
     EXPECT_EQ(o.status, 1) << c.args;
-    EXPECT_EQ(o.out.rfind(c.starts, 0), 0u) << c.args << ": " << o.out;
+    EXPECT_EQ(o.aus.rfind(c.starts, 0), 0u) << c.args << ": " << o.aus;
   }
 }
 
@@ -115,9 +96,9 @@ TEST(PhasenhofCli, OpenQasmCountsReadTheClassicalRegister) {
   int k = 0;
   for (const auto& c : cases) {
     const std::string path = temp_file("cli_register_" + std::to_string(k++) + ".qasm", head + c.body);
-    const Outcome o = run(cli + " run " + path + " 2>&1");
-    EXPECT_EQ(o.status, 0) << o.out;
-    EXPECT_NE(o.out.find(c.counts), std::string::npos) << c.body << o.out;
+    const Ergebnis o = starte(cli + " run " + path + " 2>&1");
+    EXPECT_EQ(o.status, 0) << o.aus;
+    EXPECT_NE(o.aus.find(c.counts), std::string::npos) << c.body << o.aus;
   }
 }
 
@@ -125,38 +106,38 @@ TEST(PhasenhofCli, ShotsAndSeedSetAnOpenQasmRun) {
   const std::string bell = temp_file("cli_bell.qasm",
                                      "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg c[2];\nh q[0];\n"
                                      "cx q[0],q[1];\nmeasure q -> c;\n");
-  const Outcome a = run(cli + " run " + bell + " --shots 100 --seed 7");
-  const Outcome b = run(cli + " run " + bell + " --seed 7 --shots 100");
-  ASSERT_EQ(a.status, 0) << a.out;
-  EXPECT_NE(a.out.find("\"shots\":100"), std::string::npos) << a.out;
+  const Ergebnis a = starte(cli + " run " + bell + " --shots 100 --seed 7");
+  const Ergebnis b = starte(cli + " run " + bell + " --seed 7 --shots 100");
+  ASSERT_EQ(a.status, 0) << a.aus;
+  EXPECT_NE(a.aus.find("\"shots\":100"), std::string::npos) << a.aus;
   auto counts = [](const std::string& out) {
     const size_t from = out.find("\"counts\"");
     return from == std::string::npos ? std::string() : out.substr(from, out.find('}', from) - from);
   };
-  EXPECT_NE(counts(a.out), "");
-  EXPECT_EQ(counts(a.out), counts(b.out));
-  EXPECT_EQ(run(cli + " run " + bell + " --shots 0 2>/dev/null").status, 2);
-  EXPECT_EQ(run(cli + " run " + bell + " --shots 1048577 2>/dev/null").status, 2);
-  EXPECT_EQ(run(cli + " run " + bell + " --seed x 2>/dev/null").status, 2);
-  EXPECT_EQ(run(cli + " run " + bell + " --shots 2>/dev/null").status, 2);
+  EXPECT_NE(counts(a.aus), "");
+  EXPECT_EQ(counts(a.aus), counts(b.aus));
+  EXPECT_EQ(starte(cli + " run " + bell + " --shots 0 2>/dev/null").status, 2);
+  EXPECT_EQ(starte(cli + " run " + bell + " --shots 1048577 2>/dev/null").status, 2);
+  EXPECT_EQ(starte(cli + " run " + bell + " --seed x 2>/dev/null").status, 2);
+  EXPECT_EQ(starte(cli + " run " + bell + " --shots 2>/dev/null").status, 2);
   const std::string native = temp_file("cli_native.txt", "PHASENHOF_CORE_V1 1 10 1 samples\nX 0\n");
-  EXPECT_EQ(run(cli + " run " + native + " --shots 5 2>/dev/null").status, 2);
+  EXPECT_EQ(starte(cli + " run " + native + " --shots 5 2>/dev/null").status, 2);
 }
 
 TEST(PhasenhofCli, HelpGoesToStandardOutput) {
-  const Outcome o = run(cli + " --help 2>/dev/null");
+  const Ergebnis o = starte(cli + " --help 2>/dev/null");
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out.rfind("usage: phasenhof", 0), 0u) << o.out;
-  EXPECT_EQ(run(cli + " --frobnicate 2>/dev/null").status, 2);
+  EXPECT_EQ(o.aus.rfind("usage: phasenhof", 0), 0u) << o.aus;
+  EXPECT_EQ(starte(cli + " --frobnicate 2>/dev/null").status, 2);
 }
 
 TEST(PhasenhofCli, AnswerThatCannotBeWrittenFails) {
   const std::string native = temp_file("cli_full.txt", "PHASENHOF_CORE_V1 1 10 1 samples\nX 0\n");
   const std::string qasm = temp_file("cli_full.qasm", "OPENQASM 2.0;\nqreg q[1];\nx q[0];\n");
   for (const std::string& args : std::vector<std::string>{"info", "run " + native, "qasm " + qasm, "run " + qasm, "--help"}) {
-    const Outcome o = run(cli + " " + args + " 2>&1 >/dev/full");
+    const Ergebnis o = starte(cli + " " + args + " 2>&1 >/dev/full");
     EXPECT_EQ(o.status, 1) << args;
-    EXPECT_EQ(o.out.rfind("phasenhof: cannot write the answer: No space left on device", 0), 0u) << args << o.out;
+    EXPECT_EQ(o.aus.rfind("phasenhof: cannot write the answer: No space left on device", 0), 0u) << args << o.aus;
   }
 }
 

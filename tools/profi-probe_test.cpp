@@ -1,30 +1,13 @@
 // Runs the built profi-probe as a user would: prepared programs, German errors with their line, the gateway.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "befehl_testing.h"
+
 namespace {
-
-struct Ergebnis {
-  int status;
-  std::string aus;
-};
-
-Ergebnis starte(const std::string& befehl) {
-  Ergebnis e{-1, {}};
-  FILE* p = popen(befehl.c_str(), "r");
-  if (p == nullptr) return e;
-  char puffer[4096];
-  size_t n;
-  while ((n = fread(puffer, 1, sizeof puffer, p)) > 0) e.aus.append(puffer, n);
-  const int rc = pclose(p);
-  e.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return e;
-}
 
 const std::string probe = PH_PROBE;
 const std::string daten = PH_TESTDATA "/profi/";
