@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/amps.h"
+#include "core/blocked.h"
 #include "core/compile.h"
 #include "core/isa.h"
 #include "core/state.h"
@@ -121,6 +122,29 @@ void BM_BlockedLayers(benchmark::State& st) {
   st.SetLabel(ph::isa_name(ph::active_isa()));
 }
 
+// Four such layers as the dense run hands them to the engine: diagonal stretches shorter than
+// table_stretch_min stay as they are, so that the widest instruction set applies the CZs inside its
+// sweeps and multiplies pair blocks into 4x4 matrices. Args: merged (1: every CZ layer folded into a
+// table as before), threads (0 = all).
+void BM_BlockedLayersAsRun(benchmark::State& st) {
+  ph::State& s = shared_state();
+  ph::run_threads = st.range(1) == 0 ? all_threads() : static_cast<int>(st.range(1));
+  constexpr int kBits = 13;
+  std::mt19937_64 rng(9);
+  std::vector<ph::Op> ops;
+  for (int layer = 0; layer < 4; ++layer) {
+    for (int q = 0; q < kBits; ++q) ops.push_back(random_gate(q, rng));
+    for (int q = layer % 2; q + 1 < kBits; q += 2) ops.push_back(ph::compile(ph::Gate{"CZ", {q, q + 1}, {}, -1, 0, 0}));
+  }
+  const double gates = static_cast<double>(ops.size());
+  ph::merge_diagonals(ops, kBits, st.range(0) ? 2 : ph::table_stretch_min());
+  for (auto _ : st) s.blocked(ops, 0, ops.size(), kBits);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * 2 * state_bytes()));
+  st.counters["s_per_gate"] = benchmark::Counter(
+      gates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  st.SetLabel(ph::isa_name(ph::active_isa()));
+}
+
 // One permutation that brings the top 11 positions into positions 2..12, as the dense run does before a
 // blocked run. Arg: threads (0 = all).
 void BM_SwapBits(benchmark::State& st) {
@@ -155,5 +179,10 @@ BENCHMARK(BM_GatePass)
     ->UseRealTime();
 BENCHMARK(BM_BlockedRun)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlockedLayers)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlockedLayersAsRun)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"merged", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) { return dense_bench_main(argc, argv); }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/block_pairs.h"
 #include "core/isa.h"
 #include "core/sweep.h"
 #include "core/workers.h"
@@ -26,7 +27,12 @@ PH_INLINE void body_impl(cplx* amps, int bits, const Op* ops, u64 count, u64 beg
   if constexpr (W == 8) {
     constexpr int K = 3;
     if (size >= (u64{W} << K)) {
-      const std::vector<Step<W, K>> steps = plan_steps<W, K>(ops, count, bits);
+      // Pair blocks become 4x4 matrices where that saves register products (the same choice on every
+      // part, so the result does not depend on the thread count).
+      const std::vector<Op> paired = fuse_pair_blocks(ops, count);
+      const Op* run = paired.empty() ? ops : paired.data();
+      const u64 length = paired.empty() ? count : paired.size();
+      const std::vector<Step<W, K>> steps = plan_steps<W, K>(run, length, bits);
       for (u64 block = begin; block < end; ++block) {
         double* data = reinterpret_cast<double*>(amps + block * size);
         load_block<W>(data, re, im, size);

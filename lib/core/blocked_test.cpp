@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "core/block_pairs.h"
 #include "core/compile.h"
 #include "core/isa.h"
 #include "core/state.h"
@@ -73,6 +74,57 @@ TEST(Blocked, UnmergedDiagonalsMatchOneOperationAtATime) {
         for (int k = 0; k < 40; ++k) ops.push_back(random_op(bits, rng));
         for (const Op& op : ops) p.single.full(op);
         merge_diagonals(ops, bits, 1000);
+        p.blocked.blocked(ops, 0, ops.size(), bits);
+        EXPECT_LT(p.distance(), 1e-12) << isa_name(isa) << " threads " << threads << " n " << n;
+      }
+    }
+  }
+  select_isa(best_isa());
+  run_threads = 1;
+}
+
+// Pair blocks (one-position matrices around two-position operations on one pair) on every placement
+// of the pair in a sweep: both positions in the lanes, one in the lanes, both across, next to operations
+// on other positions. The widest instruction set fuses them into 4x4 matrices; the state must match one
+// operation at a time at every thread count.
+TEST(Blocked, PairBlocksOnEveryPlacement) {
+  if (pool() == nullptr) install_pool(8);
+  std::mt19937_64 rng(29);
+  const std::pair<int, int> placements[] = {{0, 1}, {1, 2}, {0, 2}, {0, 5}, {2, 9}, {4, 7}, {3, 12}, {12, 6}};
+  for (int threads : {1, 8}) {
+    run_threads = threads;
+    for (Isa isa : {Isa::plain, Isa::avx2, Isa::avx512}) {
+      if (!select_isa(isa)) continue;
+      for (int n : {13, 18}) {
+        const int bits = 13;
+        Pair p(n, rng);
+        std::vector<Op> ops;
+        auto one = [&](int q) {
+          Op op;
+          op.target = q;
+          op.matrix = testing::random_unitary(rng);
+          ops.push_back(op);
+        };
+        for (const auto& [a, b] : placements) {
+          Op cz;
+          cz.kind = kPhase;
+          cz.mask = bit(a) | bit(b);
+          cz.phase = -1.0;
+          Op cx;
+          cx.kind = kMultiX;
+          cx.target = b;
+          cx.mask = bit(a);
+          one(a);
+          one(b);
+          ops.push_back(cz);
+          one(a);
+          one(a != 11 && b != 11 ? 11 : 10);  // another position in between
+          one(b);
+          ops.push_back(cx);
+          one(b);
+        }
+        ASSERT_FALSE(blk::fuse_pair_blocks(ops.data(), ops.size()).empty());
+        for (const Op& op : ops) p.single.full(op);
         p.blocked.blocked(ops, 0, ops.size(), bits);
         EXPECT_LT(p.distance(), 1e-12) << isa_name(isa) << " threads " << threads << " n " << n;
       }

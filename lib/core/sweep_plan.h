@@ -3,6 +3,7 @@
 // micro-operations prepared for the tile positions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace ph::blk {
 // exactly zero (the real parts of RX-like off-diagonals, the imaginary parts of a real table) are left
 // out of the products.
 
-enum MicroKind : int { kMAcross, kMAcrossDiag, kMLane, kMLaneDiag, kMTableReal, kMTable, kMPhase };
+enum MicroKind : int { kMAcross, kMAcrossDiag, kMLane, kMLaneDiag, kMTableReal, kMTable, kMPhase, kMPair };
 
 constexpr int micro_code(int kind, int form, int index) { return kind * 32 + form * 4 + index; }
 
@@ -35,13 +36,22 @@ struct Micro {
   unsigned regs = 0;           // phase: bit v set when register v of the tile has every across bit
   int code = 0;
   bool skip0 = false;          // across diagonal: m00 is exactly 1
+  // Pair (4x4 matrix): new = sum over the deltas d of c[class][d] * (amplitude at pair index ^ d), the
+  // class being the pair bits held in across positions; the lanes of d's in-lane part come through
+  // the shuffle lane[d]. Coefficients: per class and d, W real parts then W imaginary parts.
+  const double* pc = nullptr;
+  alignas(64) long long lane[4][W] = {};
 };
+
+// Across index of a pair position as the code's form/index: 0 for a lane position, 1 + index else.
+constexpr int pair_slot(int a) { return a < 0 ? 0 : a + 1; }
 
 template <int W, int K>
 struct Step {
   const Op* single = nullptr;  // an operation applied on its own, or null for a sweep
   int pos[K] = {};
   std::vector<Micro<W>> micros;
+  std::vector<double> coef;    // pair coefficients of the micros, 8 spare doubles to start on a line
 };
 
 constexpr int lane_bits(int w) { return w == 8 ? 3 : w == 4 ? 2 : 1; }
@@ -104,6 +114,21 @@ void finish_micro(Micro<W>& u, const int* pos, u64 size) {
       u.code = micro_code(kMPhase, op.phase.imag() == 0.0 ? kReal : kGeneral, 0);
       return;
     }
+    case kPair: {
+      // Pair index bit 0 = target, bit 1 = second; each either a lane bit or an across index.
+      const int t[2] = {op.target, op.second};
+      int across[2], lane_bit[2];
+      for (int b = 0; b < 2; ++b) {
+        across[b] = t[b] < LB ? -1 : index_of(t[b]);
+        lane_bit[b] = t[b] < LB ? 1 << t[b] : 0;
+      }
+      u.code = micro_code(kMPair, pair_slot(across[0]), pair_slot(across[1]));
+      for (int d = 0; d < 4; ++d) {
+        const int x = ((d & 1) ? lane_bit[0] : 0) ^ ((d & 2) ? lane_bit[1] : 0);
+        for (int l = 0; l < W; ++l) u.lane[d][l] = l ^ x;
+      }
+      return;
+    }
     case kDiagonal: {
       u.dr = op.diagonal->data();
       u.di = u.dr + size;
@@ -115,6 +140,29 @@ void finish_micro(Micro<W>& u, const int* pos, u64 size) {
     default:
       return;
   }
+}
+
+// The coefficients of a pair micro (32 W doubles at `at`): for class c (the pair bits held in across
+// positions) and delta d, lane l's output amplitude has pair index x (its lane and class bits) and takes
+// matrix4[x][x ^ d] times the amplitude whose pair index is x ^ d.
+template <int W, int K>
+void pair_coefficients(const Micro<W>& u, double* at) {
+  constexpr int LB = lane_bits(W);
+  const Op& op = *u.op;
+  const std::array<cplx, 16>& m = *op.matrix4;
+  const int t[2] = {op.target, op.second};
+  for (int c = 0; c < 4; ++c)
+    for (int d = 0; d < 4; ++d)
+      for (int l = 0; l < W; ++l) {
+        int x = 0;
+        for (int b = 0; b < 2; ++b) {
+          const int value = t[b] < LB ? (l >> t[b]) & 1 : (c >> b) & 1;
+          x |= value << b;
+        }
+        const cplx v = m[static_cast<size_t>(4 * x + (x ^ d))];
+        at[(c * 4 + d) * 2 * W + l] = v.real();
+        at[(c * 4 + d) * 2 * W + W + l] = v.imag();
+      }
 }
 
 // Cuts the run into sweeps and single operations (kinds 1, 2 and 4, applied by apply_op).
@@ -134,13 +182,27 @@ std::vector<Step<W, K>> plan_steps(const Op* ops, u64 count, int bits) {
       s.pos[a] = __builtin_ctzll(chosen);
       chosen &= chosen - 1;
     }
-    for (Micro<W>& u : s.micros) finish_micro<W, K>(u, s.pos, size);
+    size_t pairs = 0;
+    for (Micro<W>& u : s.micros) {
+      finish_micro<W, K>(u, s.pos, size);
+      if (u.op->kind == kPair) ++pairs;
+    }
+    if (pairs) {
+      s.coef.assign(pairs * 32 * W + 8, 0.0);
+      double* at = s.coef.data() + ((8 - (reinterpret_cast<uintptr_t>(s.coef.data()) / 8) % 8) % 8);
+      for (Micro<W>& u : s.micros) {
+        if (u.op->kind != kPair) continue;
+        pair_coefficients<W, K>(u, at);
+        u.pc = at;
+        at += 32 * W;
+      }
+    }
     open = false;
     across = 0;
   };
   for (u64 k = 0; k < count; ++k) {
     const Op& op = ops[k];
-    const bool sweepable = op.kind == kMatrix || op.kind == kPhase || op.kind == kDiagonal;
+    const bool sweepable = op.kind == kMatrix || op.kind == kPhase || op.kind == kDiagonal || op.kind == kPair;
     if (!sweepable) {
       close();
       steps.emplace_back();
@@ -150,6 +212,11 @@ std::vector<Step<W, K>> plan_steps(const Op* ops, u64 count, int bits) {
     if (op.kind == kMatrix && op.target >= LB) {
       const u64 b = u64{1} << op.target;
       if (open && !(across & b) && __builtin_popcountll(across) == K) close();
+      across |= b;
+    }
+    if (op.kind == kPair) {
+      const u64 b = ((u64{1} << op.target) | (u64{1} << op.second)) & ~((u64{1} << LB) - 1);
+      if (open && __builtin_popcountll(across | b) > K) close();
       across |= b;
     }
     if (!open) {
