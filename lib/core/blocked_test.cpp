@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "core/block_pairs.h"
@@ -131,6 +132,41 @@ TEST(Blocked, PairBlocksOnEveryPlacement) {
     }
   }
   select_isa(best_isa());
+  run_threads = 1;
+}
+
+// The fused run gives the same bits at every thread count: each part fuses the same run the same way.
+TEST(Blocked, PairBlocksGiveTheSameBitsAtEveryThreadCount) {
+  if (pool() == nullptr) install_pool(8);
+  std::mt19937_64 rng(31);
+  const int n = 18, bits = 13;
+  const std::vector<cplx> start = random_amplitudes(n, rng);
+  std::vector<Op> ops;
+  for (int layer = 0; layer < 4; ++layer) {
+    for (int q = 0; q < bits; ++q) {
+      Op op;
+      op.target = q;
+      op.matrix = testing::random_unitary(rng);
+      ops.push_back(op);
+    }
+    for (int q = layer % 2; q + 1 < bits; q += 2) {
+      Op cz;
+      cz.kind = kPhase;
+      cz.mask = bit(q) | bit(q + 1);
+      cz.phase = -1.0;
+      ops.push_back(cz);
+    }
+  }
+  std::vector<cplx> first;
+  for (int threads : {1, 3, 8}) {
+    run_threads = threads;
+    State s(n);
+    s.materialize();
+    std::copy(start.begin(), start.end(), s.amps.data);
+    s.blocked(ops, 0, ops.size(), bits);
+    if (first.empty()) first.assign(s.amps.data, s.amps.data + s.size());
+    else EXPECT_EQ(std::memcmp(first.data(), s.amps.data, s.size() * sizeof(cplx)), 0) << threads;
+  }
   run_threads = 1;
 }
 
