@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < scan.codes.size(); ++i) {
     const ph::Gate& g = prog.gates[i];
     const cl::Code& c = scan.codes[i];
-    if (cl::code_of(g.name) != c.code || g.wires[0] != c.a) std::abort();
-    if (cl::is_two_wire(c.code) && g.wires[1] != c.b) std::abort();
+    if (g.code() != c.code || g.wires[0] != c.a) std::abort();
+    if (ph::is_two_wire_clifford(c.code) && g.wires[1] != c.b) std::abort();
     tab.apply(g);
   }
   std::vector<int> all(h.qubits);

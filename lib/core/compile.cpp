@@ -6,8 +6,6 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
-#include <string>
-#include <unordered_set>
 
 #include "core/kernel.h"
 
@@ -36,78 +34,83 @@ Op matrix_op(const Gate& g, const Matrix& m) {
   return op;
 }
 
-Op compile_by_name(const Gate& g) {
-  const std::string& name = g.name;
+Op compile_by_code(const Gate& g) {
   const double pi = std::acos(-1.0);
   const double theta = param(g, 0);
   const double ca = std::cos(theta / 2), sa = std::sin(theta / 2);
   const cplx i1(0.0, 1.0);
-  if (name == "I") return matrix_op(g, {1.0, 0.0, 0.0, 1.0});
-  if (name == "H") return matrix_op(g, {kR, kR, kR, -kR});
-  if (name == "X") return matrix_op(g, {0.0, 1.0, 1.0, 0.0});
-  if (name == "Y") return matrix_op(g, {0.0, -i1, i1, 0.0});
-  if (name == "Z") return matrix_op(g, {1.0, 0.0, 0.0, -1.0});
-  if (name == "S") return matrix_op(g, {1.0, 0.0, 0.0, i1});
-  if (name == "SDG") return matrix_op(g, {1.0, 0.0, 0.0, -i1});
-  if (name == "T") return matrix_op(g, {1.0, 0.0, 0.0, expi(pi / 4)});
-  if (name == "TDG") return matrix_op(g, {1.0, 0.0, 0.0, expi(-pi / 4)});
-  if (name == "SX") return matrix_op(g, {cplx(0.5, 0.5), cplx(0.5, -0.5), cplx(0.5, -0.5), cplx(0.5, 0.5)});
-  if (name == "SXDG") return matrix_op(g, {cplx(0.5, -0.5), cplx(0.5, 0.5), cplx(0.5, 0.5), cplx(0.5, -0.5)});
-  if (name == "RX") return matrix_op(g, {ca, cplx(0.0, -sa), cplx(0.0, -sa), ca});
-  if (name == "RY") return matrix_op(g, {ca, -sa, sa, ca});
-  if (name == "RZ") return matrix_op(g, {expi(-theta / 2), 0.0, 0.0, expi(theta / 2)});
-  if (name == "P") return matrix_op(g, {1.0, 0.0, 0.0, expi(theta)});
-  if (name == "U") {
-    const double phi = param(g, 1), lambda = param(g, 2);
-    return matrix_op(g, {ca, -expi(lambda) * sa, expi(phi) * sa, expi(phi + lambda) * ca});
-  }
   Op op;
-  if (name == "CX" || name == "CCX") {
-    op.kind = kMultiX;
-    if (g.wires.empty()) throw std::invalid_argument("Missing or invalid instruction argument");
-    op.target = g.wires.back();
-    for (size_t i = 0; i + 1 < g.wires.size(); ++i) op.mask |= bit(g.wires[i]);
-    return op;
-  }
-  if (name == "CY") {
-    op.kind = kControlled;
-    op.target = wire(g, 1);
-    op.mask = bit(wire(g, 0));
-    op.matrix = {0.0, -i1, i1, 0.0};
-    return op;
-  }
-  if (name == "CZ" || name == "CP") {
-    op.kind = kPhase;
-    op.mask = bit(wire(g, 0)) | bit(wire(g, 1));
-    op.phase = name == "CZ" ? cplx(-1.0, 0.0) : expi(theta);
-    return op;
-  }
-  if (name == "SWAP") {
-    op.kind = kSwap;
-    op.target = wire(g, 0);
-    op.second = wire(g, 1);
-    return op;
-  }
-  if (name == "M") {
-    op.kind = kMeasure;
-    op.target = wire(g, 0);
-    op.second = wire(g, 1);
-    return op;
-  }
-  if (name == "RESET" || name == "BITFLIP" || name == "PHASEFLIP" || name == "DAMP") {
-    op.kind = name == "RESET" ? kReset : name == "BITFLIP" ? kBitFlip : name == "PHASEFLIP" ? kPhaseFlip : kDamp;
-    op.target = wire(g, 0);
-    if (op.kind != kReset) op.probability = theta;
-    return op;
-  }
-  if (name == "MARK") {
-    op.kind = kMark;
-    op.marked = g.marked;
-    return op;
-  }
-  if (name == "DIFFUSE") {
-    op.kind = kDiffuse;
-    return op;
+  switch (g.code()) {
+    case GateCode::kI: return matrix_op(g, {1.0, 0.0, 0.0, 1.0});
+    case GateCode::kH: return matrix_op(g, {kR, kR, kR, -kR});
+    case GateCode::kX: return matrix_op(g, {0.0, 1.0, 1.0, 0.0});
+    case GateCode::kY: return matrix_op(g, {0.0, -i1, i1, 0.0});
+    case GateCode::kZ: return matrix_op(g, {1.0, 0.0, 0.0, -1.0});
+    case GateCode::kS: return matrix_op(g, {1.0, 0.0, 0.0, i1});
+    case GateCode::kSdg: return matrix_op(g, {1.0, 0.0, 0.0, -i1});
+    case GateCode::kT: return matrix_op(g, {1.0, 0.0, 0.0, expi(pi / 4)});
+    case GateCode::kTdg: return matrix_op(g, {1.0, 0.0, 0.0, expi(-pi / 4)});
+    case GateCode::kSx:
+      return matrix_op(g, {cplx(0.5, 0.5), cplx(0.5, -0.5), cplx(0.5, -0.5), cplx(0.5, 0.5)});
+    case GateCode::kSxdg:
+      return matrix_op(g, {cplx(0.5, -0.5), cplx(0.5, 0.5), cplx(0.5, 0.5), cplx(0.5, -0.5)});
+    case GateCode::kRx: return matrix_op(g, {ca, cplx(0.0, -sa), cplx(0.0, -sa), ca});
+    case GateCode::kRy: return matrix_op(g, {ca, -sa, sa, ca});
+    case GateCode::kRz: return matrix_op(g, {expi(-theta / 2), 0.0, 0.0, expi(theta / 2)});
+    case GateCode::kP: return matrix_op(g, {1.0, 0.0, 0.0, expi(theta)});
+    case GateCode::kU: {
+      const double phi = param(g, 1), lambda = param(g, 2);
+      return matrix_op(g, {ca, -expi(lambda) * sa, expi(phi) * sa, expi(phi + lambda) * ca});
+    }
+    case GateCode::kCx:
+    case GateCode::kCcx:
+      op.kind = kMultiX;
+      if (g.wires.empty()) throw std::invalid_argument("Missing or invalid instruction argument");
+      op.target = g.wires.back();
+      for (size_t i = 0; i + 1 < g.wires.size(); ++i) op.mask |= bit(g.wires[i]);
+      return op;
+    case GateCode::kCy:
+      op.kind = kControlled;
+      op.target = wire(g, 1);
+      op.mask = bit(wire(g, 0));
+      op.matrix = {0.0, -i1, i1, 0.0};
+      return op;
+    case GateCode::kCz:
+    case GateCode::kCp:
+      op.kind = kPhase;
+      op.mask = bit(wire(g, 0)) | bit(wire(g, 1));
+      op.phase = g.code() == GateCode::kCz ? cplx(-1.0, 0.0) : expi(theta);
+      return op;
+    case GateCode::kSwap:
+      op.kind = kSwap;
+      op.target = wire(g, 0);
+      op.second = wire(g, 1);
+      return op;
+    case GateCode::kM:
+      op.kind = kMeasure;
+      op.target = wire(g, 0);
+      op.second = wire(g, 1);
+      return op;
+    case GateCode::kReset:
+    case GateCode::kBitflip:
+    case GateCode::kPhaseflip:
+    case GateCode::kDamp:
+      op.kind = g.code() == GateCode::kReset     ? kReset
+                : g.code() == GateCode::kBitflip ? kBitFlip
+                : g.code() == GateCode::kPhaseflip ? kPhaseFlip
+                                                   : kDamp;
+      op.target = wire(g, 0);
+      if (op.kind != kReset) op.probability = theta;
+      return op;
+    case GateCode::kMark:
+      op.kind = kMark;
+      op.marked = g.marked;
+      return op;
+    case GateCode::kDiffuse:
+      op.kind = kDiffuse;
+      return op;
+    case GateCode::kXxz:
+    case GateCode::kUnknown: break;
   }
   throw std::invalid_argument("Unsupported gate");
 }
@@ -126,26 +129,41 @@ void for_each_bit(uint64_t mask, F&& f) {
   }
 }
 
-const std::unordered_set<std::string>& names(bool real) {
-  static const std::unordered_set<std::string> real_names{"I", "H", "X", "Z", "RY", "CX", "CZ", "SWAP", "CCX"};
-  static const std::unordered_set<std::string> unitary_names{
-      "I", "H", "X", "Y", "Z", "S", "SDG", "T", "TDG", "SX", "SXDG",
-      "RX", "RY", "RZ", "P", "U", "CX", "CY", "CZ", "SWAP", "CP", "CCX"};
-  return real ? real_names : unitary_names;
+// Gates a real state can hold (real matrices only).
+bool is_real_gate(GateCode c) {
+  switch (c) {
+    case GateCode::kI:
+    case GateCode::kH:
+    case GateCode::kX:
+    case GateCode::kZ:
+    case GateCode::kRy:
+    case GateCode::kCx:
+    case GateCode::kCz:
+    case GateCode::kSwap:
+    case GateCode::kCcx: return true;
+    default: return false;
+  }
 }
 
 }  // namespace
 
 Op compile(const Gate& gate) {
-  Op op = compile_by_name(gate);
+  Op op = compile_by_code(gate);
   op.cond_bit = gate.cond_bit;
   op.cond_value = gate.cond_value;
   return op;
 }
 
 bool is_rotation(const Gate& gate) {
-  static const std::unordered_set<std::string> rotations{"RX", "RY", "RZ", "P", "T", "TDG"};
-  return gate.cond_bit == -1 && rotations.count(gate.name) != 0;
+  switch (gate.code()) {
+    case GateCode::kRx:
+    case GateCode::kRy:
+    case GateCode::kRz:
+    case GateCode::kP:
+    case GateCode::kT:
+    case GateCode::kTdg: return gate.cond_bit == -1;
+    default: return false;
+  }
 }
 
 std::vector<Op> fuse(const std::vector<Op>& ops, int /*n*/) {
@@ -315,8 +333,8 @@ bool dense_blocked(int n, const std::vector<Gate>& gates, const GpuFits& fits) {
   bool real = true, unitary = true;
   for (const Gate& g : gates) {
     const bool plain = g.cond_bit == -1;
-    real = real && plain && names(true).count(g.name) != 0;
-    unitary = unitary && plain && names(false).count(g.name) != 0;
+    real = real && plain && is_real_gate(g.code());
+    unitary = unitary && plain && is_unitary_code(g.code());
   }
   return !fits(n, real, unitary);
 }

@@ -30,14 +30,14 @@ bool fits_qubits(uint64_t value, int qubits) { return qubits >= 64 || value < (u
 void check_operands(const Gate& g, int qubits) {
   for (int w : g.wires)
     if (w < 0 || w >= qubits) fail("Wire out of range");
-  if (g.name != "M") {
+  if (g.code() != GateCode::kM) {
     for (size_t i = 0; i < g.wires.size(); ++i)
       for (size_t j = i + 1; j < g.wires.size(); ++j)
         if (g.wires[i] == g.wires[j]) fail("Repeated wire");
   }
   for (double p : g.params)
     if (!std::isfinite(p) || std::fabs(p) > 1e6) fail("Invalid angle");
-  if (g.name == "BITFLIP" || g.name == "PHASEFLIP" || g.name == "DAMP") {
+  if (g.code() == GateCode::kBitflip || g.code() == GateCode::kPhaseflip || g.code() == GateCode::kDamp) {
     if (!(g.params[0] >= 0.0 && g.params[0] <= 1.0)) fail("Noise probability must be 0..1");
   }
 }
@@ -55,21 +55,18 @@ bool fast_line(std::string_view line, int qubits, Gate& g) {
   };
   const std::string_view name = token();
   if (name.empty()) return false;
-  for (char c : name)
-    if (c < 'A' || c > 'Z') return false;
-  if (name == "IF" || name == "MARK") return false;
-  const auto& shapes = gate_shapes();
-  auto it = shapes.find(std::string(name));
-  if (it == shapes.end()) return false;
-  g.name = it->first;
+  const GateCode code = gate_code(name);
+  if (code == GateCode::kUnknown || code == GateCode::kMark) return false;
+  const GateShape shape = gate_shape(code);
+  g.name = code;
   g.wires.clear();
   g.params.clear();
-  for (int k = 0; k < it->second.wires; ++k) {
+  for (int k = 0; k < shape.wires; ++k) {
     uint64_t v;
     if (!parse_digits(token(), 9, &v)) return false;
     g.wires.push_back(static_cast<int>(v));
   }
-  for (int k = 0; k < it->second.params; ++k) {
+  for (int k = 0; k < shape.params; ++k) {
     const std::string_view t = token();
     if (t.empty() || t.size() > 40) return false;
     for (char c : t)
@@ -98,22 +95,21 @@ Gate token_line(std::string_view line, int qubits) {
     g.cond_bit = bit;
     g.cond_value = value;
   }
-  const auto& shapes = gate_shapes();
-  auto it = shapes.find(g.name);
-  if (it == shapes.end()) fail("Unknown instruction");
-  if (g.name == "MARK") {
+  if (g.code() == GateCode::kUnknown) fail("Unknown instruction");
+  const GateShape shape = gate_shape(g.code());
+  if (g.code() == GateCode::kMark) {
     std::string word;
     uint64_t v = 0;
     if (!(in >> word) || !parse_digits(word, 19, &v)) fail("Invalid marked state");
     if (!fits_qubits(v, qubits)) fail("Marked state out of range");
     g.marked = v;
   }
-  for (int k = 0; k < it->second.wires; ++k) {
+  for (int k = 0; k < shape.wires; ++k) {
     int w;
     if (!(in >> w)) fail("Missing or invalid instruction argument");
     g.wires.push_back(w);
   }
-  for (int k = 0; k < it->second.params; ++k) {
+  for (int k = 0; k < shape.params; ++k) {
     double p;
     if (!(in >> p)) fail("Missing or invalid instruction argument");
     g.params.push_back(p);
@@ -124,7 +120,7 @@ Gate token_line(std::string_view line, int qubits) {
   return g;
 }
 
-void append_simple(std::vector<Gate>& gates, const Gate& cond, const char* name, std::vector<int> wires,
+void append_simple(std::vector<Gate>& gates, const Gate& cond, GateCode name, std::vector<int> wires,
                    std::vector<double> params) {
   Gate g;
   g.name = name;
@@ -137,34 +133,27 @@ void append_simple(std::vector<Gate>& gates, const Gate& cond, const char* name,
 
 }  // namespace
 
-const std::unordered_map<std::string, GateShape>& gate_shapes() {
-  static const std::unordered_map<std::string, GateShape> table = {
-      {"I", {1, 0}},        {"H", {1, 0}},         {"X", {1, 0}},    {"Y", {1, 0}},      {"Z", {1, 0}},
-      {"S", {1, 0}},        {"SDG", {1, 0}},       {"T", {1, 0}},    {"TDG", {1, 0}},    {"SX", {1, 0}},
-      {"SXDG", {1, 0}},     {"RESET", {1, 0}},     {"RX", {1, 1}},   {"RY", {1, 1}},     {"RZ", {1, 1}},
-      {"P", {1, 1}},        {"U", {1, 3}},         {"BITFLIP", {1, 1}}, {"PHASEFLIP", {1, 1}},
-      {"DAMP", {1, 1}},     {"CX", {2, 0}},        {"CY", {2, 0}},   {"CZ", {2, 0}},     {"SWAP", {2, 0}},
-      {"CP", {2, 1}},       {"M", {2, 0}},         {"CCX", {3, 0}},  {"XXZ", {2, 2}},    {"MARK", {0, 0}},
-      {"DIFFUSE", {0, 0}},
-  };
-  return table;
-}
-
 bool is_dynamic(const Gate& g) {
-  return g.cond_bit >= 0 || g.name == "M" || g.name == "RESET" || g.name == "BITFLIP" ||
-         g.name == "PHASEFLIP" || g.name == "DAMP";
+  switch (g.code()) {
+    case GateCode::kM:
+    case GateCode::kReset:
+    case GateCode::kBitflip:
+    case GateCode::kPhaseflip:
+    case GateCode::kDamp: return true;
+    default: return g.cond_bit >= 0;
+  }
 }
 
 void expand_gate(const Gate& x, std::vector<Gate>& gates) {
   const int a = x.wires[0], b = x.wires[1];
   const double t = x.params[0], d = x.params[1];
-  append_simple(gates, x, "CX", {a, b}, {});
-  append_simple(gates, x, "H", {a}, {});
-  append_simple(gates, x, "P", {b}, {-t});
-  append_simple(gates, x, "CP", {b, a}, {2 * t});
-  append_simple(gates, x, "H", {a}, {});
-  if (d != 0.0) append_simple(gates, x, "RZ", {b}, {t * d});
-  append_simple(gates, x, "CX", {a, b}, {});
+  append_simple(gates, x, GateCode::kCx, {a, b}, {});
+  append_simple(gates, x, GateCode::kH, {a}, {});
+  append_simple(gates, x, GateCode::kP, {b}, {-t});
+  append_simple(gates, x, GateCode::kCp, {b, a}, {2 * t});
+  append_simple(gates, x, GateCode::kH, {a}, {});
+  if (d != 0.0) append_simple(gates, x, GateCode::kRz, {b}, {t * d});
+  append_simple(gates, x, GateCode::kCx, {a, b}, {});
 }
 
 namespace {
@@ -291,14 +280,14 @@ Program read_instructions(const ProgramHeader& h, std::string_view body) {
     if (line.size() > kMaxLineLength) fail("Instruction too long");
     Gate g = read_instruction_line(line, h.qubits);
     const size_t first = p.gates.size();
-    if (g.name == "XXZ" && h.output != Output::kReihe) {
+    if (g.code() == GateCode::kXxz && h.output != Output::kReihe) {
       expand_gate(g, p.gates);
     } else {
       p.gates.push_back(std::move(g));
     }
     ++p.lines;
     for (size_t i = first; i < p.gates.size(); ++i) {
-      p.has_m = p.has_m || p.gates[i].name == "M";
+      p.has_m = p.has_m || p.gates[i].code() == GateCode::kM;
       p.dynamic = p.dynamic || is_dynamic(p.gates[i]);
     }
   }

@@ -1,13 +1,14 @@
-// Native program text (header word PHASENHOF_CORE_V1): the header record, the instruction record `Gate`,
-// the instruction table and the two line readers. Every failure is a std::invalid_argument carrying the
-// program's exact message. The table is built once and read-only; readers keep no state between calls.
+// Native program text (header word PHASENHOF_CORE_V1): the header record, the instruction record `Gate`
+// (its name carries the instruction code, gate_code.h) and the two line readers. Every failure is a
+// std::invalid_argument carrying the program's exact message. Readers keep no state between calls.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "core/gate_code.h"
 
 namespace ph {
 
@@ -49,21 +50,15 @@ struct ProgramHeader {
 };
 
 struct Gate {
-  std::string name;
+  GateName name;
   std::vector<int> wires;
   std::vector<double> params;
   int cond_bit = -1;
   int cond_value = 0;
   uint64_t marked = 0;
-};
 
-struct GateShape {
-  int wires;
-  int params;
+  GateCode code() const { return name.code(); }
 };
-
-// The 30 instruction names with their operand counts.
-const std::unordered_map<std::string, GateShape>& gate_shapes();
 
 // True for conditioned gates, measurements, resets and noise.
 bool is_dynamic(const Gate& gate);

@@ -179,6 +179,39 @@ TEST(Reader, FastAndTokenReadersAgree) {
   }
 }
 
+// Each instruction name read by either reader carries its own code; the code follows every change of the
+// name, and texts outside the table have none.
+TEST(Reader, EveryNameCarriesItsCode) {
+  for (int c = 0; c < static_cast<int>(GateCode::kUnknown); ++c) {
+    const auto code = static_cast<GateCode>(c);
+    const std::string text(gate_text(code));
+    ASSERT_EQ(gate_code(text), code) << text;
+    std::string line = text;
+    if (code == GateCode::kMark) line += " 1";
+    for (int w = 0; w < gate_shape(code).wires; ++w) line.append(" ").append(std::to_string(w));
+    for (int k = 0; k < gate_shape(code).params; ++k) line += " 0.5";
+    for (const std::string& l : {line, "IF 0 1 " + line}) {
+      const Gate g = read_instruction_line(l, 3);
+      EXPECT_EQ(g.code(), code) << l;
+      EXPECT_EQ(g.name, text) << l;
+    }
+  }
+  GateName name = "T";
+  EXPECT_EQ(name.code(), GateCode::kT);
+  name = std::string("SWAP");
+  EXPECT_EQ(name.code(), GateCode::kSwap);
+  name = GateCode::kCcx;
+  EXPECT_EQ(name, "CCX");
+  for (const char* other : {"", "h", "IF", "CXX", "SWAPS", "DIFFUSEX"}) {
+    name = other;
+    EXPECT_EQ(name.code(), GateCode::kUnknown) << other;
+    EXPECT_EQ(name, other);
+  }
+  Program p;
+  ASSERT_EQ(message_of("PHASENHOF_CORE_V1 2 10 1 samples\nXXZ 0 1 0.5 1", &p), "");
+  for (const Gate& g : p.gates) EXPECT_EQ(g.code(), gate_code(g.name.text())) << g.name;
+}
+
 TEST(Reader, OptionsAndRunReset) {
   cancel_flag = 1;
   progress_total = 5;

@@ -119,7 +119,7 @@ std::string run(int qubits, const std::vector<ph::Gate>& gates, unsigned long se
                 std::chrono::steady_clock::time_point start, unsigned long instructions) {
   uint64_t pattern = 0;
   for (unsigned long i = 0; i < series_prep; ++i)
-    if (gates[i].name == "X") pattern ^= uint64_t{1} << (gates[i].wires[0] % 64);
+    if (gates[i].code() == ph::GateCode::kX) pattern ^= uint64_t{1} << (gates[i].wires[0] % 64);
   const int k = __builtin_popcountll(pattern);
   const Series s{qubits, gates, series_prep, series_per_block, series_blocks, start, instructions,
                  pattern, k, sector_dim(qubits, k)};

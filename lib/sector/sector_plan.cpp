@@ -30,34 +30,35 @@ class Planner {
 
   void diagonal(const ph::Gate& g) {
     close_pass();
-    if (g.name == "I") return;
+    using enum ph::GateCode;
+    if (g.code() == kI) return;
     dirty_ = true;
     const int q = g.wires[0];
     const double angle = g.params.empty() ? 0.0 : g.params[0];
-    if (g.name == "CZ" || g.name == "CP") {
-      if (block_.pairs == kMaxPairs) {
-        close_block();
-        dirty_ = true;
+    switch (g.code()) {
+      case kCz:
+      case kCp: {
+        if (block_.pairs == kMaxPairs) {
+          close_block();
+          dirty_ = true;
+        }
+        const int i = block_.pairs++;
+        block_.pa[i] = q;
+        block_.pb[i] = g.wires[1];
+        block_.ph[i] = g.code() == kCz ? cplx(-1.0, 0.0) : cis(angle);
+        break;
       }
-      const int i = block_.pairs++;
-      block_.pa[i] = q;
-      block_.pb[i] = g.wires[1];
-      block_.ph[i] = g.name == "CZ" ? cplx(-1.0, 0.0) : cis(angle);
-    } else if (g.name == "Z") {
-      phase1_[q] = mul(phase1_[q], {-1.0, 0.0});
-    } else if (g.name == "S") {
-      phase1_[q] = mul(phase1_[q], {0.0, 1.0});
-    } else if (g.name == "SDG") {
-      phase1_[q] = mul(phase1_[q], {0.0, -1.0});
-    } else if (g.name == "T") {
-      phase1_[q] = mul(phase1_[q], cis(std::acos(-1.0) / 4));
-    } else if (g.name == "TDG") {
-      phase1_[q] = mul(phase1_[q], cis(-std::acos(-1.0) / 4));
-    } else if (g.name == "P") {
-      phase1_[q] = mul(phase1_[q], cis(angle));
-    } else if (g.name == "RZ") {
-      phase0_[q] = mul(phase0_[q], cis(-angle / 2));
-      phase1_[q] = mul(phase1_[q], cis(angle / 2));
+      case kZ: phase1_[q] = mul(phase1_[q], {-1.0, 0.0}); break;
+      case kS: phase1_[q] = mul(phase1_[q], {0.0, 1.0}); break;
+      case kSdg: phase1_[q] = mul(phase1_[q], {0.0, -1.0}); break;
+      case kT: phase1_[q] = mul(phase1_[q], cis(std::acos(-1.0) / 4)); break;
+      case kTdg: phase1_[q] = mul(phase1_[q], cis(-std::acos(-1.0) / 4)); break;
+      case kP: phase1_[q] = mul(phase1_[q], cis(angle)); break;
+      case kRz:
+        phase0_[q] = mul(phase0_[q], cis(-angle / 2));
+        phase1_[q] = mul(phase1_[q], cis(angle / 2));
+        break;
+      default: break;
     }
   }
 
@@ -144,7 +145,7 @@ void plan_segment(const std::vector<ph::Gate>& gates, size_t begin, size_t end, 
                   std::vector<Step>& steps, size_t table_budget) {
   Planner planner(n, K, steps, table_budget);
   for (size_t i = begin; i < end; ++i) {
-    if (gates[i].name == "XXZ") planner.bond(gates[i]);
+    if (gates[i].code() == ph::GateCode::kXxz) planner.bond(gates[i]);
     else planner.diagonal(gates[i]);
   }
   planner.close_pass();

@@ -32,7 +32,7 @@ inline void multiply_into(const uint64_t* x1, const uint64_t* z1, uint8_t p1, ui
 }  // namespace
 
 bool is_clifford(const ph::Gate& gate) {
-  return gate.cond_bit == -1 && code_of(gate.name) >= 0;
+  return gate.cond_bit == -1 && ph::is_clifford_code(gate.code());
 }
 
 Clifford::Clifford(int n)
@@ -170,7 +170,8 @@ inline uint64_t cx_bits(uint64_t& xa, uint64_t& za, uint64_t& xb, uint64_t& zb) 
 }  // namespace
 
 // Composite gates run their decomposition on each row's bits in one pass over the rows.
-void Clifford::apply_code(int code, int a, int b) {
+void Clifford::apply_code(ph::GateCode code, int a, int b) {
+  using enum ph::GateCode;
   switch (code) {
     case kI: break;
     case kH: h(a); break;
@@ -222,10 +223,10 @@ void Clifford::apply_code(int code, int a, int b) {
 }
 
 void Clifford::apply(const ph::Gate& gate) {
-  const int code = code_of(gate.name);
-  if (code < 0) throw std::invalid_argument("Not a Clifford gate");
+  const ph::GateCode code = gate.code();
+  if (!ph::is_clifford_code(code)) throw std::invalid_argument("Not a Clifford gate");
   const int a = gate.wires.at(0);
-  const int b = is_two_wire(code) ? gate.wires.at(1) : 0;
+  const int b = ph::is_two_wire_clifford(code) ? gate.wires.at(1) : 0;
   apply_code(code, a, b);
 }
 

@@ -22,8 +22,8 @@ class Clifford {
 
   // Applies one Clifford gate by name ("Not a Clifford gate" for any other); ignores the condition.
   void apply(const ph::Gate& gate);
-  // Applies one gate by code (cl::GateCode) to wires a and b.
-  void apply_code(int code, int a, int b);
+  // Applies one Clifford gate by its instruction code to wires a and b ("Not a Clifford gate" for others).
+  void apply_code(ph::GateCode code, int a, int b);
 
   void h(int q);
   void s(int q);

@@ -3,71 +3,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "stabilizer/conj.h"
+
 namespace rf {
 
-namespace {
-
-void swap_bits(uint64_t& m, uint64_t a, uint64_t b) {
-  const bool ha = (m & a) != 0, hb = (m & b) != 0;
-  if (ha != hb) m ^= a | b;
-}
-
-}  // namespace
-
-ps::Pauli conj_fast(ps::Pauli p, const CG& g) {
-  const uint64_t a = g.a, b = g.b;
-  int64_t ph = p.phase;
-  auto s_rule = [&](uint64_t m, int add) {
-    if (p.x & m) {
-      ph += add;
-      p.z ^= m;
-    }
-  };
-  auto cx_rule = [&] {
-    if (p.x & a) p.x ^= b;
-    if (p.z & b) p.z ^= a;
-  };
-  switch (g.code) {
-    case kH:
-      if ((p.x & a) && (p.z & a)) ph += 2;
-      if (((p.x & a) != 0) != ((p.z & a) != 0)) {
-        p.x ^= a;
-        p.z ^= a;
-      }
-      break;
-    case kS: s_rule(a, 1); break;
-    case kSdg: s_rule(a, 3); break;
-    case kX:
-      if (p.z & a) ph += 2;
-      break;
-    case kY:
-      if (((p.x & a) != 0) != ((p.z & a) != 0)) ph += 2;
-      break;
-    case kZ:
-      if (p.x & a) ph += 2;
-      break;
-    case kCX: cx_rule(); break;
-    case kCY:
-      s_rule(b, 3);
-      cx_rule();
-      s_rule(b, 1);
-      break;
-    case kCZ:
-      if (p.x & a) {
-        p.z ^= b;
-        if (p.x & b) ph += 2;
-      }
-      if (p.x & b) p.z ^= a;
-      break;
-    case kSwap:
-      swap_bits(p.x, a, b);
-      swap_bits(p.z, a, b);
-      break;
-    default: break;
-  }
-  p.phase = ps::mod4(ph);
-  return p;
-}
+ps::Pauli conj_fast(ps::Pauli p, const CG& g) { return ps::conj_code(p, g.code, g.a, g.b); }
 
 Frame::Frame(int qubits) : n(qubits) {
   const int m = qubits > 0 ? qubits : 0;

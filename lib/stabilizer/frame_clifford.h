@@ -7,16 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/gate_code.h"
 #include "stabilizer/pauli.h"
 
 namespace rf {
 
-// Gate codes shared with the Clifford fast path.
-enum CGCode : uint8_t { kI = 0, kH, kS, kSdg, kX, kY, kZ, kCX, kCY, kCZ, kSwap };
+using ph::GateCode;
 
-// One Clifford gate: code, one-bit mask of the first wire (control), one-bit mask of the second (target).
+// One Clifford gate: instruction code, one-bit mask of the first wire (control), one-bit mask of the
+// second (target).
 struct CG {
-  uint8_t code = kI;
+  GateCode code = GateCode::kI;
   uint64_t a = 0;
   uint64_t b = 0;
 };

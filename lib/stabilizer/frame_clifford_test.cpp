@@ -44,8 +44,8 @@ void expect_same(const std::vector<C>& a, const std::vector<C>& b, const std::st
 
 TEST(FrameClifford, ConjugationMatchesGateMatrices) {
   const char* names[] = {"I", "H", "S", "SDG", "X", "Y", "Z", "CX", "CY", "CZ", "SWAP"};
-  for (uint8_t code = 0; code <= 10; ++code) {
-    const bool two = code >= rf::kCX;
+  for (int code = 0; code <= 10; ++code) {
+    const bool two = code >= 7;
     const auto g = two ? ph::testing::gate(names[code], {0, 1}) : ph::testing::gate(names[code], {0});
     const std::vector<C> u1 = ph::testing::matrix(g);
     // Extend a one-qubit gate to two qubits (identity on qubit 1).
@@ -61,15 +61,15 @@ TEST(FrameClifford, ConjugationMatchesGateMatrices) {
       for (uint64_t z = 0; z < 4; ++z)
         for (int phase = 0; phase < 4; ++phase) {
           const ps::Pauli p{x, z, phase};
-          const ps::Pauli q = rf::conj_fast(p, rf::CG{code, 1, 2});
+          const ps::Pauli q = rf::conj_fast(p, rf::CG{g.code(), 1, 2});
           expect_same(pauli_matrix(q, 2), mul(mul(u, pauli_matrix(p, 2), 4), dagger(u, 4), 4),
                       std::string(names[code]) + " on x=" + std::to_string(x) + " z=" + std::to_string(z));
         }
   }
   // Unknown codes leave the operator alone, phase reduced.
-  EXPECT_EQ(rf::conj_fast(ps::Pauli{1, 2, 7}, rf::CG{11, 1, 2}), (ps::Pauli{1, 2, 3}));
+  EXPECT_EQ(rf::conj_fast(ps::Pauli{1, 2, 7}, rf::CG{ph::GateCode::kT, 1, 2}), (ps::Pauli{1, 2, 3}));
   // CY through X on the control: X_c·Y_t.
-  EXPECT_EQ(rf::conj_fast(ps::pauli_x(0), rf::CG{rf::kCY, 1, 2}), (ps::Pauli{3, 2, 1}));
+  EXPECT_EQ(rf::conj_fast(ps::pauli_x(0), rf::CG{ph::GateCode::kCy, 1, 2}), (ps::Pauli{3, 2, 1}));
 }
 
 TEST(FrameClifford, ControlledAndParityMapsAreTheirGates) {
@@ -112,7 +112,7 @@ TEST(FrameClifford, PullExpressesOperatorsInFrameCoordinates) {
     const int a = static_cast<int>(rng() % n);
     int b = static_cast<int>(rng() % n);
     if (b == a) b = (a + 1) % n;
-    const uint8_t code = static_cast<uint8_t>(rng() % 11);
+    const auto code = static_cast<ph::GateCode>(rng() % 11);
     const rf::CG g{code, uint64_t{1} << a, uint64_t{1} << b};
     f.right(g.a | g.b, rf::GateMap{g});
     const ps::Pauli p{rng() & 127, rng() & 127, static_cast<int>(rng() % 4)};

@@ -113,16 +113,16 @@ std::vector<uint64_t> sample(const Program& program, Vec vec, int shots, ph::Rng
       }
       if (g.p.z & bit(b)) {
         apply_one(vec, "SDG", b);
-        conj_rest([&](const ps::Pauli& p) { return conj_fast(p, CG{kSdg, bit(b), 0}); });
+        conj_rest([&](const ps::Pauli& p) { return conj_fast(p, CG{GateCode::kSdg, bit(b), 0}); });
       }
       apply_one(vec, "H", b);
-      conj_rest([&](const ps::Pauli& p) { return conj_fast(p, CG{kH, bit(b), 0}); });
+      conj_rest([&](const ps::Pauli& p) { return conj_fast(p, CG{GateCode::kH, bit(b), 0}); });
     } else {
       b = std::countr_zero(g.p.z);
       if (const uint64_t l = g.p.z & ~bit(b)) {
         apply_parity(vec, b, l);
         for (uint64_t rest = l; rest; rest &= rest - 1) {
-          const CG cx{kCX, bit(std::countr_zero(rest)), bit(b)};
+          const CG cx{GateCode::kCx, bit(std::countr_zero(rest)), bit(b)};
           conj_rest([&](const ps::Pauli& p) { return conj_fast(p, cx); });
         }
       }

@@ -48,8 +48,8 @@ void insert_reduced(uint64_t v, std::vector<std::pair<uint64_t, int>>& basis) {
 }  // namespace
 
 double rotation_angle(const ph::Gate& g) {
-  if (g.name == "T") return ph::kPi / 4;
-  if (g.name == "TDG") return -ph::kPi / 4;
+  if (g.code() == ph::GateCode::kT) return ph::kPi / 4;
+  if (g.code() == ph::GateCode::kTdg) return -ph::kPi / 4;
   return g.params.empty() ? 0.0 : g.params[0];
 }
 
@@ -72,10 +72,10 @@ void Sched::fcq(int qubit, const ps::Pauli& target) {
 }
 
 void Sched::fop(SK kind, int first, int second) {
-  CG g{kS, bit(first), 0};
+  CG g{GateCode::kS, bit(first), 0};
   uint64_t mask = bit(first);
   if (kind == kFcx || kind == kFcz) {
-    g = CG{static_cast<uint8_t>(kind == kFcx ? kCX : kCZ), bit(first), bit(second)};
+    g = CG{kind == kFcx ? GateCode::kCx : GateCode::kCz, bit(first), bit(second)};
     mask |= bit(second);
   }
   frame.right(mask, GateMap{g});
@@ -98,8 +98,8 @@ double Sched::wop(SK kind, int slot, const ps::Pauli& target, uint64_t mask) {
   const int q = op.qubit;
   switch (kind) {
     case kWcq: frame.right(controlled_mask(q, op.qpauli), ControlledMap{q, op.qpauli}); break;
-    case kWsdg: frame.right(bit(q), GateMap{CG{kS, bit(q), 0}}); break;
-    case kWh: frame.right(bit(q), GateMap{CG{kH, bit(q), 0}}); break;
+    case kWsdg: frame.right(bit(q), GateMap{CG{GateCode::kS, bit(q), 0}}); break;
+    case kWh: frame.right(bit(q), GateMap{CG{GateCode::kH, bit(q), 0}}); break;
     default: frame.right(op.qmask | bit(q), ParityMap{q, op.qmask}); break;
   }
   ops.push_back(op);
@@ -175,7 +175,7 @@ void Sched::measure_vec(uint64_t zmask) {
     op.qz = q.z;
     op.qphase = q.phase;
     ops.push_back(op);
-    frame.right(vb, GateMap{CG{kH, vb, 0}});
+    frame.right(vb, GateMap{CG{GateCode::kH, vb, 0}});
     branch_bytes += 16.0 * std::ldexp(1.0, active);
     return;
   }
@@ -209,16 +209,16 @@ void Sched::measure_vec(uint64_t zmask) {
     }
     if (o.z & wb) {
       wop(kWsdg, w, ps::Pauli{}, 0);
-      o = conj_fast(o, CG{kSdg, wb, 0});
+      o = conj_fast(o, CG{GateCode::kSdg, wb, 0});
     }
     wop(kWh, w, ps::Pauli{}, 0);
-    o = conj_fast(o, CG{kH, wb, 0});
+    o = conj_fast(o, CG{GateCode::kH, wb, 0});
   } else {
     w = std::countr_zero(sz);
     const uint64_t wb = bit(w);
     if (const uint64_t zr = sz & ~wb) {
       wop(kWpar, w, ps::Pauli{}, zr);
-      for (uint64_t rest = zr; rest; rest &= rest - 1) o = conj_fast(o, CG{kCX, bit(std::countr_zero(rest)), wb});
+      for (uint64_t rest = zr; rest; rest &= rest - 1) o = conj_fast(o, CG{GateCode::kCx, bit(std::countr_zero(rest)), wb});
     }
   }
   if (o.x != 0 || o.z != bit(w)) throw std::invalid_argument("Frame: reduction failed");

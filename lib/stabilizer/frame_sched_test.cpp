@@ -65,8 +65,8 @@ TEST_F(FrameSched, ScheduleShapes) {
   // No rotations: frame operations and measurements only.
   {
     Fixture f(3, {});
-    f.base.frame.right(0b001, rf::GateMap{rf::CG{rf::kH, 1, 0}});
-    f.base.frame.right(0b110, rf::GateMap{rf::CG{rf::kCX, 2, 4}});
+    f.base.frame.right(0b001, rf::GateMap{rf::CG{ph::GateCode::kH, 1, 0}});
+    f.base.frame.right(0b110, rf::GateMap{rf::CG{ph::GateCode::kCx, 2, 4}});
     const rf::Sched s = rf::compile_sched_order(f.base, f.gates, 10, true, 24, 1e300);
     EXPECT_EQ(s.peak, 0);
     EXPECT_EQ(s.work, 0.0);
@@ -190,7 +190,7 @@ TEST_F(FrameSched, XoshiroAndTreeDraws) {
 
   // Fixed outcomes only and one shot: exactly one leaf draw and no shuffle; two shots add a shuffle.
   Fixture f(3, {});
-  f.base.frame.right(0b001, rf::GateMap{rf::CG{rf::kX, 1, 0}});
+  f.base.frame.right(0b001, rf::GateMap{rf::CG{ph::GateCode::kX, 1, 0}});
   const rf::Sched s = rf::compile_sched_order(f.base, f.gates, 1, true, 24, 1e300);
   ASSERT_EQ(count_kind(s, rf::kMf), 3);
   ph::Rng a(4), b(4);

@@ -46,10 +46,10 @@ constexpr size_t kCacheMinMembers = 16;
 }  // namespace
 
 Pauli conj_through(Pauli p, const ph::Gate& g) {
-  const int code = cl::code_of(g.name);
-  if (code < 0) throw std::invalid_argument("Not a Clifford gate");
+  const ph::GateCode code = g.code();
+  if (!ph::is_clifford_code(code)) throw std::invalid_argument("Not a Clifford gate");
   const uint64_t a = uint64_t{1} << g.wires.at(0);
-  const uint64_t b = cl::is_two_wire(code) ? uint64_t{1} << g.wires.at(1) : 0;
+  const uint64_t b = ph::is_two_wire_clifford(code) ? uint64_t{1} << g.wires.at(1) : 0;
   return conj_code(p, code, a, b);
 }
 

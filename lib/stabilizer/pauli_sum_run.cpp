@@ -14,14 +14,14 @@ namespace {
 
 Pauli rotation_axis(const ph::Gate& g) {
   const uint64_t m = uint64_t{1} << g.wires.at(0);
-  if (g.name == "RX") return {m, 0, 0};
-  if (g.name == "RY") return {m, m, 1};
+  if (g.code() == ph::GateCode::kRx) return {m, 0, 0};
+  if (g.code() == ph::GateCode::kRy) return {m, m, 1};
   return {0, m, 0};
 }
 
 double rotation_angle(const ph::Gate& g) {
-  if (g.name == "T") return ph::kPi / 4;
-  if (g.name == "TDG") return -ph::kPi / 4;
+  if (g.code() == ph::GateCode::kT) return ph::kPi / 4;
+  if (g.code() == ph::GateCode::kTdg) return -ph::kPi / 4;
   return g.params.at(0);
 }
 

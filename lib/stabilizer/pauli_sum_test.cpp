@@ -74,7 +74,7 @@ TEST(PauliSum, ConjugationMatchesDenseMatrices) {
   static const char* names[] = {"I", "H", "S", "SDG", "X", "Y", "Z", "CX", "CY", "CZ", "SWAP"};
   for (const char* name : names) {
     for (int wiring = 0; wiring < 2; ++wiring) {
-      const std::vector<int> wires = cl::is_two_wire(cl::code_of(name)) ? std::vector<int>{wiring, 1 - wiring}
+      const std::vector<int> wires = ph::is_two_wire_clifford(ph::gate_code(name)) ? std::vector<int>{wiring, 1 - wiring}
                                                                           : std::vector<int>{wiring};
       const ph::Gate g = gate(name, wires);
       // Columns of G: apply G to each basis state with the dense reference.

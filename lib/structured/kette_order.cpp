@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 
 namespace kette {
 
@@ -57,7 +58,9 @@ int bound_sharp(int n, const std::vector<netz::Gate>& gates, std::vector<int> or
   if (n < 2) return 0;
   std::vector<int> b(static_cast<size_t>(n - 1), 0);
   walk(gates, order, [&](int i, bool exchange, const netz::Gate& g) {
-    const bool controlled = g.wires.size() == 3 || g.name == "CX" || g.name == "CY" || g.name == "CZ" || g.name == "CP";
+    const ph::GateCode c = g.name.code();
+    const bool controlled = g.wires.size() == 3 || c == ph::GateCode::kCx || c == ph::GateCode::kCy ||
+                            c == ph::GateCode::kCz || c == ph::GateCode::kCp;
     const int w = exchange ? 2 : controlled ? 1 : 2;
     const int l = i == 0 ? 1 : b[static_cast<size_t>(i - 1)] + 1, r = i == n - 2 ? 1 : b[static_cast<size_t>(i + 1)] + 1;
     b[static_cast<size_t>(i)] = std::min({b[static_cast<size_t>(i)] + w, l, r, cap(n, i)});

@@ -159,16 +159,22 @@ std::string block_question(int n, const std::vector<Gate>& gates, const std::str
          std::to_string(gates.size()) + ", \"kosten\": " + c.cost + "}";
 }
 
+// Measurement, reset, noise, MARK and DIFFUSE: what the network cannot hold.
+bool not_unitary(ph::GateCode c) {
+  using C = ph::GateCode;
+  return c == C::kM || c == C::kReset || c == C::kBitflip || c == C::kPhaseflip || c == C::kDamp ||
+         c == C::kMark || c == C::kDiffuse;
+}
+
 }  // namespace
 
 std::string run_netz(int qubits, int shots, uint64_t seed, const std::vector<ph::Gate>& program,
                      const std::string& question, const std::string& bits, const std::string& open, int threads,
                      std::chrono::steady_clock::time_point start, unsigned long instructions) {
-  static const std::set<std::string> dynamic = {"MARK", "DIFFUSE", "M", "RESET", "BITFLIP", "PHASEFLIP", "DAMP"};
   std::vector<Gate> gates;
   gates.reserve(program.size());
   for (const ph::Gate& g : program) {
-    if (g.cond_bit >= 0 || dynamic.count(g.name))
+    if (g.cond_bit >= 0 || not_unitary(g.code()))
       throw std::invalid_argument("Netz: nur unitäre Gatter ohne Messung, Reset oder Rauschen");
     gates.push_back({g.name, g.wires, g.params});
   }

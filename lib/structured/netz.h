@@ -14,7 +14,7 @@
 namespace netz {
 
 struct Gate {
-  std::string name;
+  ph::GateName name;
   std::vector<int> wires;
   std::vector<double> params;
 };

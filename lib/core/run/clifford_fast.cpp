@@ -38,10 +38,10 @@ inline bool scan_line(const char* p, const char* end, int qubits, cl::Code* out)
   while (p < end && blank(*p)) ++p;
   const char* name = p;
   while (p < end && *p >= 'A' && *p <= 'Z') ++p;
-  const int code = cl::code_of(std::string_view(name, static_cast<size_t>(p - name)));
-  if (code < 0) return false;
+  const GateCode code = gate_code(std::string_view(name, static_cast<size_t>(p - name)));
+  if (!is_clifford_code(code)) return false;
   int wires[2] = {0, 0};
-  const int count = cl::is_two_wire(code) ? 2 : 1;
+  const int count = is_two_wire_clifford(code) ? 2 : 1;
   for (int i = 0; i < count; ++i) {
     if (p == end || !blank(*p)) return false;
     while (p < end && blank(*p)) ++p;
@@ -50,7 +50,7 @@ inline bool scan_line(const char* p, const char* end, int qubits, cl::Code* out)
   if (count == 2 && wires[0] == wires[1]) return false;
   while (p < end && blank(*p)) ++p;
   if (p != end) return false;
-  *out = {static_cast<uint8_t>(code), static_cast<uint8_t>(wires[0]), static_cast<uint8_t>(wires[1])};
+  *out = {code, static_cast<uint8_t>(wires[0]), static_cast<uint8_t>(wires[1])};
   return true;
 }
 
@@ -79,32 +79,33 @@ struct Columns {
 
   void apply(const cl::Code& c) {
     const int a = c.a, b = c.b;
+    using enum GateCode;
     switch (c.code) {
-      case cl::kI: break;
-      case cl::kH: {
+      case kI: break;
+      case kH: {
         r ^= x[a] & z[a];
         const uint64_t t = x[a];
         x[a] = z[a];
         z[a] = t;
         break;
       }
-      case cl::kS: sgate(a); break;
-      case cl::kSdg: sdg(a); break;
-      case cl::kX: r ^= z[a]; break;
-      case cl::kY: r ^= x[a] ^ z[a]; break;
-      case cl::kZ: r ^= x[a]; break;
-      case cl::kCx: cx(a, b); break;
-      case cl::kCy:
+      case kS: sgate(a); break;
+      case kSdg: sdg(a); break;
+      case kX: r ^= z[a]; break;
+      case kY: r ^= x[a] ^ z[a]; break;
+      case kZ: r ^= x[a]; break;
+      case kCx: cx(a, b); break;
+      case kCy:
         sdg(b);
         cx(a, b);
         sgate(b);
         break;
-      case cl::kCz:
+      case kCz:
         r ^= x[a] & x[b];
         z[b] ^= x[a];
         z[a] ^= x[b];
         break;
-      case cl::kSwap: {
+      case kSwap: {
         uint64_t t = x[a];
         x[a] = x[b];
         x[b] = t;
@@ -152,7 +153,7 @@ bool clifford_prescan(const ProgramHeader& header, std::string_view body, Cliffo
   uint64_t partner[64] = {};
   for (const cl::Code& c : codes) {
     used |= uint64_t{1} << c.a;
-    if (!cl::is_two_wire(c.code)) continue;
+    if (!is_two_wire_clifford(c.code)) continue;
     used |= uint64_t{1} << c.b;
     if (partner[c.a] & (uint64_t{1} << c.b)) continue;
     partner[c.a] |= uint64_t{1} << c.b;

@@ -8,7 +8,6 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 
 #include "core/seconds.h"
 #include "core/settings.h"
@@ -19,13 +18,6 @@ namespace ph {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const std::unordered_map<std::string, int>& clifford_codes() {
-  static const std::unordered_map<std::string, int> table = {
-      {"I", 0}, {"H", 1}, {"S", 2}, {"SDG", 3}, {"X", 4}, {"Y", 5},
-      {"Z", 6}, {"CX", 7}, {"CY", 8}, {"CZ", 9}, {"SWAP", 10}};
-  return table;
-}
 
 // The product, from phase `phase`, of the listed images (ascending qubit, X image before Z image).
 ps::Pauli product(int phase, std::initializer_list<const ps::Pauli*> factors) {
@@ -39,20 +31,20 @@ struct Images {
 };
 
 // Replaces the images of the gate's qubits by their images under the gate placed in front of them.
-void through_clifford(Images& im, int code, int a, int b) {
+void through_clifford(Images& im, GateCode code, int a, int b) {
   std::vector<ps::Pauli>& X = im.x;
   std::vector<ps::Pauli>& Z = im.z;
   switch (code) {
-    case 0: break;
-    case 1: std::swap(X[a], Z[a]); break;
-    case 2: X[a] = product(1, {&X[a], &Z[a]}); break;
-    case 3: X[a] = product(3, {&X[a], &Z[a]}); break;
-    case 4: Z[a] = product(2, {&Z[a]}); break;
-    case 5:
+    case GateCode::kI: break;
+    case GateCode::kH: std::swap(X[a], Z[a]); break;
+    case GateCode::kS: X[a] = product(1, {&X[a], &Z[a]}); break;
+    case GateCode::kSdg: X[a] = product(3, {&X[a], &Z[a]}); break;
+    case GateCode::kX: Z[a] = product(2, {&Z[a]}); break;
+    case GateCode::kY:
       X[a] = product(2, {&X[a]});
       Z[a] = product(2, {&Z[a]});
       break;
-    case 6: X[a] = product(2, {&X[a]}); break;
+    case GateCode::kZ: X[a] = product(2, {&X[a]}); break;
     default: {
       const ps::Pauli xa = X[a], za = Z[a], xb = X[b], zb = Z[b];
       const bool ab = a < b;
@@ -69,20 +61,20 @@ void through_clifford(Images& im, int code, int a, int b) {
         return r;
       };
       switch (code) {
-        case 7:  // CX
+        case GateCode::kCx:
           X[a] = two(0, &xa, nullptr, &xb, nullptr);
           Z[b] = two(0, nullptr, &za, nullptr, &zb);
           break;
-        case 8:  // CY
+        case GateCode::kCy:
           X[a] = two(1, &xa, nullptr, &xb, &zb);
           X[b] = two(0, nullptr, &za, &xb, nullptr);
           Z[b] = two(0, nullptr, &za, nullptr, &zb);
           break;
-        case 9:  // CZ
+        case GateCode::kCz:
           X[a] = two(0, &xa, nullptr, nullptr, &zb);
           X[b] = two(0, nullptr, &za, &xb, nullptr);
           break;
-        case 10:  // SWAP
+        case GateCode::kSwap:
           X[a] = xb;
           Z[a] = zb;
           X[b] = xa;
@@ -118,20 +110,19 @@ rf::Base frame_base(int w, const std::vector<Gate>& gates) {
     const Gate& gate = gates[g];
     if (is_rotation(gate)) {
       const int q = gate.wires.at(0);
-      const bool has_x = gate.name == "RX" || gate.name == "RY";
-      const bool has_z = gate.name != "RX";
-      ps::Pauli axis{0, 0, gate.name == "RY" ? 1 : 0};
+      const bool has_x = gate.code() == GateCode::kRx || gate.code() == GateCode::kRy;
+      const bool has_z = gate.code() != GateCode::kRx;
+      ps::Pauli axis{0, 0, gate.code() == GateCode::kRy ? 1 : 0};
       if (has_x) axis = ps::mul(axis, im.x[q]);
       if (has_z) axis = ps::mul(axis, im.z[q]);
       base.gate_paulis[g] = axis;
       records.push_back(g);
       continue;
     }
-    const auto it = clifford_codes().find(gate.name);
-    if (it == clifford_codes().end()) throw std::invalid_argument("Frame: not a Clifford gate");
+    if (!is_clifford_code(gate.code())) throw std::invalid_argument("Frame: not a Clifford gate");
     const int a = gate.wires.empty() ? 0 : gate.wires[0];
     const int b = gate.wires.size() > 1 ? gate.wires[1] : a;
-    through_clifford(im, it->second, a, b);
+    through_clifford(im, gate.code(), a, b);
   }
   base.frame.x_images = im.x;
   base.frame.z_images = im.z;

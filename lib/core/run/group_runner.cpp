@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <set>
 #include <stdexcept>
 
 #include "core/compile.h"
@@ -37,14 +36,8 @@ bool all_of_gates(const std::vector<Gate>& gates, bool (*pred)(const Gate&)) {
 
 bool clifford_or_rotation(const Gate& g) { return cl::is_clifford(g) || is_rotation(g); }
 
-const std::set<std::string>& mps_gate_set() {
-  static const std::set<std::string> names = {"I",  "H",  "X", "Y",  "Z",  "S",  "SDG", "T",  "TDG", "SX", "SXDG",
-                                              "RX", "RY", "RZ", "P", "U",  "CX", "CY", "CZ", "SWAP", "CP", "CCX"};
-  return names;
-}
-
 bool mps_gate(const Gate& g) {
-  return g.cond_bit < 0 && !g.wires.empty() && g.wires.size() <= 3 && mps_gate_set().count(g.name) != 0;
+  return g.cond_bit < 0 && !g.wires.empty() && g.wires.size() <= 3 && is_unitary_code(g.code());
 }
 
 GpuFits device_fits() {

@@ -37,18 +37,30 @@ void check_series(const ProgramHeader& h, const Program& p) {
                          h.series_prep + h.series_per_block * h.series_blocks == n;
   if (!layout_ok) fail("Invalid series layout");
   if (h.qubits < 2 || p.gates.empty()) fail("Series needs the graphics card");
-  static const char* body_names[] = {"I", "P", "S", "T", "Z", "RZ", "CZ", "CP", "SDG", "TDG", "XXZ"};
   bool any_xxz = false;
   for (uint64_t i = 0; i < n; ++i) {
-    const std::string& name = p.gates[i].name;
+    const GateCode c = p.gates[i].code();
     bool allowed = false;
     if (i < h.series_prep) {
-      allowed = name == "X" || name == "I";
+      allowed = c == GateCode::kX || c == GateCode::kI;
     } else {
-      for (const char* b : body_names) allowed = allowed || name == b;
+      switch (c) {
+        case GateCode::kI:
+        case GateCode::kP:
+        case GateCode::kS:
+        case GateCode::kT:
+        case GateCode::kZ:
+        case GateCode::kRz:
+        case GateCode::kCz:
+        case GateCode::kCp:
+        case GateCode::kSdg:
+        case GateCode::kTdg:
+        case GateCode::kXxz: allowed = true; break;
+        default: break;
+      }
     }
     if (!allowed) fail("Series needs the graphics card");
-    any_xxz = any_xxz || name == "XXZ";
+    any_xxz = any_xxz || c == GateCode::kXxz;
   }
   if (!any_xxz) fail("Series needs the graphics card");
 }
@@ -61,7 +73,7 @@ std::vector<std::vector<int>> make_groups(const ProgramHeader& h, const Program&
   if (n >= 2 && (p.dynamic || h.output == Output::kState)) g.join_all();
   std::vector<bool> used(static_cast<size_t>(n), false);
   for (const Gate& gate : p.gates) {
-    if ((gate.name == "MARK" || gate.name == "DIFFUSE") && n >= 2) g.join_all();
+    if ((gate.code() == GateCode::kMark || gate.code() == GateCode::kDiffuse) && n >= 2) g.join_all();
     for (size_t k = 1; k < gate.wires.size(); ++k) g.join(gate.wires[0], gate.wires[k]);
     if (gate.cond_bit >= 0 && n >= 2) g.join_all();
     for (int w : gate.wires) used[static_cast<size_t>(w)] = true;
@@ -229,7 +241,7 @@ std::string run_one(std::string_view text, int threads, int* qubits) {
     for (size_t i = 0; i < group.size(); ++i) local[static_cast<size_t>(group[i])] = static_cast<int>(i);
     std::vector<Gate> gates;
     for (const Gate& g : p.gates) {
-      if (g.name == "MARK" || g.name == "DIFFUSE" || g.cond_bit >= 0) {
+      if (g.code() == GateCode::kMark || g.code() == GateCode::kDiffuse || g.cond_bit >= 0) {
         gates.push_back(g);
         continue;
       }
