@@ -58,9 +58,8 @@ std::vector<ph::Op> tile_gates(bool real, int bits) {
 void BM_DeviceTile(benchmark::State& st) {
   const Layout& lay = kLayouts[st.range(0)];
   ph::GpuState& gs = ph::gpu_state();
-  ph::run_options.precision = lay.single ? ph::Precision::kSingle : ph::Precision::kExact;
   try {
-    gs.begin(kQubits, ph::Sparse(1), lay.real, lay.single);
+    gs.begin(kQubits, ph::Sparse(1), lay.real, lay.single, lay.single ? ph::Precision::kSingle : ph::Precision::kExact);
   } catch (const std::exception& e) {
     st.SkipWithError(e.what());
     return;

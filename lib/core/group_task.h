@@ -22,6 +22,8 @@ struct RunContext {
 
   Output output() const { return header.output; }
   int shots() const { return header.shots; }
+  Device device() const { return header.device; }
+  Precision precision() const { return header.precision; }
 };
 
 // One qubit group: its width, its gates with group-local wires and the group-local mask of the Z product

@@ -241,8 +241,6 @@ ProgramHeader read_header(std::string_view text, size_t* body_start) {
     else if (word == "method=mps") h.method_mps = true;
     else fail("Extra header argument");
   }
-  run_options.device = h.device;
-  run_options.precision = h.precision;
 
   // 6. Seed.
   if (!parse_digits(seed_word, 19, &h.seed)) fail("Invalid seed");

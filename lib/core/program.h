@@ -70,8 +70,8 @@ void expand_gate(const Gate& xxz, std::vector<Gate>& gates);
 inline constexpr unsigned long kMaxInstructions = 65536;
 inline constexpr size_t kMaxLineLength = 256;
 
-// Reads and checks the header line of `text`. Resets the run (cancel byte, progress, run options) at the
-// point the format prescribes and copies the header's options into run_options. *body_start receives
+// Reads and checks the header line of `text`. Resets the run (cancel byte, progress) at the point the
+// format prescribes. *body_start receives
 // the offset of the first instruction line (text.size() when there is none).
 ProgramHeader read_header(std::string_view text, size_t* body_start);
 

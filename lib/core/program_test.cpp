@@ -220,8 +220,7 @@ TEST(Reader, OptionsAndRunReset) {
   EXPECT_TRUE(h.packed);
   EXPECT_EQ(h.seed, 9999999999999999999ULL);
   EXPECT_EQ(h.device, Device::kGpu);
-  EXPECT_EQ(run_options.device, Device::kGpu);
-  EXPECT_EQ(run_options.precision, Precision::kSingle);
+  EXPECT_EQ(h.precision, Precision::kSingle);
   EXPECT_EQ(cancel_flag.load(), 0);
   EXPECT_EQ(progress_total.load(), 0u);
   // A failure before the options leaves the cancel byte alone; after them it was reset.

@@ -1,6 +1,6 @@
 // Library-wide values that a run shares with the exported functions: the cancel byte and progress
-// counters (lock-free, any thread), the run-wide header options and the packed-shot collector (only
-// under the API lock, on the thread that runs the program).
+// counters (lock-free, any thread) and the packed-shot collector (only under the API lock, on the thread
+// that runs the program).
 #pragma once
 
 #include <atomic>
@@ -16,14 +16,6 @@ extern std::atomic<uint8_t> cancel_flag;
 extern std::atomic<uint64_t> progress_total;
 extern std::atomic<uint64_t> progress_done;
 
-// The header's device and precision choice of the run in progress (set by the header reader), for the
-// graphics-card and sector code that is reached below the method entry.
-struct RunOptions {
-  Device device = Device::kAuto;
-  Precision precision = Precision::kUnset;
-};
-extern RunOptions run_options;
-
 // Where the runner puts the shots of a "samples packed" run; null outside ph_rechnen.
 extern std::vector<uint64_t>* shot_collector;
 
@@ -37,7 +29,7 @@ inline void poll_cancel() {
   if (cancel_flag.load(std::memory_order_relaxed) != 0) throw std::runtime_error("Cancelled");
 }
 
-// Marks the start of a run: clears the cancel byte, the progress counters and the run options.
+// Marks the start of a run: clears the cancel byte and the progress counters.
 void begin_run();
 
 }  // namespace ph

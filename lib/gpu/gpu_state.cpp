@@ -8,7 +8,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/run_state.h"
 #include "core/settings.h"
 #include "gpu/double_float.h"
 
@@ -119,21 +118,20 @@ void GpuState::warm() {
   }
 }
 
-uint64_t GpuState::layout_bytes(bool real_ok, bool single_ok) const {
+uint64_t GpuState::layout_bytes(bool real_ok, bool single_ok, Precision asked) const {
   const bool r = real_ok && real_allowed;
-  const Precision asked = run_options.precision;
   const bool s = single_ok && (asked == Precision::kSingle || (asked == Precision::kUnset && single_setting));
   return r ? (s ? 4 : 8) : (s ? 8 : 16);
 }
 
-bool GpuState::fits(int width, bool real_ok, bool single_ok) {
+bool GpuState::fits(int width, bool real_ok, bool single_ok, Precision precision) {
   try {
     warm();
   } catch (const std::exception&) {
     return false;
   }
   if (width < 0 || width > 40) return false;
-  return (layout_bytes(real_ok, single_ok) << width) <= usable_memory();
+  return (layout_bytes(real_ok, single_ok, precision) << width) <= usable_memory();
 }
 
 void* GpuState::host() {
@@ -142,10 +140,10 @@ void* GpuState::host() {
   return contents;
 }
 
-void GpuState::begin(int width, const Sparse& start, bool real_ok, bool single_ok) {
+void GpuState::begin(int width, const Sparse& start, bool real_ok, bool single_ok, Precision precision) {
   warm();
   if (width <= 10) throw std::invalid_argument("GPU state smaller than a page");
-  const uint64_t bytes = layout_bytes(real_ok, single_ok);
+  const uint64_t bytes = layout_bytes(real_ok, single_ok, precision);
   if (width > 40 || (bytes << width) > usable_memory())
     throw std::invalid_argument("State too large for the graphics memory");
   n = width;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/op.h"
+#include "core/program.h"
 #include "core/sparse.h"
 #include "gpu/phm.h"
 
@@ -52,10 +53,11 @@ class GpuState {
   // Opens the device and reads the settings on the first call; later calls return at once, or repeat the
   // first call's failure: std::invalid_argument for a setting, std::runtime_error "GPU: ..." for the device.
   void warm();
-  // True when a state of 2^n amplitudes in the layout these flags choose fits the graphics memory.
-  bool fits(int n, bool real_ok, bool single_ok);
+  // True when a state of 2^n amplitudes in the layout these flags and the header's precision choose fits
+  // the graphics memory.
+  bool fits(int n, bool real_ok, bool single_ok, Precision precision);
   // Allocates, clears and fills the device state (|0...0> or the sparse amplitudes).
-  void begin(int n, const Sparse& start, bool real_ok, bool single_ok);
+  void begin(int n, const Sparse& start, bool real_ok, bool single_ok, Precision precision);
   // One value per block of 1024 amplitudes: 0 probability, 1 parity-signed probability, 2 amplitude sum.
   std::vector<double> sums(int what, uint64_t mask);
   // For each (block, target): the sampled amplitude index inside the block and its probability.
@@ -97,8 +99,8 @@ class GpuState {
 
   // Usable graphics memory: min(largest buffer, working set - 1 GiB), 0 for a working set of at most 1 GiB.
   static uint64_t usable_memory();
-  // Bytes per amplitude of the layout these flags choose under the settings and the run's header precision.
-  uint64_t layout_bytes(bool real_ok, bool single_ok) const;
+  // Bytes per amplitude of the layout these flags choose under the settings and the header's precision.
+  uint64_t layout_bytes(bool real_ok, bool single_ok, Precision precision) const;
   // Waits for the device and returns the host view of the state (`contents`), valid until the next dispatch.
   void* host();
 

@@ -46,38 +46,35 @@ constexpr Flags kFlags[] = {{false, false, Precision::kUnset, 16},
                             {true, true, Precision::kSingle, 4}};
 
 TEST(GpuState, SizesAndLayouts) {
-  EXPECT_EQ(error_of([] { gs().begin(10, Sparse(1), false, false); }), "GPU state smaller than a page");
+  EXPECT_EQ(error_of([] { gs().begin(10, Sparse(1), false, false, Precision::kUnset); }), "GPU state smaller than a page");
   EXPECT_EQ(error_of([] { gs().grover_start(11); }), "State too large for the graphics memory");
-  EXPECT_EQ(error_of([] { gs().begin(40, Sparse(1), false, false); }), "State too large for the graphics memory");
-  EXPECT_FALSE(gs().fits(40, true, true));
-  EXPECT_TRUE(gs().fits(20, false, false));
+  EXPECT_EQ(error_of([] { gs().begin(40, Sparse(1), false, false, Precision::kUnset); }), "State too large for the graphics memory");
+  EXPECT_FALSE(gs().fits(40, true, true, Precision::kUnset));
+  EXPECT_TRUE(gs().fits(20, false, false, Precision::kUnset));
   for (const Flags& f : kFlags) {
-    run_options.precision = f.precision;
-    gs().begin(11, Sparse(1), f.real, f.single);
+    gs().begin(11, Sparse(1), f.real, f.single, f.precision);
     EXPECT_EQ(gs().bytes_per_amp, f.bytes);
     EXPECT_EQ(gs().real != 0, f.real);
     EXPECT_EQ(gs().single != 0, f.single);
     EXPECT_EQ(amp(0), cplx(1, 0));
     EXPECT_EQ(amp(1), cplx(0, 0));
   }
-  run_options.precision = Precision::kExact;  // exact forces double-float
-  gs().begin(11, Sparse(1), false, true);
+  gs().begin(11, Sparse(1), false, true, Precision::kExact);  // exact forces double-float
   EXPECT_EQ(gs().bytes_per_amp, 16u);
-  run_options.precision = Precision::kUnset;  // no header precision and no PH_GPU_SINGLE: double-float
-  gs().begin(11, Sparse(1), true, true);
+  // No header precision and no PH_GPU_SINGLE: double-float.
+  gs().begin(11, Sparse(1), true, true, Precision::kUnset);
   EXPECT_EQ(gs().bytes_per_amp, 8u);
   EXPECT_EQ(gs().single, 0);
 }
 
 TEST(GpuState, SparseStartLeavesEverythingElseZero) {
   for (const Flags& f : kFlags) {
-    run_options.precision = f.precision;
     Sparse s(8);
     s.amplitudes.clear();
     s.amplitudes[5] = cplx(0.6, f.real ? 0.0 : 0.1);
     s.amplitudes[2047] = cplx(-0.8, 0);
     s.amplitudes[1024] = cplx(0.125, 0);
-    gs().begin(12, s, f.real, f.single);
+    gs().begin(12, s, f.real, f.single, f.precision);
     const double tol = f.single ? 1e-7 : 1e-15;
     EXPECT_EQ(amp(0), cplx(0, 0));
     EXPECT_NEAR(std::abs(amp(5) - s.amplitudes[5]), 0, tol);
@@ -94,8 +91,7 @@ TEST(GpuState, BlockSumsEqualHostSums) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);
   for (const Flags& f : kFlags) {
-    run_options.precision = f.precision;
-    gs().begin(14, Sparse(1), f.real, f.single);
+    gs().begin(14, Sparse(1), f.real, f.single, f.precision);
     float* p = static_cast<float*>(gs().host());
     const int per = static_cast<int>(gs().bytes_per_amp / 4);
     for (uint64_t i = 0; i < gs().size * per; ++i) p[i] = static_cast<float>(u(rng) * 0.01);
@@ -120,12 +116,11 @@ TEST(GpuState, BlockSumsEqualHostSums) {
 }
 
 TEST(GpuState, LocateEdges) {
-  run_options.precision = Precision::kUnset;
   Sparse s(8);
   s.amplitudes.clear();
   s.amplitudes[1024 + 3] = cplx(0.6, 0);
   s.amplitudes[1024 + 10] = cplx(0.8, 0);
-  gs().begin(12, s, true, false);
+  gs().begin(12, s, true, false, Precision::kUnset);
   const auto r = gs().locate({0, 1, 1, 1, 1}, {0.5, 0.0, 0.35, 0.37, 5.0});
   ASSERT_EQ(r.size(), 5u);
   EXPECT_EQ(r[0], std::make_pair(uint64_t{0}, 0.0));  // all-zero block: its first index, probability 0
@@ -145,11 +140,10 @@ TEST(GpuState, MarkAndDiffuse) {
   Op diffuse;
   diffuse.kind = kDiffuse;
   for (const Flags& f : kFlags) {
-    run_options.precision = f.precision;
     Sparse s(4096);
     s.amplitudes.clear();
     for (uint64_t i = 0; i < 2048; ++i) s.amplitudes[i] = cplx(1.0 / std::sqrt(2048.0), 0);
-    gs().begin(11, s, f.real, f.single);
+    gs().begin(11, s, f.real, f.single, f.precision);
     cplx before = amp(77);
     gs().dynamic_op(diffuse, bits, rng);  // uniform: unchanged up to the rounding of the sum
     EXPECT_NEAR(std::abs(amp(77) - before), 0, f.single ? 1e-7 : 1e-14);
@@ -241,7 +235,7 @@ TEST(GpuSettings, Child) {
       EXPECT_EQ(e.what(), want);
     }
   }
-  EXPECT_FALSE(gs().fits(12, false, false));
+  EXPECT_FALSE(gs().fits(12, false, false, Precision::kUnset));
 }
 
 TEST(GpuSettings, InvalidValuesAreKept) {

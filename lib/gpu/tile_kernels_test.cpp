@@ -241,8 +241,7 @@ class Harness {
   // Fills the device state with random amplitudes and returns them as read back in the layout's precision.
   std::vector<cplx> fill() {
     GpuState& gs = gpu_state();
-    run_options.precision = lay_.single ? Precision::kSingle : Precision::kExact;
-    gs.begin(n_, Sparse(1), lay_.real, lay_.single);
+    gs.begin(n_, Sparse(1), lay_.real, lay_.single, lay_.single ? Precision::kSingle : Precision::kExact);
     EXPECT_EQ(gs.real != 0, lay_.real);
     EXPECT_EQ(gs.single != 0, lay_.single);
     float* f = static_cast<float*>(gs.host());

@@ -45,7 +45,6 @@ std::string plan(const std::vector<Op>& ops, int w, uint64_t* tiles = nullptr) {
 }
 
 TEST(TilePlanner, Refusals) {
-  run_options.precision = Precision::kUnset;
   Op wide = gate("CX", {0, 12});  // eleven controls and a target: twelve bits for a tile of eleven
   for (int q = 1; q < 11; ++q) wide.mask |= bit(q);
   Op table = kind_op(kDiagonal);  // a diagonal over all thirteen bits
@@ -77,7 +76,7 @@ TEST(TilePlanner, Refusals) {
        false, ""},
   };
   for (const Case& c : cases) {
-    gs().begin(13, Sparse(1), c.real, false);
+    gs().begin(13, Sparse(1), c.real, false, Precision::kUnset);
     gs().work_budget = c.budget;
     cancel_flag.store(c.cancelled ? 1 : 0);
     EXPECT_EQ(plan(c.ops, c.w), c.error) << c.what;
@@ -88,8 +87,7 @@ TEST(TilePlanner, Refusals) {
 
 // A random state of 2^n amplitudes written into the complex double-float device state, and its copy.
 std::vector<cplx> random_state(int n, uint64_t seed) {
-  run_options.precision = Precision::kUnset;
-  gs().begin(n, Sparse(1), false, false);
+  gs().begin(n, Sparse(1), false, false, Precision::kUnset);
   std::mt19937_64 rng(seed);
   std::normal_distribution<double> u;
   std::vector<cplx> state(gs().size);

@@ -42,8 +42,7 @@ std::string error_of(const std::vector<Op>& ops, int a, uint64_t mask, std::vect
 }
 
 TEST(TileRunner, Refusals) {
-  run_options.precision = Precision::kUnset;
-  gs().begin(12, Sparse(1), false, false);  // complex double-float: tiles of at most 11 bits
+  gs().begin(12, Sparse(1), false, false, Precision::kUnset);  // complex double-float: tiles of at most 11 bits
   const std::vector<Op> h = {gate("H", {0})};
   EXPECT_EQ(error_of(h, 12, 0xfff), "Invalid GPU tile");       // above the layout's limit
   EXPECT_EQ(error_of(h, 11, 0x7fe), "Invalid GPU tile");       // low bits missing
@@ -60,7 +59,7 @@ TEST(TileRunner, Refusals) {
   EXPECT_EQ(error_of({h[0], h[0]}, 11, 0x7ff), "Work budget exceeded");
   gs().work_budget = 0;
 
-  gs().begin(12, Sparse(1), true, false);  // real
+  gs().begin(12, Sparse(1), true, false, Precision::kUnset);  // real
   EXPECT_EQ(error_of({gate("RZ", {1}, {0.3})}, 12, 0xfff), "Complex gate in a real state");
   EXPECT_EQ(error_of({measure}, 12, 0xfff), "Complex gate in a real state");
   EXPECT_EQ(error_of({Op{}}, 12, 0xfff, {parity(3, cplx(1, 0), cplx(0, 1))}), "Complex gate in a real state");
@@ -78,8 +77,7 @@ TEST(TileRunner, OffsetTable) {
 }
 
 TEST(TileRunner, PhaseGroups) {
-  run_options.precision = Precision::kUnset;
-  gs().begin(14, Sparse(1), false, false);
+  gs().begin(14, Sparse(1), false, false, Precision::kUnset);
   const uint64_t tile = 0x7ff;
   const cplx a = std::polar(1.0, 0.2), b = std::polar(1.0, 0.9);  // angle 0.7
   // Three parity diagonals of one angle on different pairs: one phase group of three members.
@@ -107,8 +105,7 @@ TEST(TileRunner, PhaseGroups) {
 // Inside a rerun with PH_GPU_GD_MIN set: the grouping the Part's edge cases name.
 TEST(TileRunnerGroups, Child) {
   if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
-  run_options.precision = Precision::kUnset;
-  gs().begin(14, Sparse(1), false, false);
+  gs().begin(14, Sparse(1), false, false, Precision::kUnset);
   const cplx a = std::polar(1.0, 0.2), b = std::polar(1.0, 0.9);
   const int least = std::atoi(std::getenv("PH_GPU_GD_MIN"));
   if (least == 4) {
@@ -144,9 +141,8 @@ TEST(TileRunner, TilesEqualTheProcessor) {
   std::mt19937_64 rng(3);
   std::uniform_real_distribution<double> u(-1, 1);
   for (const Case& c : cases) {
-    run_options.precision = c.precision;
     const int n = 14;
-    gs().begin(n, Sparse(1), c.real, c.single);
+    gs().begin(n, Sparse(1), c.real, c.single, c.precision);
     const int a = GpuState::tile_limit(gs().bytes_per_amp) - 1;
     // The tile: the low three bits and the top a - 3 bits.
     uint64_t mask = 7;

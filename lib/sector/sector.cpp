@@ -116,7 +116,7 @@ std::string json_line(const Series& s, const Outcome& o) {
 
 std::string run(int qubits, const std::vector<ph::Gate>& gates, unsigned long series_prep,
                 unsigned long series_per_block, unsigned long series_blocks,
-                std::chrono::steady_clock::time_point start, unsigned long instructions) {
+                std::chrono::steady_clock::time_point start, unsigned long instructions, ph::Device device) {
   uint64_t pattern = 0;
   for (unsigned long i = 0; i < series_prep; ++i)
     if (gates[i].code() == ph::GateCode::kX) pattern ^= uint64_t{1} << (gates[i].wires[0] % 64);
@@ -124,7 +124,7 @@ std::string run(int qubits, const std::vector<ph::Gate>& gates, unsigned long se
   const Series s{qubits, gates, series_prep, series_per_block, series_blocks, start, instructions,
                  pattern, k, sector_dim(qubits, k)};
 
-  const Path path = choose_path(qubits, s.dim, ph::run_options.device, physical_memory(),
+  const Path path = choose_path(qubits, s.dim, device, physical_memory(),
                                 []() -> std::optional<DeviceLimits> {
                                   try {
                                     ph::gpu_state().warm();

@@ -14,8 +14,9 @@ namespace sektor_cpu {
 // Returns the result JSON line (ended by a line feed). Errors: std::invalid_argument "GPU memory is busy",
 // "Sector does not fit into memory", "Sector table mismatch", "Sector start state mismatch", "State norm
 // drift"; std::runtime_error "Cancelled".
+// `device` is the header's device choice.
 std::string run(int qubits, const std::vector<ph::Gate>& gates, unsigned long series_prep,
                 unsigned long series_per_block, unsigned long series_blocks,
-                std::chrono::steady_clock::time_point start, unsigned long instructions);
+                std::chrono::steady_clock::time_point start, unsigned long instructions, ph::Device device);
 
 }  // namespace sektor_cpu

@@ -131,7 +131,7 @@ void run_on_device(int w, const std::vector<Op>& ops, std::vector<uint8_t>& appl
   for (const Op& op : ops) single_ok = single_ok && !conditioned(op) && op.kind < kDiagonal;
 
   const Clock::time_point begin_clock = Clock::now();
-  gs.begin(w, start, real, single_ok);
+  gs.begin(w, start, real, single_ok, ctx.precision());
   start.amplitudes = {};
   gs.work_budget = 2000000000000ULL;
   r.gpu = true;

@@ -40,8 +40,8 @@ bool mps_gate(const Gate& g) {
   return g.cond_bit < 0 && !g.wires.empty() && g.wires.size() <= 3 && is_unitary_code(g.code());
 }
 
-GpuFits device_fits() {
-  return [](int n, bool real, bool unitary) { return gpu_state().fits(n, real, unitary); };
+GpuFits device_fits(Precision precision) {
+  return [precision](int n, bool real, bool unitary) { return gpu_state().fits(n, real, unitary, precision); };
 }
 
 // The split step: false when the group has no cut (the choice then goes on).
@@ -189,7 +189,8 @@ RegisterResult run_group(const GroupTask& task, const RunContext& ctx) {
   // 2. Frame estimate, made once; 3. the frame at once when it is cheap (or asked for first).
   FrameEstimate frame;
   const bool frame_fits = s.rahmen && is_static && not_state && all_of_gates(gates, clifford_or_rotation);
-  if (frame_fits && wide) frame = frame_estimate(w, gates, ctx.output(), ctx.shots(), device_fits());
+  const GpuFits fits = device_fits(ctx.precision());
+  if (frame_fits && wide) frame = frame_estimate(w, gates, ctx.output(), ctx.shots(), fits);
   auto run_the_frame = [&] { return run_frame(task, ctx, frame); };
   if (frame.usable && (frame.estimate <= s.rahmen_fast_s || s.rahmen_first)) return run_the_frame();
 
@@ -224,7 +225,7 @@ RegisterResult run_group(const GroupTask& task, const RunContext& ctx) {
 
   // 9. The frame before the dense step when it is clearly cheaper.
   if (frame.usable) {
-    const double dense = frame_dense_estimate(w, gates, device_fits());
+    const double dense = frame_dense_estimate(w, gates, fits);
     if (env_present("PH_RAHMEN_DEBUG"))
       std::fprintf(stderr, "RAHMEN nach Kette: Schaetzung %.5f s, dicht %.5f s\n", frame.estimate, dense);
     if (3 * frame.estimate < dense) return run_the_frame();
@@ -236,14 +237,14 @@ RegisterResult run_group(const GroupTask& task, const RunContext& ctx) {
     if (all_of_gates(gates, cl::is_clifford))
       return cl::run_stabilizer(task, ctx);
     if (frame_fits) {
-      frame = frame_estimate(w, gates, ctx.output(), ctx.shots(), device_fits());
+      frame = frame_estimate(w, gates, ctx.output(), ctx.shots(), fits);
       if (frame.usable) return run_the_frame();
     }
   }
 
   // 10. Dense state vector.
   if (w >= 35) throw std::invalid_argument("A connected group of qubits is wider than the simulator can hold");
-  if (dense_blocked(w, gates, device_fits()))
+  if (dense_blocked(w, gates, fits))
     throw std::invalid_argument("The state is too large for the graphics memory of this Mac");
   return run_dense(task, ctx);
 }

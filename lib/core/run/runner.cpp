@@ -201,7 +201,8 @@ std::string run_one(std::string_view text, int threads, int* qubits) {
   if (h.output == Output::kReihe) {
     check_series(h, p);
     run_threads = threads;
-    return sektor_cpu::run(h.qubits, p.gates, h.series_prep, h.series_per_block, h.series_blocks, start, p.lines);
+    return sektor_cpu::run(h.qubits, p.gates, h.series_prep, h.series_per_block, h.series_blocks, start, p.lines,
+                           h.device);
   }
   if (h.output != Output::kSamples && p.dynamic)
     fail("Dynamic/noisy programs return samples, not a fictitious pure state or expectation");
