@@ -43,12 +43,14 @@ void* map_aligned(size_t bytes) {
 
 std::vector<Amps>& spare_buffers() {
   // Room for both spare buffers up front, so that keeping one never allocates (give runs in destructors).
-  static std::vector<Amps> spares = [] {
-    std::vector<Amps> v;
-    v.reserve(2);
+  // Never destroyed: a process may exit while a run on another thread still takes or gives buffers, and
+  // the system reclaims the mappings anyway.
+  static std::vector<Amps>* const spares = [] {
+    auto* v = new std::vector<Amps>;
+    v->reserve(2);
     return v;
   }();
-  return spares;
+  return *spares;
 }
 
 }  // namespace
