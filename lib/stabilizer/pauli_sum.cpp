@@ -183,7 +183,6 @@ PauliSum::PauliSum(int n, const std::vector<ph::Gate>& /*gates*/, const cl::Clif
       if ((sub >> pivot) & 1) sub ^= r;
     kernel_.emplace_back(pivot, r);
   }
-  kernel_size_ = static_cast<int32_t>(kernel_.size());
 
   // Cosets, numbered by first occurrence; each term folds into its coset with <psi|T_r† T_s|psi>.
   coset_of_.assign(terms, -1);

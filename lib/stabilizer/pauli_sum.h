@@ -53,16 +53,13 @@ class PauliSum {
 
   int32_t n() const { return n_; }
   int32_t rotations() const { return rotations_; }
-  int32_t kernel_size() const { return kernel_size_; }
   size_t cosets() const { return coef_.size(); }
-  const StabState& stab() const { return stab_; }
 
  private:
   uint64_t reduce_by_kernel(uint64_t s) const;
 
   int32_t n_ = 0;
   int32_t rotations_ = 0;
-  int32_t kernel_size_ = 0;
   StabState stab_;
   std::vector<std::complex<double>> coef_;
   std::vector<Pauli> reps_;
