@@ -4,7 +4,6 @@
 // process, the item follows without an alert.
 #include <gtest/gtest.h>
 #include <optional>
-#include <gtkmm/messagedialog.h>
 
 #include "gui_hilfe.h"
 #include "shell/lokaler_dienst.h"
@@ -12,63 +11,11 @@
 
 namespace {
 
-Gtk::Widget* finde(Gtk::Widget& wurzel, const std::function<bool(Gtk::Widget&)>& passt) {
-  if (passt(wurzel)) return &wurzel;
-  for (Gtk::Widget* k = wurzel.get_first_child(); k; k = k->get_next_sibling()) {
-    if (Gtk::Widget* w = finde(*k, passt)) return w;
-  }
-  return nullptr;
-}
-
-bool klickeAuf(Gtk::Widget& ziel) {
-  GtkNative* nativ = gtk_widget_get_native(ziel.gobj());
-  graphene_rect_t r;
-  if (!nativ || !gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r)) return false;
-  double dx = 0, dy = 0;
-  gtk_native_get_surface_transform(nativ, &dx, &dy);
-  int x = int(r.origin.x + r.size.width / 2 + dx), y = int(r.origin.y + r.size.height / 2 + dy);
-  return gui::ausfuehren("xdotool mousemove --window " +
-                         std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(nativ))) + " " +
-                         std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
-}
-
-Gtk::Widget* menueTitel(Gtk::Window& fenster, const std::string& titel) {
-  return finde(fenster, [&](Gtk::Widget& w) {
-    auto* l = dynamic_cast<Gtk::Label*>(&w);
-    return l && l->get_text().raw() == titel && gtk_widget_get_ancestor(w.gobj(), GTK_TYPE_POPOVER_MENU_BAR);
-  });
-}
-
-// An item of an open menu and whether it shows a check mark.
-struct Punkt {
-  Gtk::Widget* knopf = nullptr;
-  bool haken = false;
-};
-
-Punkt menuePunkt(Gtk::Window& fenster, const std::string& titel) {
-  Punkt p;
-  p.knopf = finde(fenster, [&](Gtk::Widget& w) {
-    if (std::string(G_OBJECT_TYPE_NAME(w.gobj())) != "GtkModelButton" || !w.get_mapped()) return false;
-    gchar* text = nullptr;
-    g_object_get(w.gobj(), "text", &text, nullptr);
-    bool gleich = text && titel == text;
-    g_free(text);
-    return gleich;
-  });
-  if (p.knopf) {
-    gboolean aktiv = FALSE;
-    g_object_get(p.knopf->gobj(), "active", &aktiv, nullptr);
-    p.haken = aktiv;
-  }
-  return p;
-}
-
-Gtk::MessageDialog* dialog(const std::string& titel) {
-  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-    auto* d = dynamic_cast<Gtk::MessageDialog*>(w);
-    if (d && d->get_mapped() && d->property_text().get_value().raw() == titel) return d;
-  }
-  return nullptr;
+// Whether an item of an open menu shows a check mark.
+bool haken(Gtk::Widget* punkt) {
+  gboolean aktiv = FALSE;
+  if (punkt) g_object_get(punkt->gobj(), "active", &aktiv, nullptr);
+  return aktiv;
 }
 
 std::string zwischenablage() {
@@ -84,32 +31,36 @@ std::string zwischenablage() {
     g_free(t);
     s->fertig = true;
   }, &stand);
-  gui::warteBis([&] { return stand.fertig; }, 10000);
+  gui::warteBis([&] { return stand.fertig; });
   return stand.text;
 }
 
-using DienstSchalter = gui::Hauptfenster;
+// The main window in front with its page painted; `profiMenue` opens the "Profi" menu of its bar.
+struct DienstSchalter : gui::Hauptfenster {
+  void SetUp() override {
+    gui::Hauptfenster::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(hauptfensterVorne());
+  }
+
+  Gtk::Window& haupt() { return *steuerung->fenster(); }
+
+  void profiMenue() {
+    Gtk::Widget* titel = gui::menueTitel(haupt(), "Profi");
+    ASSERT_NE(titel, nullptr);
+    ASSERT_TRUE(gui::klickeAuf(*titel));
+    ASSERT_TRUE(gui::warteBis([&] { return gui::menuePunkt(haupt(), "Tempo-Messung …") != nullptr; }));
+  }
+};
 
 TEST_F(DienstSchalter, OnWithPortAndCopyTextOffWithAlert14) {
-  Gtk::Window& haupt = *steuerung->fenster();
-  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(haupt.gobj()));
-  gui::ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
-  ASSERT_TRUE(gui::kopfGemalt(haupt));
-
-  auto oeffnen = [&] {
-    Gtk::Widget* titel = menueTitel(haupt, "Profi");
-    ASSERT_NE(titel, nullptr);
-    ASSERT_TRUE(klickeAuf(*titel));
-    ASSERT_TRUE(gui::warteBis([&] { return menuePunkt(haupt, "Tempo-Messung …").knopf != nullptr; }));
-  };
-
-  oeffnen();
-  Punkt aus = menuePunkt(haupt, "Lokaler Dienst");
-  ASSERT_NE(aus.knopf, nullptr);
-  EXPECT_FALSE(aus.haken);
-  ASSERT_TRUE(klickeAuf(*aus.knopf));
-  Gtk::MessageDialog* an = nullptr;
-  ASSERT_TRUE(gui::warteBis([&] { return (an = dialog("Lokaler Dienst an")) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(profiMenue());
+  Gtk::Widget* aus = gui::menuePunkt(haupt(), "Lokaler Dienst");
+  ASSERT_NE(aus, nullptr);
+  EXPECT_FALSE(haken(aus));
+  ASSERT_TRUE(gui::klickeAuf(*aus));
+  Gtk::MessageDialog* an = gui::warteAufDialog("Lokaler Dienst an");
+  ASSERT_NE(an, nullptr);
   ASSERT_TRUE(LokalerDienst::shared().laeuft());
   int port = LokalerDienst::shared().port();
   std::string adresse = "http://127.0.0.1:" + std::to_string(port);
@@ -120,18 +71,18 @@ TEST_F(DienstSchalter, OnWithPortAndCopyTextOffWithAlert14) {
                       "ab. Er läuft, bis du ihn ausschaltest oder die App beendest."),
             std::string::npos);
   gui::klicken(gui::knopf(*an, "Befehl kopieren"));
-  ASSERT_TRUE(gui::warteBis([&] { return dialog("Lokaler Dienst an") == nullptr; }));
+  ASSERT_TRUE(gui::warteBis([&] { return gui::dialog("Lokaler Dienst an") == nullptr; }));
   EXPECT_EQ(zwischenablage(), "curl -s " + adresse + "/v1/info");
 
-  oeffnen();
-  Punkt ein = menuePunkt(haupt, "Lokaler Dienst (127.0.0.1:" + std::to_string(port) + ")");
-  ASSERT_NE(ein.knopf, nullptr);
-  EXPECT_TRUE(ein.haken);
+  ASSERT_NO_FATAL_FAILURE(profiMenue());
+  Gtk::Widget* ein = gui::menuePunkt(haupt(), "Lokaler Dienst (127.0.0.1:" + std::to_string(port) + ")");
+  ASSERT_NE(ein, nullptr);
+  EXPECT_TRUE(haken(ein));
   gui::pumpen(300);
   gui::bildschirmfoto("menue-profi-dienst-an");
-  ASSERT_TRUE(klickeAuf(*ein.knopf));
-  Gtk::MessageDialog* weg = nullptr;
-  ASSERT_TRUE(gui::warteBis([&] { return (weg = dialog("Lokaler Dienst aus")) != nullptr; }));
+  ASSERT_TRUE(gui::klickeAuf(*ein));
+  Gtk::MessageDialog* weg = gui::warteAufDialog("Lokaler Dienst aus");
+  ASSERT_NE(weg, nullptr);
   EXPECT_EQ(weg->property_secondary_text().get_value(), "Der Dienst nimmt keine Anfragen mehr an.");
   EXPECT_EQ(gui::knopf(*weg, "Befehl kopieren"), nullptr);
   EXPECT_FALSE(LokalerDienst::shared().laeuft());
@@ -139,28 +90,18 @@ TEST_F(DienstSchalter, OnWithPortAndCopyTextOffWithAlert14) {
   gui::bildschirmfoto("dienst-aus");
   gui::klicken(gui::knopf(*weg, "Fertig"));
 
-  oeffnen();
-  Punkt wieder = menuePunkt(haupt, "Lokaler Dienst");
-  ASSERT_NE(wieder.knopf, nullptr);
-  EXPECT_FALSE(wieder.haken);
+  ASSERT_NO_FATAL_FAILURE(profiMenue());
+  Gtk::Widget* wieder = gui::menuePunkt(haupt(), "Lokaler Dienst");
+  ASSERT_NE(wieder, nullptr);
+  EXPECT_FALSE(haken(wieder));
   gui::pumpen(300);
   gui::bildschirmfoto("menue-profi-dienst-aus");
 }
 
 TEST_F(DienstSchalter, TheItemFollowsAServiceStartedAndStoppedElsewhere) {
-  Gtk::Window& haupt = *steuerung->fenster();
-  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(haupt.gobj()));
-  gui::ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
-  ASSERT_TRUE(gui::kopfGemalt(haupt));
-  auto oeffnen = [&] {
-    Gtk::Widget* titel = menueTitel(haupt, "Profi");
-    ASSERT_NE(titel, nullptr);
-    ASSERT_TRUE(klickeAuf(*titel));
-    ASSERT_TRUE(gui::warteBis([&] { return menuePunkt(haupt, "Tempo-Messung …").knopf != nullptr; }));
-  };
   auto schliessen = [&] {
     gui::ausfuehren("xdotool key Escape");
-    ASSERT_TRUE(gui::warteBis([&] { return menuePunkt(haupt, "Tempo-Messung …").knopf == nullptr; }));
+    ASSERT_TRUE(gui::warteBis([&] { return gui::menuePunkt(haupt(), "Tempo-Messung …") == nullptr; }));
   };
 
   // Not through the menu: as a script's driver or another part of the application would.
@@ -169,26 +110,26 @@ TEST_F(DienstSchalter, TheItemFollowsAServiceStartedAndStoppedElsewhere) {
   ASSERT_TRUE(gui::warteBis([&] { return gestartet.has_value(); }));
   ASSERT_FALSE(gestartet->has_value()) << **gestartet;
   const std::string titelAn = "Lokaler Dienst (127.0.0.1:" + std::to_string(LokalerDienst::shared().port()) + ")";
-  oeffnen();
-  Punkt an;
-  ASSERT_TRUE(gui::warteBis([&] { return (an = menuePunkt(haupt, titelAn)).knopf != nullptr; }, 5000));
-  EXPECT_TRUE(an.haken);
+  ASSERT_NO_FATAL_FAILURE(profiMenue());
+  Gtk::Widget* an = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] { return (an = gui::menuePunkt(haupt(), titelAn)) != nullptr; }));
+  EXPECT_TRUE(haken(an));
   gui::pumpen(300);
   gui::bildschirmfoto("menue-profi-dienst-fremd-an");
   schliessen();
 
   LokalerDienst::shared().anhalten();
   gui::pumpen(100);
-  oeffnen();
-  Punkt aus = menuePunkt(haupt, "Lokaler Dienst");
-  ASSERT_NE(aus.knopf, nullptr);
-  EXPECT_FALSE(aus.haken);
-  EXPECT_EQ(menuePunkt(haupt, titelAn).knopf, nullptr);
+  ASSERT_NO_FATAL_FAILURE(profiMenue());
+  Gtk::Widget* aus = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] { return (aus = gui::menuePunkt(haupt(), "Lokaler Dienst")) != nullptr; }));
+  EXPECT_FALSE(haken(aus));
+  EXPECT_EQ(gui::menuePunkt(haupt(), titelAn), nullptr);
   gui::pumpen(300);
   gui::bildschirmfoto("menue-profi-dienst-fremd-aus");
   schliessen();
-  EXPECT_EQ(dialog("Lokaler Dienst an"), nullptr);
-  EXPECT_EQ(dialog("Lokaler Dienst aus"), nullptr);
+  EXPECT_EQ(gui::dialog("Lokaler Dienst an"), nullptr);
+  EXPECT_EQ(gui::dialog("Lokaler Dienst aus"), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <gtkmm/dropdown.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/stringlist.h>
@@ -108,7 +109,7 @@ std::string zwischenablage() {
     g_free(text);
     s->fertig = true;
   }, &stand);
-  gui::warteBis([&] { return stand.fertig; }, 10000);
+  gui::warteBis([&] { return stand.fertig; });
   return stand.text;
 }
 
@@ -231,13 +232,37 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
     gui::pumpen(500);
     return wahl;
   };
-  // Types a path into the file chooser's location and goes there.
+  // The file chooser's location field, once it is shown.
+  auto ortsfeld = [](Gtk::FileChooserDialog& wahl) {
+    return dynamic_cast<Gtk::Entry*>(gui::finde(wahl, [](Gtk::Widget& w) {
+      return std::string(G_OBJECT_TYPE_NAME(w.gobj())) == "GtkFileChooserEntry" && w.get_mapped();
+    }));
+  };
+  // Types a path into the file chooser's location and goes there: into a folder (the chooser then shows
+  // it), or onto a file (the chooser takes it and closes).
   auto gehenZu = [&](Gtk::FileChooserDialog& wahl, const fs::path& ziel) {
     tippen(wahl, "key ctrl+l");
+    ASSERT_TRUE(gui::warteBis([&] { return ortsfeld(wahl) != nullptr; }));
     gui::pumpen(300);
     tippen(wahl, "type --delay 5 '" + ziel.string() + "'");
+    auto getippt = [&] {
+      Gtk::Entry* feld = ortsfeld(wahl);
+      return feld && feld->get_text().raw() == ziel.string();
+    };
+    ASSERT_TRUE(gui::warteBis(getippt)) << (ortsfeld(wahl) ? ortsfeld(wahl)->get_text().raw() : "kein Ortsfeld");
     gui::pumpen(300);
-    tippen(wahl, "key Return");
+    auto dort = [&] {
+      if (!fs::is_directory(ziel)) return !wahl.get_mapped();
+      auto ordner = wahl.get_current_folder();
+      return ordner && ordner->get_path() == ziel.parent_path().string();
+    };
+    // A Return that comes while the chooser still reads the typed folder goes unheard: the path still stands
+    // in the field, and a person presses Return again.
+    for (int versuch = 0; versuch < 5; ++versuch) {
+      tippen(wahl, "key Return");
+      if (gui::warteBis(dort, 10000) || !getippt()) break;
+    }
+    EXPECT_TRUE(gui::warteBis(dort));
     gui::pumpen(700);
   };
 
@@ -246,7 +271,7 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
   ASSERT_NE(wahl, nullptr);
   EXPECT_EQ(wahl->get_title(), einrichten_texte::auswahlHinweis);
   EXPECT_TRUE(wahl->get_modal());
-  gehenZu(*wahl, wurzel_ / "leer" / "");
+  ASSERT_NO_FATAL_FAILURE(gehenZu(*wahl, wurzel_ / "leer" / ""));
   EXPECT_EQ(wahl->get_current_folder()->get_path(), (wurzel_ / "leer").string());
   gui::bildschirmfoto("einrichten-dateiwahl");
   anklicken(*wahl, *gui::knopf(*wahl, "Ordner nehmen"));
@@ -258,7 +283,7 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
   // A virtual environment's folder: its bin/python3, without NumPy.
   wahl = bisZurDateiwahl();
   ASSERT_NE(wahl, nullptr);
-  gehenZu(*wahl, wurzel_ / "ohne-numpy" / "");
+  ASSERT_NO_FATAL_FAILURE(gehenZu(*wahl, wurzel_ / "ohne-numpy" / ""));
   anklicken(*wahl, *gui::knopf(*wahl, "Ordner nehmen"));
   Gtk::MessageDialog* numpy = warteAufDialog("NumPy fehlt");
   ASSERT_NE(numpy, nullptr);
@@ -268,7 +293,7 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
   // A file is taken as it is: this one is no interpreter, so the probe fails.
   wahl = bisZurDateiwahl();
   ASSERT_NE(wahl, nullptr);
-  gehenZu(*wahl, wurzel_ / "notiz.txt");
+  ASSERT_NO_FATAL_FAILURE(gehenZu(*wahl, wurzel_ / "notiz.txt"));
   Gtk::MessageDialog* datei = warteAufDialog("NumPy fehlt");
   ASSERT_NE(datei, nullptr);
   EXPECT_EQ(gezeigt(*datei).text, einrichten_texte::numpyFehlt((wurzel_ / "notiz.txt").string()).text);
@@ -286,7 +311,7 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
     }
     return true;
   };
-  EXPECT_TRUE(gui::warteBis(keinDialog, 15000));
+  EXPECT_TRUE(gui::warteBis(keinDialog));
   gui::pumpen(1000);
   EXPECT_TRUE(keinDialog());
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,45 @@ struct Takt {
   Uhr::time_point letzter;
 };
 
-using FensterTest = gui::Hauptfenster;
+// The main window over the real services, except that the job service holds a request to "/api/gross"
+// until the test lets it go (or a minute has passed), noting the size of its body and its thread.
+struct FensterTest : gui::Hauptfenster {
+  Schema::Dienste dienste() override {
+    Schema::Dienste d = Schema::Dienste::echte();
+    d.werkstatt = [this, echt = d.werkstatt](const std::string& methode, const std::string& pfad,
+                                             const Schema::Koerper& koerper) {
+      if (pfad != "/api/gross") return echt(methode, pfad, koerper);
+      std::unique_lock<std::mutex> halt(lock);
+      groesse = koerper ? koerper->size() : 0;
+      aufDerHauptschleife = std::this_thread::get_id() == hauptfaden;
+      angekommen = true;
+      signal.wait_for(halt, std::chrono::minutes(1), [this] { return frei; });
+      return std::pair<int, nlohmann::json>{200, {{"laenge", groesse}}};
+    };
+    return d;
+  }
+
+  void TearDown() override { loslassen(); }
+
+  void loslassen() {
+    {
+      std::lock_guard<std::mutex> halt(lock);
+      frei = true;
+    }
+    signal.notify_all();
+  }
+
+  bool da() {
+    std::lock_guard<std::mutex> halt(lock);
+    return angekommen;
+  }
+
+  const std::thread::id hauptfaden = std::this_thread::get_id();
+  std::mutex lock;
+  std::condition_variable signal;
+  bool angekommen = false, frei = false, aufDerHauptschleife = false;
+  size_t groesse = 0;
+};
 
 // Seconds since this process started, from the kernel's process table (10 ms steps).
 double sekundenSeitProzessstart() {
@@ -131,22 +170,33 @@ TEST_F(FensterTest, RepliesAsThePageSeesThem) {
   EXPECT_EQ(labor.text, R"([404,{"fehler":"nicht gefunden"},404,{"fehler":"nicht gefunden"},404,true])");
 }
 
+// A 5 MiB body reaches the job service off the main loop, and the window keeps drawing while the service
+// holds the request: frames follow one another the whole time, however slow the machine.
 TEST_F(FensterTest, LargeBodyIsAnsweredWhileTheWindowKeepsDrawing) {
   Takt takt(*steuerung->fenster());
   gui::pumpen(200);
-  int vorher = takt.anzahl;
   auto beginn = Uhr::now();
-  auto gross = gui::js(web, R"(
-    const koerper = "x".repeat(5 * 1024 * 1024);
-    const r = await fetch("/api/gross", {method: "POST", body: koerper});
-    return [r.status, await r.json()];)");
-  double dauer = ms(Uhr::now() - beginn);
+  ASSERT_TRUE(gui::js(web, R"(
+    window.gross = (async () => {
+      const r = await fetch("/api/gross", {method: "POST", body: "x".repeat(5 * 1024 * 1024)});
+      return [r.status, await r.json()];
+    })();
+    return 1;)").ok);
+  ASSERT_TRUE(gui::warteBis([&] { return da(); }));
+  double bisDort = ms(Uhr::now() - beginn);
+  {
+    std::lock_guard<std::mutex> halt(lock);
+    EXPECT_EQ(groesse, 5u * 1024 * 1024);
+    EXPECT_FALSE(aufDerHauptschleife);
+  }
+  const int beiAnkunft = takt.anzahl;
+  EXPECT_TRUE(gui::warteBis([&] { return takt.anzahl >= beiAnkunft + 10; })) << takt.anzahl - beiAnkunft;
+  loslassen();
+  auto gross = gui::js(web, "return await window.gross;");
   ASSERT_TRUE(gross.ok) << gross.text;
-  EXPECT_EQ(gross.text, R"([404,{"error":"Nicht gefunden."}])");
-  std::printf("5 MB Körper: %.0f ms, %d Bilder, längste Pause %.0f ms\n", dauer, takt.anzahl - vorher,
-              takt.laengstePause);
-  EXPECT_GT(takt.anzahl - vorher, 0);
-  EXPECT_LT(takt.laengstePause, 500);
+  EXPECT_EQ(gross.text, R"([200,{"laenge":5242880}])");
+  std::printf("5 MB Körper: %.0f ms bis zum Dienst, %.0f ms insgesamt, %d Bilder, längste Pause %.0f ms\n", bisDort,
+              ms(Uhr::now() - beginn), takt.anzahl, takt.laengstePause);
 }
 
 TEST_F(FensterTest, NativeRandomUuidStays) {

@@ -15,8 +15,13 @@ if(PH_TESTS)
     set_target_properties(${_tn} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests
       CROSSCOMPILING_EMULATOR ${_gui}/unter_xvfb.sh)
     add_dependencies(${_tn} ph_web)
+    # The service switch starts the local service on the real ports 7746 … 7755: one user of them at a time.
+    set(_sperre)
+    if(_tn STREQUAL "dienst_schalter_test")
+      set(_sperre RESOURCE_LOCK dienst_ports)
+    endif()
     gtest_discover_tests(${_tn} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 240 LABELS "display")
+      PROPERTIES TIMEOUT 240 LABELS "display" ${_sperre})
   endforeach()
   file(GLOB _gui_skripte CONFIGURE_DEPENDS ${_gui}/*_test.sh)
   foreach(s ${_gui_skripte})

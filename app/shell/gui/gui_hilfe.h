@@ -1,5 +1,6 @@
 // Helpers of the window tests, which run under Xvfb with temporary XDG folders (unter_xvfb.sh): waiting
-// while the main loop runs, evaluating script in a page, finding widgets, screenshots into the build tree.
+// while the main loop runs, evaluating script in a page, finding widgets, clicks and keys through the X
+// server, menus and message dialogs, screenshots into the build tree.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <gtkmm/application.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 #include <gdk/x11/gdkx.h>
 #include <X11/Xlib.h>
@@ -132,9 +134,28 @@ struct Farbe {
   int rot = -1, gruen = -1, blau = -1;
 };
 
-// A click of the pointer on the middle of a widget, through the X server; also in a popover, which has a
-// surface of its own.
+// Waits until `ziel` is shown with a size and the X server shows the window (or popover) that holds it: a
+// click sent earlier, as on a busy machine, would land on whatever lay there before.
+inline bool klickbar(Gtk::Widget& ziel, int ms = 45000) {
+  return warteBis([&] {
+    GtkNative* nativ = gtk_widget_get_native(ziel.gobj());
+    graphene_rect_t r;
+    if (!nativ || !ziel.get_mapped() || !gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r) ||
+        r.size.width < 1 || r.size.height < 1)
+      return false;
+    GdkSurface* flaeche = gtk_native_get_surface(nativ);
+    if (!flaeche || !GDK_IS_X11_SURFACE(flaeche)) return false;
+    XWindowAttributes a;
+    return XGetWindowAttributes(gdk_x11_display_get_xdisplay(gdk_surface_get_display(flaeche)),
+                                gdk_x11_surface_get_xid(flaeche), &a) != 0 &&
+           a.map_state == IsViewable;
+  }, ms);
+}
+
+// A click of the pointer on the middle of a widget, through the X server, once it can be clicked (klickbar);
+// also in a popover, which has a surface of its own.
 inline bool klickeAuf(Gtk::Widget& ziel) {
+  if (!klickbar(ziel)) return false;
   GtkNative* nativ = gtk_widget_get_native(ziel.gobj());
   graphene_rect_t r;
   if (!nativ || !gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r)) return false;
@@ -174,6 +195,33 @@ inline Gtk::Widget* menuePunkt(Gtk::Window& fenster, const std::string& titel) {
     return gleich;
   });
 }
+
+// The visible message dialog whose message is `titel`, if any.
+inline Gtk::MessageDialog* dialog(const std::string& titel) {
+  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+    auto* d = dynamic_cast<Gtk::MessageDialog*>(w);
+    if (d && d->get_visible() && d->property_text().get_value().raw() == titel) return d;
+  }
+  return nullptr;
+}
+
+// Waits until the message dialog `titel` is on screen; nullptr when it did not come within `ms`.
+inline Gtk::MessageDialog* warteAufDialog(const std::string& titel, int ms = 45000) {
+  Gtk::MessageDialog* d = nullptr;
+  warteBis([&] { return (d = dialog(titel)) != nullptr && d->get_mapped(); }, ms);
+  return d && d->get_mapped() ? d : nullptr;
+}
+
+// Makes a window the focused one, as a click on it would; answers whether it became the active one.
+inline bool fokus(Gtk::Window& fenster, int ms = 5000) {
+  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
+  if (!flaeche) return false;
+  ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
+  return warteBis([&] { return fenster.is_active(); }, ms);
+}
+
+// Whether an action of the application's menu is enabled now.
+inline bool an(Steuerung& s, const char* aktion) { return s.menue()->aktion(aktion)->get_enabled(); }
 
 // The colour on screen of one point of a shown window (window coordinates), read from the X server.
 inline Farbe pixel(Gtk::Window& fenster, int x, int y) {
@@ -234,13 +282,24 @@ inline Glib::RefPtr<Gtk::Application> anwendung() {
 // The main window with its start page loaded, launched as at a start after the privacy notice was
 // confirmed: the base of the tests of the pages in the main window.
 struct Hauptfenster : ::testing::Test {
+  // The services behind the window's pages; a test may put its own in front of the real ones.
+  virtual Schema::Dienste dienste() { return Schema::Dienste::echte(); }
+
   void SetUp() override {
     app = anwendung();
     plattform::Vorgaben::global().setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
-    steuerung = std::make_unique<Steuerung>(app);
+    steuerung = std::make_unique<Steuerung>(app, dienste());
     steuerung->starten();
     web = steuerung->web();
     ASSERT_TRUE(geladen(web));
+  }
+
+  // The main window made the focused one, with its start page's header on screen: where the tests that use
+  // the menu bar or the keyboard begin.
+  bool hauptfensterVorne() {
+    Gtk::Window& haupt = *steuerung->fenster();
+    fokus(haupt);
+    return kopfGemalt(haupt);
   }
 
   Glib::RefPtr<Gtk::Application> app;

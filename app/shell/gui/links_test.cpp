@@ -103,6 +103,7 @@ struct LinksTest : ::testing::Test {
                           "const d = document.createElement('div'); d.id = 'pruefung';"
                           "d.style = 'position:fixed;left:0;top:0;z-index:9;background:#fff;padding:10px';"
                           "d.innerHTML = " + nlohmann::json(html).dump() + "; document.body.append(d);"
+                          "await new Promise(f => requestAnimationFrame(() => requestAnimationFrame(f)));"
                           "const r = d.firstElementChild.getBoundingClientRect();"
                           "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];");
     ASSERT_TRUE(r.ok) << r.text;
@@ -185,7 +186,7 @@ TEST_F(LinksTest, WebMailAndSitePagesLeaveTheApplicationAndThePageStays) {
     SCOPED_TRACE(f.html);
     klicken(f.html);
     erwartet += std::string(f.draussen) + "\n";
-    ASSERT_TRUE(gui::warteBis([&] { return geoeffnet() == erwartet; }, 15000)) << geoeffnet();
+    ASSERT_TRUE(gui::warteBis([&] { return geoeffnet() == erwartet; })) << geoeffnet();
     EXPECT_STREQ(webkit_web_view_get_uri(web), "phasenhof://app/");
   }
   EXPECT_EQ(gui::js(web, "return document.title;").text, "\"Phasenhof Labor\"");
@@ -209,10 +210,9 @@ TEST_F(LinksTest, DataLinksStayAndLabStartPagesGetTheirSlash) {
 TEST_F(LinksTest, NoNewWindowIsEverMade) {
   size_t vorher = Gtk::Window::list_toplevels().size();
   klicken("<button onclick=\"window.open('https://example.org/neu')\">aussen</button>");
-  ASSERT_TRUE(gui::warteBis([&] { return geoeffnet() == "https://example.org/neu\n"; }, 15000)) << geoeffnet();
+  ASSERT_TRUE(gui::warteBis([&] { return geoeffnet() == "https://example.org/neu\n"; })) << geoeffnet();
   klicken("<a href='https://example.org/ziel' target='_blank'>ziel</a>");
-  ASSERT_TRUE(gui::warteBis([&] { return geoeffnet() == "https://example.org/neu\nhttps://example.org/ziel\n"; },
-                            15000))
+  ASSERT_TRUE(gui::warteBis([&] { return geoeffnet() == "https://example.org/neu\nhttps://example.org/ziel\n"; }))
       << geoeffnet();
   EXPECT_STREQ(webkit_web_view_get_uri(web), "phasenhof://app/");
   klicken("<button onclick=\"window.open('/versuche')\">innen</button>");
@@ -227,7 +227,7 @@ TEST_F(LinksTest, DownloadAttributeSavesThroughTheDialogAndShowsTheFile) {
   GtkFileChooser* dialog = nullptr;
   ASSERT_TRUE(gui::warteBis([&] { return (dialog = sichernDialog()) != nullptr; }));
   EXPECT_EQ(name(dialog), "stil.css");
-  gui::warteBis([&] { return !ordner(dialog).empty(); }, 5000);
+  gui::warteBis([&] { return !ordner(dialog).empty(); });
   EXPECT_EQ(ordner(dialog), downloads.string());
   gui::pumpen(300);
   gui::bildschirmfoto("links-sichern");
@@ -274,7 +274,7 @@ TEST_F(LinksTest, LabPrintFileOffersTheSlicer) {
   gui::pumpen(300);
   gui::bildschirmfoto("links-druckdatei");
   gui::klicken(gui::knopf(*gesichert, "In Schneider öffnen"));
-  ASSERT_TRUE(gui::warteBis([&] { return geoeffnet().find("kappe.stl") != std::string::npos; }, 15000));
+  ASSERT_TRUE(gui::warteBis([&] { return geoeffnet().find("kappe.stl") != std::string::npos; }));
   EXPECT_EQ(geoeffnet(), (downloads / "kappe.stl").string() + "\n");
 }
 

@@ -54,72 +54,6 @@ std::vector<std::string> zeilen(GMenuModel* modell, const std::string& menue) {
 
 std::vector<std::string> zeilen(Gtk::Application& app) { return zeilen(app.get_menubar()->gobj(), ""); }
 
-// The widget below `wurzel` (depth first) for which `passt` holds.
-Gtk::Widget* finde(Gtk::Widget& wurzel, const std::function<bool(Gtk::Widget&)>& passt) {
-  if (passt(wurzel)) return &wurzel;
-  for (Gtk::Widget* k = wurzel.get_first_child(); k; k = k->get_next_sibling()) {
-    if (Gtk::Widget* w = finde(*k, passt)) return w;
-  }
-  return nullptr;
-}
-
-// A click of the pointer on the middle of a widget, through the X server.
-bool klickeAuf(Gtk::Widget& ziel) {
-  GtkNative* nativ = gtk_widget_get_native(ziel.gobj());
-  graphene_rect_t r;
-  if (!nativ || !gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r)) return false;
-  double dx = 0, dy = 0;
-  gtk_native_get_surface_transform(nativ, &dx, &dy);
-  GdkSurface* flaeche = gtk_native_get_surface(nativ);
-  int x = int(r.origin.x + r.size.width / 2 + dx), y = int(r.origin.y + r.size.height / 2 + dy);
-  return gui::ausfuehren("xdotool mousemove --window " + std::to_string(gdk_x11_surface_get_xid(flaeche)) + " " +
-                         std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
-}
-
-// The title of a menu in the bar of `fenster`.
-Gtk::Widget* menueTitel(Gtk::Window& fenster, const std::string& titel) {
-  return finde(fenster, [&](Gtk::Widget& w) {
-    auto* l = dynamic_cast<Gtk::Label*>(&w);
-    return l && l->get_text().raw() == titel && gtk_widget_get_ancestor(w.gobj(), GTK_TYPE_POPOVER_MENU_BAR);
-  });
-}
-
-// An item of an open menu: a button of a popover whose text is `titel`.
-Gtk::Widget* menuePunkt(Gtk::Window& fenster, const std::string& titel) {
-  return finde(fenster, [&](Gtk::Widget& w) {
-    if (std::string(G_OBJECT_TYPE_NAME(w.gobj())) != "GtkModelButton" || !w.get_mapped()) return false;
-    gchar* text = nullptr;
-    g_object_get(w.gobj(), "text", &text, nullptr);
-    bool gleich = text && titel == text;
-    g_free(text);
-    return gleich;
-  });
-}
-
-// The visible message dialog whose title is `titel`, if any.
-Gtk::MessageDialog* dialog(const std::string& titel) {
-  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-    auto* d = dynamic_cast<Gtk::MessageDialog*>(w);
-    if (d && d->get_visible() && d->property_text().get_value().raw() == titel) return d;
-  }
-  return nullptr;
-}
-
-Gtk::MessageDialog* warteAufDialog(const std::string& titel) {
-  Gtk::MessageDialog* d = nullptr;
-  gui::warteBis([&] { return (d = dialog(titel)) != nullptr && d->get_mapped(); });
-  return d;
-}
-
-// Makes a window the focused one, as a click on it would.
-void fokus(Gtk::Window& fenster) {
-  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
-  gui::ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
-  gui::warteBis([&] { return fenster.is_active(); }, 5000);
-}
-
-bool an(Steuerung& s, const char* aktion) { return s.menue()->aktion(aktion)->get_enabled(); }
-
 using MenueTest = gui::Hauptfenster;
 
 TEST_F(MenueTest, EveryMenuItemWithItsActionAndAccelerator) {
@@ -187,19 +121,17 @@ TEST_F(MenueTest, EveryMenuItemWithItsActionAndAccelerator) {
   auto* haupt = dynamic_cast<Gtk::ApplicationWindow*>(steuerung->fenster());
   ASSERT_NE(haupt, nullptr);
   EXPECT_TRUE(haupt->get_show_menubar());
-  EXPECT_NE(menueTitel(*haupt, "Profi"), nullptr);
+  EXPECT_NE(gui::menueTitel(*haupt, "Profi"), nullptr);
 }
 
 TEST_F(MenueTest, ControlRReloadsTheMainWindowAndBackFollowsTheHistory) {
-  Gtk::Window& haupt = *steuerung->fenster();
-  fokus(haupt);
-  ASSERT_TRUE(gui::kopfGemalt(haupt));
-  EXPECT_TRUE(an(*steuerung, "neu"));
-  EXPECT_TRUE(an(*steuerung, "start"));
-  EXPECT_FALSE(an(*steuerung, "zurueck"));
-  EXPECT_FALSE(an(*steuerung, "vor"));
-  EXPECT_FALSE(an(*steuerung, "profiRechnen"));
-  EXPECT_FALSE(an(*steuerung, "profiAbbrechen"));
+  ASSERT_TRUE(hauptfensterVorne());
+  EXPECT_TRUE(gui::an(*steuerung, "neu"));
+  EXPECT_TRUE(gui::an(*steuerung, "start"));
+  EXPECT_FALSE(gui::an(*steuerung, "zurueck"));
+  EXPECT_FALSE(gui::an(*steuerung, "vor"));
+  EXPECT_FALSE(gui::an(*steuerung, "profiRechnen"));
+  EXPECT_FALSE(gui::an(*steuerung, "profiAbbrechen"));
 
   // A marker in the page is gone after Control+R, because the page was loaded again.
   ASSERT_TRUE(gui::js(web, "window.marke = 42; return 1;").ok);
@@ -208,12 +140,12 @@ TEST_F(MenueTest, ControlRReloadsTheMainWindowAndBackFollowsTheHistory) {
 
   // "Zurück" after a navigation, "Vor" after going back; Control+[ goes back.
   webkit_web_view_load_uri(web, "phasenhof://app/versuche");
-  ASSERT_TRUE(gui::warteBis([&] { return an(*steuerung, "zurueck"); }));
-  EXPECT_FALSE(an(*steuerung, "vor"));
+  ASSERT_TRUE(gui::warteBis([&] { return gui::an(*steuerung, "zurueck"); }));
+  EXPECT_FALSE(gui::an(*steuerung, "vor"));
   ASSERT_TRUE(gui::geladen(web));
   ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+bracketleft"), 0);
-  ASSERT_TRUE(gui::warteBis([&] { return an(*steuerung, "vor"); }));
-  EXPECT_FALSE(an(*steuerung, "zurueck"));
+  ASSERT_TRUE(gui::warteBis([&] { return gui::an(*steuerung, "vor"); }));
+  EXPECT_FALSE(gui::an(*steuerung, "zurueck"));
   ASSERT_TRUE(gui::geladen(web));
   EXPECT_STREQ(webkit_web_view_get_uri(web), "phasenhof://app/");
 }
@@ -223,19 +155,19 @@ TEST_F(MenueTest, BenchmarkWindowHasTheBarAndDisablesThePageAndProItems) {
   Gtk::Window* tempo = TempoFenster::fenster();
   ASSERT_NE(tempo, nullptr);
   ASSERT_TRUE(gui::warteBis([&] { return tempo->get_mapped(); }));
-  fokus(*tempo);
+  gui::fokus(*tempo);
   EXPECT_EQ(tempo->get_title(), "Phasenhof Tempo-Messung");
   ASSERT_TRUE(gui::warteBis([&] { return tempo->get_width() > 0; }));
   EXPECT_EQ(tempo->get_width(), 980);
   EXPECT_EQ(tempo->get_height(), 760);
-  ASSERT_TRUE(gui::warteBis([&] { return !an(*steuerung, "neu"); }));
+  ASSERT_TRUE(gui::warteBis([&] { return !gui::an(*steuerung, "neu"); }));
   for (const char* aus : {"start", "zurueck", "vor", "neu", "profiRechnen", "profiAbbrechen", "profiDateiOeffnen",
                           "profiSichern", "profiSichernUnter", "rechnenOderNeu"}) {
-    EXPECT_FALSE(an(*steuerung, aus)) << aus;
+    EXPECT_FALSE(gui::an(*steuerung, aus)) << aus;
   }
   for (const char* ein : {"ueber", "neueFassung", "datenschutzZeigen", "loeschen", "profiOeffnen", "tempoOeffnen",
                           "cliEinrichten", "pythonEinrichten", "dienstSchalten", "hauptfensterZeigen"}) {
-    EXPECT_TRUE(an(*steuerung, ein)) << ein;
+    EXPECT_TRUE(gui::an(*steuerung, ein)) << ein;
   }
   // Control+R does nothing here: the main view keeps its page state.
   ASSERT_TRUE(gui::js(web, "window.marke = 42; return 1;").ok);
@@ -248,15 +180,15 @@ TEST_F(MenueTest, BenchmarkWindowHasTheBarAndDisablesThePageAndProItems) {
   EXPECT_EQ(std::count_if(liste.begin(), liste.end(),
                           [](const std::string& z) { return z.find("| app.fensterWaehlen") != std::string::npos; }),
             2);
-  Gtk::Widget* titel = menueTitel(*tempo, "Fenster");
+  Gtk::Widget* titel = gui::menueTitel(*tempo, "Fenster");
   ASSERT_NE(titel, nullptr);
-  ASSERT_TRUE(klickeAuf(*titel));
+  ASSERT_TRUE(gui::klickeAuf(*titel));
   Gtk::Widget* punkt = nullptr;
-  ASSERT_TRUE(gui::warteBis([&] { return (punkt = menuePunkt(*tempo, "Phasenhof")) != nullptr; }));
+  ASSERT_TRUE(gui::warteBis([&] { return (punkt = gui::menuePunkt(*tempo, "Phasenhof")) != nullptr; }));
   gui::pumpen(300);
   gui::bildschirmfoto("menue-fenster");
-  ASSERT_TRUE(klickeAuf(*punkt));
-  ASSERT_TRUE(gui::warteBis([&] { return an(*steuerung, "neu"); }));
+  ASSERT_TRUE(gui::klickeAuf(*punkt));
+  ASSERT_TRUE(gui::warteBis([&] { return gui::an(*steuerung, "neu"); }));
   EXPECT_TRUE(steuerung->fenster()->is_active());
 }
 
@@ -265,16 +197,16 @@ TEST_F(MenueTest, AboutBoxFromTheApplicationMenu) {
   setenv("PH_OPENCL_CPU", "1", 1);
   setenv("POCL_CACHE_DIR", (fs::path(PH_BUILD_ROOT) / "pocl-cache").c_str(), 1);
   Gtk::Window& haupt = *steuerung->fenster();
-  fokus(haupt);
-  Gtk::Widget* titel = menueTitel(haupt, "Phasenhof");
+  gui::fokus(haupt);
+  Gtk::Widget* titel = gui::menueTitel(haupt, "Phasenhof");
   ASSERT_NE(titel, nullptr);
-  ASSERT_TRUE(klickeAuf(*titel));
+  ASSERT_TRUE(gui::klickeAuf(*titel));
   Gtk::Widget* punkt = nullptr;
-  ASSERT_TRUE(gui::warteBis([&] { return (punkt = menuePunkt(haupt, "Über Phasenhof")) != nullptr; }));
+  ASSERT_TRUE(gui::warteBis([&] { return (punkt = gui::menuePunkt(haupt, "Über Phasenhof")) != nullptr; }));
   gui::pumpen(300);
   gui::bildschirmfoto("menue-programm");
-  ASSERT_TRUE(klickeAuf(*punkt));
-  Gtk::MessageDialog* ueber = warteAufDialog("Phasenhof 0.9 Beta");
+  ASSERT_TRUE(gui::klickeAuf(*punkt));
+  Gtk::MessageDialog* ueber = gui::warteAufDialog("Phasenhof 0.9 Beta");
   ASSERT_NE(ueber, nullptr);
   EXPECT_TRUE(ueber->get_modal());
   std::string text = ueber->property_secondary_text().get_value();
@@ -288,7 +220,7 @@ TEST_F(MenueTest, AboutBoxFromTheApplicationMenu) {
   gui::pumpen(300);
   gui::bildschirmfoto("ueber");
   gui::klicken(gui::knopf(*ueber, "Fertig"));
-  EXPECT_TRUE(gui::warteBis([] { return dialog("Phasenhof 0.9 Beta") == nullptr; }));
+  EXPECT_TRUE(gui::warteBis([] { return gui::dialog("Phasenhof 0.9 Beta") == nullptr; }));
 }
 
 TEST_F(MenueTest, AboutBoxWithoutAGraphicsDevice) {
@@ -298,7 +230,7 @@ TEST_F(MenueTest, AboutBoxWithoutAGraphicsDevice) {
   setenv("OCL_ICD_VENDORS", leer.c_str(), 1);
   setenv("PH_OPENCL_CPU", "1", 1);
   app->activate_action("ueber");
-  Gtk::MessageDialog* ueber = warteAufDialog("Phasenhof 0.9 Beta");
+  Gtk::MessageDialog* ueber = gui::warteAufDialog("Phasenhof 0.9 Beta");
   ASSERT_NE(ueber, nullptr);
   std::string text = ueber->property_secondary_text().get_value();
   std::string erwartet = "Quantensimulation auf diesem Rechner, von der Phasenhof-Gruppe.\n\nRechenkern: " +
@@ -344,9 +276,9 @@ TEST_F(MenueTest, DeletionAsksThenForgetsWhatWasStored) {
   ASSERT_EQ(stand(), alles);
 
   Gtk::Window& haupt = *steuerung->fenster();
-  fokus(haupt);
+  gui::fokus(haupt);
   app->activate_action("loeschen");
-  Gtk::MessageDialog* frage = warteAufDialog("Gespeicherte Angaben löschen?");
+  Gtk::MessageDialog* frage = gui::warteAufDialog("Gespeicherte Angaben löschen?");
   ASSERT_NE(frage, nullptr);
   EXPECT_EQ(frage->get_transient_for(), &haupt);
   EXPECT_NE(frage->property_secondary_text().get_value().find("die die Seiten auf diesem Rechner gemerkt haben."),
@@ -357,7 +289,7 @@ TEST_F(MenueTest, DeletionAsksThenForgetsWhatWasStored) {
   gui::pumpen(300);
   gui::bildschirmfoto("loeschen-frage");
   gui::klicken(gui::knopf(*frage, "Abbrechen"));
-  ASSERT_TRUE(gui::warteBis([] { return dialog("Gespeicherte Angaben löschen?") == nullptr; }));
+  ASSERT_TRUE(gui::warteBis([] { return gui::dialog("Gespeicherte Angaben löschen?") == nullptr; }));
   gui::pumpen(500);
   EXPECT_EQ(stand(), alles);
 
@@ -368,10 +300,10 @@ TEST_F(MenueTest, DeletionAsksThenForgetsWhatWasStored) {
   }), &ladungen);
   ASSERT_TRUE(gui::js(web, "window.marke = 42; return 1;").ok);
   app->activate_action("loeschen");
-  frage = warteAufDialog("Gespeicherte Angaben löschen?");
+  frage = gui::warteAufDialog("Gespeicherte Angaben löschen?");
   ASSERT_NE(frage, nullptr);
   gui::klicken(gui::knopf(*frage, "Löschen"));
-  Gtk::MessageDialog* geloescht = warteAufDialog("Gelöscht");
+  Gtk::MessageDialog* geloescht = gui::warteAufDialog("Gelöscht");
   ASSERT_NE(geloescht, nullptr);
   // The reload was asked for before the alert: the view is loading or has loaded.
   EXPECT_TRUE(ladungen == 1 || webkit_web_view_is_loading(web));

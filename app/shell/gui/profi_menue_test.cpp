@@ -5,7 +5,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <gtkmm/messagedialog.h>
 #include <gtkmm/textview.h>
 #include <nlohmann/json.hpp>
 
@@ -30,14 +29,6 @@ std::string langesProgramm() {
   return p;
 }
 
-void fokus(Gtk::Window& fenster) {
-  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
-  gui::ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
-  gui::warteBis([&] { return fenster.is_active(); }, 5000);
-}
-
-bool an(Steuerung& s, const char* aktion) { return s.menue()->aktion(aktion)->get_enabled(); }
-
 // Every widget of type W below `wurzel`.
 template <typename W>
 void alle(Gtk::Widget& wurzel, std::vector<W*>& aus) {
@@ -58,14 +49,6 @@ std::string editorText(Gtk::Window& profi) {
   return t.empty() ? "<kein Editor>" : std::string(t.front()->get_buffer()->get_text());
 }
 
-Gtk::MessageDialog* dialog(const std::string& titel) {
-  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-    auto* d = dynamic_cast<Gtk::MessageDialog*>(w);
-    if (d && d->get_mapped() && d->property_text().get_value().raw() == titel) return d;
-  }
-  return nullptr;
-}
-
 struct ProfiMenue : gui::Hauptfenster {
   Gtk::Window& haupt() { return *steuerung->fenster(); }
 
@@ -73,7 +56,7 @@ struct ProfiMenue : gui::Hauptfenster {
     app->activate_action("profiOeffnen");
     EXPECT_TRUE(gui::warteBis([] { return ProfiFenster::fenster() && ProfiFenster::fenster()->get_mapped(); }));
     Gtk::Window& f = *ProfiFenster::fenster();
-    fokus(f);
+    gui::fokus(f);
     return f;
   }
 
@@ -83,7 +66,9 @@ struct ProfiMenue : gui::Hauptfenster {
                           "const a = document.createElement('a'); a.id = 'pruefung'; a.textContent = 'Zur Spielwiese';"
                           "a.href = " + nlohmann::json(href).dump() + ";"
                           "a.style = 'position:fixed;left:20px;top:20px;z-index:9;background:#fff;padding:10px';"
-                          "document.body.append(a); const r = a.getBoundingClientRect();"
+                          "document.body.append(a);"
+                          "await new Promise(f => requestAnimationFrame(() => requestAnimationFrame(f)));"
+                          "const r = a.getBoundingClientRect();"
                           "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];");
     ASSERT_TRUE(r.ok) << r.text;
     auto stelle = nlohmann::json::parse(r.text);
@@ -100,8 +85,7 @@ struct ProfiMenue : gui::Hauptfenster {
 };
 
 TEST_F(ProfiMenue, ControlRComputesInTheProWindowAndControlDotCancels) {
-  fokus(haupt());
-  ASSERT_TRUE(gui::kopfGemalt(haupt()));
+  ASSERT_TRUE(hauptfensterVorne());
   ASSERT_TRUE(gui::js(web, "window.marke = 42; return 1;").ok);
 
   Gtk::Window& profi = profiZeigen();
@@ -109,9 +93,9 @@ TEST_F(ProfiMenue, ControlRComputesInTheProWindowAndControlDotCancels) {
   Profi& m = Profi::shared();
   m.setzen(kBell, ProgrammFormat::eigen, "Bell", std::nullopt);
   const size_t vorher = m.verlauf().size();
-  EXPECT_TRUE(an(*steuerung, "profiRechnen"));
-  EXPECT_FALSE(an(*steuerung, "profiAbbrechen"));
-  EXPECT_FALSE(an(*steuerung, "neu"));
+  EXPECT_TRUE(gui::an(*steuerung, "profiRechnen"));
+  EXPECT_FALSE(gui::an(*steuerung, "profiAbbrechen"));
+  EXPECT_FALSE(gui::an(*steuerung, "neu"));
 
   ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
   ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().size() == vorher + 1 && !m.laeuft(); }));
@@ -124,8 +108,8 @@ TEST_F(ProfiMenue, ControlRComputesInTheProWindowAndControlDotCancels) {
   m.setzen(langesProgramm(), ProgrammFormat::eigen, "lang", std::nullopt);
   ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
   ASSERT_TRUE(gui::warteBis([&] { return m.laeuft() && Fortschritt::shared().wert() > 0; }));
-  EXPECT_FALSE(an(*steuerung, "profiRechnen"));
-  EXPECT_TRUE(an(*steuerung, "profiAbbrechen"));
+  EXPECT_FALSE(gui::an(*steuerung, "profiRechnen"));
+  EXPECT_TRUE(gui::an(*steuerung, "profiAbbrechen"));
   gui::pumpen(300);
   gui::bildschirmfoto("profi-menue-rechnet");
   ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+period"), 0);
@@ -133,13 +117,13 @@ TEST_F(ProfiMenue, ControlRComputesInTheProWindowAndControlDotCancels) {
   EXPECT_EQ(m.meldung(), "Abgebrochen.");
   EXPECT_TRUE(m.meldungNeutral());
   EXPECT_EQ(m.verlauf().size(), vorher + 1);
-  EXPECT_TRUE(an(*steuerung, "profiRechnen"));
-  EXPECT_FALSE(an(*steuerung, "profiAbbrechen"));
+  EXPECT_TRUE(gui::an(*steuerung, "profiRechnen"));
+  EXPECT_FALSE(gui::an(*steuerung, "profiAbbrechen"));
   gui::pumpen(300);
   gui::bildschirmfoto("profi-menue-abgebrochen");
 
   // Back in the main window Control+R reloads the page and computes nothing.
-  fokus(haupt());
+  gui::fokus(haupt());
   ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
   ASSERT_TRUE(gui::warteBis([&] { return gui::js(web, "return typeof window.marke;").text == "\"undefined\""; }));
   EXPECT_FALSE(m.laeuft());
@@ -147,8 +131,7 @@ TEST_F(ProfiMenue, ControlRComputesInTheProWindowAndControlDotCancels) {
 }
 
 TEST_F(ProfiMenue, APlaygroundLinkHandsItsCircuitToTheProWindow) {
-  fokus(haupt());
-  ASSERT_TRUE(gui::kopfGemalt(haupt()));
+  ASSERT_TRUE(hauptfensterVorne());
   const std::string seite = webkit_web_view_get_uri(web);
 
   // A refused circuit (61 qubits) opens the Pro window as it was, without a message.
@@ -163,14 +146,14 @@ TEST_F(ProfiMenue, APlaygroundLinkHandsItsCircuitToTheProWindow) {
   // Without a window manager the Pro window lies over the page: closed, it uncovers the link again.
   profi.close();
   ASSERT_TRUE(gui::warteBis([&] { return !profi.get_mapped(); }));
-  fokus(haupt());
+  gui::fokus(haupt());
   linkKlicken("phasenhof://app/profi?qubits=2&programm=H0.CX0-1");
   const std::string erwartet = "# Aus der Spielwiese\nQUBITS 2\nH 0\nCX 0 1\n";
   ASSERT_TRUE(gui::warteBis([&] { return Profi::shared().text() == erwartet; })) << Profi::shared().text();
   ASSERT_TRUE(gui::warteBis([&] { return profi.get_title().raw() == "Phasenhof Profi · Spielwiese, 2 Qubits"; }))
       << profi.get_title();
-  EXPECT_TRUE(gui::warteBis([&] { return profi.get_mapped(); }, 5000));  // focus is the window manager's
-  EXPECT_TRUE(gui::warteBis([&] { return editorText(profi) == erwartet; }, 5000)) << editorText(profi);
+  EXPECT_TRUE(gui::warteBis([&] { return profi.get_mapped(); }));  // focus is the window manager's
+  EXPECT_TRUE(gui::warteBis([&] { return editorText(profi) == erwartet; })) << editorText(profi);
   EXPECT_EQ(Profi::shared().format(), ProgrammFormat::eigen);
   EXPECT_FALSE(Profi::shared().datei());
   EXPECT_NE(erster, erwartet);
@@ -193,14 +176,14 @@ TEST_F(ProfiMenue, DeletingStoredDataEmptiesTheProWindowsList) {
   gui::bildschirmfoto("profi-menue-vor-loeschen");
 
   app->activate_action("loeschen");
-  Gtk::MessageDialog* frage = nullptr;
-  ASSERT_TRUE(gui::warteBis([&] { return (frage = dialog("Gespeicherte Angaben löschen?")) != nullptr; }));
+  Gtk::MessageDialog* frage = gui::warteAufDialog("Gespeicherte Angaben löschen?");
+  ASSERT_NE(frage, nullptr);
   gui::klicken(gui::knopf(*frage, "Löschen"));
-  Gtk::MessageDialog* geloescht = nullptr;
-  ASSERT_TRUE(gui::warteBis([&] { return (geloescht = dialog("Gelöscht")) != nullptr; }));
+  Gtk::MessageDialog* geloescht = gui::warteAufDialog("Gelöscht");
+  ASSERT_NE(geloescht, nullptr);
   EXPECT_TRUE(m.verlauf().empty());
   EXPECT_FALSE(m.auswahl());
-  EXPECT_TRUE(gui::warteBis([&] { return zeilen(profi) == 0; }, 5000)) << zeilen(profi);
+  EXPECT_TRUE(gui::warteBis([&] { return zeilen(profi) == 0; })) << zeilen(profi);
   EXPECT_TRUE(profi.get_visible());
   gui::pumpen(300);
   gui::bildschirmfoto("profi-menue-geloescht");

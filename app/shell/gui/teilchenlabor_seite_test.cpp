@@ -1,5 +1,8 @@
 // The particle-lab page in the main window: a 16-site lab run and a 40-site wall on the real library.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "gui_hilfe.h"
 #include "plattform/vorgaben.h"
@@ -27,6 +30,26 @@ class TeilchenlaborSeite : public ::testing::Test {
   void ausfuehren(const std::string& skript) {
     auto r = gui::js(web, skript + " return true;");
     ASSERT_TRUE(r.ok) << r.text;
+  }
+
+  // Scrolls the heat map into the middle of the view, lets the page render two frames, then waits until the
+  // window shows the map's top-left cell (dark blue) where the page placed it.
+  bool heatmapGemalt() {
+    auto r = gui::js(web, "const c = document.getElementById('dichte'); c.scrollIntoView({block: 'center'});"
+                          "await new Promise(f => requestAnimationFrame(() => requestAnimationFrame(f)));"
+                          "const b = c.getBoundingClientRect(); return [Math.round(b.x) + 2, Math.round(b.y) + 2];");
+    if (!r.ok) return false;
+    const auto stelle = nlohmann::json::parse(r.text);
+    Gtk::Window& fenster = *steuerung->fenster();
+    graphene_rect_t rahmen;
+    if (!gtk_widget_compute_bounds(GTK_WIDGET(web), GTK_WIDGET(fenster.gobj()), &rahmen)) return false;
+    double dx = 0, dy = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(fenster.gobj()), &dx, &dy);
+    const int x = int(rahmen.origin.x + dx) + stelle[0].get<int>(), y = int(rahmen.origin.y + dy) + stelle[1].get<int>();
+    return gui::warteBis([&] {
+      const gui::Farbe f = gui::pixel(fenster, x, y);
+      return std::abs(f.rot - 30) < 12 && std::abs(f.gruen - 75) < 12 && std::abs(f.blau - 180) < 12;
+    });
   }
 
   Glib::RefPtr<Gtk::Application> app;
@@ -59,8 +82,8 @@ TEST_F(TeilchenlaborSeite, LabDrawsTheHeatMapAndTheWallListsItsRows) {
                          "return [...g.getImageData(2, 2, 1, 1).data.slice(0, 3), ...g.getImageData(477, 2, 1, 1).data.slice(0, 3)];")
                 .text,
             "[30,75,180,255,255,255]");
-  EXPECT_TRUE(gui::textGemalt(*steuerung->fenster()));
-  gui::pumpen(1000);
+  // The screenshot shows the heat map once WebKit has painted it: its top-left cell is on screen.
+  ASSERT_TRUE(heatmapGemalt());
   gui::bildschirmfoto("teilchenlabor-heatmap");
 
   ausfuehren("document.getElementById('start-wand').click();");
@@ -74,8 +97,9 @@ TEST_F(TeilchenlaborSeite, LabDrawsTheHeatMapAndTheWallListsItsRows) {
   } else {
     EXPECT_EQ(wand, nlohmann::json(std::to_string(zeilen + 1)).dump());
   }
-  ausfuehren("document.getElementById('wandversuch').scrollIntoView();");
-  gui::pumpen(1000);
+  ausfuehren("document.getElementById('wandversuch').scrollIntoView();"
+             "await new Promise(f => requestAnimationFrame(() => requestAnimationFrame(f)));");
+  gui::pumpen(500);
   gui::bildschirmfoto("teilchenlabor-wand");
 }
 

@@ -142,8 +142,13 @@ class ErgebnisFenster : public ::testing::Test {
   }
 
   // Clicks the middle of a widget with the pointer, as a person does.
+  // Waits first until the widget is drawn in a surface that is shown: a click sent earlier, as on a busy
+  // machine, would land on whatever lay there before.
   void klicke(Gtk::Widget& w) {
-    ASSERT_TRUE(sichtbar(w));
+    ASSERT_TRUE(ansicht_test::warteBis([&] {
+      GtkNative* n = gtk_widget_get_native(w.gobj());
+      return sichtbar(w) && w.get_width() > 0 && n && gdk_surface_get_mapped(gtk_native_get_surface(n));
+    }, 45000));
     GtkNative* native = gtk_widget_get_native(w.gobj());
     double sx = 0, sy = 0;
     gtk_native_get_surface_transform(native, &sx, &sy);
@@ -167,7 +172,7 @@ class ErgebnisFenster : public ::testing::Test {
           }
           return false;
         },
-        10000);
+        45000);
   }
 
   // Keys to the focused widget of the window.
@@ -181,7 +186,7 @@ class ErgebnisFenster : public ::testing::Test {
     Gtk::ToggleButton* k = knopf<Gtk::ToggleButton>(*bereich_, titel);
     ASSERT_NE(k, nullptr) << titel;
     klicke(*k);
-    ASSERT_TRUE(ansicht_test::warteBis([&] { return k->get_active(); }, 10000)) << titel;
+    ASSERT_TRUE(ansicht_test::warteBis([&] { return k->get_active(); }, 45000)) << titel;
   }
 
   void foto(const std::string& name) {
@@ -412,7 +417,7 @@ TEST_F(ErgebnisFenster, ComparisonOfExactAndSinglePrecision) {
   klicke(vergleich->wahl());
   ASSERT_TRUE(offen(vergleich->wahl()));
   tasten("key Down Return");
-  ASSERT_TRUE(ansicht_test::warteBis([&] { return vergleich->anderer() == exakt.id; }, 5000));
+  ASSERT_TRUE(ansicht_test::warteBis([&] { return vergleich->anderer() == exakt.id; }, 45000));
   ansicht_test::pumpen(300);
   const ProfiRechner::Abstand d = ProfiRechner::abstand(einfacher, exakt);
   EXPECT_LT(d.wert, 0.05);
@@ -526,7 +531,7 @@ TEST_F(ErgebnisFenster, ANarrowPanePicksItsPageFromADropDown) {
   klicke(*listen[0]);
   ASSERT_TRUE(offen(*listen[0]));
   tasten("key Down Down Return");
-  ASSERT_TRUE(ansicht_test::warteBis([&] { return bereich_->seite() == "zustand"; }, 5000));
+  ASSERT_TRUE(ansicht_test::warteBis([&] { return bereich_->seite() == "zustand"; }, 45000));
   EXPECT_NE(knopf(*bereich_, "Zustand rechnen"), nullptr);
   foto("schmal");
 }

@@ -382,7 +382,7 @@ TEST_F(ProfiFensterTest, HilfeNachDerPause) {
   taste("ctrl+a");
   tippen("OPENQASM 2.0;\nqreg q[1];\n  h q[0];\n");
   // 0.4 s after the last keystroke the table knows line 3.
-  ASSERT_TRUE(warteBis([&] { return editor().hilfeBei(2, 2).substr(0, 10) == "Hadamard: "; }, 5000));
+  ASSERT_TRUE(warteBis([&] { return editor().hilfeBei(2, 2).substr(0, 10) == "Hadamard: "; }));
   EXPECT_EQ(editor().hilfeBei(2, 2).substr(0, 10), "Hadamard: ");
   EXPECT_EQ(editor().hilfeBei(2, 0), "");
 }
@@ -432,18 +432,18 @@ namespace {
 TEST_F(ProfiFensterTest, SuchleisteMitStrgF) {
   tippenVorbereiten();
   taste("ctrl+f");
-  ASSERT_TRUE(warteBis([&] { return editor().suche().get_search_mode(); }, 5000));
+  ASSERT_TRUE(warteBis([&] { return editor().suche().get_search_mode(); }));
   tippen("cx");
   GtkTextIter a, e;
   ASSERT_TRUE(warteBis([&] {
     return gtk_text_buffer_get_selection_bounds(GTK_TEXT_BUFFER(editor().puffer()), &a, &e);
-  }, 5000));
+  }));
   gchar* gewaehlt = gtk_text_iter_get_text(&a, &e);
   EXPECT_STREQ(gewaehlt, "cx");
   g_free(gewaehlt);
   ansicht_test::bildschirmfoto("profi-suche");
   taste("Escape");
-  EXPECT_TRUE(warteBis([&] { return !editor().suche().get_search_mode(); }, 5000));
+  EXPECT_TRUE(warteBis([&] { return !editor().suche().get_search_mode(); }));
 }
 
 }  // namespace

@@ -19,15 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using profi::ansicht::ErgebnisBereich;
 
-// The widget below `wurzel` (depth first) for which `passt` holds.
-Gtk::Widget* finde(Gtk::Widget& wurzel, const std::function<bool(Gtk::Widget&)>& passt) {
-  if (passt(wurzel)) return &wurzel;
-  for (Gtk::Widget* k = wurzel.get_first_child(); k; k = k->get_next_sibling()) {
-    if (Gtk::Widget* w = finde(*k, passt)) return w;
-  }
-  return nullptr;
-}
-
 // Texts of the labels below `w` that are on screen.
 std::string sichtbareTexte(Gtk::Widget& w) {
   if (!w.get_mapped()) return "";
@@ -35,38 +26,6 @@ std::string sichtbareTexte(Gtk::Widget& w) {
   if (auto* l = dynamic_cast<Gtk::Label*>(&w)) alle += l->get_text() + "\n";
   for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) alle += sichtbareTexte(*k);
   return alle;
-}
-
-// A click of the pointer on the middle of a widget, through the X server.
-bool klickeAuf(Gtk::Widget& ziel) {
-  GtkNative* nativ = gtk_widget_get_native(ziel.gobj());
-  graphene_rect_t r;
-  if (!nativ || !gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r)) return false;
-  double dx = 0, dy = 0;
-  gtk_native_get_surface_transform(nativ, &dx, &dy);
-  GdkSurface* flaeche = gtk_native_get_surface(nativ);
-  int x = int(r.origin.x + r.size.width / 2 + dx), y = int(r.origin.y + r.size.height / 2 + dy);
-  return gui::ausfuehren("xdotool mousemove --window " + std::to_string(gdk_x11_surface_get_xid(flaeche)) + " " +
-                         std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
-}
-
-// An item of an open menu of `fenster`: a button of a popover whose text is `titel`.
-Gtk::Widget* menuePunkt(Gtk::Window& fenster, const std::string& titel) {
-  return finde(fenster, [&](Gtk::Widget& w) {
-    if (std::string(G_OBJECT_TYPE_NAME(w.gobj())) != "GtkModelButton" || !w.get_mapped()) return false;
-    gchar* text = nullptr;
-    g_object_get(w.gobj(), "text", &text, nullptr);
-    bool gleich = text && titel == text;
-    g_free(text);
-    return gleich;
-  });
-}
-
-// Makes a window the focused one, as a click on it would.
-bool fokus(Gtk::Window& fenster) {
-  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
-  gui::ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
-  return gui::warteBis([&] { return fenster.is_active(); }, 5000);
 }
 
 std::string lies(const fs::path& p) {
@@ -79,7 +38,7 @@ std::string lies(const fs::path& p) {
 struct ProfiAnwendung : gui::Hauptfenster {
   // Control+2 in the main window; answers the Pro window's root view once it is on screen and in front.
   ProfiAnsicht* profiOeffnen() {
-    EXPECT_TRUE(fokus(*steuerung->fenster()));
+    EXPECT_TRUE(gui::fokus(*steuerung->fenster()));
     EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+2"), 0);
     if (!gui::warteBis([] { return ProfiFenster::istVorne(); })) {
       ADD_FAILURE() << "no Pro window in front: " << (ProfiFenster::fenster() ? "made" : "not made");
@@ -88,7 +47,7 @@ struct ProfiAnwendung : gui::Hauptfenster {
     }
     // The window's content: the root view, below the menu bar the application may put above it.
     auto* ansicht = dynamic_cast<ProfiAnsicht*>(
-        finde(*ProfiFenster::fenster(), [](Gtk::Widget& w) { return dynamic_cast<ProfiAnsicht*>(&w) != nullptr; }));
+        gui::finde(*ProfiFenster::fenster(), [](Gtk::Widget& w) { return dynamic_cast<ProfiAnsicht*>(&w) != nullptr; }));
     if (!ansicht || !gui::warteBis([&] { return ansicht->get_width() >= 1100 && Profi::shared().programm().qubits > 0; })) {
       std::string baum;
       std::function<void(Gtk::Widget&, int)> zeige = [&](Gtk::Widget& w, int tiefe) {
@@ -163,17 +122,17 @@ TEST_F(ProfiAnwendung, AusgabeDurchDenSicherndialog) {
   gui::pumpen(300);
 
   // "Ausgeben" → "Häufigkeiten als CSV …".
-  auto* ausgeben = dynamic_cast<Gtk::MenuButton*>(finde(ergebnis, [](Gtk::Widget& w) {
+  auto* ausgeben = dynamic_cast<Gtk::MenuButton*>(gui::finde(ergebnis, [](Gtk::Widget& w) {
     return dynamic_cast<Gtk::MenuButton*>(&w) && w.get_tooltip_text() == "Ergebnis als JSON, CSV oder NumPy-Datei sichern";
   }));
   ASSERT_NE(ausgeben, nullptr);
   ASSERT_TRUE(ausgeben->get_sensitive());
-  ASSERT_TRUE(klickeAuf(*ausgeben));
+  ASSERT_TRUE(gui::klickeAuf(*ausgeben));
   Gtk::Widget* punkt = nullptr;
-  ASSERT_TRUE(gui::warteBis([&] { return (punkt = menuePunkt(profi, "Häufigkeiten als CSV …")) != nullptr; }));
+  ASSERT_TRUE(gui::warteBis([&] { return (punkt = gui::menuePunkt(profi, "Häufigkeiten als CSV …")) != nullptr; }));
   gui::pumpen(300);
   gui::bildschirmfoto("anwendung-ausgeben-menue");
-  ASSERT_TRUE(klickeAuf(*punkt));
+  ASSERT_TRUE(gui::klickeAuf(*punkt));
 
   // The save dialog proposes the run's title; a typed path replaces it.
   Gtk::Window* dialog = nullptr;
@@ -194,7 +153,7 @@ TEST_F(ProfiAnwendung, AusgabeDurchDenSicherndialog) {
   const fs::path ordner = fs::path(std::getenv("XDG_DATA_HOME")) / "ausgabe";
   fs::create_directories(ordner);
   const fs::path ziel = ordner / "bell.csv";
-  ASSERT_TRUE(fokus(*dialog));
+  ASSERT_TRUE(gui::fokus(*dialog));
   ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+a"), 0);
   ASSERT_EQ(gui::ausfuehren("xdotool type --delay 10 " + ziel.string()), 0);
   gui::pumpen(300);
@@ -205,7 +164,7 @@ TEST_F(ProfiAnwendung, AusgabeDurchDenSicherndialog) {
   const Lauf& lauf = *Profi::shared().gewaehlt();
   for (const Eintrag& a : lauf.haeufig) EXPECT_NE(csv.find("\"" + a.schluessel + "\"," + std::to_string(a.anzahl) + ","), std::string::npos) << csv;
   EXPECT_FALSE(Profi::shared().ergebnisMeldung());
-  EXPECT_TRUE(gui::warteBis([&] { return !dialog || !dialog->get_mapped(); }, 5000));
+  EXPECT_TRUE(gui::warteBis([&] { return !dialog || !dialog->get_mapped(); }));
 }
 
 TEST_F(ProfiAnwendung, FehlerzeileUndAbbrechenUeberDasMenue) {
