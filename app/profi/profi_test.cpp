@@ -199,10 +199,11 @@ TEST_F(ProfiRechnen, BellBecomesTheSelectedNewestRunAndIsStored) {
   EXPECT_EQ(plattform::letzteAnsage(), "Fertig gerechnet, 2 verschiedene Antworten");
   EXPECT_FALSE(p.meldung());
   EXPECT_FALSE(p.ergebnisMeldung());
-  // Stored: a restart shows it.
+  // Stored: a restart shows it (the first instance, and `l` with it, is gone then).
+  const plattform::Uuid id = l.id;
   Profi& wieder = neu();
   ASSERT_EQ(wieder.verlauf().size(), 1u);
-  EXPECT_EQ(wieder.verlauf().front().id, l.id);
+  EXPECT_EQ(wieder.verlauf().front().id, id);
   EXPECT_FALSE(wieder.auswahl());
 }
 

@@ -108,7 +108,8 @@ TEST(MenueLeiste, StoreEditionLeavesOutTheUpdateAndSetupItemsOnly) {
   }
   EXPECT_EQ(fehlt, (std::vector<std::string>{"neueFassung", "cliEinrichten", "pythonEinrichten", "dienstSchalten"}));
   // The separator after "Tempo-Messung …" stays in both editions.
-  const auto& profi = menue::leiste(true)[2].punkte;
+  const auto leiste = menue::leiste(true);
+  const auto& profi = leiste[2].punkte;
   EXPECT_EQ(profi.back().aktion, "");
   EXPECT_EQ(profi[profi.size() - 2].aktion, "tempoOeffnen");
   // Every action appears once; Control+R is the one accelerator two items share.

@@ -81,7 +81,7 @@ struct LinksTest : ::testing::Test {
           auto* gezeigt = static_cast<std::vector<std::string>*>(daten);
           GVariantIter* liste = nullptr;
           const gchar* start = nullptr;
-          g_variant_get(werte, "(ass)", &liste, &start);
+          g_variant_get(werte, "(as&s)", &liste, &start);
           const gchar* uri = nullptr;
           while (g_variant_iter_next(liste, "&s", &uri)) gezeigt->push_back(uri);
           g_variant_iter_free(liste);
