@@ -11,7 +11,9 @@
 namespace ProgrammLeser {
 
 const Formtabelle& form() {
-  static const Formtabelle tabelle = {
+  // Never destroyed: readings run on pool threads, and one may still be reading when the process exits
+  // and destroys its statics.
+  static const Formtabelle& tabelle = *new Formtabelle{
       {"I", {1, 0}},    {"H", {1, 0}},     {"X", {1, 0}},       {"Y", {1, 0}},         {"Z", {1, 0}},
       {"S", {1, 0}},    {"SDG", {1, 0}},   {"T", {1, 0}},       {"TDG", {1, 0}},       {"SX", {1, 0}},
       {"SXDG", {1, 0}}, {"RESET", {1, 0}}, {"RX", {1, 1}},      {"RY", {1, 1}},        {"RZ", {1, 1}},

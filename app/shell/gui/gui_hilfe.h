@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <gtkmm/application.h>
@@ -196,9 +197,30 @@ inline Gtk::Widget* menuePunkt(Gtk::Window& fenster, const std::string& titel) {
   });
 }
 
+// The toplevel windows, as GTK lists them, without C++ objects made for them.
+inline std::vector<GtkWindow*> gtkFenster() {
+  std::vector<GtkWindow*> aus;
+  GList* liste = gtk_window_list_toplevels();
+  for (GList* l = liste; l; l = l->next) aus.push_back(GTK_WINDOW(l->data));
+  g_list_free(liste);
+  return aus;
+}
+
+// The toplevel windows that have a C++ object already (those made through gtkmm). A window GTK made for
+// itself (a native file chooser's dialog, its question before a file is replaced) is left out: wrapping it
+// would make a C++ object that holds the window for the rest of the process (Gtk::Window::list_toplevels
+// does that). Reach such windows through gtkFenster().
+inline std::vector<Gtk::Window*> fenster() {
+  std::vector<Gtk::Window*> aus;
+  for (GtkWindow* w : gtkFenster()) {
+    if (auto* f = dynamic_cast<Gtk::Window*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(w)))) aus.push_back(f);
+  }
+  return aus;
+}
+
 // The visible message dialog whose message is `titel`, if any.
 inline Gtk::MessageDialog* dialog(const std::string& titel) {
-  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+  for (Gtk::Window* w : fenster()) {
     auto* d = dynamic_cast<Gtk::MessageDialog*>(w);
     if (d && d->get_visible() && d->property_text().get_value().raw() == titel) return d;
   }
@@ -213,12 +235,13 @@ inline Gtk::MessageDialog* warteAufDialog(const std::string& titel, int ms = 450
 }
 
 // Makes a window the focused one, as a click on it would; answers whether it became the active one.
-inline bool fokus(Gtk::Window& fenster, int ms = 5000) {
-  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
+inline bool fokus(GtkWindow* fenster, int ms = 5000) {
+  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster));
   if (!flaeche) return false;
   ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
-  return warteBis([&] { return fenster.is_active(); }, ms);
+  return warteBis([&] { return gtk_window_is_active(fenster); }, ms);
 }
+inline bool fokus(Gtk::Window& fenster, int ms = 5000) { return fokus(fenster.gobj(), ms); }
 
 // Whether an action of the application's menu is enabled now.
 inline bool an(Steuerung& s, const char* aktion) { return s.menue()->aktion(aktion)->get_enabled(); }

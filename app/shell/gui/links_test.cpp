@@ -122,14 +122,14 @@ struct LinksTest : ::testing::Test {
 
   // The open save dialog, if any.
   GtkFileChooser* sichernDialog() {
-    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-      if (GTK_IS_FILE_CHOOSER_DIALOG(w->gobj()) && w->get_mapped()) return GTK_FILE_CHOOSER(w->gobj());
+    for (GtkWindow* w : gui::gtkFenster()) {
+      if (GTK_IS_FILE_CHOOSER_DIALOG(w) && gtk_widget_get_mapped(GTK_WIDGET(w))) return GTK_FILE_CHOOSER(w);
     }
     return nullptr;
   }
 
   Gtk::MessageDialog* alarm(const std::string& titel) {
-    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+    for (Gtk::Window* w : gui::fenster()) {
       auto* d = dynamic_cast<Gtk::MessageDialog*>(w);
       if (d && d->get_mapped() && d->property_text().get_value().raw() == titel) return d;
     }
@@ -208,7 +208,7 @@ TEST_F(LinksTest, DataLinksStayAndLabStartPagesGetTheirSlash) {
 }
 
 TEST_F(LinksTest, NoNewWindowIsEverMade) {
-  size_t vorher = Gtk::Window::list_toplevels().size();
+  size_t vorher = gui::gtkFenster().size();
   klicken("<button onclick=\"window.open('https://example.org/neu')\">aussen</button>");
   ASSERT_TRUE(gui::warteBis([&] { return geoeffnet() == "https://example.org/neu\n"; })) << geoeffnet();
   klicken("<a href='https://example.org/ziel' target='_blank'>ziel</a>");
@@ -219,7 +219,7 @@ TEST_F(LinksTest, NoNewWindowIsEverMade) {
   ASSERT_TRUE(gui::warteBis([&] { return std::string(webkit_web_view_get_uri(web)) == "phasenhof://app/versuche"; }));
   ASSERT_TRUE(gui::geladen(web));
   gui::pumpen(500);
-  EXPECT_EQ(Gtk::Window::list_toplevels().size(), vorher);
+  EXPECT_EQ(gui::gtkFenster().size(), vorher);
 }
 
 TEST_F(LinksTest, DownloadAttributeSavesThroughTheDialogAndShowsTheFile) {
@@ -249,8 +249,18 @@ TEST_F(LinksTest, OtherDownloadsReplaceTheTargetOnlyWhenComplete) {
   // Replacing an existing file asks once more; yes.
   gui::pumpen(500);
   if (GtkFileChooser* frage = sichernDialog()) annehmen(frage);
-  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-    if (GTK_IS_MESSAGE_DIALOG(w->gobj()) && w->get_mapped() && gui::knopf(*w, "_Replace")) gui::klicken(gui::knopf(*w, "_Replace"));
+  // GTK's own question, reached without a C++ object for it.
+  std::function<GtkWidget*(GtkWidget*)> ersetzen = [&](GtkWidget* w) -> GtkWidget* {
+    const char* text = GTK_IS_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
+    if (text && std::string(text) == "_Replace") return w;
+    for (GtkWidget* k = gtk_widget_get_first_child(w); k; k = gtk_widget_get_next_sibling(k)) {
+      if (GtkWidget* b = ersetzen(k)) return b;
+    }
+    return nullptr;
+  };
+  for (GtkWindow* w : gui::gtkFenster()) {
+    if (!GTK_IS_MESSAGE_DIALOG(w) || !gtk_widget_get_mapped(GTK_WIDGET(w))) continue;
+    if (GtkWidget* b = ersetzen(GTK_WIDGET(w))) g_signal_emit_by_name(b, "clicked");
   }
   ASSERT_TRUE(gui::warteBis([&] { return !gezeigt.empty(); }));
   EXPECT_EQ(lesen(downloads / "notiz.txt"), "neu");

@@ -151,6 +151,7 @@ TEST_F(MenueTest, ControlRReloadsTheMainWindowAndBackFollowsTheHistory) {
 }
 
 TEST_F(MenueTest, BenchmarkWindowHasTheBarAndDisablesThePageAndProItems) {
+  ASSERT_TRUE(hauptfensterVorne());
   TempoFenster::zeigen();
   Gtk::Window* tempo = TempoFenster::fenster();
   ASSERT_NE(tempo, nullptr);
@@ -197,7 +198,8 @@ TEST_F(MenueTest, AboutBoxFromTheApplicationMenu) {
   setenv("PH_OPENCL_CPU", "1", 1);
   setenv("POCL_CACHE_DIR", (fs::path(PH_BUILD_ROOT) / "pocl-cache").c_str(), 1);
   Gtk::Window& haupt = *steuerung->fenster();
-  gui::fokus(haupt);
+  // The page first: a page that finishes loading takes the focus, and an open menu closes then.
+  ASSERT_TRUE(hauptfensterVorne());
   Gtk::Widget* titel = gui::menueTitel(haupt, "Phasenhof");
   ASSERT_NE(titel, nullptr);
   ASSERT_TRUE(gui::klickeAuf(*titel));

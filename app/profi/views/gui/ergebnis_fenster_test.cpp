@@ -182,10 +182,15 @@ class ErgebnisFenster : public ::testing::Test {
     ansicht_test::pumpen(250);
   }
 
+  // Clicks a page's button until it is the chosen one: on a busy machine a click can go unheard (the
+  // buttons form a group, so a second click on the chosen one changes nothing).
   void seite(const std::string& titel) {
     Gtk::ToggleButton* k = knopf<Gtk::ToggleButton>(*bereich_, titel);
     ASSERT_NE(k, nullptr) << titel;
-    klicke(*k);
+    for (int versuch = 0; versuch < 4 && !k->get_active(); ++versuch) {
+      klicke(*k);
+      ansicht_test::warteBis([&] { return k->get_active(); }, 10000);
+    }
     ASSERT_TRUE(ansicht_test::warteBis([&] { return k->get_active(); }, 45000)) << titel;
   }
 
@@ -509,6 +514,7 @@ TEST_F(ErgebnisFenster, UnusualRunsAndRefusals) {
 
   // A cancelled follow-up: its text in the message row, the run unchanged.
   const Lauf vorher = rechne("QUBITS 2\n", "Zwei", {}, ProgrammFormat::eigen);
+  ASSERT_NE(knopf(*bereich_, "Rechnen"), nullptr) << texte(*bereich_);
   klicke(*knopf(*bereich_, "Rechnen"));
   ASSERT_TRUE(ansicht_test::warteBis([&] { return m_->ergebnisMeldung().has_value(); }));
   ansicht_test::pumpen(200);

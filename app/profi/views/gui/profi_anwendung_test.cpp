@@ -2,6 +2,7 @@
 // the main window opens it, Control+R from the application's menu computes the program in its editor and
 // the results pane fills; an export goes through the real save dialog, where a path is typed. Screenshots
 // land in <build>/gui-bilder/.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -135,15 +136,18 @@ TEST_F(ProfiAnwendung, AusgabeDurchDenSicherndialog) {
   ASSERT_TRUE(gui::klickeAuf(*punkt));
 
   // The save dialog proposes the run's title; a typed path replaces it.
-  Gtk::Window* dialog = nullptr;
+  // GTK's own dialog of the native chooser, reached without a C++ object for it (see gui::fenster).
+  GtkWindow* dialog = nullptr;
   ASSERT_TRUE(gui::warteBis([&] {
-    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-      if (w != &profi && w->get_mapped() && w->get_title() == "Sichern") dialog = w;
+    for (GtkWindow* w : gui::gtkFenster()) {
+      const char* titel = gtk_window_get_title(w);
+      if (w != profi.gobj() && gtk_widget_get_mapped(GTK_WIDGET(w)) && titel && std::string(titel) == "Sichern")
+        dialog = w;
     }
     return dialog != nullptr;
   }));
-  EXPECT_EQ(dialog->get_transient_for(), &profi);
-  auto* wahl = GTK_IS_FILE_CHOOSER(dialog->gobj()) ? GTK_FILE_CHOOSER(dialog->gobj()) : nullptr;
+  EXPECT_EQ(gtk_window_get_transient_for(dialog), profi.gobj());
+  auto* wahl = GTK_IS_FILE_CHOOSER(dialog) ? GTK_FILE_CHOOSER(dialog) : nullptr;
   ASSERT_NE(wahl, nullptr);
   gchar* name = gtk_file_chooser_get_current_name(wahl);
   EXPECT_STREQ(name, "Bell-Paar-ergebnis.csv");
@@ -153,7 +157,7 @@ TEST_F(ProfiAnwendung, AusgabeDurchDenSicherndialog) {
   const fs::path ordner = fs::path(std::getenv("XDG_DATA_HOME")) / "ausgabe";
   fs::create_directories(ordner);
   const fs::path ziel = ordner / "bell.csv";
-  ASSERT_TRUE(gui::fokus(*dialog));
+  ASSERT_TRUE(gui::fokus(dialog));
   ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+a"), 0);
   ASSERT_EQ(gui::ausfuehren("xdotool type --delay 10 " + ziel.string()), 0);
   gui::pumpen(300);
@@ -164,7 +168,10 @@ TEST_F(ProfiAnwendung, AusgabeDurchDenSicherndialog) {
   const Lauf& lauf = *Profi::shared().gewaehlt();
   for (const Eintrag& a : lauf.haeufig) EXPECT_NE(csv.find("\"" + a.schluessel + "\"," + std::to_string(a.anzahl) + ","), std::string::npos) << csv;
   EXPECT_FALSE(Profi::shared().ergebnisMeldung());
-  EXPECT_TRUE(gui::warteBis([&] { return !dialog || !dialog->get_mapped(); }));
+  EXPECT_TRUE(gui::warteBis([&] {
+    const std::vector<GtkWindow*> alle = gui::gtkFenster();
+    return std::find(alle.begin(), alle.end(), dialog) == alle.end() || !gtk_widget_get_mapped(GTK_WIDGET(dialog));
+  }));
 }
 
 TEST_F(ProfiAnwendung, FehlerzeileUndAbbrechenUeberDasMenue) {
