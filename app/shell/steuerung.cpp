@@ -14,6 +14,7 @@
 #include "profi/profi.h"
 #include "shell/navigation_web.h"
 #include "shell/schema_anmeldung.h"
+#include "shell/werkstatt.h"
 
 namespace {
 
@@ -47,7 +48,10 @@ int Steuerung::ausfuehren(int argc, char** argv) {
   Steuerung einzige(anwendung);
   einzige.verbinden();
   // The command line is not read: only the program's name goes to the application.
-  return anwendung->run(argc > 0 ? 1 : 0, argv);
+  const int status = anwendung->run(argc > 0 ? 1 : 0, argv);
+  // No job of the local service may be inside the library while the process's statics are destroyed.
+  Werkstatt::schliessen();
+  return status;
 }
 
 Steuerung::Steuerung(Glib::RefPtr<Gtk::Application> anwendung, Schema::Dienste dienste)

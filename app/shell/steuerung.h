@@ -19,8 +19,8 @@
 
 class Steuerung {
  public:
-  // The whole application: makes the GTK application and the controller and runs the main loop.
-  // Command-line arguments are not read. Answers the exit status.
+  // The whole application: makes the GTK application and the controller, runs the main loop, then closes
+  // the job service. Command-line arguments are not read. Answers the exit status.
   static int ausfuehren(int argc, char** argv);
 
   // `dienste` serve the scheme's lab and job paths (tests stand in their own).

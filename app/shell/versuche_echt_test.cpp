@@ -158,6 +158,50 @@ TEST(VersucheEcht, ExactAnswersAreAnswersOfTheStateVector) {
   }
 }
 
+// This program's end closes the job service as the application's does, so that a job a test leaves
+// running is not inside the library while the statics are destroyed.
+class DienstSchliessen : public ::testing::Environment {
+  void TearDown() override { Werkstatt::schliessen(); }
+};
+[[maybe_unused]] ::testing::Environment* const dienstSchliessen =
+    ::testing::AddGlobalTestEnvironment(new DienstSchliessen);
+
+// In a child process: the service closes while its job waits for the library behind another caller's run
+// (as the end of a test or of the application may find it), then a job is given after closing; ends
+// through exit(), with a status naming the first check that failed.
+[[noreturn]] void schliessenWaehrendEinesLaufs() {
+  Werkstatt& w = Werkstatt::shared();
+  json andere;
+  std::thread profi([&] { andere = Kern::rechnen("PHASENHOF_CORE_V1 24 2048 42 grover 4711 3216\n\n"); });
+  for (int i = 0; i < 48000 && Kern::fortschritt() <= 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (Kern::fortschritt() <= 0) std::_Exit(2);
+  auto einreichen = [&](const char* schluessel) {
+    return w.antwort("POST", "/api/run", json{{"request", {{"preset", "bell"}}}, {"clientKey", schluessel}}.dump());
+  };
+  auto auftrag = [&](const json& a) { return w.antwort("GET", "/api/jobs/" + a["id"].get<std::string>(), std::nullopt).second; };
+  const auto [status, vorher] = einreichen("vorher");
+  if (status != 202) std::_Exit(3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the idle worker takes the job meanwhile
+  Werkstatt::schliessen();
+  // A job the worker had not taken yet never runs: then nothing cancelled the other run either.
+  const bool genommen = auftrag(vorher)["status"] != "running";
+  profi.join();
+  if ((andere.value("error", "") == "Cancelled") != genommen) std::_Exit(4);
+  if (genommen && w.antwort("GET", "/api/status", std::nullopt).second["busy"] != false) std::_Exit(5);
+  const auto [spaeterStatus, spaeter] = einreichen("danach");
+  if (spaeterStatus != 202 && spaeterStatus != 409) std::_Exit(6);
+  Werkstatt::schliessen();  // waits until the worker has taken the job, which must not have run
+  if (spaeterStatus == 202 && auftrag(spaeter)["status"] != "running") std::_Exit(7);
+  std::exit(0);
+}
+
+// A process that closes the service and then ends does so cleanly: the job's runs are cancelled and waited
+// for before the statics (the library's among them) are destroyed; a job given after closing never runs.
+TEST(WerkstattEchtDeathTest, ClosingEndsTheJobBeforeTheProcessEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(schliessenWaehrendEinesLaufs(), ::testing::ExitedWithCode(0), "");
+}
+
 // A cancel of the running job reaches the library; the record is "cancelled" at once and stays so.
 TEST(WerkstattEcht, CancelStopsALargeLockSearch) {
   Werkstatt& w = Werkstatt::shared();

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 
 #include "kern/kern.h"
 #include "plattform/maschine.h"
@@ -31,10 +33,39 @@ std::string neueId() {
 }
 
 // The one job worker of the process. It outlives every service, so a job never ends a service's life on
-// its own thread.
-plattform::SerielleReihe& rechnen() {
-  static auto* reihe = new plattform::SerielleReihe();
-  return *reihe;
+// its own thread. `jetzt` is the gateway of the job being run (for closing to cancel), under `sperre`.
+struct Arbeiter {
+  plattform::SerielleReihe reihe;
+  std::mutex sperre;
+  std::condition_variable fertig;
+  bool geschlossen = false;
+  std::optional<KernZugang> jetzt;
+};
+
+Arbeiter& arbeiter() {
+  static auto* einziger = new Arbeiter();
+  return *einziger;
+}
+
+// Runs `job`, whose runs go through `kern`, on the worker, unless the worker is closed by then.
+void einreihen(const KernZugang& kern, std::function<void()> job) {
+  arbeiter().reihe.einreihen([kern, job = std::move(job)] {
+    Arbeiter& a = arbeiter();
+    {
+      std::lock_guard<std::mutex> halt(a.sperre);
+      if (a.geschlossen) return;
+      a.jetzt = kern;
+    }
+    try {
+      job();
+    } catch (...) {
+    }
+    {
+      std::lock_guard<std::mutex> halt(a.sperre);
+      a.jetzt.reset();
+    }
+    a.fertig.notify_all();
+  });
 }
 
 json alsObjekt(const std::optional<std::string>& koerper) {
@@ -135,7 +166,7 @@ std::pair<int, json> Werkstatt::einreichen(const json& koerper) {
 
   std::weak_ptr<Werkstatt> schwach = weak_from_this();
   KernZugang kern = kern_;
-  rechnen().einreihen([schwach, kern, auftrag] {
+  einreihen(kern, [schwach, kern, auftrag] {
     if (schwach.expired()) return;
     json ergebnis = auftrag;
     try {
@@ -154,6 +185,24 @@ std::pair<int, json> Werkstatt::einreichen(const json& koerper) {
     if (auto werkstatt = schwach.lock()) werkstatt->fertig(auftrag["id"].get<std::string>(), std::move(ergebnis));
   });
   return {202, auftrag};
+}
+
+void Werkstatt::schliessen() {
+  Arbeiter& a = arbeiter();
+  std::unique_lock<std::mutex> halt(a.sperre);
+  a.geschlossen = true;
+  // A cancel stops only a run already inside the library (a run clears it as it starts): a job between
+  // its runs or waiting for the library is cancelled again until it has ended. Whatever run holds the
+  // library meanwhile stops too; the process is ending.
+  while (a.jetzt) {
+    const std::function<void()> abbrechen = a.jetzt->abbrechen;
+    halt.unlock();
+    abbrechen();
+    halt.lock();
+    a.fertig.wait_for(halt, std::chrono::milliseconds(10), [&] { return !a.jetzt; });
+  }
+  halt.unlock();
+  a.reihe.warte();  // the rest of the last job, and the jobs given meanwhile, which return at once
 }
 
 void Werkstatt::fertig(const std::string& id, json ergebnis) {

@@ -2,6 +2,8 @@
 // list them and cancel the running one. Records live in memory, at most 200, newest first. One mutex
 // guards the four job tables and is never held while a request is checked or a job computes; jobs run one
 // at a time on one serial worker, which refers to the service weakly. `antwort` is safe from any thread.
+// Before the process ends, `schliessen` stops the worker, so that no job is inside the library while the
+// process's statics are destroyed.
 #pragma once
 
 #include <deque>
@@ -22,6 +24,10 @@ class Werkstatt : public std::enable_shared_from_this<Werkstatt> {
   static Werkstatt& shared();
   // A service of its own over another gateway (tests).
   static std::shared_ptr<Werkstatt> neu(KernZugang kern);
+  // Ends the job work of the process, for good: cancels the running job's runs until the job has ended and
+  // waits until the worker is idle; a job given later never runs (its record stays "running"). Call it
+  // before the process ends, from any thread but a job's; the services keep answering.
+  static void schliessen();
 
   // `pfad` is the whole request path, "/api/" included; the HTTP status and the JSON reply.
   std::pair<int, nlohmann::json> antwort(const std::string& methode, const std::string& pfad,
