@@ -18,7 +18,6 @@ using u64 = uint64_t;
 template <int W>
 struct Lanes {
   typedef double V __attribute__((vector_size(8 * W)));
-  typedef long long I __attribute__((vector_size(8 * W)));  // lane numbers of a run-time shuffle
 };
 
 template <int W>

@@ -102,23 +102,24 @@ PH_INLINE void phase_all(const Micro<W>& u, typename Lanes<W>::V* r, typename La
   (((u.regs >> Vs) & 1 ? one(r[Vs], i[Vs]) : void()), ...);
 }
 
+// A pair position's slot as the sweep codes it: 0 to 2 a lane bit, 3 + a the across index a.
+constexpr int pair_lane(int slot) { return slot < 3 ? 1 << slot : 0; }
+constexpr int pair_across(int slot) { return slot < 3 ? 0 : 1 << (slot - 3); }
+
 // One term of a pair output: the coefficient for delta D times the amplitudes at pair index ^ D, which
-// sit in register Out with its across pair bits flipped by D, with the lanes of D's in-lane part shuffled.
-template <int W, int A0, int A1, int Out, int D>
+// sit in register Out with its across pair bits flipped by D, in the lanes flipped by D's in-lane part.
+template <int W, int P0, int P1, int Out, int D>
 PH_INLINE void pair_term(const Micro<W>& u, const typename Lanes<W>::V* r, const typename Lanes<W>::V* i,
                          typename Lanes<W>::V& ar, typename Lanes<W>::V& ai) {
   using V = typename Lanes<W>::V;
-  using I = typename Lanes<W>::I;
-  constexpr int b0 = A0 >= 0 ? 1 << A0 : 0, b1 = A1 >= 0 ? 1 << A1 : 0;
+  constexpr int b0 = pair_across(P0), b1 = pair_across(P1);
   constexpr int src = Out ^ ((D & 1) ? b0 : 0) ^ ((D & 2) ? b1 : 0);
-  constexpr bool shuffled = ((D & 1) && A0 < 0) || ((D & 2) && A1 < 0);
+  constexpr int lanes = ((D & 1) ? pair_lane(P0) : 0) ^ ((D & 2) ? pair_lane(P1) : 0);
   constexpr int cls = ((Out & b0) ? 1 : 0) | ((Out & b1) ? 2 : 0);
   V xr = r[src], xi = i[src];
-  if constexpr (shuffled) {
-    I lanes;
-    __builtin_memcpy(&lanes, u.lane[D], sizeof lanes);
-    xr = __builtin_shuffle(xr, lanes);
-    xi = __builtin_shuffle(xi, lanes);
+  if constexpr (lanes != 0) {
+    xr = partner<lanes>(xr);
+    xi = partner<lanes>(xi);
   }
   const double* c = u.pc + (cls * 4 + D) * 2 * W;
   const V cr = vload<W>(c), ci = vload<W>(c + W);
@@ -133,20 +134,19 @@ PH_INLINE void pair_term(const Micro<W>& u, const typename Lanes<W>::V* r, const
 
 // The registers of one pair group (register Rep and those that differ from it in the pair's across
 // bits) computed together, then stored back.
-template <int W, int A0, int A1, int Rep>
+template <int W, int P0, int P1, int Rep>
 PH_INLINE void pair_group(const Micro<W>& u, typename Lanes<W>::V* r, typename Lanes<W>::V* i) {
   using V = typename Lanes<W>::V;
-  constexpr int b0 = A0 >= 0 ? 1 << A0 : 0, b1 = A1 >= 0 ? 1 << A1 : 0;
+  constexpr int b0 = pair_across(P0), b1 = pair_across(P1);
   if constexpr ((Rep & (b0 | b1)) == 0) {
     V nr[4], ni[4];
     auto out = [&]<int M>(std::integral_constant<int, M>) __attribute__((always_inline)) {
       constexpr int o = Rep | ((M & 1) ? b0 : 0) | ((M & 2) ? b1 : 0);
-      if constexpr (((M & 1) && !b0) || ((M & 2) && !b1)) return;
-      else {
-        pair_term<W, A0, A1, o, 0>(u, r, i, nr[M], ni[M]);
-        pair_term<W, A0, A1, o, 1>(u, r, i, nr[M], ni[M]);
-        pair_term<W, A0, A1, o, 2>(u, r, i, nr[M], ni[M]);
-        pair_term<W, A0, A1, o, 3>(u, r, i, nr[M], ni[M]);
+      if constexpr (!(((M & 1) && !b0) || ((M & 2) && !b1))) {
+        pair_term<W, P0, P1, o, 0>(u, r, i, nr[M], ni[M]);
+        pair_term<W, P0, P1, o, 1>(u, r, i, nr[M], ni[M]);
+        pair_term<W, P0, P1, o, 2>(u, r, i, nr[M], ni[M]);
+        pair_term<W, P0, P1, o, 3>(u, r, i, nr[M], ni[M]);
       }
     };
     out(std::integral_constant<int, 0>{});
@@ -167,11 +167,12 @@ PH_INLINE void pair_group(const Micro<W>& u, typename Lanes<W>::V* r, typename L
   }
 }
 
-template <int W, int K, int S0, int S1, int... Vs>
+template <int W, int K, int P0, int P1, int... Vs>
 PH_INLINE void pair_all(const Micro<W>& u, typename Lanes<W>::V* r, typename Lanes<W>::V* i,
                         std::integer_sequence<int, Vs...>) {
-  constexpr int A0 = S0 - 1, A1 = S1 - 1;
-  if constexpr (A0 < K && A1 < K && (A0 < 0 || A0 != A1)) (pair_group<W, A0, A1, Vs>(u, r, i), ...);
+  constexpr bool fits = pair_lane(P0) < W && pair_lane(P1) < W && pair_across(P0) < (1 << K) &&
+                        pair_across(P1) < (1 << K) && P0 != P1;
+  if constexpr (fits) (pair_group<W, P0, P1, Vs>(u, r, i), ...);
 }
 
 template <int W, int K>
@@ -208,15 +209,19 @@ PH_INLINE void apply_micro(const Micro<W>& u, u64 base, const u64* off, typename
     case micro_code(kMPhase, kGeneral, 0):
       if ((base & u.outside) == u.outside) phase_all<W, K, false>(u, r, i, Seq{});
       return;
-#define PH_PAIR(S0)                                                                         \
-  case micro_code(kMPair, S0, 0): pair_all<W, K, S0, 0>(u, r, i, Seq{}); return;           \
-  case micro_code(kMPair, S0, 1): pair_all<W, K, S0, 1>(u, r, i, Seq{}); return;           \
-  case micro_code(kMPair, S0, 2): pair_all<W, K, S0, 2>(u, r, i, Seq{}); return;           \
-  case micro_code(kMPair, S0, 3): pair_all<W, K, S0, (K > 2 ? 3 : 0)>(u, r, i, Seq{}); return;
+#define PH_PAIR(S0)                                                                      \
+  case pair_code(S0, 0): pair_all<W, K, S0, 0>(u, r, i, Seq{}); return;                 \
+  case pair_code(S0, 1): pair_all<W, K, S0, 1>(u, r, i, Seq{}); return;                 \
+  case pair_code(S0, 2): pair_all<W, K, S0, 2>(u, r, i, Seq{}); return;                 \
+  case pair_code(S0, 3): pair_all<W, K, S0, 3>(u, r, i, Seq{}); return;                 \
+  case pair_code(S0, 4): pair_all<W, K, S0, 4>(u, r, i, Seq{}); return;                 \
+  case pair_code(S0, 5): pair_all<W, K, S0, 5>(u, r, i, Seq{}); return;
     PH_PAIR(0)
     PH_PAIR(1)
     PH_PAIR(2)
     PH_PAIR(3)
+    PH_PAIR(4)
+    PH_PAIR(5)
 #undef PH_PAIR
     default:
       return;

@@ -37,14 +37,14 @@ struct Micro {
   int code = 0;
   bool skip0 = false;          // across diagonal: m00 is exactly 1
   // Pair (4x4 matrix): new = sum over the deltas d of c[class][d] * (amplitude at pair index ^ d), the
-  // class being the pair bits held in across positions; the lanes of d's in-lane part come through
-  // the shuffle lane[d]. Coefficients: per class and d, W real parts then W imaginary parts.
+  // class being the pair bits held in across positions. Coefficients: per class and d, W real parts then
+  // W imaginary parts.
   const double* pc = nullptr;
-  alignas(64) long long lane[4][W] = {};
 };
 
-// Across index of a pair position as the code's form/index: 0 for a lane position, 1 + index else.
-constexpr int pair_slot(int a) { return a < 0 ? 0 : a + 1; }
+// The code of a pair micro-operation from the slots of its two positions (0 to 2: a lane bit, 3 + a:
+// across index a); above every other code.
+constexpr int pair_code(int slot0, int slot1) { return kMPair * 32 + slot0 * 6 + slot1; }
 
 template <int W, int K>
 struct Step {
@@ -116,17 +116,8 @@ void finish_micro(Micro<W>& u, const int* pos, u64 size) {
     }
     case kPair: {
       // Pair index bit 0 = target, bit 1 = second; each either a lane bit or an across index.
-      const int t[2] = {op.target, op.second};
-      int across[2], lane_bit[2];
-      for (int b = 0; b < 2; ++b) {
-        across[b] = t[b] < LB ? -1 : index_of(t[b]);
-        lane_bit[b] = t[b] < LB ? 1 << t[b] : 0;
-      }
-      u.code = micro_code(kMPair, pair_slot(across[0]), pair_slot(across[1]));
-      for (int d = 0; d < 4; ++d) {
-        const int x = ((d & 1) ? lane_bit[0] : 0) ^ ((d & 2) ? lane_bit[1] : 0);
-        for (int l = 0; l < W; ++l) u.lane[d][l] = l ^ x;
-      }
+      auto slot = [&](int p) { return p < LB ? p : 3 + index_of(p); };
+      u.code = pair_code(slot(op.target), slot(op.second));
       return;
     }
     case kDiagonal: {
