@@ -172,7 +172,8 @@ class DienstSchliessen : public ::testing::Environment {
 [[noreturn]] void schliessenWaehrendEinesLaufs() {
   Werkstatt& w = Werkstatt::shared();
   json andere;
-  std::thread profi([&] { andere = Kern::rechnen("PHASENHOF_CORE_V1 24 2048 42 grover 4711 3216\n\n"); });
+  // Far more rounds than the best count, so the run is certainly still going when the service closes.
+  std::thread profi([&] { andere = Kern::rechnen("PHASENHOF_CORE_V1 24 2048 42 grover 4711 200000\n\n"); });
   for (int i = 0; i < 48000 && Kern::fortschritt() <= 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (Kern::fortschritt() <= 0) std::_Exit(2);
   auto einreichen = [&](const char* schluessel) {
@@ -185,8 +186,12 @@ class DienstSchliessen : public ::testing::Environment {
   Werkstatt::schliessen();
   // A job the worker had not taken yet never runs: then nothing cancelled the other run either.
   const bool genommen = auftrag(vorher)["status"] != "running";
+  if (!genommen) {
+    if (Kern::fortschritt() <= 0) std::_Exit(8);  // closing must have left the other run alone
+    Kern::abbrechen();
+  }
   profi.join();
-  if ((andere.value("error", "") == "Cancelled") != genommen) std::_Exit(4);
+  if (genommen && andere.value("error", "") != "Cancelled") std::_Exit(4);
   if (genommen && w.antwort("GET", "/api/status", std::nullopt).second["busy"] != false) std::_Exit(5);
   const auto [spaeterStatus, spaeter] = einreichen("danach");
   if (spaeterStatus != 202 && spaeterStatus != 409) std::_Exit(6);
