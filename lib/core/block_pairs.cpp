@@ -10,8 +10,6 @@ namespace ph::blk {
 
 namespace {
 
-using Mat4 = std::array<cplx, 16>;
-
 // Positions an operation of a run touches, when it can join a pair block; 0 when it cannot.
 uint64_t pair_positions(const Op& op) {
   if (conditioned(op)) return 0;
@@ -28,7 +26,8 @@ uint64_t pair_positions(const Op& op) {
   return n == 1 || n == 2 ? p : 0;
 }
 
-// The operation as a 4x4 matrix on the pair index (bit 0: position q0, bit 1: position q1).
+}  // namespace
+
 Mat4 pair_matrix(const Op& op, int q0) {
   auto local = [&](int q) { return q == q0 ? 0 : 1; };
   Op o = op;
@@ -47,14 +46,14 @@ Mat4 pair_matrix(const Op& op, int q0) {
   return out;
 }
 
-struct Block {
-  int q0 = 0, q1 = -1;
-  std::vector<uint64_t> ops;
-  uint64_t position = 0;
-  bool consumed = false;
-};
-
-}  // namespace
+Mat4 product(const Mat4& a, const Mat4& m) {
+  Mat4 p{};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      for (int x = 0; x < 4; ++x)
+        p[static_cast<size_t>(4 * r + c)] += a[static_cast<size_t>(4 * r + x)] * m[static_cast<size_t>(4 * x + c)];
+  return p;
+}
 
 double sweep_cost(const Op& op) {
   switch (op.kind) {
@@ -73,84 +72,29 @@ double sweep_cost(const Op& op) {
 }
 
 std::vector<Op> fuse_pair_blocks(const Op* ops, uint64_t count) {
-  std::vector<Block> blocks;
-  int open[64];
-  for (int& b : open) b = -1;
-  auto close = [&](int q) {
-    const int b = open[q];
-    if (b < 0) return;
-    const Block& blk = blocks[static_cast<size_t>(b)];
-    open[blk.q0] = -1;
-    if (blk.q1 >= 0) open[blk.q1] = -1;
-  };
-  for (uint64_t i = 0; i < count; ++i) {
+  const std::vector<PairBlock> blocks = pair_blocks(count, [&](uint64_t i) {
     const Op& op = ops[i];
-    const uint64_t w = pair_positions(op);
-    if (w == 0) {
-      if (op.kind == kDiagonal || conditioned(op)) {
-        for (int q = 0; q < 64; ++q) close(q);
-      } else {
-        for (uint64_t x = op_positions(op, ~uint64_t{0}); x; x &= x - 1) close(std::countr_zero(x));
-      }
-      continue;
+    PairRole role;
+    role.joins = pair_positions(op);
+    if (role.joins == 0) {
+      role.ends_all = op.kind == kDiagonal || conditioned(op);
+      if (!role.ends_all) role.ends = op_positions(op, ~uint64_t{0});
     }
-    if (std::popcount(w) == 2) {
-      const int a = std::countr_zero(w), b = 63 - std::countl_zero(w);
-      if (open[a] >= 0 && open[a] == open[b]) {
-        blocks[static_cast<size_t>(open[a])].ops.push_back(i);
-        continue;
-      }
-      for (int q : {a, b})
-        if (open[q] >= 0 && blocks[static_cast<size_t>(open[q])].q1 >= 0) close(q);
-      Block blk;
-      blk.q0 = a;
-      blk.q1 = b;
-      blk.position = i;
-      // The open one-position stretches on a and b move up to this operation: nothing between them
-      // touches a or b.
-      for (int q : {a, b}) {
-        if (open[q] < 0) continue;
-        Block& single = blocks[static_cast<size_t>(open[q])];
-        single.consumed = true;
-        blk.ops.insert(blk.ops.end(), single.ops.begin(), single.ops.end());
-        open[q] = -1;
-      }
-      blk.ops.push_back(i);
-      blocks.push_back(std::move(blk));
-      open[a] = open[b] = static_cast<int>(blocks.size() - 1);
-    } else {
-      const int a = std::countr_zero(w);
-      if (open[a] < 0) {
-        Block blk;
-        blk.q0 = a;
-        blk.position = i;
-        blocks.push_back(std::move(blk));
-        open[a] = static_cast<int>(blocks.size() - 1);
-      }
-      blocks[static_cast<size_t>(open[a])].ops.push_back(i);
-    }
-  }
+    return role;
+  });
 
   std::vector<int> owner(count, -1);
   std::vector<Op> fused(blocks.size());
   bool any = false;
   for (size_t b = 0; b < blocks.size(); ++b) {
-    const Block& blk = blocks[b];
+    const PairBlock& blk = blocks[b];
     if (blk.consumed || blk.q1 < 0 || blk.ops.size() < 2) continue;
     double sum = 0;
     for (uint64_t k : blk.ops) sum += sweep_cost(ops[k]);
     if (sum < kPairCost + kPairMargin) continue;
     Mat4 m{};
     for (int d = 0; d < 4; ++d) m[static_cast<size_t>(5 * d)] = 1.0;
-    for (uint64_t k : blk.ops) {
-      const Mat4 a = pair_matrix(ops[k], blk.q0);
-      Mat4 p{};
-      for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-          for (int x = 0; x < 4; ++x)
-            p[static_cast<size_t>(4 * r + c)] += a[static_cast<size_t>(4 * r + x)] * m[static_cast<size_t>(4 * x + c)];
-      m = p;
-    }
+    for (uint64_t k : blk.ops) m = product(pair_matrix(ops[k], blk.q0), m);
     Op& f = fused[b];
     f.kind = kPair;
     f.target = blk.q0;

@@ -4,19 +4,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/block_pairs.h"
 #include "core/kernel.h"
 #include "core/settings.h"
 
 namespace ph {
 
 namespace {
-
-struct Block {
-  int q0 = 0, q1 = -1;
-  std::vector<size_t> ops;
-  bool consumed = false;
-  size_t position = 0;
-};
 
 enum class Kept { none, pair, three };
 
@@ -68,22 +62,7 @@ std::array<cplx, 16> pair_matrix(const Op& op, int q0, int q1) {
   if (op.kind > kSwap) throw std::invalid_argument("Pair fusion: unsupported gate");
   const uint64_t pair = bit(q0) | (q1 >= 0 ? bit(q1) : 0);
   if ((touched(op) & ~pair) != 0) throw std::invalid_argument("Pair fusion: gate outside the pair");
-  // The operation on a two-position state: q0 becomes position 0, q1 position 1.
-  auto local = [&](int q) { return q == q0 ? 0 : 1; };
-  Op o = op;
-  o.target = local(op.target);
-  if (op.kind == kSwap) o.second = local(op.second);
-  uint64_t m = 0;
-  for (uint64_t x = op.mask; x; x &= x - 1) m |= bit(local(std::countr_zero(x)));
-  o.mask = m;
-  std::array<cplx, 16> out{};
-  for (int c = 0; c < 4; ++c) {
-    cplx v[4] = {};
-    v[c] = 1.0;
-    kernel(v, o, 0, o.kind <= kMultiX ? 2 : 4);
-    for (int r = 0; r < 4; ++r) out[4 * r + c] = v[r];
-  }
-  return out;
+  return blk::pair_matrix(op, q0);
 }
 
 void merge_pairs(std::vector<Op>& run, int n, bool single) {
@@ -91,63 +70,17 @@ void merge_pairs(std::vector<Op>& run, int n, bool single) {
   const double penalty = (!single || s.gpu_pair_penalty_set) ? s.gpu_pair_penalty : 1.0;
   const double margin = (!single || s.gpu_pair_margin_set) ? s.gpu_pair_margin : 1.0;
   const double cost = s.gpu_pair_cost;
-  std::vector<Block> blocks;
-  int open[64];
-  for (int& b : open) b = -1;
-  auto close = [&](int q) {
-    const int b = open[q];
-    if (b < 0) return;
-    const Block& blk = blocks[static_cast<size_t>(b)];
-    open[blk.q0] = -1;
-    if (blk.q1 >= 0) open[blk.q1] = -1;
-  };
-  for (size_t i = 0; i < run.size(); ++i) {
+  const std::vector<blk::PairBlock> blocks = blk::pair_blocks(run.size(), [&](uint64_t i) {
     const Op& op = run[i];
     const uint64_t w = touched(op);
+    blk::PairRole role;
     const bool qualifies = !conditioned(op) && op.kind <= kSwap && std::popcount(w) <= 2 &&
                            !(op.kind == kPhase && op.mask == 0);
-    if (!qualifies) {
-      if (op.kind > kSwap || conditioned(op)) {
-        for (int q = 0; q < 64; ++q) close(q);
-      } else {
-        for (uint64_t x = w; x; x &= x - 1) close(std::countr_zero(x));
-      }
-      continue;
-    }
-    if (std::popcount(w) == 2) {
-      const int K = std::countr_zero(w), I = 63 - std::countl_zero(w);
-      if (open[K] >= 0 && open[K] == open[I]) {
-        blocks[static_cast<size_t>(open[K])].ops.push_back(i);
-        continue;
-      }
-      for (int q : {K, I})
-        if (open[q] >= 0 && blocks[static_cast<size_t>(open[q])].q1 >= 0) close(q);
-      Block blk;
-      blk.q0 = K;
-      blk.q1 = I;
-      blk.position = i;
-      for (int q : {K, I}) {
-        if (open[q] < 0) continue;
-        Block& single_block = blocks[static_cast<size_t>(open[q])];
-        single_block.consumed = true;
-        blk.ops.insert(blk.ops.end(), single_block.ops.begin(), single_block.ops.end());
-        open[q] = -1;
-      }
-      blk.ops.push_back(i);
-      blocks.push_back(std::move(blk));
-      open[K] = open[I] = static_cast<int>(blocks.size() - 1);
-    } else {
-      const int K = std::countr_zero(w);
-      if (open[K] < 0) {
-        Block blk;
-        blk.q0 = K;
-        blk.position = i;
-        blocks.push_back(std::move(blk));
-        open[K] = static_cast<int>(blocks.size() - 1);
-      }
-      blocks[static_cast<size_t>(open[K])].ops.push_back(i);
-    }
-  }
+    if (qualifies) role.joins = w;
+    else if (op.kind > kSwap || conditioned(op)) role.ends_all = true;
+    else role.ends = w;
+    return role;
+  });
 
   std::vector<Kept> kept(blocks.size(), Kept::none);
   std::vector<std::vector<Op>> replacement(blocks.size());
@@ -155,7 +88,7 @@ void merge_pairs(std::vector<Op>& run, int n, bool single) {
   std::vector<bool> block_real(blocks.size(), false);
   bool any_pair = false;
   for (size_t b = 0; b < blocks.size(); ++b) {
-    const Block& blk = blocks[b];
+    const blk::PairBlock& blk = blocks[b];
     if (blk.consumed || blk.q1 < 0 || blk.ops.size() < 2) continue;
     bool diag = true;
     double sum = 0;
@@ -167,14 +100,7 @@ void merge_pairs(std::vector<Op>& run, int n, bool single) {
     if (diag || (n < s.gpu_pair_diag_min && sum <= 0.6 * cost)) continue;
     std::array<cplx, 16> M{};
     for (int d = 0; d < 4; ++d) M[5 * d] = 1.0;
-    for (size_t k : blk.ops) {
-      const std::array<cplx, 16> A = pair_matrix(run[k], blk.q0, blk.q1);
-      std::array<cplx, 16> P{};
-      for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-          for (int x = 0; x < 4; ++x) P[4 * r + c] += A[4 * r + x] * M[4 * x + c];
-      M = P;
-    }
+    for (size_t k : blk.ops) M = blk::product(pair_matrix(run[k], blk.q0, blk.q1), M);
     bool diagonal = true;
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c)
