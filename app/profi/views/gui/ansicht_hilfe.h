@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/application.h>
+#include <gtkmm/label.h>
+#include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
 namespace ansicht_test {
@@ -37,6 +39,15 @@ inline bool warteBis(const std::function<bool()>& bedingung, int ms = 20000) {
   }
   g_source_remove(wecker);
   return erfuellt;
+}
+
+// Texts of the labels below `w` that are on screen.
+inline std::string sichtbareTexte(Gtk::Widget& w) {
+  if (!w.get_mapped()) return "";
+  std::string alle;
+  if (auto* l = dynamic_cast<Gtk::Label*>(&w)) alle += l->get_text() + "\n";
+  for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) alle += sichtbareTexte(*k);
+  return alle;
 }
 
 // Runs the main loop for `ms`.

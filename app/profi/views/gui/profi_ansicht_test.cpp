@@ -21,14 +21,7 @@ namespace {
 
 using ansicht_test::warteBis;
 
-// Texts of the labels below `w` that are on screen.
-std::string sichtbareTexte(Gtk::Widget& w) {
-  if (!w.get_mapped()) return "";
-  std::string alle;
-  if (auto* l = dynamic_cast<Gtk::Label*>(&w)) alle += l->get_text() + "\n";
-  for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) alle += sichtbareTexte(*k);
-  return alle;
-}
+using ansicht_test::sichtbareTexte;
 
 bool zeigt(Gtk::Widget& w, const std::string& text) { return sichtbareTexte(w).find(text) != std::string::npos; }
 

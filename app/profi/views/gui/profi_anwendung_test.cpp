@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/menubutton.h>
 
+#include "ansicht_hilfe.h"
 #include "gui_hilfe.h"
 #include "profi/profi.h"
 #include "profi/views/profi_ansicht.h"
@@ -20,14 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using profi::ansicht::ErgebnisBereich;
 
-// Texts of the labels below `w` that are on screen.
-std::string sichtbareTexte(Gtk::Widget& w) {
-  if (!w.get_mapped()) return "";
-  std::string alle;
-  if (auto* l = dynamic_cast<Gtk::Label*>(&w)) alle += l->get_text() + "\n";
-  for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) alle += sichtbareTexte(*k);
-  return alle;
-}
+using ansicht_test::sichtbareTexte;
 
 std::string lies(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
