@@ -1,34 +1,112 @@
 #include "profi/meldungen.h"
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
 #include <gtest/gtest.h>
+
+#include "profi/gatter_tabelle.h"
 
 namespace ProfiRechner {
 namespace {
 
-TEST(QasmDeutsch, LinePrefixAndPhrasesInTableOrder) {
+namespace fs = std::filesystem;
+
+// The library's error texts reach the application with every byte outside printable ASCII blanked.
+std::string wieGemeldet(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) c = ' ';
+  return text;
+}
+
+TEST(Meldungen, LeserUndKernMitIhrenWerten) {
   const struct {
     const char* englisch;
     const char* deutsch;
   } faelle[] = {
-      {"OpenQASM line 7: unknown gate 'foo'", "Zeile 7: unbekanntes Gatter 'foo'"},
-      {"OpenQASM line 12: index out of range for q", "Zeile 12: Index außerhalb des Bereichs bei q"},
-      {"index out of range", "Index außerhalb des Bereichs"},
-      {"OpenQASM line 3: reset is not supported", "Zeile 3: reset geht nicht"},
-      {"opaque not supported", "opaque geht nicht"},
-      {"OpenQASM line 2: expected ';' but missing", "Zeile 2: erwartet ';' but fehlt:"},
-      {"OpenQASM line 4: conditions on registers with more than one bit are not supported; use a single bit",
-       "Zeile 4: Bedingungen auf Registern mit mehr als einem Bit gehen nicht; nimm ein einzelnes Bit"},
-      {"OpenQASM line 5: nested conditions are not supported", "Zeile 5: verschachtelte Bedingungen gehen nicht"},
-      {"measure: quantum and classical operands differ in size",
-       "measure: Quanten- und klassischer Teil sind verschieden groß"},
-      {"unknown gate a, unknown gate b", "unbekanntes Gatter a, unbekanntes Gatter b"},
-      // Only a prefix at the very start with digits, colon and blank is rewritten.
-      {"OpenQASM line x: declared twice", "OpenQASM line x: doppelt angelegt"},
-      {"at OpenQASM line 3: more than 60 qubits", "at OpenQASM line 3: mehr als 60 Qubits"},
-      {"OpenQASM line 9:missing", "OpenQASM line 9:fehlt:"},
-      {"Unknown Gate", "Unknown Gate"},  // case-sensitive
+      {"OpenQASM line 7: unknown gate 'foo'", "Zeile 7: Unbekanntes Gatter „foo“."},
+      {"OpenQASM line 2: register 'q' declared twice", "Zeile 2: Das Register „q“ ist doppelt angelegt."},
+      {"OpenQASM line 3: gate 'rx' expects 1 parameter(s)", "Zeile 3: Das Gatter „rx“ braucht 1 Parameter."},
+      {"OpenQASM line 3: gate 'cx' expects 2 qubit(s)", "Zeile 3: Das Gatter „cx“ braucht 2 Qubit-Argumente."},
+      {"OpenQASM line 5: 'opaque' is not supported by the Phasenhof OpenQASM reader",
+       "Zeile 5: „opaque“ kennt der OpenQASM-Leser von Phasenhof nicht."},
+      {"OpenQASM line 1: unexpected character '#'", "Zeile 1: Unerwartetes Zeichen „#“."},
+      {"OpenQASM line 1: file must start with OPENQASM 2.0; or OPENQASM 3;",
+       "Zeile 1: Die Datei muss mit „OPENQASM 2.0;“ oder „OPENQASM 3;“ beginnen."},
+      {"OpenQASM line 4: expected ';'", "Zeile 4: Erwartet: „;“."},
+      {"OpenQASM line 12: index out of range for 'q'", "Zeile 12: Index außerhalb des Bereichs bei „q“."},
+      {"OpenQASM line 12: index out of range", "Zeile 12: Index außerhalb des Bereichs."},
+      {"OpenQASM line 6: number out of range", "Zeile 6: Die Zahl ist zu groß."},
+      {"Repeated wire", "Ein Gatter nennt dasselbe Qubit zweimal."},
+      {"Cancelled", "Abgebrochen."},
+      {"Dynamic/noisy programs return samples, not a fictitious pure state or expectation",
+       "Programme mit Messung mittendrin oder Rauschen liefern nur Stichproben, keinen Zustand und keine "
+       "Erwartungswerte."},
+      {"GPU: state buffer of 512 MiB", "Der Grafikchip meldet einen Fehler (state buffer of 512 MiB)."},
+      {"Frame: fixed outcome not  1", "Interner Fehler im Rechenkern: Rahmen-Verfahren (fixed outcome not  1)."},
+      // Nothing half translated: unknown texts stay whole behind one German lead.
+      {"Something new", "Der Rechenkern meldet: Something new"},
+      {"OpenQASM line 9: something new", "Der Rechenkern meldet: OpenQASM line 9: something new"},
+      {"Repeated wire ", "Der Rechenkern meldet: Repeated wire "},
+      {"repeated wire", "Der Rechenkern meldet: repeated wire"},
+      {"", "Der Rechenkern meldet: "},
   };
-  for (const auto& f : faelle) EXPECT_EQ(qasmDeutsch(f.englisch), f.deutsch) << f.englisch;
+  for (const auto& f : faelle) EXPECT_EQ(deutsch(f.englisch), f.deutsch) << f.englisch;
+  EXPECT_EQ(uebersetzt("Unknown instruction"), "Unbekanntes Gatter. Erlaubt sind " + ProgrammLeser::erlaubteGatter() + ".");
+  EXPECT_EQ(deutsch(wieGemeldet("Netz: nur unitäre Gatter ohne Messung, Reset oder Rauschen")),
+            "Tensornetz: nur unitäre Gatter ohne Messung, Reset oder Rauschen.");
+}
+
+TEST(Meldungen, DeutscheTexteHabenKeinEnglischMehr) {
+  // Each German text is complete: no pattern placeholder left over, no English reader phrase inside.
+  for (const Meldung& m : meldungen()) {
+    EXPECT_EQ(std::string(m.deutsch).find("{}"), std::string::npos) << m.englisch;
+    for (const char* wort : {" expected", " not supported", "unknown ", " missing"})
+      EXPECT_EQ(std::string(m.deutsch).find(wort), std::string::npos) << m.deutsch;
+  }
+}
+
+// Every message the library's sources raise has a row: the first text of each fail, refuse, fehler, throw
+// and error_json call starts a row's pattern. A new message without a row fails here.
+TEST(Meldungen, JedeMeldungDerBibliothekHatEineZeile) {
+  const fs::path lib = fs::path(PH_TESTDATA) / ".." / "lib";
+  ASSERT_TRUE(fs::is_directory(lib)) << lib;
+  const std::regex aufruf(
+      R"re((?:\bfail|\brefuse|\bfehler|throw std::\w+|error_json|setting_error_ =)\s*\(?(?:[^;"]*?,\s*)?(?:std::string\()?"((?:[^"\\]|\\.)*)")re");
+  std::set<std::string> gefunden;
+  size_t dateien = 0;
+  for (const auto& e : fs::recursive_directory_iterator(lib)) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name.find("_test") != std::string::npos || name.find("_testing") != std::string::npos)
+      continue;
+    if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
+    ++dateien;
+    std::ifstream f(e.path());
+    std::stringstream s;
+    s << f.rdbuf();
+    const std::string text = s.str();
+    for (std::sregex_iterator it(text.begin(), text.end(), aufruf), ende; it != ende; ++it) {
+      std::string kopf = (*it)[1];
+      if (kopf.starts_with("OpenQASM line ")) continue;          // the reader's line prefix
+      if (name == "phm.cpp" && !kopf.starts_with("GPU")) kopf = "GPU: " + kopf;  // its fail adds the prefix
+      gefunden.insert(wieGemeldet(kopf));
+    }
+  }
+  EXPECT_GT(dateien, 50u);
+  EXPECT_GT(gefunden.size(), 120u);
+  for (const std::string& kopf : gefunden) {
+    bool hat = false;
+    for (const Meldung& m : meldungen()) {
+      const std::string muster = wieGemeldet(std::string(m.englisch));
+      const std::string fest = muster.substr(0, muster.find("{}"));
+      // The call's first text starts the pattern, or the pattern's fixed head starts the call's text.
+      if (muster.starts_with(kopf) || (!fest.empty() && kopf.starts_with(fest))) hat = true;
+    }
+    EXPECT_TRUE(hat) << "no row for the library message \"" << kopf << "\"";
+  }
 }
 
 TEST(ZeileAus, FirstLineNumberAnywhere) {
@@ -45,20 +123,6 @@ TEST(ZeileAus, FirstLineNumberAnywhere) {
       {"deadline 5", 5},  // the regular expression has no word boundary
   };
   for (const auto& f : faelle) EXPECT_EQ(zeileAus(f.text), f.zeile) << f.text;
-}
-
-TEST(Uebersetzt, WholeTextsOnly) {
-  EXPECT_EQ(uebersetzt("Repeated wire"), "Ein Gatter nennt dasselbe Qubit zweimal.");
-  EXPECT_EQ(uebersetzt("Work budget exceeded"),
-            "Die Schaltung ist für den Prozessor zu groß. Stell das Gerät auf „automatisch“ oder „Grafikchip“.");
-  EXPECT_EQ(uebersetzt("The state is too large for the graphics memory of this Mac"),
-            "Der Zustand passt nicht in den Speicher dieses Rechners. Versuch einfache Genauigkeit oder weniger "
-            "Qubits.");
-  EXPECT_EQ(uebersetzt("Unknown instruction"),
-            "Unbekanntes Gatter. Erlaubt sind H, X, Y, Z, S, SDG, T, TDG, SX, SXDG, RX, RY, RZ, P, U, CX, CY, CZ, "
-            "SWAP, CP, CCX, M, RESET, IF.");
-  for (const char* gleich : {"Cancelled", "Repeated wire ", "repeated wire", "", "Unknown instruction: FOO"})
-    EXPECT_EQ(uebersetzt(gleich), gleich);
 }
 
 }  // namespace

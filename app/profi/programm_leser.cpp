@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <numbers>
 
+#include "profi/gatter_tabelle.h"
 #include "profi/profi_fehler.h"
 #include "profi/vorbereiten.h"
 
@@ -13,14 +15,11 @@ namespace ProgrammLeser {
 const Formtabelle& form() {
   // Never destroyed: readings run on pool threads, and one may still be reading when the process exits
   // and destroys its statics.
-  static const Formtabelle& tabelle = *new Formtabelle{
-      {"I", {1, 0}},    {"H", {1, 0}},     {"X", {1, 0}},       {"Y", {1, 0}},         {"Z", {1, 0}},
-      {"S", {1, 0}},    {"SDG", {1, 0}},   {"T", {1, 0}},       {"TDG", {1, 0}},       {"SX", {1, 0}},
-      {"SXDG", {1, 0}}, {"RESET", {1, 0}}, {"RX", {1, 1}},      {"RY", {1, 1}},        {"RZ", {1, 1}},
-      {"P", {1, 1}},    {"U", {1, 3}},     {"BITFLIP", {1, 1}}, {"PHASEFLIP", {1, 1}}, {"DAMP", {1, 1}},
-      {"CX", {2, 0}},   {"CY", {2, 0}},    {"CZ", {2, 0}},      {"SWAP", {2, 0}},      {"CP", {2, 1}},
-      {"M", {2, 0}},    {"CCX", {3, 0}},   {"XXZ", {2, 2}},     {"MARK", {0, 0}},      {"DIFFUSE", {0, 0}},
-  };
+  static const Formtabelle& tabelle = *new Formtabelle([] {
+    Formtabelle t;
+    for (const GatterArt& a : gatterTabelle()) t.emplace(std::string(a.name), Form{a.qubits, a.parameter});
+    return t;
+  }());
   return tabelle;
 }
 
@@ -84,6 +83,7 @@ Programmansicht ansicht(const Vorbereitet& programm) {
   v.qubits = n;
   // frei[w]: the first column in which wire w is still free.
   std::vector<int> frei(static_cast<size_t>(std::max(n, 1)), 0);
+  std::map<long long, int> bitFrei;  // the same for classical bits
   bool dyn = false;
   const auto& formen = form();
 
@@ -135,8 +135,17 @@ Programmansicht ansicht(const Vorbereitet& programm) {
       lo = *kleinst;
       hi = *groesst;
     }
-    g.spalte = *std::max_element(frei.begin() + lo, frei.begin() + hi + 1);
-    std::fill(frei.begin() + lo, frei.begin() + hi + 1, g.spalte + 1);
+    // A conditioned gate keeps the wire above it free in its column: its condition label stands there.
+    const int von = g.bedingung && lo > 0 ? lo - 1 : lo;
+    g.spalte = *std::max_element(frei.begin() + von, frei.begin() + hi + 1);
+    // Classical bits are wires too: a measurement into bit b and a gate conditioned on b come after every
+    // earlier instruction that writes or reads b.
+    std::optional<long long> bit = g.name == "M" ? g.bit : std::nullopt;
+    for (const std::optional<long long>& b : {bit, g.bedingung ? std::optional(g.bedingung->bit) : std::nullopt})
+      if (b) g.spalte = std::max(g.spalte, bitFrei[*b]);
+    std::fill(frei.begin() + von, frei.begin() + hi + 1, g.spalte + 1);
+    for (const std::optional<long long>& b : {bit, g.bedingung ? std::optional(g.bedingung->bit) : std::nullopt})
+      if (b) bitFrei[*b] = g.spalte + 1;
     v.gatter.push_back(std::move(g));
   }
   v.spalten = *std::max_element(frei.begin(), frei.end());

@@ -71,7 +71,10 @@ inline constexpr const char* kZuVieleQubits = "Höchstens 60 Qubits.";
 // Reads a program text; any refusal of the preparation comes back as the empty view with `fehler`.
 Programmansicht lesen(std::string_view text, ProgrammFormat format);
 
-// The view of an already prepared program (the columns and gates `lesen` builds after preparing).
+// The view of an already prepared program (the columns and gates `lesen` builds after preparing). A gate
+// takes the first column after every earlier gate on the wires it spans; classical bits count as wires (a
+// measurement into a bit and a gate conditioned on it come after every earlier use of that bit), and a
+// conditioned gate also keeps the wire above it free for its label.
 Programmansicht ansicht(const Vorbereitet& programm);
 
 // An angle in radians as degrees for people: the user's decimal separator and grouping, at most one

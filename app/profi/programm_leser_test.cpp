@@ -41,6 +41,13 @@ TEST(ProgrammLeser, ColumnsFollowTheSpanOfEachGate) {
       {"QUBITS 3\nFOO 1\nH -1\nH 1\n", {"H@0"}, 1},
       // Too few words: skipped. An operand that is no number is dropped, the gate stays (on wire 0).
       {"QUBITS 2\nRX 1\nH a\nX 0\n", {"H@0", "X@1"}, 2},
+      // Classical bits are wires: a gate conditioned on a bit comes after the measurement that writes it,
+      // a measurement into a bit after the gates that read it; a conditioned gate keeps the wire above free.
+      {"QUBITS 2\nH 0\nM 0 0\nIF 0 1 X 1\nM 1 1\n", {"H@0", "M@1", "X@2", "M@3"}, 4},
+      {"QUBITS 3\nM 2 0\nIF 0 1 X 0\n", {"M@0", "X@1"}, 2},
+      {"QUBITS 3\nIF 1 1 X 0\nM 2 1\n", {"X@0", "M@1"}, 2},
+      {"QUBITS 3\nM 0 0\nM 1 1\nIF 1 0 Z 2\n", {"M@0", "M@0", "Z@1"}, 2},
+      {"QUBITS 3\nH 1\nIF 0 1 X 2\n", {"H@0", "X@1"}, 2},
   };
   for (const Fall& f : faelle) {
     const Programmansicht v = eigen(f.text);
@@ -89,7 +96,7 @@ TEST(ProgrammLeser, RefusedProgramsGiveTheEmptyViewWithTheReason) {
   };
   const Fall faelle[] = {
       {"", "Das Programm ist leer. Schreib zum Beispiel „QUBITS 2“, „H 0“ und „CX 0 1“."},
-      {"QUBITS 3\nH 7\n", "Qubit 7 liegt außerhalb von QUBITS 3."},
+      {"QUBITS 3\nH 7\n", "Zeile 2: Qubit 7 liegt außerhalb von QUBITS 3."},
       {"QUBITS zwei\n", "Zeile 1: „QUBITS“ braucht eine Zahl."},
       // Wider than any run: no wire list of that size is ever made.
       {"QUBITS 99999999999\nH 0\nMARK 1\n", "Höchstens 60 Qubits."},

@@ -61,7 +61,7 @@ std::pair<Lauf, std::optional<std::vector<uint8_t>>> rechnen(Lauf lauf) {
 
   Vorbereitet v;
   try {
-    v = vorbereiten(lauf.text, lauf.format);
+    v = vorbereiten(lauf.text, lauf.format, true);
   } catch (const ProfiFehler& e) {
     lauf.fehler = e.text;
     lauf.fehlerZeile = e.zeile;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "profi/gatter_tabelle.h"
 #include "profi/profi_fehler.h"
 #include "profi/programm_leser.h"
 #include "profi/vorbereiten.h"
@@ -57,22 +58,6 @@ std::vector<Quellzeile> quellzeilen(std::string_view text) {
     aus.push_back({nummer, zeile});
   }
   return aus;
-}
-
-const std::unordered_map<std::string_view, std::string_view>& ohneParameter() {
-  static const std::unordered_map<std::string_view, std::string_view> namen = {
-      {"I", "id"},    {"H", "h"},   {"X", "x"},       {"Y", "y"},     {"Z", "z"},       {"S", "s"},
-      {"SDG", "sdg"}, {"T", "t"},   {"TDG", "tdg"},   {"SX", "sx"},   {"SXDG", "sxdg"}, {"CX", "cx"},
-      {"CY", "cy"},   {"CZ", "cz"}, {"SWAP", "swap"}, {"CCX", "ccx"},
-  };
-  return namen;
-}
-
-const std::unordered_map<std::string_view, std::string_view>& mitParametern() {
-  static const std::unordered_map<std::string_view, std::string_view> namen = {
-      {"RX", "rx"}, {"RY", "ry"}, {"RZ", "rz"}, {"P", "p"}, {"CP", "cp"}, {"U", "u"},
-  };
-  return namen;
 }
 
 std::string operanden(const Gatter& g) {
@@ -147,22 +132,21 @@ std::string nachOpenQASM(std::string_view eigen) {
     const Gatter* g = nachZeile[k];
     if (g == nullptr) throw nichtUmschreibbar(k);
     std::string a;
-    if (const auto it = ohneParameter().find(g->name); it != ohneParameter().end()) {
-      a = std::string(it->second) + " " + operanden(*g) + ";";
-    } else if (const auto it = mitParametern().find(g->name); it != mitParametern().end()) {
-      a = std::string(it->second) + "(" + parameter(g->winkel) + ") " + operanden(*g) + ";";
+    const GatterArt* art = gatterArt(g->name);
+    if (g->name == "M") {
+      const int q = g->qubits.empty() ? 0 : g->qubits[0];
+      const long long b = g->bit.value_or(q);
+      a = "measure q[" + ganzeZahlText(q) + "] -> b" + ganzeZahlText(b) + "[0];";
+    } else if (art && !art->qasm.empty() && art->parameter == 0) {
+      a = std::string(art->qasm) + " " + operanden(*g) + ";";
+    } else if (art && !art->qasm.empty()) {
+      a = std::string(art->qasm) + "(" + parameter(g->winkel) + ") " + operanden(*g) + ";";
     } else if (g->name == "XXZ") {
       if (g->winkel.size() == 2) {
         const std::string ops = operanden(*g), theta = zahl(g->winkel[0]);
         a = "rxx(" + theta + ") " + ops + "; ryy(" + theta + ") " + ops + "; rzz(" +
             zahl(g->winkel[0] * g->winkel[1]) + ") " + ops + ";";
       }
-    } else if (g->name == "M") {
-      const int q = g->qubits.empty() ? 0 : g->qubits[0];
-      const long long b = g->bit.value_or(q);
-      a = "measure q[" + ganzeZahlText(q) + "] -> b" + ganzeZahlText(b) + "[0];";
-    } else if (g->name == "RESET") {
-      a = "reset " + operanden(*g) + ";";
     } else {
       throw ProfiFehler(
           "„" + g->name +

@@ -1,13 +1,16 @@
 #include "profi/vorbereiten.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "kern/kern.h"
+#include "profi/gatter_tabelle.h"
 #include "profi/meldungen.h"
+#include "profi/programm_leser.h"
 #include "profi/profi_fehler.h"
 
 namespace ProfiRechner {
@@ -34,22 +37,22 @@ std::optional<int64_t> ganzzahl(std::string_view wort) {
   return wert;
 }
 
-// The words of an instruction (after its name) that name qubits.
+// The words of an instruction (after its name) that name qubits: by its shape in the gate table; all of
+// them for a name outside it.
 Woerter qubitWoerter(const std::string& name, Woerter args) {
   const size_t n = args.size();
-  if (name == "M") return args.first(std::min<size_t>(n, 1));
-  if (name == "RX" || name == "RY" || name == "RZ" || name == "P" || name == "CP" || name == "BITFLIP" ||
-      name == "PHASEFLIP" || name == "DAMP")
-    return args.first(n >= 1 ? n - 1 : 0);
-  if (name == "U") return args.first(n >= 3 ? n - 3 : 0);
-  if (name == "XXZ") return args.first(std::min<size_t>(n, 2));
-  if (name == "MARK" || name == "DIFFUSE") return {};
   if (name == "IF") {
     // IF <bit> <value> <instruction...>: the qubits of the inner instruction.
     if (n < 3) return {};
     return qubitWoerter(gross(args[2]), args.subspan(3));
   }
-  return args;
+  const ProgrammLeser::GatterArt* art = ProgrammLeser::gatterArt(name);
+  if (!art) return args;
+  if (name == "M") return args.first(std::min<size_t>(n, 1));  // then the classical bit
+  if (name == "XXZ") return args.first(std::min<size_t>(n, 2));
+  if (art->qubits == 0) return {};
+  const size_t p = static_cast<size_t>(art->parameter);
+  return args.first(n >= p ? n - p : 0);  // the parameters stand last
 }
 
 std::vector<std::string> woerter(std::string_view zeile) {
@@ -70,10 +73,66 @@ std::string_view gestutzt(std::string_view zeile) {
   return zeile;
 }
 
-Vorbereitet eigenesFormat(std::string_view text) {
+// What the library would refuse in one passed-on line, in German, checked here because only here the
+// editor line is known: an unknown name, missing, unreadable or extra operands, a qubit outside the count,
+// a repeated qubit, an unusable angle or probability, a condition the library does not take.
+std::optional<std::string> zeilenFehler(const std::string& zeile, int64_t qubits) {
+  // The library separates words at any white space.
+  std::string getrennt = zeile;
+  for (char& c : getrennt)
+    if (c == '\t' || c == '\v' || c == '\f' || c == '\r') c = ' ';
+  const std::vector<std::string> w = woerter(getrennt);
+  Woerter rest = Woerter(w).subspan(1);
+  std::string name = w[0];
+  if (name == "IF") {
+    const std::optional<int64_t> bit = rest.size() >= 1 ? ganzzahl(rest[0]) : std::nullopt;
+    const std::optional<int64_t> wert = rest.size() >= 2 ? ganzzahl(rest[1]) : std::nullopt;
+    if (!bit || !wert || rest.size() < 3 || *bit < 0 || *bit >= qubits || (*wert != 0 && *wert != 1))
+      return deutsch("Invalid condition");
+    name = rest[2];
+    rest = rest.subspan(3);
+  }
+  const ProgrammLeser::GatterArt* art = ProgrammLeser::gatterArt(name);
+  if (!art) return "Unbekanntes Gatter „" + name + "“. Erlaubt sind " + ProgrammLeser::erlaubteGatter() + ".";
+  if (name == "MARK") {
+    const std::optional<int64_t> zustand = rest.empty() ? std::nullopt : ganzzahl(rest[0]);
+    if (!zustand || *zustand < 0) return deutsch("Invalid marked state");
+    if (qubits < 63 && *zustand >= (int64_t{1} << qubits)) return deutsch("Marked state out of range");
+    rest = rest.subspan(1);
+  }
+  const size_t noetig = static_cast<size_t>(art->qubits + art->parameter);
+  if (rest.size() < noetig) return deutsch("Missing or invalid instruction argument");
+  if (rest.size() > noetig) return deutsch("Extra instruction argument");
+  std::vector<int64_t> draehte;
+  for (int i = 0; i < art->qubits; ++i) {
+    const std::optional<int64_t> q = ganzzahl(rest[static_cast<size_t>(i)]);
+    if (!q) return deutsch("Missing or invalid instruction argument");
+    draehte.push_back(*q);
+  }
+  // M names a qubit and a classical bit; the bit is checked like a qubit, as the library does.
+  for (int64_t q : draehte)
+    if (q < 0 || q >= qubits)
+      return "Qubit " + std::to_string(q) + " liegt außerhalb von QUBITS " + std::to_string(qubits) + ".";
+  if (name != "M")
+    for (size_t i = 0; i < draehte.size(); ++i)
+      for (size_t j = i + 1; j < draehte.size(); ++j)
+        if (draehte[i] == draehte[j]) return deutsch("Repeated wire");
+  for (int i = art->qubits; i < art->qubits + art->parameter; ++i) {
+    const std::optional<double> p = ProgrammLeser::kommazahl(rest[static_cast<size_t>(i)]);
+    if (!p) return deutsch("Missing or invalid instruction argument");
+    if (!std::isfinite(*p) || std::fabs(*p) > 1e6) return deutsch("Invalid angle");
+    const bool rauschen = name == "BITFLIP" || name == "PHASEFLIP" || name == "DAMP";
+    if (rauschen && !(*p >= 0.0 && *p <= 1.0))
+      return deutsch("Noise probability must be 0..1");
+  }
+  return std::nullopt;
+}
+
+Vorbereitet eigenesFormat(std::string_view text, bool jedeZeile) {
   Vorbereitet ergebnis;
+  std::vector<int64_t> quellen;  // the editor line of each passed-on line
   std::optional<int64_t> erklaert;
-  int64_t groesster = -1;
+  int64_t groesster = -1, groessterZeile = 0;  // the largest qubit index and its first line
   int64_t k = 0;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -101,11 +160,19 @@ Vorbereitet eigenesFormat(std::string_view text) {
     if (name == "M" || name == "RESET" || name == "IF") ergebnis.dynamisch = true;
     const Woerter args = Woerter(w).subspan(1);
     for (const std::string& wort : qubitWoerter(name, args)) {
-      if (const auto index = ganzzahl(wort); index && *index > groesster) groesster = *index;
+      if (const auto index = ganzzahl(wort); index && *index > groesster) {
+        groesster = *index;
+        groessterZeile = k;
+      }
     }
+    if (name == "OPENQASM")
+      throw ProfiFehler("Zeile " + std::to_string(k) +
+                            ": Das ist ein OpenQASM-Programm. Stell das Format oben auf „OpenQASM“.",
+                        k);
     std::string weiter = name;
     for (const std::string& wort : args) weiter += " " + wort;
     ergebnis.zeilen.push_back(std::move(weiter));
+    quellen.push_back(k);
   }
 
   // Without a QUBITS line the count is the largest index + 1; at the top of the range it stays there, and
@@ -116,8 +183,13 @@ Vorbereitet eigenesFormat(std::string_view text) {
   if (anzahl < 1)
     throw ProfiFehler("Das Programm ist leer. Schreib zum Beispiel „QUBITS 2“, „H 0“ und „CX 0 1“.");
   if (groesster >= anzahl)
-    throw ProfiFehler("Qubit " + std::to_string(groesster) + " liegt außerhalb von QUBITS " +
-                      std::to_string(anzahl) + ".");
+    throw ProfiFehler("Zeile " + std::to_string(groessterZeile) + ": Qubit " + std::to_string(groesster) +
+                          " liegt außerhalb von QUBITS " + std::to_string(anzahl) + ".",
+                      groessterZeile);
+  for (size_t i = 0; jedeZeile && i < ergebnis.zeilen.size(); ++i) {
+    if (std::optional<std::string> fehler = zeilenFehler(ergebnis.zeilen[i], anzahl))
+      throw ProfiFehler("Zeile " + std::to_string(quellen[i]) + ": " + *fehler, quellen[i]);
+  }
   ergebnis.qubits = anzahl;
   return ergebnis;
 }
@@ -133,11 +205,42 @@ std::optional<int64_t> ganzzahl(const nlohmann::json& wert) {
   return std::nullopt;
 }
 
+// The last line before line `zeile` that holds code (outside // comments), when it does not end a
+// statement or block itself; otherwise `zeile`.
+int64_t statementEnde(std::string_view text, int64_t zeile) {
+  int64_t k = 0, letzte = 0;
+  char zeichen = ';';
+  size_t pos = 0;
+  while (pos <= text.size() && ++k < zeile) {
+    const size_t ende = std::min(text.find('\n', pos), text.size());
+    std::string_view z = text.substr(pos, ende - pos);
+    pos = ende + 1;
+    z = gestutzt(z.substr(0, z.find("//")));
+    while (!z.empty() && z.back() == '\r') z = gestutzt(z.substr(0, z.size() - 1));
+    if (z.empty()) continue;
+    letzte = k;
+    zeichen = z.back();
+  }
+  if (k < zeile || letzte == 0 || zeichen == ';' || zeichen == '{' || zeichen == '}') return zeile;
+  return letzte;
+}
+
 Vorbereitet openQasm(std::string_view text) {
   const nlohmann::json antwort = Kern::qasm(text);
   if (const auto e = antwort.find("error"); e != antwort.end() && e->is_string()) {
     const std::string fehler = e->get<std::string>();
-    throw ProfiFehler(qasmDeutsch(fehler), zeileAus(fehler));
+    std::optional<int64_t> zeile = zeileAus(fehler);
+    std::string meldung = qasmDeutsch(fehler);
+    if (zeile && fehler.ends_with("expected ';'")) {
+      // The reader stands at the next statement's first word; the statement without its ";" ended on the
+      // last line before it that holds code.
+      const int64_t ende = statementEnde(text, *zeile);
+      if (ende != *zeile) {
+        meldung.replace(0, meldung.find(':'), "Zeile " + std::to_string(ende));
+        zeile = ende;
+      }
+    }
+    throw ProfiFehler(std::move(meldung), zeile);
   }
   const auto q = antwort.find("qubits");
   const auto p = antwort.find("program");
@@ -182,8 +285,8 @@ Vorbereitet openQasm(std::string_view text) {
 
 }  // namespace
 
-Vorbereitet vorbereiten(std::string_view text, ProgrammFormat format) {
-  return format == ProgrammFormat::eigen ? eigenesFormat(text) : openQasm(text);
+Vorbereitet vorbereiten(std::string_view text, ProgrammFormat format, bool jedeZeile) {
+  return format == ProgrammFormat::eigen ? eigenesFormat(text, jedeZeile) : openQasm(text);
 }
 
 }  // namespace ProfiRechner

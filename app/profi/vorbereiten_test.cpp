@@ -75,7 +75,7 @@ TEST(VorbereitenEigen, RefusesWithGermanTextAndLine) {
   const std::string leer = "Das Programm ist leer. Schreib zum Beispiel „QUBITS 2“, „H 0“ und „CX 0 1“.";
   const std::string zahl3 = "Zeile 3: „QUBITS“ braucht eine Zahl.";
   const Schlecht faelle[] = {
-      {"QUBITS 2\nCX 0 2", "Qubit 2 liegt außerhalb von QUBITS 2.", std::nullopt},
+      {"QUBITS 2\nCX 0 2", "Zeile 2: Qubit 2 liegt außerhalb von QUBITS 2.", 2},
       {"H 0\n\nQUBITS two", zahl3, 3},
       {"H 0\n\nQUBITS 0", zahl3, 3},
       {"H 0\n\nQUBITS 2 3", zahl3, 3},
@@ -88,8 +88,8 @@ TEST(VorbereitenEigen, RefusesWithGermanTextAndLine) {
       {"", leer, std::nullopt},
       {"MARK 3\nDIFFUSE", leer, std::nullopt},
       {"H -5", leer, std::nullopt},
-      {"H 9223372036854775807", "Qubit 9223372036854775807 liegt außerhalb von QUBITS 9223372036854775807.",
-       std::nullopt},
+      {"H 9223372036854775807",
+       "Zeile 1: Qubit 9223372036854775807 liegt außerhalb von QUBITS 9223372036854775807.", 1},
   };
   for (const Schlecht& f : faelle) pruefeFehler(f, ProgrammFormat::eigen);
   // A declared count with no instruction is a program, and "\r" before the line feed is no part of the count.
@@ -119,15 +119,20 @@ TEST(VorbereitenQasm, ReadsTheLibrarysAnswer) {
 
 TEST(VorbereitenQasm, ReaderErrorsComeBackInGermanWithTheirLine) {
   const std::string kopf = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\n";
-  try {
-    vorbereiten(kopf + "\n\n\nfoo q[0];\n", ProgrammFormat::qasm);
-    ADD_FAILURE() << "no error";
-  } catch (const ProfiFehler& e) {
-    EXPECT_EQ(e.text.rfind("Zeile 7: unbekanntes Gatter", 0), 0u) << e.text;
-    EXPECT_EQ(e.zeile, 7);
-  }
-  // The reader's own words where the table has none, with the line it names.
-  pruefeFehler({"OPENQASM 2.0;\n", "Zeile 2: no qubits declared", 2}, ProgrammFormat::qasm);
+  const Schlecht faelle[] = {
+      {kopf + "\n\n\nfoo q[0];\n", "Zeile 7: Unbekanntes Gatter „foo“.", 7},
+      {"OPENQASM 2.0;\n", "Zeile 2: Es sind keine Qubits angelegt.", 2},
+      {kopf + "qreg q[1];\n", "Zeile 4: Das Register „q“ ist doppelt angelegt.", 4},
+      {kopf + "rx q[0];\n", "Zeile 4: Das Gatter „rx“ braucht 1 Parameter.", 4},
+      {kopf + "# comment\n", "Zeile 4: Unerwartetes Zeichen „#“.", 4},
+      // A statement without its ";" is marked where it ends, not where the next one begins.
+      {"OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2]\nh q[0];\n", "Zeile 3: Erwartet: „;“.", 3},
+      {"OPENQASM 2.0;\nqreg q[2]   // two\n\n// gates\n  h q[0];\n", "Zeile 2: Erwartet: „;“.", 2},
+      {"OPENQASM 2.0;\nqreg q[2] h q[0];\n", "Zeile 2: Erwartet: „;“.", 2},
+      {kopf + "h q[0]\ncx q[0], q[1];\n", "Zeile 4: Erwartet: „,“ oder „;“.", 4},
+      {"qreg q[2];\n", "Zeile 1: Die Datei muss mit „OPENQASM 2.0;“ oder „OPENQASM 3;“ beginnen.", 1},
+  };
+  for (const Schlecht& f : faelle) pruefeFehler(f, ProgrammFormat::qasm);
 }
 
 }  // namespace

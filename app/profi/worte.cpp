@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "profi/gatter_tabelle.h"
+
 namespace ProgrammLeser {
 
 namespace {
@@ -38,74 +40,34 @@ std::string kleinAnfang(std::string s) {
 }  // namespace
 
 std::string wort(const Gatter& g, const Zahlform& zahlform) {
-  const std::string& n = g.name;
+  // A name outside the table is its own sentence.
+  const GatterArt* art = gatterArt(g.name);
   // Q0 is 0 when the gate has no operand at all: the diagram draws such a gate on wire 0.
   const std::string q0 = g.qubits.empty() ? "0" : ganzeZahlText(g.qubits[0]);
-  const std::string q1 = qubit(g, 1), q2 = qubit(g, 2);
-  const auto winkel = [&] { return g.winkel.empty() ? std::string("?°") : grad(g.winkel[0], zahlform); };
   std::string s;
-  if (n == "H")
-    s = "Münze schnippen (H) auf Qubit " + q0;
-  else if (n == "X")
-    s = "Umdrehen (X) auf Qubit " + q0;
-  else if (n == "Y")
-    s = "Umdrehen mit Phase (Y) auf Qubit " + q0;
-  else if (n == "Z")
-    s = "Phase umkehren (Z) auf Qubit " + q0;
-  else if (n == "S")
-    s = "Viertelphase (S) auf Qubit " + q0;
-  else if (n == "SDG")
-    s = "Viertelphase zurück (S†) auf Qubit " + q0;
-  else if (n == "T")
-    s = "Achtelphase (T) auf Qubit " + q0;
-  else if (n == "TDG")
-    s = "Achtelphase zurück (T†) auf Qubit " + q0;
-  else if (n == "SX")
-    s = "Halbes Umdrehen (√X) auf Qubit " + q0;
-  else if (n == "SXDG")
-    s = "Halbes Umdrehen zurück (√X†) auf Qubit " + q0;
-  else if (n == "I")
-    s = "Nichts tun (I) auf Qubit " + q0;
-  else if (n == "RX")
-    s = "Drehen um die X-Achse um " + winkel() + " (RX) auf Qubit " + q0;
-  else if (n == "RY")
-    s = "Drehen um die Y-Achse um " + winkel() + " (RY) auf Qubit " + q0;
-  else if (n == "RZ")
-    s = "Drehen um die Z-Achse um " + winkel() + " (RZ) auf Qubit " + q0;
-  else if (n == "P")
-    s = "Phase um " + winkel() + " (P) auf Qubit " + q0;
-  else if (n == "U")
-    s = "Allgemeine Drehung (U) auf Qubit " + q0;
-  else if (n == "CX")
-    s = "Wenn-dann (CX) von Qubit " + q0 + " auf Qubit " + q1;
-  else if (n == "CY")
-    s = "Wenn-dann mit Y (CY) von Qubit " + q0 + " auf Qubit " + q1;
-  else if (n == "CZ")
-    s = "Gemeinsame Phase (CZ) von Qubit " + q0 + " und " + q1;
-  else if (n == "CP")
-    s = "Gemeinsame Phase um " + winkel() + " (CP) von Qubit " + q0 + " und " + q1;
-  else if (n == "SWAP")
-    s = "Tauschen (SWAP) von Qubit " + q0 + " und " + q1;
-  else if (n == "CCX")
-    s = "Doppel-Wenn-dann (Toffoli) von Qubit " + q0 + " und " + q1 + " auf Qubit " + q2;
-  else if (n == "XXZ")
-    s = "Kopplung (XXZ) von Qubit " + q0 + " und " + q1;
-  else if (n == "M")
-    s = "Messen: Qubit " + q0 + " in Bit " + (g.bit ? ganzeZahlText(*g.bit) : q0);
-  else if (n == "RESET")
-    s = "Auf 0 zurücksetzen: Qubit " + q0;
-  else if (n == "BITFLIP")
-    s = "Rauschen: Qubit " + q0 + " klappt mit " + prozent(g) + " % um";
-  else if (n == "PHASEFLIP")
-    s = "Rauschen: Phase von Qubit " + q0 + " kippt mit " + prozent(g) + " %";
-  else if (n == "DAMP")
-    s = "Rauschen: Qubit " + q0 + " verliert Energie mit " + prozent(g) + " %";
-  else if (n == "MARK")
-    s = "Orakel: markiert den gesuchten Zustand";
-  else if (n == "DIFFUSE")
-    s = "Diffusion über alle Qubits";
-  else
-    s = n;
+  const std::string_view satz = art ? art->satz : std::string_view();
+  if (!art) s = g.name;
+  for (size_t i = 0; i < satz.size();) {
+    const size_t auf = satz.find('{', i);
+    s.append(satz.substr(i, auf == std::string_view::npos ? std::string_view::npos : auf - i));
+    if (auf == std::string_view::npos) break;
+    const size_t zu = satz.find('}', auf);
+    if (zu == std::string_view::npos) break;
+    const std::string_view feld = satz.substr(auf + 1, zu - auf - 1);
+    if (feld == "q0")
+      s += q0;
+    else if (feld == "q1")
+      s += qubit(g, 1);
+    else if (feld == "q2")
+      s += qubit(g, 2);
+    else if (feld == "winkel")
+      s += g.winkel.empty() ? std::string("?°") : grad(g.winkel[0], zahlform);
+    else if (feld == "prozent")
+      s += prozent(g);
+    else if (feld == "bit")
+      s += g.bit ? ganzeZahlText(*g.bit) : q0;
+    i = zu + 1;
+  }
   if (g.bedingung)
     return "Wenn Bit " + ganzeZahlText(g.bedingung->bit) + " = " + ganzeZahlText(g.bedingung->wert) + ": " +
            kleinAnfang(std::move(s));

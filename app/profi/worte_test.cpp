@@ -138,4 +138,14 @@ TEST(Worte, DynamicProgramsEndShotByShot) {
   EXPECT_EQ(m[1], "Jeder der 2.048 Schüsse wird einzeln gerechnet, mit den Messungen mittendrin.");
 }
 
+// The steps follow the classical bits too: the conditioned flip is described after the measurement.
+TEST(Worte, ConditionedStepComesAfterItsMeasurement) {
+  EXPECT_EQ(inWorten(eigen("QUBITS 2\nH 0\nM 0 0\nIF 0 1 X 1\nM 1 1\n"), 2048, 60, deutsch()),
+            (std::vector<std::string>{"Schritt 1: Münze schnippen (H) auf Qubit 0.",
+                                      "Schritt 2: Messen: Qubit 0 in Bit 0.",
+                                      "Schritt 3: Wenn Bit 0 = 1: umdrehen (X) auf Qubit 1.",
+                                      "Schritt 4: Messen: Qubit 1 in Bit 1.",
+                                      "Jeder der 2.048 Schüsse wird einzeln gerechnet, mit den Messungen mittendrin."}));
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <pango/pangocairo.h>
 
+#include "profi/gatter_tabelle.h"
+
 namespace schaltbild {
 namespace {
 
@@ -121,7 +123,7 @@ void gatterZeichnen(cairo_t* cr, const Gatter& g, const Farben& fa, const Zahlfo
   } else if ((n == "CP" || n == "CY") && q.size() >= 2) {
     linie(cr, mx, y(q[0]), mx, y(q[1]), 1.4, fa.marke);
     punkt(cr, mx, y(q[0]), fa);
-    gatterKasten(cr, mx, y(q[1]), n == "CP" ? "P" : "Y", n == "CP" ? winkel : std::nullopt, fa);
+    gatterKasten(cr, mx, y(q[1]), gatterText(n), n == "CP" ? winkel : std::nullopt, fa);
   } else if (n == "SWAP" && q.size() >= 2) {
     linie(cr, mx, y(q[0]), mx, y(q[1]), 1.4, fa.marke);
     for (int r : {q[0], q[1]}) {
@@ -133,9 +135,9 @@ void gatterZeichnen(cairo_t* cr, const Gatter& g, const Farben& fa, const Zahlfo
     auto [lo, hi] = std::minmax_element(q.begin(), q.end());
     double y0 = y(*lo), y1 = y(*hi);
     kasten(cr, mx - 18, y0 - 13, 36, y1 - y0 + 26, fa, false);
-    text(cr, n == "XXZ" ? "XXZ" : n == "MARK" ? "Or." : "Diff", mx, (y0 + y1) / 2, 9, true, fa.marke);
+    text(cr, gatterText(n), mx, (y0 + y1) / 2, 9, true, fa.marke);
   } else if (n == "M" && !q.empty()) {
-    gatterKasten(cr, mx, y(q[0]), "M", std::string("→b").append(ganzeZahlText(g.bit ? *g.bit : q[0])), fa);
+    gatterKasten(cr, mx, y(q[0]), gatterText(n), std::string("→b").append(ganzeZahlText(g.bit ? *g.bit : q[0])), fa);
   } else if (einer(n, {"BITFLIP", "PHASEFLIP", "DAMP"}) && !q.empty()) {
     gatterKasten(cr, mx, y(q[0]), gatterText(n), std::nullopt, fa, true);
   } else {
@@ -166,15 +168,8 @@ std::string beschriftung(const Programmansicht& p) {
 }
 
 std::string gatterText(const std::string& name) {
-  if (name == "SDG") return "S†";
-  if (name == "TDG") return "T†";
-  if (name == "SX") return "√X";
-  if (name == "SXDG") return "√X†";
-  if (name == "RESET") return "|0⟩";
-  if (name == "BITFLIP") return "BF";
-  if (name == "PHASEFLIP") return "PF";
-  if (name == "DAMP") return "AD";
-  return name;
+  const ProgrammLeser::GatterArt* art = ProgrammLeser::gatterArt(name);
+  return art && !art->symbol.empty() ? std::string(art->symbol) : name;
 }
 
 void zeichnen(cairo_t* cr, const Programmansicht& p, const Farben& farben, const Zahlform& zahlform,

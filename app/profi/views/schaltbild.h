@@ -50,7 +50,8 @@ std::optional<std::string> hinweis(const Programmansicht& p, const Zahlform& zah
 // "Schaltbild mit <qubits> Qubits und <gates> Gattern" (every gate counted).
 std::string beschriftung(const Programmansicht& p);
 
-// The label in a gate's box: "S†" for SDG, "|0⟩" for RESET, the name itself for most.
+// The label of a gate's box from the gate table: "S†" for SDG, "|0⟩" for RESET, the name itself for most
+// and for names outside the table.
 std::string gatterText(const std::string& name);
 
 struct Bereich {
