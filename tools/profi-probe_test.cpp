@@ -43,8 +43,8 @@ TEST(ProfiProbe, GermanErrorsAndTheirLineGoToStandardError) {
     std::string argumente, ausgabe;
   } faelle[] = {
       {"qubits_ohne_zahl.txt", "fehler: Zeile 4: „QUBITS“ braucht eine Zahl.\nzeile: 4\n"},
-      {"ausserhalb.txt", "fehler: Qubit 2 liegt außerhalb von QUBITS 2.\n"},
-      {"unbekanntes_gatter.qasm", "fehler: Zeile 5: unbekanntes Gatter"},
+      {"ausserhalb.txt", "fehler: Zeile 3: Qubit 2 liegt außerhalb von QUBITS 2.\nzeile: 3\n"},
+      {"unbekanntes_gatter.qasm", "fehler: Zeile 5: Unbekanntes Gatter"},
       // Read as the native format, an OpenQASM text names no qubit.
       {"bell.qasm --format eigen", "fehler: Das Programm ist leer."},
   };
@@ -85,7 +85,7 @@ TEST(ProfiProbe, RunsExportsAndKeepsAHistory) {
   EXPECT_EQ(nlohmann::json::parse(zustand.aus).size(), 2u);
   const Ergebnis falsch = starte(probe + " rechnen " + daten + "ausserhalb.txt 2>&1 >/dev/null");
   EXPECT_EQ(falsch.status, 1);
-  EXPECT_EQ(falsch.aus, "fehler: Qubit 2 liegt außerhalb von QUBITS 2.\n");
+  EXPECT_EQ(falsch.aus, "fehler: Zeile 3: Qubit 2 liegt außerhalb von QUBITS 2.\nzeile: 3\n");
   std::system(("rm -rf " + ordner + " " + ordner + "-b.npy " + ordner + "-b.csv").c_str());
 }
 
