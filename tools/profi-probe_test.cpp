@@ -45,8 +45,9 @@ TEST(ProfiProbe, GermanErrorsAndTheirLineGoToStandardError) {
       {"qubits_ohne_zahl.txt", "fehler: Zeile 4: „QUBITS“ braucht eine Zahl.\nzeile: 4\n"},
       {"ausserhalb.txt", "fehler: Zeile 3: Qubit 2 liegt außerhalb von QUBITS 2.\nzeile: 3\n"},
       {"unbekanntes_gatter.qasm", "fehler: Zeile 5: Unbekanntes Gatter"},
-      // Read as the native format, an OpenQASM text names no qubit.
-      {"bell.qasm --format eigen", "fehler: Das Programm ist leer."},
+      // Read as the native format, an OpenQASM text is told to switch the format.
+      {"bell.qasm --format eigen",
+       "fehler: Zeile 1: Das ist ein OpenQASM-Programm. Stell das Format oben auf „OpenQASM“.\nzeile: 1\n"},
   };
   for (const auto& f : faelle) {
     const Ergebnis e = starte(probe + " vorbereiten " + daten + f.argumente + " 2>&1 >/dev/null");
@@ -105,7 +106,7 @@ TEST(ProfiProbe, WrongUseExplainsItself) {
 TEST(ProfiProbe, ReadsDescribesAndConvertsPrograms) {
   const nlohmann::json ansicht = nlohmann::json::parse(starte(probe + " lesen " + daten + "dynamisch.txt").aus);
   EXPECT_EQ(ansicht["qubits"], 2);
-  EXPECT_EQ(ansicht["spalten"], 2);  // X on wire 1 stands beside H
+  EXPECT_EQ(ansicht["spalten"], 3);  // the X conditioned on bit 0 follows the measurement into bit 0
   EXPECT_EQ(ansicht["dynamisch"], true);
   EXPECT_EQ(ansicht["gatter"][2]["bedingung"], nlohmann::json::parse(R"({"bit": 0, "wert": 1})"));
 
