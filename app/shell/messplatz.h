@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/lieferung.h"
+#include "labor/lieferung.h"
 
 class Messplatz {
  public:

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/lieferung.h"
+#include "labor/lieferung.h"
 
 class Schema {
  public:

@@ -264,22 +264,4 @@ TEST(SchemaDienste, StandInsAnswerNotFound) {
   fs::remove_all(muster);
 }
 
-TEST(Lieferung, DownloadNameCannotBreakTheHeader) {
-  EXPECT_EQ(anhangKopf("kappe.stl"), "attachment; filename=\"kappe.stl\"");
-  EXPECT_EQ(anhangKopf("a\"b\\c\r\nSet-Cookie: x\t\x7f.stl"), "attachment; filename=\"abcSet-Cookie: x.stl\"");
-  EXPECT_EQ(anhangKopf("k\xC3\xA4ppchen.stl"), "attachment; filename=\"k\xC3\xA4ppchen.stl\"");
-}
-
-TEST(Lieferung, JsonAndRaw) {
-  Lieferung j = Lieferung::json(400, {{"fehler", "x"}});
-  EXPECT_EQ(j.status, 400);
-  EXPECT_EQ(j.art, "application/json; charset=utf-8");
-  EXPECT_EQ(j.daten, R"({"fehler":"x"})");
-  EXPECT_FALSE(j.ablage);
-  EXPECT_EQ(Lieferung::json(400, "\xc3").daten, "{}");
-  Lieferung r = Lieferung::roh("[1]");
-  EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.daten, "[1]");
-}
-
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/lieferung.h"
+#include "labor/lieferung.h"
 
 namespace {
 constexpr const char* kJsonArt = "application/json; charset=utf-8";
