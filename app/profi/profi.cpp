@@ -15,6 +15,7 @@
 #include "profi/profi_entwurf.h"
 #include "profi/rechnen.h"
 #include "profi/verlauf_ablage.h"
+#include "profi/zahlform.h"
 
 struct Profi::Lebt {
   Profi* profi;
@@ -65,6 +66,7 @@ Profi::Profi(plattform::Vorgaben& vorgaben, ProfiDienste dienste)
 }
 
 Profi::~Profi() {
+  endgueltig();
   lesenUhr_.disconnect();
   uhr_.disconnect();
   entwurfUhr_.disconnect();
@@ -296,7 +298,67 @@ void Profi::entfernen(const std::set<plattform::Uuid>& ids) {
   }
 }
 
+void Profi::vormerken(const std::set<plattform::Uuid>& ids) {
+  endgueltig();
+  const std::set<plattform::Uuid> weg = ids;  // the set may belong to a caller that observes us
+  std::vector<Lauf> rest;
+  for (const Lauf& l : verlauf_) (weg.count(l.id) ? vorgemerkt_ : rest).push_back(l);
+  if (vorgemerkt_.empty()) return;
+  for (const Lauf& l : vorgemerkt_) {
+    if (auto f = felder_.find(l.id); f != felder_.end()) {
+      vorgemerkteFelder_.emplace(l.id, std::move(f->second));
+      felder_.erase(f);
+    }
+  }
+  auswahlVorher_ = auswahl_;
+  setzeVerlauf(std::move(rest));
+  if (auswahl_ && weg.count(*auswahl_))
+    setzeAuswahl(verlauf_.empty() ? std::nullopt : std::optional<plattform::Uuid>(verlauf_.front().id));
+  widerrufUhr_ = Glib::signal_timeout().connect_seconds(
+      [this] {
+        endgueltig();
+        return false;
+      },
+      kWiderrufSekunden);
+  vorgemerktGeaendert_.emit();
+  plattform::ansagen(vorgemerkt_.size() == 1 ? "Lauf gelöscht" : ganzeZahlText(static_cast<long long>(vorgemerkt_.size())) + " Läufe gelöscht");
+}
+
+void Profi::rueckgaengig() {
+  if (vorgemerkt_.empty()) return;
+  widerrufUhr_.disconnect();
+  std::vector<Lauf> alle = verlauf_;
+  for (Lauf& l : vorgemerkt_) alle.push_back(std::move(l));
+  vorgemerkt_.clear();
+  // Newest first, as the history is kept; runs of one moment keep their order.
+  std::stable_sort(alle.begin(), alle.end(), [](const Lauf& a, const Lauf& b) { return a.datum > b.datum; });
+  for (auto& [id, feld] : vorgemerkteFelder_) felder_[id] = std::move(feld);
+  vorgemerkteFelder_.clear();
+  setzeVerlauf(std::move(alle));
+  const std::optional<plattform::Uuid> vorher = auswahlVorher_;
+  auswahlVorher_.reset();
+  if (vorher && std::any_of(verlauf_.begin(), verlauf_.end(), [&](const Lauf& l) { return l.id == *vorher; }))
+    setzeAuswahl(vorher);
+  vorgemerktGeaendert_.emit();
+}
+
+void Profi::endgueltig() {
+  widerrufUhr_.disconnect();
+  if (vorgemerkt_.empty()) return;
+  const std::vector<Lauf> weg = std::move(vorgemerkt_);
+  vorgemerkt_.clear();
+  vorgemerkteFelder_.clear();
+  auswahlVorher_.reset();
+  for (const Lauf& l : weg) dienste_.entfernen(l.id);
+  vorgemerktGeaendert_.emit();
+}
+
 void Profi::allesVergessen() {
+  widerrufUhr_.disconnect();
+  vorgemerkt_.clear();
+  vorgemerkteFelder_.clear();
+  auswahlVorher_.reset();
+  vorgemerktGeaendert_.emit();
   setzeVerlauf({});
   felder_.clear();
   setzeAuswahl(std::nullopt);

@@ -137,6 +137,16 @@ class Profi {
   // Deletes these runs from the history, their files and kept shot bytes; a deleted selection moves to the
   // newest remaining run.
   void entfernen(const std::set<plattform::Uuid>& ids);
+  // Deletes like entfernen, but keeps the runs and their files for kWiderrufSekunden: rueckgaengig brings
+  // them back, endgueltig (or the time passing, or the model's end) deletes their files. Marking again first
+  // deletes what was marked before.
+  static constexpr int kWiderrufSekunden = 8;
+  void vormerken(const std::set<plattform::Uuid>& ids);
+  void rueckgaengig();
+  void endgueltig();
+  // The runs marked for deletion, in history order; empty when nothing can be undone.
+  const std::vector<Lauf>& vorgemerkt() const { return vorgemerkt_; }
+  sigc::signal<void()>& signal_vorgemerkt_changed() { return vorgemerktGeaendert_; }
   // Forgets the history in memory, the kept shot bytes, the selection and the saved working copy (no
   // files: the caller empties the history folder).
   void allesVergessen();
@@ -214,6 +224,11 @@ class Profi {
   std::string titel_;
   std::optional<std::filesystem::path> datei_;
   std::unordered_map<plattform::Uuid, std::vector<uint8_t>> felder_;
+  std::vector<Lauf> vorgemerkt_;                                       // deleted, not yet for good
+  std::unordered_map<plattform::Uuid, std::vector<uint8_t>> vorgemerkteFelder_;
+  std::optional<plattform::Uuid> auswahlVorher_;                       // the selection before marking
+  sigc::connection widerrufUhr_;
+  sigc::signal<void()> vorgemerktGeaendert_;
 
   sigc::connection lesenUhr_;        // the pending reading's pause
   bool lesenLaeuft_ = false;         // a reading runs on the pool

@@ -324,6 +324,52 @@ TEST_F(DreiLaeufe, DeletingTheSelectedRunMovesTheSelection) {
   EXPECT_TRUE(std::filesystem::is_empty(VerlaufAblage::ordner()));
 }
 
+// The history list's deletion: gone from the list at once, back with rueckgaengig, the files deleted only
+// when it is final (by endgueltig, the time passing or the model's end).
+TEST_F(DreiLaeufe, MarkedRunsComeBackUntilTheirDeletionIsFinal) {
+  const auto dateien = [] { return std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}); };
+  {
+    Profi& p = neu();
+    p.setzeAuswahl(ids[1]);
+    p.vormerken({ids[1]});
+    EXPECT_EQ(p.verlauf().size(), 2u);
+    EXPECT_EQ(p.vorgemerkt().size(), 1u);
+    EXPECT_EQ(p.auswahl(), ids[2]);
+    EXPECT_EQ(dateien(), 3);
+    p.rueckgaengig();
+    ASSERT_EQ(p.verlauf().size(), 3u);
+    EXPECT_EQ(p.verlauf()[1].id, ids[1]);  // back in its place
+    EXPECT_EQ(p.auswahl(), ids[1]);
+    EXPECT_TRUE(p.vorgemerkt().empty());
+    // Marking again makes the earlier marks final first; endgueltig deletes the files.
+    p.vormerken({ids[0]});
+    p.vormerken({ids[2]});
+    EXPECT_EQ(dateien(), 2);
+    p.rueckgaengig();
+    EXPECT_EQ(p.verlauf().size(), 2u);
+    p.vormerken({ids[1]});
+    p.endgueltig();
+    EXPECT_EQ(dateien(), 1);
+    p.rueckgaengig();  // nothing left to undo
+    EXPECT_EQ(p.verlauf().size(), 1u);
+    p.vormerken({ids[2]});
+  }
+  // The model's end makes the last mark final.
+  profi.reset();
+  EXPECT_EQ(dateien(), 0);
+}
+
+TEST_F(DreiLaeufe, TheMarkBecomesFinalWhenTheTimeHasPassed) {
+  Profi& p = neu();
+  p.vormerken({ids[0], ids[1]});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}), 3);
+  const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(Profi::kWiderrufSekunden + 30);
+  while (!p.vorgemerkt().empty() && std::chrono::steady_clock::now() < ende)
+    g_main_context_iteration(nullptr, TRUE);
+  EXPECT_TRUE(p.vorgemerkt().empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}), 1);
+}
+
 TEST_F(DreiLaeufe, DeletingUnknownIdsStillRemovesTheirFiles) {
   Profi& p = neu();
   // A file of a run the model never loaded (written after the start).

@@ -13,6 +13,14 @@ namespace {
 
 constexpr size_t hoechsteGroesse = size_t{64} << 20;
 
+// Taken when the process starts: a temporary file older than that belongs to a write that died.
+const std::filesystem::file_time_type kProzessStart = std::filesystem::file_time_type::clock::now();
+
+// ".<id>.json.<letters>": the temporary file of an atomic write.
+bool istTempDatei(const std::string& name) {
+  return name.size() > 7 && name[0] == '.' && name.find(".json.") != std::string::npos;
+}
+
 bool istLaufDatei(const std::string& name) {
   // The extension exactly "json": "X.JSON" and the hidden ".json" are no run files.
   return name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0;
@@ -31,6 +39,12 @@ std::vector<Lauf> laden() {
   std::vector<Lauf> laeufe;
   std::unordered_set<plattform::Uuid> gesehen;
   for (const std::string& name : plattform::eintraege(o)) {
+    if (istTempDatei(name)) {
+      std::error_code fehler;
+      const auto zeit = std::filesystem::last_write_time(o / name, fehler);
+      if (!fehler && zeit < kProzessStart) plattform::entferneDatei(o / name);
+      continue;
+    }
     if (!istLaufDatei(name)) continue;
     const std::optional<std::string> inhalt = plattform::liesDatei(o / name, hoechsteGroesse);
     if (!inhalt) continue;

@@ -17,7 +17,8 @@ namespace VerlaufAblage {
 // The folder; it is made on every call when missing.
 std::filesystem::path ordner();
 
-// Every readable run, newest first; equal dates keep the listing's order.
+// Every readable run, newest first; equal dates keep the listing's order. Temporary files of writes that
+// died before this process started are removed on the way.
 std::vector<Lauf> laden();
 
 // Writes the run's file; false when nothing was written (a number that is not finite, a write error).

@@ -111,6 +111,20 @@ TEST_F(VerlaufTest, NewestFirstOneFilePerRunAndRemoving) {
   EXPECT_TRUE(VerlaufAblage::laden().empty());
 }
 
+// A write that died leaves its hidden temporary file; the next start removes it, but not the temporary file
+// of a write that runs now.
+TEST_F(VerlaufTest, LeftoversOfDeadWritesGoAtTheStart) {
+  ASSERT_TRUE(VerlaufAblage::sichern(laufAm(7, "Montag")));
+  const auto alt = VerlaufAblage::ordner() / ".1234.json.AbCdEf";
+  const auto neu = VerlaufAblage::ordner() / ".5678.json.GhIjKl";
+  std::ofstream(alt) << "{\"halb";
+  std::ofstream(neu) << "{\"halb";
+  std::filesystem::last_write_time(alt, std::filesystem::file_time_type::clock::now() - hours(1));
+  EXPECT_EQ(VerlaufAblage::laden().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(alt));
+  EXPECT_TRUE(std::filesystem::exists(neu));
+}
+
 TEST_F(VerlaufTest, AFailedWriteIsReported) {
   std::filesystem::create_directories(wurzel_);
   { std::ofstream(wurzel_ / "phasenhof") << "a file where the folder should be"; }

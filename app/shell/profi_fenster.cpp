@@ -43,8 +43,12 @@ void machen() {
   m.signal_titel_changed().connect(titelFolgen);
   m.signal_datei_changed().connect(titelFolgen);
   titelFolgen();
-  // Closing writes the editor's working copy, so it does not wait for the application's end.
-  f->signal_hide().connect([] { Profi::shared().entwurfSichern(); });
+  // Closing writes the editor's working copy, so it does not wait for the application's end, and makes
+  // pending deletions of runs final (no undo after that).
+  f->signal_hide().connect([] {
+    Profi::shared().entwurfSichern();
+    Profi::shared().endgueltig();
+  });
 }
 
 }  // namespace

@@ -52,6 +52,49 @@ schaltbild::Farben farben(Gtk::Widget& widget) {
 
 void beschriften(Gtk::Widget& widget, const std::string& text) {
   gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
+  // GTK 4.8 cannot read an accessible property back; the name is kept beside it.
+  g_object_set_data_full(G_OBJECT(widget.gobj()), "ph-beschriftung", g_strdup(text.c_str()), g_free);
+}
+
+std::string beschriftung(Gtk::Widget& widget) {
+  const auto* text = static_cast<const char*>(g_object_get_data(G_OBJECT(widget.gobj()), "ph-beschriftung"));
+  return text ? text : "";
+}
+
+namespace {
+
+std::string ersterText(GtkWidget* w) {
+  if (GTK_IS_LABEL(w)) return gtk_label_get_text(GTK_LABEL(w));
+  for (GtkWidget* k = gtk_widget_get_first_child(w); k; k = gtk_widget_get_next_sibling(k))
+    if (std::string t = ersterText(k); !t.empty()) return t;
+  return "";
+}
+
+}  // namespace
+
+void knoepfeBeschriften(Gtk::Widget& wurzel) {
+  GtkWidget* w = wurzel.gobj();
+  // A drop-down's inner button shows (and is read as) the chosen entry.
+  if (GTK_IS_DROP_DOWN(w)) return;
+  if ((GTK_IS_BUTTON(w) || GTK_IS_MENU_BUTTON(w)) && beschriftung(wurzel).empty()) {
+    std::string name;
+    if (GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w))) name = gtk_button_get_label(GTK_BUTTON(w));
+    if (GTK_IS_MENU_BUTTON(w) && gtk_menu_button_get_label(GTK_MENU_BUTTON(w)))
+      name = gtk_menu_button_get_label(GTK_MENU_BUTTON(w));
+    if (name.empty() && gtk_widget_get_tooltip_text(w)) name = gtk_widget_get_tooltip_text(w);
+    if (name.empty()) name = ersterText(w);
+    // GTK's own close buttons (the search bar's) show only their symbol.
+    if (name.empty() && GTK_IS_BUTTON(w) && gtk_button_get_icon_name(GTK_BUTTON(w)) &&
+        std::string(gtk_button_get_icon_name(GTK_BUTTON(w))) == "window-close-symbolic")
+      name = "Schließen";
+    if (!name.empty()) beschriften(wurzel, name);
+  }
+  if (GTK_IS_MENU_BUTTON(w)) {
+    const std::string name = beschriftung(wurzel);
+    for (Gtk::Widget* k = wurzel.get_first_child(); k && !name.empty(); k = k->get_next_sibling())
+      if (GTK_IS_BUTTON(k->gobj()) && beschriftung(*k).empty()) beschriften(*k, name);
+  }
+  for (Gtk::Widget* k = wurzel.get_first_child(); k; k = k->get_next_sibling()) knoepfeBeschriften(*k);
 }
 
 }  // namespace ansicht_stil

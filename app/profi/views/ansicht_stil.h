@@ -21,5 +21,10 @@ schaltbild::Farben farben(Gtk::Widget& widget);
 
 // Sets the label that assistive technologies read.
 void beschriften(Gtk::Widget& widget, const std::string& text);
+// The label set by beschriften; "" when none was set.
+std::string beschriftung(Gtk::Widget& widget);
+// Names every button, menu button and toggle button below `wurzel` that has no label yet: by its own text,
+// else its tooltip, else the first text inside it; a menu button's inner button gets the same name.
+void knoepfeBeschriften(Gtk::Widget& wurzel);
 
 }  // namespace ansicht_stil

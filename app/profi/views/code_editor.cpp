@@ -125,9 +125,20 @@ void CodeEditor::setzeText(const std::string& neu) {
   GtkTextBuffer* b = GTK_TEXT_BUFFER(puffer_);
   if (text() == neu) return;
   vonAussen_ = true;
-  gtk_text_buffer_begin_user_action(b);
-  gtk_text_buffer_set_text(b, neu.data(), static_cast<int>(neu.size()));
-  gtk_text_buffer_end_user_action(b);
+  if (!gtk_text_buffer_get_char_count(b)) {
+    // The first text is no step to undo: set_text makes it irreversible.
+    gtk_text_buffer_set_text(b, neu.data(), static_cast<int>(neu.size()));
+  } else {
+    // A replacement is one step the user can undo: delete and insert inside one user action (set_text
+    // would ask for an irreversible action, which a user action refuses).
+    GtkTextIter anfang, ende;
+    gtk_text_buffer_get_bounds(b, &anfang, &ende);
+    gtk_text_buffer_begin_user_action(b);
+    gtk_text_buffer_delete(b, &anfang, &ende);
+    gtk_text_buffer_get_start_iter(b, &anfang);
+    gtk_text_buffer_insert(b, &anfang, neu.data(), static_cast<int>(neu.size()));
+    gtk_text_buffer_end_user_action(b);
+  }
   vonAussen_ = false;
   GtkTextIter anfang;
   gtk_text_buffer_get_start_iter(b, &anfang);

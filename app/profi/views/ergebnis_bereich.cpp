@@ -170,7 +170,12 @@ void ErgebnisBereich::aufbauen() {
   mitLauf_.append(*linie);
   seitenPlatz_.set_vexpand(true);
   seitenPlatz_.set_hexpand(true);
-  mitLauf_.append(seitenPlatz_);
+  // A page wider than the pane scrolls inside it: choosing a page never moves the pane's divider.
+  seitenRollen_.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
+  seitenRollen_.set_child(seitenPlatz_);
+  seitenRollen_.set_vexpand(true);
+  seitenRollen_.set_hexpand(true);
+  mitLauf_.append(seitenRollen_);
   gesichter_.add(mitLauf_, "lauf");
 
   // No run while a computation runs.
@@ -277,6 +282,7 @@ void ErgebnisBereich::auffrischen() {
     ansichtArt_ = art;
     ansicht_->set_vexpand(true);
     seitenPlatz_.append(*ansicht_);
+    ansicht_stil::knoepfeBeschriften(*ansicht_);
   }
   // The model's current copy: the page may hold on to it while the model changes its list.
   const Lauf kopie = *lauf;

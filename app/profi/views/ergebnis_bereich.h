@@ -13,6 +13,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/togglebutton.h>
@@ -71,6 +72,7 @@ class ErgebnisBereich : public Gtk::Box {
   Gtk::Box knoepfe_{Gtk::Orientation::HORIZONTAL, 0};
   std::array<Gtk::ToggleButton, 5> seitenKnoepfe_;
   Gtk::DropDown liste_;
+  Gtk::ScrolledWindow seitenRollen_;
   Gtk::Box seitenPlatz_{Gtk::Orientation::VERTICAL, 0};
   // No run, a computation running.
   Gtk::Box rechnet_{Gtk::Orientation::VERTICAL, 12};

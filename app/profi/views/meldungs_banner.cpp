@@ -8,12 +8,13 @@ MeldungsBanner::MeldungsBanner(Profi& m) : Gtk::Box(Gtk::Orientation::HORIZONTAL
   set_valign(Gtk::Align::START);
   symbol_.set_valign(Gtk::Align::START);
   text_.set_selectable(true);
+  // Wraps only when the row is too narrow, between words (a single over-long word may still break).
   text_.set_wrap(true);
   text_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  text_.set_natural_wrap_mode(Gtk::NaturalWrapMode::NONE);
   text_.set_xalign(0);
   text_.set_hexpand(true);
-  text_.set_max_width_chars(120);
-  text_.set_halign(Gtk::Align::START);
+  text_.set_halign(Gtk::Align::FILL);
   schliessen_.set_icon_name("window-close-symbolic");
   schliessen_.set_has_frame(false);
   schliessen_.set_valign(Gtk::Align::START);

@@ -32,6 +32,7 @@ ProfiAnsicht::ProfiAnsicht(Profi& m, plattform::Vorgaben& vorgaben)
   set_position(kVerlaufIdeal);
   set_wide_handle(false);
   // A split has no maximum for a pane: every move beyond 320 px is pulled back.
+  ansicht_stil::knoepfeBeschriften(*this);
   property_position().signal_changed().connect(sigc::mem_fun(*this, &ProfiAnsicht::begrenzen));
   signal_realize().connect([this] { ansicht_stil::laden(*this); });
 }

@@ -18,6 +18,7 @@ void WorteAnsicht::setzen(const std::vector<std::string>& zeilen) {
     auto* l = Gtk::make_managed<Gtk::Label>(z);
     l->set_wrap(true);
     l->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    l->set_natural_wrap_mode(Gtk::NaturalWrapMode::NONE);  // wrap only where the pane is too narrow
     l->set_selectable(true);
     l->set_xalign(0);
     l->set_halign(Gtk::Align::START);

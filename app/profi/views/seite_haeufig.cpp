@@ -1,6 +1,8 @@
 #include "profi/views/seite_haeufig.h"
 
 #include <gtk/gtk.h>
+#include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 #include <gtkmm/noselection.h>
 #include <gtkmm/signallistitemfactory.h>
 
@@ -61,14 +63,24 @@ Glib::RefPtr<Gtk::ColumnViewColumn> spalte(const char* titel, std::string haeufi
 }  // namespace
 
 HaeufigkeitsAnsicht::HaeufigkeitsAnsicht() {
-  set_spacing(10);
   set_margin(14);
+  // The page's parts, with an empty drawing area laid over them that only reports the page's height.
+  ueberlagerung_.set_child(inhalt_);
+  ueberlagerung_.add_overlay(messfeld_);
+  messfeld_.set_can_target(false);
+  messfeld_.signal_resize().connect([this](int, int hoehe) { hoeheGeaendert(hoehe); });
+  ueberlagerung_.set_vexpand(true);
+  append(ueberlagerung_);
   zusammenfassung_.set_xalign(0);
   zusammenfassung_.add_css_class("profi-callout");
   zusammenfassung_.add_css_class("dim-label");
-  append(zusammenfassung_);
+  inhalt_.append(zusammenfassung_);
   schaubild_.set_hexpand(true);
-  append(schaubild_);
+  // The chart scrolls when the page is short, so that the table keeps at least a third of the page.
+  schaubildRollen_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  schaubildRollen_.set_propagate_natural_height(true);
+  schaubildRollen_.set_child(schaubild_);
+  inhalt_.append(schaubildRollen_);
 
   zeilen_ = Gio::ListStore<Zeile>::create();
   auto antwort = spalte("Antwort", &haeufig::Zeile::antwort, true);
@@ -91,7 +103,17 @@ HaeufigkeitsAnsicht::HaeufigkeitsAnsicht() {
   rollen_.set_child(tabelle_);
   rollen_.set_vexpand(true);
   rollen_.set_has_frame(true);
-  append(rollen_);
+  inhalt_.append(rollen_);
+}
+
+void HaeufigkeitsAnsicht::hoeheGeaendert(int hoehe) {
+  // The chart takes at most three fifths of the page less the summary, so the table keeps more than a third.
+  const int grenze = std::max(120, hoehe * 3 / 5 - zusammenfassung_.get_height() - 10);
+  if (grenze == schaubildGrenze_) return;
+  schaubildGrenze_ = grenze;
+  // Not while allocating: the new limit asks for a new layout.
+  Glib::signal_idle().connect_once(
+      sigc::track_obj([this, grenze] { schaubildRollen_.set_max_content_height(grenze); }, *this));
 }
 
 void HaeufigkeitsAnsicht::zeige(const Lauf& lauf) {

@@ -5,7 +5,9 @@
 
 #include <giomm/liststore.h>
 #include <gtkmm/columnview.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/sortlistmodel.h>
 
@@ -28,7 +30,14 @@ class HaeufigkeitsAnsicht : public SeitenAnsicht {
   class Zeile;
 
  private:
+  void hoeheGeaendert(int hoehe);
+
+  Gtk::Overlay ueberlagerung_;
+  Gtk::Box inhalt_{Gtk::Orientation::VERTICAL, 10};
+  Gtk::DrawingArea messfeld_;
   Gtk::Label zusammenfassung_;
+  Gtk::ScrolledWindow schaubildRollen_;
+  int schaubildGrenze_ = -1;
   SchaubildFlaeche schaubild_;
   Gtk::ScrolledWindow rollen_;
   Gtk::ColumnView tabelle_;

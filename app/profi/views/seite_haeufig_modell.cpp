@@ -1,6 +1,7 @@
 #include "profi/views/seite_haeufig_modell.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "profi/auftrag.h"
 
@@ -27,8 +28,16 @@ std::vector<Balken> balken(const Lauf& lauf) {
 
 int hoehe(size_t balken) { return balken <= 5 ? 120 : 22 * static_cast<int>(std::min<size_t>(balken, 24)); }
 
+int anteilStellen(double anteil) {
+  const double prozent = std::fabs(anteil * 100);
+  if (!(prozent > 0) || !std::isfinite(prozent)) return 2;
+  // Three significant digits, at least two fraction digits, at most eight.
+  return std::clamp(2 - static_cast<int>(std::floor(std::log10(prozent))), 2, 8);
+}
+
 Zeile zeile(const Eintrag& e, double teiler, const Prozentform& prozent) {
-  return {e.schluessel, prozent.zahl.ganz(e.anzahl), prozent.text(static_cast<double>(e.anzahl) / teiler, 2)};
+  const double anteil = static_cast<double>(e.anzahl) / teiler;
+  return {e.schluessel, prozent.zahl.ganz(e.anzahl), prozent.text(anteil, anteilStellen(anteil))};
 }
 
 int vergleiche(const Eintrag& a, const Eintrag& b, Spalte spalte) {

@@ -30,8 +30,11 @@ int hoehe(size_t balken);
 struct Zeile {
   std::string antwort;
   std::string anzahl;  // grouped
-  std::string anteil;  // percentage with two fraction digits
+  std::string anteil;  // percentage with three significant digits, at least two fraction digits
 };
+// Fraction digits of a share's percentage: enough for three significant digits (0,00381 %), at least two
+// (50,29 %), at most eight.
+int anteilStellen(double anteil);
 Zeile zeile(const Eintrag& e, double teiler, const Prozentform& prozent);
 
 // One key of the table's order; "Anzahl" and "Anteil" both sort by the count.

@@ -63,6 +63,19 @@ TEST(HaeufigModell, SummaryAndCellsInBothLocales) {
   EXPECT_EQ(e.anteil, "50.00%");
 }
 
+// Shares keep three significant digits, so the answers of a large run can be told apart.
+TEST(HaeufigModell, SharesShowEnoughDigits) {
+  const Prozentform de = Prozentform::aus("de_DE.UTF-8");
+  const struct {
+    int64_t anzahl, schuesse;
+    const char* text;
+  } faelle[] = {{40, 1048576, "0,00381\u00a0%"}, {39, 1048576, "0,00372\u00a0%"}, {1, 1048576, "0,0000954\u00a0%"},
+                {1024, 2048, "50,00\u00a0%"}, {2048, 2048, "100,00\u00a0%"}, {7, 1000, "0,700\u00a0%"},
+                {0, 2048, "0,00\u00a0%"}, {1, 1000000000000, "0,00000000\u00a0%"}};
+  for (const auto& f : faelle)
+    EXPECT_EQ(zeile({"0", f.anzahl}, static_cast<double>(f.schuesse), de).anteil, f.text) << f.anzahl;
+}
+
 TEST(HaeufigModell, SharesDivideByTheShotsTheJobUsed) {
   // No shots divides by one; more than the job's limit divides by the limit, so shares still add up to 1.
   const std::pair<int64_t, double> faelle[] = {{0, 1}, {-5, 1}, {1, 1}, {2048, 2048}, {2000000, 1048576}};

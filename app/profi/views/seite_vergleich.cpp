@@ -5,6 +5,7 @@
 
 #include "profi/ausgabe.h"
 #include "profi/profi.h"
+#include "profi/views/ansicht_stil.h"
 #include "profi/views/seite_vergleich_modell.h"
 
 namespace profi::ansicht {
@@ -23,13 +24,15 @@ VergleichsAnsicht::VergleichsAnsicht(Profi& m) : m_(m) {
 
   wahlListe_ = Gtk::StringList::create({std::string(vergleich::kBitteWaehlen)});
   wahl_.set_model(wahlListe_);
-  // Long titles are cut so that the picker stays within its width.
+  // Long candidates wrap so that the picker stays within its width and every word stays readable.
   auto fabrik = Gtk::SignalListItemFactory::create();
   fabrik->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_xalign(0);
-    label->set_ellipsize(Pango::EllipsizeMode::END);
-    label->set_max_width_chars(56);
+    label->set_wrap(true);
+    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    label->set_natural_wrap_mode(Gtk::NaturalWrapMode::NONE);
+    label->set_max_width_chars(40);
     item->set_child(*label);
   });
   fabrik->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -38,6 +41,7 @@ VergleichsAnsicht::VergleichsAnsicht(Profi& m) : m_(m) {
     if (label && text) label->set_text(text->get_string());
   });
   wahl_.set_factory(fabrik);
+  ansicht_stil::beschriften(wahl_, "Vergleichen mit");
   wahl_.property_selected().signal_changed().connect([this] {
     if (setztWahl_) return;
     const guint i = wahl_.get_selected();
@@ -50,7 +54,8 @@ VergleichsAnsicht::VergleichsAnsicht(Profi& m) : m_(m) {
   });
   wahlReihe_.append(wahlTitel_);
   wahlReihe_.append(wahl_);
-  wahlReihe_.set_halign(Gtk::Align::START);
+  wahlTitel_.set_valign(Gtk::Align::CENTER);
+  wahl_.set_hexpand(true);
   spalte_.append(wahlReihe_);
 
   abstand_.set_xalign(0);

@@ -62,7 +62,9 @@ std::string uhrzeit(plattform::Zeitpunkt zeit) {
 }
 
 std::string wahlText(const Lauf& kandidat, const std::string& zeit) {
-  return kandidat.titel + " · " + (kandidat.einstellungen.genau == "exact" ? "exakt" : "einfach") + " · " + zeit;
+  // Runs of one title differ by precision, time and method.
+  return kandidat.titel + " · " + (kandidat.einstellungen.genau == "exact" ? "exakt" : "einfach") + " · " + zeit +
+         (kandidat.weg ? " · " + kandidat.weg->verfahren : std::string());
 }
 
 std::string abstandText(double wert) { return "Abstand der Verteilungen: " + festKomma(wert, 4); }

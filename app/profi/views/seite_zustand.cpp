@@ -80,6 +80,7 @@ ZustandsAnsicht::ZustandsAnsicht(Profi& m) : m_(m), fortschritt_(Gtk::make_manag
 
 void ZustandsAnsicht::zeige(const Lauf& lauf) {
   const bool zustandNeu = !lauf_ || lauf_->zustand != lauf.zustand;
+  if (!lauf_ || lauf_->text != lauf.text || lauf_->format != lauf.format) rauschen_ = zustand::mitRauschen(lauf);
   lauf_ = lauf;
   const zustand::Gesicht g = zustand::gesicht(lauf);
   const bool laeuft = m_.laeuft();
@@ -102,7 +103,9 @@ void ZustandsAnsicht::zeige(const Lauf& lauf) {
   satz_.set_visible(g != zustand::Gesicht::angebot);
   rollen_.set_visible(g == zustand::Gesicht::liste);
   angebot_.set_visible(g == zustand::Gesicht::angebot);
-  knopf_.set_sensitive(!laeuft);
+  // A program with noise gets no state: the button stays grey and says why.
+  knopf_.set_sensitive(!laeuft && !rauschen_);
+  knopf_.set_tooltip_text(rauschen_ ? std::string(zustand::kRauschen) : std::string());
   fortschritt_->set_visible(g == zustand::Gesicht::angebot && laeuft);
 
   if (zustandNeu) {

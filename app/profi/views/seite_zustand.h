@@ -27,6 +27,7 @@ class ZustandsAnsicht : public SeitenAnsicht {
  private:
   Profi& m_;
   std::optional<Lauf> lauf_;
+  bool rauschen_ = false;  // the shown run's program adds noise
   Gtk::Label satz_;
   Gtk::ScrolledWindow rollen_;
   Gtk::ColumnView tabelle_;

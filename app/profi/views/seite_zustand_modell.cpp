@@ -1,9 +1,17 @@
 #include "profi/views/seite_zustand_modell.h"
 
+#include "profi/programm_leser.h"
 #include "profi/views/ergebnis_zahlen.h"
 #include "profi/zahlform.h"
 
 namespace profi::ansicht::zustand {
+
+bool mitRauschen(const Lauf& lauf) {
+  if (lauf.format != ProgrammFormat::eigen) return false;  // OpenQASM has no noise
+  for (const Gatter& g : ProgrammLeser::lesen(lauf.text, lauf.format).gatter)
+    if (g.name == "BITFLIP" || g.name == "PHASEFLIP" || g.name == "DAMP") return true;
+  return false;
+}
 
 Gesicht gesicht(const Lauf& lauf) {
   if (lauf.dynamisch) return Gesicht::dynamisch;

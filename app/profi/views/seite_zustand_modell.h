@@ -15,6 +15,12 @@ inline constexpr std::string_view kDynamisch =
     "Den Zustand zeigt die App für Programme ohne Messung mittendrin.";
 inline constexpr std::string_view kAngebot = "Amplituden und Wahrscheinlichkeiten aller Basiszustände.";
 
+// Why the offer's button is grey for a program with noise: the library answers it with samples only.
+inline constexpr std::string_view kRauschen =
+    "Programme mit Rauschen liefern nur Stichproben, keinen Zustand. Ohne BITFLIP, PHASEFLIP und DAMP geht es.";
+// Whether the run's program adds noise (the library computes no state for it).
+bool mitRauschen(const Lauf& lauf);
+
 // Tested in this order: a dynamic program, too wide, a stored state, the offer to compute it.
 enum class Gesicht { dynamisch, zuBreit, liste, angebot };
 Gesicht gesicht(const Lauf& lauf);

@@ -1,6 +1,8 @@
 #include "profi/views/verlauf_liste.h"
 
 #include <giomm/menu.h>
+#include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
@@ -8,6 +10,7 @@
 #include "profi/profi.h"
 #include "profi/views/ansicht_stil.h"
 #include "profi/views/verlauf_modell.h"
+#include "profi/zahlform.h"
 
 VerlaufZeile::VerlaufZeile(const plattform::Uuid& id, const std::string& titel, const std::string& zeile2,
                            const std::string& datum)
@@ -17,9 +20,14 @@ VerlaufZeile::VerlaufZeile(const plattform::Uuid& id, const std::string& titel, 
     l->set_halign(Gtk::Align::START);
     spalte_.append(*l);
   }
+  // The title keeps one line (its whole text is the row's tooltip); the second line wraps rather than cut
+  // the method.
   titel_.set_ellipsize(Pango::EllipsizeMode::END);
   titel_.set_single_line_mode(true);
-  zeile2_.set_ellipsize(Pango::EllipsizeMode::END);
+  zeile2_.set_wrap(true);
+  zeile2_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  zeile2_.set_natural_wrap_mode(Gtk::NaturalWrapMode::NONE);
+  set_tooltip_text(titel + "\n" + zeile2 + "\n" + datum);
   zeile2_.add_css_class("dim-label");
   zeile2_.add_css_class("profi-klein");
   datum_.set_wrap(true);
@@ -74,7 +82,7 @@ VerlaufListe::VerlaufListe(Profi& m) : Gtk::Box(Gtk::Orientation::VERTICAL, 0), 
   aktionen_->add_action("laden", [this] { ladenFuer(menueIds_); });
   aktionen_->add_action("loeschen", [this] {
     auto ids = menueIds_;
-    if (!ids.empty()) m_.entfernen(ids);
+    if (!ids.empty()) m_.vormerken(ids);
   });
   insert_action_group("verlauf", aktionen_);
   menue_.set_parent(liste_);
@@ -82,11 +90,40 @@ VerlaufListe::VerlaufListe(Profi& m) : Gtk::Box(Gtk::Orientation::VERTICAL, 0), 
 
   liste_.signal_selected_rows_changed().connect([this] {
     if (setzt_) return;
+    if (!nutzer_) {
+      // GTK moved the selection by itself (the list took the focus): the model's selection stands.
+      Glib::signal_idle().connect_once(sigc::track_obj([this] { auswahlZeigen(); }, *this));
+      return;
+    }
     auto* z = dynamic_cast<VerlaufZeile*>(liste_.get_selected_row());
     std::optional<plattform::Uuid> id;
     if (z) id = z->id();
+    nutzerAuswahl_ = id;
     if (id != m_.auswahl()) m_.setzeAuswahl(id);
   });
+  // What the user does to the list: a click (before the list handles it) and the keys that move the
+  // selection.
+  auto klick = Gtk::GestureClick::create();
+  klick->set_button(GDK_BUTTON_PRIMARY);
+  klick->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  klick->signal_pressed().connect([this](int, double, double) { nutzerBis(); });
+  klick->signal_released().connect([this](int, double, double) { nutzerBis(); });
+  liste_.add_controller(klick);
+  auto pfeile = Gtk::EventControllerKey::create();
+  pfeile->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  pfeile->signal_key_pressed().connect(
+      [this](guint taste, guint, Gdk::ModifierType) {
+        switch (taste) {
+          case GDK_KEY_Up: case GDK_KEY_Down: case GDK_KEY_KP_Up: case GDK_KEY_KP_Down: case GDK_KEY_Home:
+          case GDK_KEY_End: case GDK_KEY_Page_Up: case GDK_KEY_Page_Down: case GDK_KEY_space:
+            nutzerBis();
+            break;
+          default: break;
+        }
+        return false;
+      },
+      false);
+  liste_.add_controller(pfeile);
   liste_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
     if (auto* z = dynamic_cast<VerlaufZeile*>(row)) ladenFuer({z->id()});
   });
@@ -101,12 +138,30 @@ VerlaufListe::VerlaufListe(Profi& m) : Gtk::Box(Gtk::Orientation::VERTICAL, 0), 
   auto tasten = Gtk::EventControllerKey::create();
   tasten->signal_key_pressed().connect(
       [this](guint taste, guint, Gdk::ModifierType) {
-        if (taste != GDK_KEY_Delete && taste != GDK_KEY_KP_Delete && taste != GDK_KEY_BackSpace) return false;
-        if (m_.auswahl()) m_.entfernen({*m_.auswahl()});
+        // Delete only, and only the run the user selected here; Backspace deletes nothing.
+        if (taste != GDK_KEY_Delete && taste != GDK_KEY_KP_Delete) return false;
+        if (m_.auswahl() && nutzerAuswahl_ == m_.auswahl()) m_.vormerken({*m_.auswahl()});
         return true;
       },
       false);
   liste_.add_controller(tasten);
+
+  widerrufText_.set_xalign(0);
+  widerrufText_.set_hexpand(true);
+  widerrufText_.set_wrap(true);
+  widerrufReihe_.append(widerrufText_);
+  widerrufReihe_.append(rueckgaengig_);
+  widerrufReihe_.set_margin(8);
+  widerrufReihe_.add_css_class("profi-widerruf");
+  widerruf_.set_child(widerrufReihe_);
+  widerruf_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_UP);
+  append(widerruf_);
+  rueckgaengig_.signal_clicked().connect([this] { m_.rueckgaengig(); });
+  m_.signal_vorgemerkt_changed().connect([this] {
+    const size_t n = m_.vorgemerkt().size();
+    widerrufText_.set_text(n == 1 ? "Lauf gelöscht" : ganzeZahlText(static_cast<long long>(n)) + " Läufe gelöscht");
+    widerruf_.set_reveal_child(n > 0);
+  });
 
   m_.signal_verlauf_changed().connect(sigc::mem_fun(*this, &VerlaufListe::neu));
   m_.signal_auswahl_changed().connect(sigc::mem_fun(*this, &VerlaufListe::auswahlZeigen));
@@ -114,6 +169,12 @@ VerlaufListe::VerlaufListe(Profi& m) : Gtk::Box(Gtk::Orientation::VERTICAL, 0), 
 }
 
 VerlaufListe::~VerlaufListe() { menue_.unparent(); }
+
+void VerlaufListe::nutzerBis() {
+  // Until this event has been handled: selection changes meanwhile are the user's.
+  nutzer_ = true;
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { nutzer_ = false; }, *this), Glib::PRIORITY_HIGH);
+}
 
 VerlaufZeile* VerlaufListe::zeileBei(double y) { return dynamic_cast<VerlaufZeile*>(liste_.get_row_at_y(int(y))); }
 
@@ -164,5 +225,6 @@ void VerlaufListe::auswahlZeigen() {
     liste_.select_row(*treffer);
   else
     liste_.unselect_all();
+  if (nutzerAuswahl_ != m_.auswahl()) nutzerAuswahl_.reset();
   setzt_ = false;
 }

@@ -1,6 +1,8 @@
 // VerlaufListe: the run history, newest first, in a sidebar list whose single selection is the model's
 // auswahl (both ways). A right click opens the menu of the clicked run, a double click (or Return) loads it
-// into the editor, Delete removes the selected run; an empty history shows a placeholder. Main thread.
+// into the editor, Delete removes the run the user selected. The list never selects a run by itself (not
+// when it takes the focus); a deletion can be undone for a few seconds with "Rückgängig" in the note at its
+// foot. An empty history shows a placeholder. Main thread.
 #pragma once
 
 #include <set>
@@ -9,7 +11,9 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
+#include <gtkmm/button.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "plattform/uuid.h"
@@ -41,9 +45,14 @@ class VerlaufListe : public Gtk::Box {
   Gtk::PopoverMenu& menue() { return menue_; }
   // Builds the rows anew from the model's history (also on every change of it).
   void neu();
+  // The note after a deletion: its text and its undo button.
+  Gtk::Revealer& widerruf() { return widerruf_; }
+  Gtk::Label& widerrufText() { return widerrufText_; }
+  Gtk::Button& rueckgaengig() { return rueckgaengig_; }
 
  private:
   void auswahlZeigen();
+  void nutzerBis();
   void ladenFuer(const std::set<plattform::Uuid>& ids);
   VerlaufZeile* zeileBei(double y);
 
@@ -56,4 +65,10 @@ class VerlaufListe : public Gtk::Box {
   Glib::RefPtr<Gio::SimpleActionGroup> aktionen_;
   std::set<plattform::Uuid> menueIds_;  // the ids the open menu was built for
   bool setzt_ = false;
+  bool nutzer_ = false;                           // a click or an arrow key of the user is being handled
+  std::optional<plattform::Uuid> nutzerAuswahl_;  // the run the user selected here, if still selected
+  Gtk::Revealer widerruf_;
+  Gtk::Box widerrufReihe_{Gtk::Orientation::HORIZONTAL, 8};
+  Gtk::Label widerrufText_;
+  Gtk::Button rueckgaengig_{"Rückgängig"};
 };

@@ -1,5 +1,6 @@
 // Helpers of the views' window tests, which run under Xvfb (unter_xvfb.sh): one registered application,
-// waiting while the main loop runs, a window of a given size, screenshots into the build tree.
+// waiting while the main loop runs, a window of a given size, clicks through the X server, screenshots into
+// the build tree.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
+#include <gdk/x11/gdkx.h>
 
 namespace ansicht_test {
 
@@ -77,6 +79,25 @@ inline int ausfuehren(const std::string& befehl, int ms = 20000) {
   }, &ende);
   if (!warteBis([&] { return ende.fertig; }, ms)) return -1;
   return ende.status;
+}
+
+// A click of the pointer on the middle of a widget through the X server, once it is on screen.
+inline bool klickeAuf(Gtk::Widget& ziel) {
+  GtkNative* nativ = nullptr;
+  graphene_rect_t r;
+  if (!warteBis([&] {
+        nativ = gtk_widget_get_native(ziel.gobj());
+        return nativ && ziel.get_mapped() && gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r) &&
+               r.size.width >= 1 && r.size.height >= 1;
+      }))
+    return false;
+  pumpen(100);
+  double dx = 0, dy = 0;
+  gtk_native_get_surface_transform(nativ, &dx, &dy);
+  const int x = int(r.origin.x + r.size.width / 2 + dx), y = int(r.origin.y + r.size.height / 2 + dy);
+  return ausfuehren("xdotool mousemove --window " +
+                    std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(nativ))) + " " +
+                    std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
 }
 
 // A screenshot of the whole virtual screen, saved as <build>/gui-bilder/<name>.png.

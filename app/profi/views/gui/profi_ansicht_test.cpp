@@ -244,9 +244,9 @@ TEST_F(ProfiFensterTest, VerlaufMenueLadenUndLoeschen) {
   bereich().leiste().rechnen().activate();
   ASSERT_TRUE(warteBis([&] { return !m->laeuft() && m->verlauf().size() == 2; }, 60000));
   auto bell = m->verlauf()[1];
-  // Selecting a row selects the run.
-  ansicht->verlauf().liste().select_row(*ansicht->verlauf().liste().get_row_at_index(1));
-  EXPECT_EQ(m->auswahl(), bell.id);
+  // Clicking a row selects the run.
+  ASSERT_TRUE(ansicht_test::klickeAuf(*ansicht->verlauf().liste().get_row_at_index(1)));
+  ASSERT_TRUE(warteBis([&] { return m->auswahl() == bell.id; }));
   // The context menu of one run, and loading it back into the editor.
   ansicht->verlauf().menueOeffnen({bell.id}, 20, 60);
   ansicht_test::pumpen(300);
@@ -258,13 +258,18 @@ TEST_F(ProfiFensterTest, VerlaufMenueLadenUndLoeschen) {
   ansicht->verlauf().activate_action("verlauf.laden");
   EXPECT_EQ(m->titel(), "Bell-Paar");
   EXPECT_EQ(m->text(), bell.text);
-  // The Delete key removes the selected run; the newest remaining one is selected.
+  // The Delete key removes the run the user selected; the newest remaining one is selected, but Delete
+  // leaves it alone until the user selects it.
   ASSERT_EQ(ansicht_test::ausfuehren("xdotool search --sync --name ^Phasenhof.Profi windowfocus --sync"), 0);
-  ansicht->verlauf().liste().get_row_at_index(1)->grab_focus();
+  ASSERT_TRUE(ansicht_test::klickeAuf(*ansicht->verlauf().liste().get_row_at_index(1)));
   taste("Delete");
   ASSERT_TRUE(warteBis([&] { return m->verlauf().size() == 1; }));
   EXPECT_EQ(m->auswahl(), m->verlauf().front().id);
   EXPECT_NE(ansicht->verlauf().liste().get_selected_row(), nullptr);
+  taste("Delete");
+  ansicht_test::pumpen(300);
+  EXPECT_EQ(m->verlauf().size(), 1u);
+  ASSERT_TRUE(ansicht_test::klickeAuf(*ansicht->verlauf().liste().get_row_at_index(0)));
   taste("Delete");
   ASSERT_TRUE(warteBis([&] { return m->verlauf().empty(); }));
   EXPECT_FALSE(m->auswahl());

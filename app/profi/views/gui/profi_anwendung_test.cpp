@@ -1,18 +1,23 @@
 // The Pro window inside the real application on a virtual display, driven as a person would: Control+2 in
 // the main window opens it, Control+R from the application's menu computes the program in its editor and
-// the results pane fills; an export goes through the real save dialog, where a path is typed. Screenshots
-// land in <build>/gui-bilder/.
+// the results pane fills; an export goes through the real save dialog, where a path is typed; the history
+// list deletes only what the user selected, with a moment to undo; every button has a name for screen
+// readers. Screenshots land in <build>/gui-bilder/.
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/listbox.h>
 #include <gtkmm/menubutton.h>
 
 #include "ansicht_hilfe.h"
 #include "gui_hilfe.h"
 #include "profi/profi.h"
 #include "profi/views/profi_ansicht.h"
+#include "profi/verlauf_ablage.h"
+#include "profi/views/ansicht_stil.h"
 #include "profi/views/seite_haeufig.h"
 #include "shell/profi_fenster.h"
 
@@ -209,6 +214,115 @@ TEST_F(ProfiAnwendung, FehlerzeileUndAbbrechenUeberDasMenue) {
   EXPECT_TRUE(bereich.banner().has_css_class("neutral"));
   EXPECT_TRUE(m.verlauf().empty());
   EXPECT_EQ(ansicht->ergebnis().gesicht(), profi::ansicht::ergebnis::Gesicht::leer);
+}
+
+// Three stored runs, and the temporary file of a write that died, before the application starts.
+struct ProfiMitVerlauf : ProfiAnwendung {
+  void SetUp() override {
+    for (int i = 0; i < 3; ++i) {
+      Lauf l;
+      l.titel = "Lauf " + std::to_string(i);
+      l.format = ProgrammFormat::eigen;
+      l.text = "QUBITS 1\nH 0\n";
+      l.datum = plattform::jetzt() - std::chrono::minutes(10 * (i + 1));
+      ASSERT_TRUE(VerlaufAblage::sichern(l));
+    }
+    tot = VerlaufAblage::ordner() / ".0-tot.json.AbCdEf";
+    std::ofstream(tot) << "{";
+    fs::last_write_time(tot, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    ProfiAnwendung::SetUp();
+  }
+  size_t dateien() {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(VerlaufAblage::ordner()))
+      n += e.path().extension() == ".json" && e.path().filename().string()[0] != '.';
+    return n;
+  }
+  fs::path tot;
+};
+
+TEST_F(ProfiMitVerlauf, TastenLoeschenNurDenGewaehltenLaufUndRueckgaengigHoltIhnZurueck) {
+  ProfiAnsicht* ansicht = profiOeffnen();
+  ASSERT_NE(ansicht, nullptr);
+  Profi& m = Profi::shared();
+  ASSERT_EQ(m.verlauf().size(), 3u);
+  EXPECT_FALSE(fs::exists(tot));  // the dead write's leftover is gone
+  EXPECT_FALSE(m.auswahl());
+  Gtk::ListBox& liste = ansicht->verlauf().liste();
+
+  // The list takes the keyboard focus: nothing is selected, Delete and Backspace delete nothing.
+  liste.grab_focus();
+  gui::pumpen(200);
+  EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Tab"), 0);
+  gui::pumpen(200);
+  liste.get_row_at_index(0)->grab_focus();
+  gui::pumpen(200);
+  for (const char* taste : {"Delete", "BackSpace", "Delete"}) {
+    EXPECT_EQ(gui::ausfuehren(std::string("xdotool key --clearmodifiers ") + taste), 0);
+    gui::pumpen(300);
+  }
+  EXPECT_EQ(m.verlauf().size(), 3u);
+  EXPECT_FALSE(m.auswahl());
+  EXPECT_EQ(liste.get_selected_row(), nullptr);
+  EXPECT_EQ(dateien(), 3u);
+
+  // The user clicks the second run: Backspace still deletes nothing, Delete takes it out of the list and
+  // offers to undo, the file stays meanwhile.
+  ASSERT_TRUE(gui::klickeAuf(*liste.get_row_at_index(1)));
+  ASSERT_TRUE(gui::warteBis([&] { return m.auswahl() == m.verlauf()[1].id; }));
+  const plattform::Uuid zweiter = m.verlauf()[1].id;
+  EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers BackSpace"), 0);
+  gui::pumpen(300);
+  EXPECT_EQ(m.verlauf().size(), 3u);
+  EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Delete"), 0);
+  ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().size() == 2u; }));
+  EXPECT_TRUE(ansicht->verlauf().widerruf().get_reveal_child());
+  EXPECT_EQ(ansicht->verlauf().widerrufText().get_text(), "Lauf gelöscht");
+  EXPECT_EQ(dateien(), 3u);
+  gui::pumpen(400);
+  gui::bildschirmfoto("anwendung-profi-geloescht");
+  ASSERT_TRUE(gui::klickeAuf(ansicht->verlauf().rueckgaengig()));
+  ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().size() == 3u; }));
+  EXPECT_EQ(m.verlauf()[1].id, zweiter);
+  EXPECT_EQ(m.auswahl(), zweiter);
+  EXPECT_FALSE(ansicht->verlauf().widerruf().get_reveal_child());
+
+  // Deleted again and left alone: the file goes once the time to undo has passed.
+  ASSERT_TRUE(gui::klickeAuf(*liste.get_row_at_index(1)));
+  gui::pumpen(200);
+  EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Delete"), 0);
+  ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().size() == 2u; }));
+  EXPECT_TRUE(gui::warteBis([&] { return dateien() == 2u; }, (Profi::kWiderrufSekunden + 20) * 1000));
+  EXPECT_FALSE(ansicht->verlauf().widerruf().get_reveal_child());
+}
+
+// Every button of the window has a name for screen readers: its text, its tooltip or a label of its own.
+TEST_F(ProfiAnwendung, JederKnopfHatEinenNamen) {
+  ProfiAnsicht* ansicht = profiOeffnen();
+  ASSERT_NE(ansicht, nullptr);
+  ASSERT_TRUE(strgR());
+  gui::pumpen(300);
+  std::vector<std::string> ohne;
+  for (const char* seite : {"haeufig", "erwartung", "zustand", "weg", "vergleich"}) {
+    ansicht->ergebnis().setzeSeite(seite);
+    gui::pumpen(300);
+    std::function<void(Gtk::Widget&)> gehe = [&](Gtk::Widget& w) {
+      // A drop-down's inner button is read as the chosen entry.
+      const bool imDropDown = w.get_parent() && GTK_IS_DROP_DOWN(w.get_parent()->gobj());
+      if ((GTK_IS_BUTTON(w.gobj()) || GTK_IS_MENU_BUTTON(w.gobj()) || GTK_IS_DROP_DOWN(w.gobj())) && !imDropDown &&
+          ansicht_stil::beschriftung(w).empty()) {
+        std::string ort;
+        for (Gtk::Widget* p = w.get_parent(); p && p != ansicht; p = p->get_parent())
+          ort += std::string(" in ") + G_OBJECT_TYPE_NAME(p->gobj());
+        ohne.push_back(std::string(G_OBJECT_TYPE_NAME(w.gobj())) + ort + " (" + seite + ")");
+      }
+      for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) gehe(*k);
+    };
+    gehe(*ansicht);
+  }
+  std::string liste;
+  for (const std::string& o : ohne) liste += "\n  " + o;
+  EXPECT_TRUE(ohne.empty()) << ohne.size() << " without a name:" << liste;
 }
 
 }  // namespace
