@@ -1,0 +1,9 @@
+# phasenhof-labor: the diamond lab's controller and station from the command line; built, not installed.
+ph_app_executable(phasenhof-labor SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof-labor.cpp LIBS ph_labor)
+add_dependencies(phasenhof-labor ph_labor_daten)
+
+ph_test(NAME phasenhof_labor_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof-labor_test.cpp)
+if(TARGET phasenhof_labor_test)
+  add_dependencies(phasenhof_labor_test phasenhof-labor)
+  target_compile_definitions(phasenhof_labor_test PRIVATE PH_LABOR="$<TARGET_FILE:phasenhof-labor>")
+endif()

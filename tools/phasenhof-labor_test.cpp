@@ -1,0 +1,41 @@
+// The built phasenhof-labor program on command lines, as a person would call it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "befehl_testing.h"
+
+namespace {
+
+std::string labor(const std::string& argumente) { return std::string(PH_LABOR) + " " + argumente; }
+
+TEST(PhasenhofLabor, PicoAnswersEachLine) {
+  const Ergebnis e = starte("echo 'FREQ 1555.02' | " + labor("pico"));
+  EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(e.aus, "OK freq=1555.0200 eingerastet=1\n");
+
+  const Ergebnis zeilen = starte("printf 'WER\\r\\n\\nSTUFE 9\\nVERSUCH BELL\\nGEDACHT TEMPO 0\\n' | " + labor("pico --tempo 0.5"));
+  EXPECT_EQ(zeilen.status, 0);
+  EXPECT_EQ(zeilen.aus,
+            "OK name=ze-roro fassung=trockenlauf-1 gedacht=1\nFEHLER leere Zeile\nFEHLER Stufe außerhalb von 0 bis 3\n"
+            "OK versuch=BELL\nOK tempo=0.0\n");
+}
+
+TEST(PhasenhofLabor, PicoReadsTheShippedCurves) {
+  // Level 3 on the qubit line: the light dips by the computed depth, far off the line it does not.
+  const Ergebnis e = starte("printf 'FREQ 1554.996\\nPAAR 50 100\\nFREQ 1540\\nPAAR 50 100\\n' | " + labor("pico --tempo 0"));
+  ASSERT_EQ(e.status, 0);
+  const std::size_t erste = e.aus.find(" v=");
+  const std::size_t zweite = e.aus.find(" v=", erste + 1);
+  ASSERT_NE(zweite, std::string::npos) << e.aus;
+  EXPECT_LT(std::stod(e.aus.substr(erste + 3)), 0.975) << e.aus;
+  EXPECT_GT(std::stod(e.aus.substr(zweite + 3)), 0.99) << e.aus;
+}
+
+TEST(PhasenhofLabor, WrongCallsShowTheUsage) {
+  for (const char* falsch : {"", "flug", "pico --tempo", "pico --tempo x", "pico --schnell"}) {
+    EXPECT_EQ(starte(labor(falsch) + " </dev/null 2>/dev/null").status, 2) << falsch;
+  }
+}
+
+}  // namespace
