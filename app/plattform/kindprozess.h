@@ -1,14 +1,63 @@
-// One child program run to its end under a time limit: standard input from /dev/null, standard output (and
-// standard error, when asked) read into one text, the child in a process group of its own so that a run
-// past its limit is killed with everything it started. Blocks the calling thread; callable from any thread.
+// Child programs run to their end under a time limit. The child runs in a process group (and session) of
+// its own; when the call returns, nothing of that group is left running and the child is reaped. Pipes are
+// close-on-exec, so a child started concurrently never holds another's pipe ends. SIGPIPE is ignored in
+// this process from the first call on (a child that exits before reading its input must not end the app).
+// Blocks the calling thread; callable from several threads at once.
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plattform {
 
+// Where the child's standard error goes.
+enum class Fehlerausgabe {
+  verwerfen,  // /dev/null
+  mitlesen,   // into the standard-output pipe, read together with it
+  getrennt,   // a pipe of its own, read concurrently into KindErgebnis::fehlerausgabe
+};
+
+struct KindAuftrag {
+  std::string programm;                 // a path; not looked up on the search path
+  std::vector<std::string> argumente;   // without the program's own name
+  std::string ordner;                   // working folder; empty: this process's
+  // Set (or replace) in the child's environment, which is otherwise this process's own.
+  std::vector<std::pair<std::string, std::string>> umgebung;
+  // Standard input: these bytes, written while the output is read; absent: /dev/null (or this process's
+  // own standard input when `eingabeGeerbt`).
+  std::optional<std::string> eingabe;
+  bool eingabeGeerbt = false;
+  Fehlerausgabe fehler = Fehlerausgabe::getrennt;
+  // Everything (input, output, exit) must be done within `grenze` from the start. Past it the group gets
+  // SIGTERM, `nachfrist` later SIGKILL.
+  std::chrono::milliseconds grenze{30000};
+  std::chrono::milliseconds nachfrist{1000};
+  // True: done when both output pipes are closed and the child has exited (a grandchild that holds a pipe
+  // keeps the run going until the limit). False: done once the child has exited; what is in the pipes then
+  // is read, the rest is not waited for.
+  bool bisAusgabeZu = true;
+  // Called on the calling thread with every piece of standard output as it is read.
+  std::function<void(std::string_view)> beiAusgabe;
+};
+
+struct KindErgebnis {
+  bool gestartet = false;           // false: the program could not be started (see startFehler)
+  int startFehler = 0;              // errno of the failed start (ENOENT, EACCES ...)
+  bool zeitUeberschritten = false;  // stopped at its limit
+  int status = -1;                  // exit status; -signal when a signal ended it
+  std::string ausgabe;              // standard output, raw bytes
+  std::string fehlerausgabe;        // standard error with Fehlerausgabe::getrennt, raw bytes
+};
+
+KindErgebnis kindLaufen(const KindAuftrag& auftrag);
+
+// The short form: standard input from /dev/null, output (and standard error when asked) read into one
+// text, the child killed at once at its limit.
 struct KindLauf {
   bool gestartet = false;     // false: the program could not be started (ausgabe holds the system's reason)
   bool zeitUeberschritten = false;  // killed at its limit (status -9); ausgabe holds what it wrote so far
@@ -18,10 +67,8 @@ struct KindLauf {
   bool erfolgreich() const { return gestartet && !zeitUeberschritten && status == 0; }
 };
 
-enum class Fehlerausgabe { verwerfen, mitlesen };
-
-// Runs `programm` (a path, not looked up on the search path) with `argumente` (without the program's own
-// name) in the working folder `ordner` (empty: this process's). The environment is the process's own.
+// Runs `programm` with `argumente` in the working folder `ordner` (empty: this process's); stops reading
+// once the child has ended.
 KindLauf kindAusfuehren(const std::string& programm, const std::vector<std::string>& argumente,
                         std::chrono::milliseconds grenze, Fehlerausgabe fehler = Fehlerausgabe::verwerfen,
                         const std::string& ordner = {});

@@ -1,9 +1,17 @@
 #include "plattform/kindprozess.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
 
 namespace plattform {
 namespace {
@@ -67,6 +75,164 @@ TEST(KindAusfuehren, EndedChildWhoseBackgroundJobHoldsThePipeCountsAsEnded) {
   EXPECT_FALSE(lauf.zeitUeberschritten);
   EXPECT_EQ(lauf.status, 4);
   EXPECT_EQ(lauf.ausgabe, "da");
+}
+
+}  // namespace
+}  // namespace plattform
+
+namespace plattform {
+namespace {
+
+using namespace std::chrono_literals;
+
+KindAuftrag sh(const std::string& skript, std::chrono::milliseconds grenze = 20s) {
+  KindAuftrag a;
+  a.programm = "/bin/sh";
+  a.argumente = {"-c", skript};
+  a.grenze = grenze;
+  return a;
+}
+
+// Every live process (zombies left out) whose process group is `gruppe`.
+std::vector<int> gruppenmitglieder(int gruppe) {
+  std::vector<int> mitglieder;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t klammer = text.rfind(')');
+    if (klammer == std::string::npos) continue;
+    std::istringstream rest(text.substr(klammer + 2));
+    std::string zustand;
+    int eltern = 0, pgrp = 0;
+    rest >> zustand >> eltern >> pgrp;
+    if (pgrp == gruppe && zustand != "Z" && zustand != "X") mitglieder.push_back(std::stoi(name));
+  }
+  return mitglieder;
+}
+
+TEST(KindLaufen, InputOutputAndStandardErrorTravelSeparately) {
+  const std::string gross(3 << 20, 'x');  // far more than a pipe holds: both sides must move at once
+  struct Fall {
+    const char* skript;
+    std::optional<std::string> eingabe;
+    int status;
+    std::string ausgabe, fehler;
+  } faelle[] = {
+      {"cat; printf fehler >&2; exit 2", std::string("hallo"), 2, "hallo", "fehler"},
+      {"cat; cat >&2 </dev/null", gross, 0, gross, ""},
+      {"printf '%s' \"$(cat)\" >&2", gross, 0, "", gross},
+      {"cat", std::nullopt, 0, "", ""},
+      {"cat", std::string(), 0, "", ""},
+      // Exits without reading a large input: the write fails quietly, the call and this process go on.
+      {"exit 0", gross, 0, "", ""},
+      {"kill -SEGV $$", std::string("x"), -SIGSEGV, "", ""},
+  };
+  for (const Fall& f : faelle) {
+    KindAuftrag a = sh(f.skript);
+    a.eingabe = f.eingabe;
+    const KindErgebnis e = kindLaufen(a);
+    EXPECT_TRUE(e.gestartet) << f.skript;
+    EXPECT_FALSE(e.zeitUeberschritten) << f.skript;
+    EXPECT_EQ(e.status, f.status) << f.skript;
+    EXPECT_EQ(e.ausgabe.size(), f.ausgabe.size()) << f.skript;
+    EXPECT_TRUE(e.ausgabe == f.ausgabe) << f.skript;
+    EXPECT_TRUE(e.fehlerausgabe == f.fehler) << f.skript;
+  }
+}
+
+TEST(KindLaufen, EnvironmentFolderAndOutputPieces) {
+  KindAuftrag a = sh("printf '%s|%s|' \"$PH_PROBE\" \"$PWD\"; printf '%s' \"$HOME\"");
+  a.umgebung = {{"PH_PROBE", "eins"}, {"HOME", "/anders"}};
+  a.ordner = "/tmp";
+  std::string stuecke;
+  a.beiAusgabe = [&](std::string_view s) { stuecke += s; };
+  const KindErgebnis e = kindLaufen(a);
+  EXPECT_EQ(e.ausgabe, "eins|/tmp|/anders");
+  EXPECT_EQ(stuecke, e.ausgabe);
+}
+
+TEST(KindLaufen, ProgramThatCannotStart) {
+  const std::string nichtAusfuehrbar = (std::filesystem::temp_directory_path() / "ph-kind-nicht-ausfuehrbar").string();
+  std::ofstream(nichtAusfuehrbar) << "#!/bin/sh\n";
+  std::filesystem::permissions(nichtAusfuehrbar, std::filesystem::perms::owner_read);
+  for (const auto& [programm, fehler] : {std::pair{std::string("/nonexistent/x"), ENOENT},
+                                         std::pair{nichtAusfuehrbar, EACCES}}) {
+    KindAuftrag a;
+    a.programm = programm;
+    a.eingabe = "eingabe";
+    const KindErgebnis e = kindLaufen(a);
+    EXPECT_FALSE(e.gestartet) << programm;
+    EXPECT_EQ(e.startFehler, fehler) << programm;
+  }
+  std::filesystem::remove(nichtAusfuehrbar);
+}
+
+TEST(KindLaufen, HungGroupIsTerminatedThenKilledAndReaped) {
+  // The child ignores SIGTERM and leaves a grandchild that ignores it too and holds every pipe; the child
+  // never reads its input either.
+  KindAuftrag a = sh("echo $$; trap '' TERM; (trap '' TERM; sleep 60) & sleep 60", 600ms);
+  a.eingabe = std::string(1 << 20, 'e');
+  a.nachfrist = 300ms;
+  const auto anfang = std::chrono::steady_clock::now();
+  const KindErgebnis e = kindLaufen(a);
+  EXPECT_LT(std::chrono::steady_clock::now() - anfang, 10s);
+  EXPECT_TRUE(e.zeitUeberschritten);
+  EXPECT_EQ(e.status, -SIGKILL);
+  ASSERT_FALSE(e.ausgabe.empty());
+  const int gruppe = std::stoi(e.ausgabe);
+  // SIGKILL is sent to the whole group before the call returns; the kernel takes a moment to end them.
+  const auto frist = std::chrono::steady_clock::now() + 10s;
+  while (!gruppenmitglieder(gruppe).empty() && std::chrono::steady_clock::now() < frist) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(gruppenmitglieder(gruppe), std::vector<int>{});
+
+  // A child that stops at SIGTERM is not waited for beyond that.
+  const KindErgebnis sanft = kindLaufen(sh("sleep 60", 300ms));
+  EXPECT_TRUE(sanft.zeitUeberschritten);
+  EXPECT_EQ(sanft.status, -SIGTERM);
+}
+
+// The descriptors of this process that a child may inherit (not close-on-exec), as their numbers.
+std::set<std::string> vererbbar() {
+  std::set<std::string> fds;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fdinfo")) {
+    std::ifstream info(e.path());
+    std::string zeile;
+    while (std::getline(info, zeile)) {
+      if (zeile.rfind("flags:", 0) == 0 && (std::stol(zeile.substr(6), nullptr, 8) & O_CLOEXEC) == 0) {
+        fds.insert(e.path().filename().string());
+      }
+    }
+  }
+  return fds;
+}
+
+TEST(KindLaufen, ConcurrentChildrenHoldNoOtherPipes) {
+  const std::set<std::string> erlaubt = vererbbar();
+  std::vector<std::thread> faeden;
+  std::atomic<int> fremde{0}, laeufe{0};
+  for (int t = 0; t < 6; ++t) {
+    faeden.emplace_back([&] {
+      for (int i = 0; i < 8; ++i) {
+        KindAuftrag a = sh("cat >/dev/null; ls /proc/$$/fd");
+        a.eingabe = std::string(1, 'x');
+        const KindErgebnis e = kindLaufen(a);
+        std::istringstream zeilen(e.ausgabe);
+        std::string fd;
+        while (zeilen >> fd) {
+          if (fd != "0" && fd != "1" && fd != "2" && !erlaubt.count(fd)) ++fremde;
+        }
+        if (e.status == 0) ++laeufe;
+      }
+    });
+  }
+  for (auto& f : faeden) f.join();
+  EXPECT_EQ(laeufe, 48);
+  EXPECT_EQ(fremde, 0);
 }
 
 }  // namespace
