@@ -16,7 +16,8 @@ namespace zuzazid {
 namespace {
 
 const std::string kKatalog = std::string(STEINAUFBAU_DATEN) + "/katalog";
-const std::string kStart = std::string(STEINAUFBAU_DATEN) + "/aufbauten/nachbau-guenstig.json";
+// The shipped start setup with one place more that only counts for the price (a part without a price).
+const std::string kStart = PH_TESTDATA "/zuzazid/steinaufbau/nachbau-mit-halter.json";
 
 struct Lauf {
   int status = -1;

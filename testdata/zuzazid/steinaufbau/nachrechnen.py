@@ -243,8 +243,8 @@ def main():
     # A second setup: uniform field, a reference photodiode, detector efficiency and collection given.
     with open(aufbau_pfad, encoding="utf-8") as f:
         aufbau = json.load(f)
-    aufbau["plaetze"]["magnet"] = {"teil": "magnet_helmholtz_labor"}
-    aufbau["plaetze"]["referenzdiode"] = {"teil": "referenz_bpw34", "stueck": 3}
+    aufbau["plaetze"]["magnet"] = {"teil": "magnet-helmholtz-labor"}
+    aufbau["plaetze"]["referenzdiode"] = {"teil": "referenz-bpw34", "stueck": 3}
     aufbau["plaetze"]["laser"]["leistung_mW"] = 70
     with tempfile.TemporaryDirectory() as ordner:
         zweiter = os.path.join(ordner, "zweiter.json")
