@@ -1,7 +1,6 @@
 #include "core/amps.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/run_memory.h"
 #include "core/workers.h"
 
 namespace ph {
@@ -19,13 +19,9 @@ constexpr size_t kHuge = size_t{2} << 20;  // transparent huge page size
 
 [[noreturn]] void no_memory() { throw std::invalid_argument("Not enough memory for the state"); }
 
-// The system overcommits, so a mapping far beyond the machine's memory would succeed and fail only
+// The system overcommits, so a mapping far beyond the memory a run may use would succeed and fail only
 // when touched; refuse such a size up front instead.
-bool beyond_machine(size_t bytes) {
-  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page <= 0) return false;
-  return bytes / static_cast<size_t>(page) >= static_cast<size_t>(pages);
-}
+bool beyond_machine(size_t bytes) { return bytes >= run_memory(); }
 
 // A mapping of exactly `bytes`, aligned to a huge page so that the kernel can back it with huge pages.
 void* map_aligned(size_t bytes) {

@@ -7,6 +7,7 @@
 
 #include "core/amps.h"
 #include "numtext/numtext.h"
+#include "core/run_memory.h"
 #include "core/run_state.h"
 #include "core/workers.h"
 #include "gpu/gpu_state.h"
@@ -124,7 +125,7 @@ std::string run(int qubits, const std::vector<ph::Gate>& gates, unsigned long se
   const Series s{qubits, gates, series_prep, series_per_block, series_blocks, start, instructions,
                  pattern, k, sector_dim(qubits, k)};
 
-  const Path path = choose_path(qubits, s.dim, device, physical_memory(),
+  const Path path = choose_path(qubits, s.dim, device, ph::run_memory(),
                                 []() -> std::optional<DeviceLimits> {
                                   try {
                                     ph::gpu_state().warm();

@@ -1,7 +1,5 @@
 #include "sector/sector_choice.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -13,12 +11,6 @@ int bonds_per_pass(int fallback) {
   if (!ph::env_present("PH_SEKTOR_K")) return fallback;
   const int64_t k = ph::env_int64("PH_SEKTOR_K", fallback);
   return k < 2 ? 1 : static_cast<int>(std::min<int64_t>(k, 6));
-}
-
-uint64_t physical_memory() {
-  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page <= 0) return 8ULL << 30;
-  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);
 }
 
 namespace {
@@ -36,7 +28,7 @@ bool device_fits(int n, uint64_t dim, const DeviceLimits& d) {
 
 }  // namespace
 
-Path choose_path(int n, uint64_t dim, ph::Device device_setting, uint64_t physical,
+Path choose_path(int n, uint64_t dim, ph::Device device_setting, uint64_t memory,
                  const std::function<std::optional<DeviceLimits>()>& device) {
   // One device thread per state, counted in 32 bits.
   if (device_setting != ph::Device::kCpu && dim >= 65536 && dim < (uint64_t{1} << 32)) {
@@ -45,7 +37,7 @@ Path choose_path(int n, uint64_t dim, ph::Device device_setting, uint64_t physic
   }
   if (device_setting == ph::Device::kGpu) throw std::invalid_argument("GPU memory is busy");
   const double need = static_cast<double>(dim) * bytes_per_state(n) + 268435456.0 + static_cast<double>(kTableBudget);
-  if (dim == 0 || need > 0.7 * static_cast<double>(physical))
+  if (dim == 0 || need > 0.7 * static_cast<double>(memory))
     throw std::invalid_argument("Sector does not fit into memory");
   return Path::processor;
 }

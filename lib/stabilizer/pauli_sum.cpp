@@ -6,8 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include <unistd.h>
-
+#include "core/run_memory.h"
 #include "core/run_state.h"
 #include "stabilizer/code.h"
 #include "stabilizer/conj.h"
@@ -150,8 +149,7 @@ PauliSum::PauliSum(int n, const std::vector<ph::Gate>& /*gates*/, const cl::Clif
   // above its default would otherwise ask for more memory than the machine has and be killed while
   // touching it; refuse such a group the way an impossible table size is refused.
   const double table_bytes = std::ldexp(static_cast<double>(sizeof(cd) + sizeof(Pauli) + sizeof(int64_t)), k);
-  const double physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
-  if (physical > 0 && table_bytes > physical / 2) throw std::length_error("vector");
+  if (table_bytes > static_cast<double>(ph::run_memory()) / 2) throw std::length_error("vector");
   stab_ = StabState(tableau);
   for (const auto& pr : rotations) axes_.push_back(pr.first);
   const uint64_t terms = uint64_t{1} << k;

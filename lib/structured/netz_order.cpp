@@ -1,7 +1,5 @@
 #include "structured/netz_order.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <queue>
 #include <set>
 
+#include "core/run_memory.h"
 #include "core/run_state.h"
 
 namespace netz {
@@ -299,9 +298,7 @@ Tensor execute(const Network& net, const Order& order, Spare* given) {
 }
 
 bool exceeds_memory(int largest) {
-  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-  const double memory = pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size) : 8.0 * 0x1p30;
-  return 64.0 * std::ldexp(1.0, largest) > 0.7 * memory;
+  return 64.0 * std::ldexp(1.0, largest) > 0.7 * static_cast<double>(ph::run_memory());
 }
 
 }  // namespace netz

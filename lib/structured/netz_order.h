@@ -45,7 +45,7 @@ Order find_order(const Network& net, int max_size, int restarts, double search_s
 Tensor execute(const Network& net, const Order& order, Spare* spare = nullptr);
 
 // Whether carrying out an order whose largest tensor has 2^largest entries needs more than 70 % of the
-// physical memory: that tensor, both re-laid operand copies and the product, 16 bytes an entry each.
+// memory a run may use: that tensor, both re-laid operand copies and the product, 16 bytes an entry each.
 bool exceeds_memory(int largest);
 
 }  // namespace netz

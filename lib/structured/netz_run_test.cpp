@@ -3,6 +3,7 @@
 #include "structured/netz.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -270,11 +271,12 @@ TEST(NetzRun, SlicedPlansAndTooFewRestarts) {
   }
 }
 
-// Four layers of H, a CZ to a random partner and T on 40 qubits: every qubit's light cone is all of them.
-std::string deep_40(const std::string& head) {
+// Four (or `layers`) layers of H, a CZ to a random partner and T on 40 qubits: every qubit's light cone
+// is all of them.
+std::string deep_40(const std::string& head, int layers = 4) {
   std::mt19937_64 rng(40);
   std::string text = head + "\n";
-  for (int layer = 0; layer < 4; ++layer)
+  for (int layer = 0; layer < layers; ++layer)
     for (int q = 0; q < 40; ++q) {
       text.append("H ").append(std::to_string(q)).append("\nCZ ").append(std::to_string(q)).append(1, ' ');
       text.append(std::to_string((q + 1 + static_cast<int>(rng() % 39)) % 40)).append("\nT ").append(std::to_string(q)).append("\n");
@@ -292,6 +294,29 @@ TEST(NetzRun, PlanLargerThanMemoryIsRefused) {
   EXPECT_EQ(j.value("text", ""), "zu groß");
   EXPECT_TRUE(j.contains("kosten") && j.contains("geschaetzt_s"));
   EXPECT_GE(j["kosten"]["groesster_tensor_log2"].get<int>(), 36);  // 64·2^36 bytes: refused on any machine
+}
+
+// A limit of the process counts like a smaller machine: under an address-space limit of 1 GiB beyond
+// what the process maps, a plan of 2^26-entry tensors, which the machine could hold, is refused the same
+// way, before any tensor is made, instead of ending in an allocation failure seconds into the work.
+TEST(NetzRunDeathTest, PlanLargerThanProcessLimitIsRefused) {
+  const std::string text = deep_40("PHASENHOF_CORE_V1 40 1 3 netz amplitude " + std::string(40, '0'), 3);
+  EXPECT_EXIT(
+      {
+        Env env({{"PH_NETZ_MAX_SIZE", "26"}, {"PH_NETZ_LIMIT_S", "1e300"}, {"PH_NETZ_RESTARTS", "4"}});
+        std::ifstream statm("/proc/self/statm");
+        uint64_t pages = 0;
+        statm >> pages;
+        rlimit r{};
+        r.rlim_cur = r.rlim_max = pages * 4096 + (uint64_t{1} << 30);
+        if (setrlimit(RLIMIT_AS, &r) != 0) std::exit(2);
+        const json j = json::parse(rechnen(text));
+        const bool refused = j.value("code", "") == "netz_zu_tief" && j.value("text", "") == "zu groß" &&
+                             j["kosten"]["groesster_tensor_log2"].get<int>() >= 24;
+        if (!refused) std::fprintf(stderr, "%s\n", j.dump().substr(0, 300).c_str());
+        std::exit(refused ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Chi-square of the answers against the reference probabilities, over the values of six consecutive

@@ -1,11 +1,10 @@
 #include "structured/split.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <stdexcept>
 
 #include "core/result_json.h"
+#include "core/run_memory.h"
 #include "structured/split_sim.h"
 
 namespace sp {
@@ -24,12 +23,6 @@ double peak_bytes(const Plan& plan, bool z_output) {
   return amps * 16 + doubles * 8;
 }
 
-double machine_bytes() {
-  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page <= 0) return INFINITY;
-  return static_cast<double>(pages) * static_cast<double>(page);
-}
-
 }  // namespace
 
 void run_plan(const Plan& plan, const std::vector<ph::Op>& ops, const ph::GroupTask& task, const ph::RunContext& ctx,
@@ -37,7 +30,7 @@ void run_plan(const Plan& plan, const std::vector<ph::Op>& ops, const ph::GroupT
   const int n = task.width;
   const bool z_output = ctx.output() == ph::Output::kZ;
   // Every single buffer would pass the core's own test, so the whole need is checked before the first.
-  if (peak_bytes(plan, z_output) > machine_bytes()) throw std::invalid_argument("Not enough memory for the state");
+  if (peak_bytes(plan, z_output) > static_cast<double>(ph::run_memory())) throw std::invalid_argument("Not enough memory for the state");
   Sim sim(plan, n, ctx.rng);
   for (const ph::Op& op : ops) sim.step(op);
   sim.half_a.flush();

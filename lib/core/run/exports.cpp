@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,12 @@ PH_EXPORT const char* ph_rechnen(const char* text, size_t length) {
     int width = 0;
     answer_text = ph::run_one(program, ph::start_threads, &width);
     shot_width = width;
+  } catch (const std::bad_alloc&) {
+    // Every method tests its need against the memory a run may use, but a limit can still be met
+    // half-way (other processes, fragments); the caller hears the same words as from those tests.
+    shot_width = 0;
+    stored_shots.clear();
+    answer_text = ph::error_json("Not enough memory for the state");
   } catch (const std::exception& e) {
     shot_width = 0;
     stored_shots.clear();

@@ -1,0 +1,21 @@
+// How much memory a run of this process may use: the one place every method's memory test asks. Pure
+// reads of the system at each call, no state of its own; safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ph {
+
+// Bytes a run may hold: the smallest of the machine's physical memory, the room left under the process's
+// address-space and data limits (RLIMIT_AS, RLIMIT_DATA, less what the process already maps) and the
+// memory limit of its control group. 8 GiB when the system names none of these.
+uint64_t run_memory();
+
+// The smallest memory limit of the control groups named by `membership` (the text of /proc/self/cgroup)
+// under `root` (normally /sys/fs/cgroup): memory.max (version 2) or memory.limit_in_bytes (version 1) of
+// the process's group and of every group above it. UINT64_MAX when none is set or readable.
+uint64_t cgroup_memory_limit(std::string_view membership, const std::string& root);
+
+}  // namespace ph
