@@ -1,8 +1,9 @@
 /* libphasenhof-metal: the quantum-circuit simulation library's exported interface.
- * Every returned text belongs to the library: ph_rechnen's stays valid until the next ph_rechnen,
- * ph_faehigkeiten's until the next ph_faehigkeiten, ph_qasm's until the next ph_qasm on the same thread,
+ * Every returned text belongs to the library: ph_rechnen's, ph_faehigkeiten's and ph_qasm's stay valid
+ * until the next call of the same function on the same thread (calls on other threads leave them alone),
  * ph_version's for the life of the process. The caller never frees them. ph_abbrechen, ph_fortschritt,
- * ph_version and ph_qasm take no lock; the others are serialised by one library-wide lock. */
+ * ph_version and ph_qasm take no lock; the others are serialised by one library-wide lock, so runs of
+ * several threads take turns. The shots kept for ph_feld and ph_text are the last run's of any thread. */
 #ifndef PHASENHOF_H
 #define PHASENHOF_H
 

@@ -1,5 +1,6 @@
 // The nine exported functions and the frame around every call: the API lock, the library-owned answer
-// texts, the stored shots of a "samples packed" run and the error JSON.
+// texts (one per calling thread, so an answer stays readable while another thread runs), the stored shots
+// of a "samples packed" run and the error JSON.
 #include "core/phasenhof.h"
 
 #include <algorithm>
@@ -24,8 +25,9 @@
 namespace {
 
 std::mutex api_lock;
-std::string answer_text;
-std::string capability_text;
+// Each thread's last answers: written under the lock, read by their thread only.
+thread_local std::string answer_text;
+thread_local std::string capability_text;
 std::vector<uint64_t> stored_shots;
 int shot_width = 0;
 

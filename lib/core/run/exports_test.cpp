@@ -143,4 +143,37 @@ TEST(Exports, QasmAnswersOnEveryThreadWhileARunHoldsTheLock) {
   EXPECT_EQ(good.load(), 80);
 }
 
+// Threads that run their own programs get their own answers, each readable until that thread's next
+// call, while the other threads go on calling.
+TEST(Exports, EveryThreadReadsItsOwnAnswers) {
+  start();
+  const std::string capabilities = ph_faehigkeiten();
+  constexpr int kThreads = 8, kRuns = 2000;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kThreads; ++t)
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < kRuns; ++i) {
+        // 2 to 9 qubits, X on the bits of a pattern of this thread and run: one certain outcome.
+        const int n = 2 + (t + i) % 8;
+        const unsigned pattern = static_cast<unsigned>(t * kRuns + i) % (1u << n);
+        std::string program = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 1 samples\n";
+        std::string key(static_cast<size_t>(n), '0');
+        for (int q = 0; q < n; ++q)
+          if ((pattern >> q) & 1) program += "X " + std::to_string(q) + "\n", key[static_cast<size_t>(n - 1 - q)] = '1';
+        const char* answer = ph_rechnen(program.data(), program.size());
+        if (i % 16 == t) {
+          // Another function's answer in between leaves the run's answer alone.
+          if (capabilities != ph_faehigkeiten()) ++wrong;
+        }
+        const std::string copy = answer;
+        if (copy.find("\"qubits\":" + std::to_string(n) + ",") == std::string::npos ||
+            copy.find("\"counts\":{\"" + key + "\":1}") == std::string::npos)
+          ++wrong;
+      }
+    });
+  for (auto& c : callers) c.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 }  // namespace
