@@ -5,6 +5,7 @@
 
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
+#include "shell/python_suche.h"
 #include "tempo/tempo.h"
 
 namespace {
@@ -32,9 +33,20 @@ void Einrichten::pythonPaket() {
     zeigen(*vorab);
     return;
   }
-  plattform::imHintergrund([] {
+  // The window lives until the chooser opens; the probes run in the background and report each interpreter.
+  auto suche = std::make_shared<PythonSuche>();
+  // Every copy of `suche` ends on the main thread: this task hands its own over with the last post.
+  plattform::imHintergrund([suche, abgebrochen = suche->abgebrochen()]() mutable {
     std::vector<PythonInfo> liste;
-    for (const std::string& pfad : Tempo::kandidaten()) liste.push_back(pythonPruefen(pfad));
-    plattform::aufHauptschleife([liste = sortiert(std::move(liste))] { pythonPaketWaehlen(liste); });
+    for (const std::string& pfad : Tempo::kandidaten()) {
+      if (*abgebrochen) break;
+      plattform::aufHauptschleife([suche, pfad] { suche->pruefe(pfad); });
+      liste.push_back(pythonPruefen(pfad));
+    }
+    plattform::aufHauptschleife([suche = std::move(suche), liste = sortiert(std::move(liste))]() mutable {
+      const bool weiter = !*suche->abgebrochen();
+      suche.reset();
+      if (weiter) pythonPaketWaehlen(liste);
+    });
   });
 }

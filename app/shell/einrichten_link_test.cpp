@@ -141,7 +141,7 @@ TEST_F(Kommandozeile, MissingCommandFailedLinkAndMountedImage) {
   std::ofstream(orte_.cli()) << "#!/bin/sh\n";
   fs::permissions(orte_.cli(), fs::perms::owner_all);
   EXPECT_EQ(einrichten(), einrichten_texte::nichtInstalliert());
-  EXPECT_EQ(einrichten_texte::nichtInstalliert().titel, "Zuerst in den Ordner Programme");
+  EXPECT_EQ(einrichten_texte::nichtInstalliert().titel, "Zuerst fest installieren");
   EXPECT_FALSE(fs::exists(heim_ / ".local"));
   EXPECT_EQ(suchpfadGefragt_, 0);
 }

@@ -12,9 +12,11 @@ constexpr const char* kExportZeile = "export PATH=\"$HOME/.local/bin:$PATH\"";
 }
 
 Meldung nichtInstalliert() {
-  return {"Zuerst in den Ordner Programme",
-          "Phasenhof läuft gerade direkt aus dem Download. Zieh die App in den Ordner Programme und starte sie von "
-          "dort, dann richtet sie Kommandozeile und Python-Paket dauerhaft ein.",
+  return {"Zuerst fest installieren",
+          "Phasenhof läuft gerade direkt aus einem eingehängten Abbild oder von einem Wechseldatenträger. Kopier die "
+          "App in einen festen Ordner, zum Beispiel ~/.local/opt/phasenhof, und starte sie von dort. Dann legt sie "
+          "den Befehl „phasenhof“ dauerhaft in /usr/local/bin oder ~/.local/bin ab, und das Python-Paket, das ihn "
+          "aufruft, findet ihn auch nach einem Neustart.",
           std::nullopt};
 }
 

@@ -384,6 +384,45 @@ TEST(EinrichtenMenue, PythonPackageFromTheEntryPointListsTheSettingsEnvironmentF
   fs::remove_all(wurzel);
 }
 
+// While the interpreters are probed (a slow one first), a window with a spinner says so and names the one being
+// probed; it is gone when the chooser opens.
+TEST(EinrichtenMenue, PythonSearchShowsTheInterpreterBeingProbed) {
+  const fs::path wurzel = fs::temp_directory_path() / ("ph-einrichten-suche-" + std::to_string(::getpid()));
+  fs::remove_all(wurzel);
+  fs::create_directories(wurzel / "heim");
+  ::setenv("HOME", (wurzel / "heim").c_str(), 1);
+  const fs::path langsam = wurzel / "langsames-python";
+  {
+    std::ofstream skript(langsam);
+    skript << "#!/bin/sh\nsleep 3\nprintf '%s\\n' '{\"numpy\": true, \"verwaltet\": false}'\n";
+  }
+  fs::permissions(langsam, fs::perms::owner_all);
+  ASSERT_FALSE(plattform::Vorgaben::global().setzeTextListe("tempoPython", {langsam.string()}));
+  auto app = gui::anwendung();
+
+  Einrichten::pythonPaket();
+  Gtk::Window* suche = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] {
+    for (Gtk::Window* w : gui::fenster()) {
+      if (w->get_visible() && !dynamic_cast<Gtk::MessageDialog*>(w) &&
+          gui::texte(*w).find("Suche Python …") != std::string::npos)
+        suche = w;
+    }
+    return suche != nullptr && gui::texte(*suche).find("Prüfe " + langsam.string()) != std::string::npos;
+  }, 20000));
+  gui::pumpen(300);
+  gui::bildschirmfoto("python-suche");
+  Gtk::MessageDialog* waehler = warteAufDialog("Python-Paket einrichten", 120000);
+  ASSERT_NE(waehler, nullptr);
+  EXPECT_TRUE(gui::warteBis([&] {
+    for (Gtk::Window* w : gui::fenster())
+      if (w->get_visible() && gui::texte(*w).find("Suche Python …") != std::string::npos) return false;
+    return true;
+  }));
+  anklicken(*waehler, *gui::knopf(*waehler, "Abbrechen"));
+  fs::remove_all(wurzel);
+}
+
 // Both setup actions from the real menu bar of the main window, clicked as a person clicks them: the
 // command-line link into ~/.local/bin (the system folder is a read-only stand-in), then the Python package
 // into the environment of the settings; afterwards the package runs a Bell pair through that link.

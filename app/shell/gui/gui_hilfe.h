@@ -80,6 +80,28 @@ inline Ergebnis js(WebKitWebView* web, const std::string& koerper, int ms = 4500
   return stand.ergebnis;
 }
 
+// What a learner must not meet on the page shown, as a JSON list of findings ("[]" when none): the job API's
+// English words, raw JSON, numbers with a decimal point, charts without titled axes, a page wider than the
+// window.
+inline std::string seitenMaengel(WebKitWebView* web) {
+  return js(web, R"(
+    const text = document.body.innerText;
+    const m = [];
+    for (const w of ["running", "completed", "failed", "cancelled", "busy", "capacity", "workerAvailable", "queued",
+                     "statevector", "undefined", "NaN"])
+      if (new RegExp("\b" + w + "\b").test(text)) m.push("englisch: " + w);
+    if (text.includes("{")) m.push("JSON-Klammer");
+    const punkt = text.match(/\d\.\d+\s?(s|ms|µs|%|GB|MB)(?![A-Za-zäöü])|\d\.\de[-+]/);
+    if (punkt) m.push("Dezimalpunkt: " + punkt[0]);
+    for (const svg of document.querySelectorAll("svg.diagramm")) {
+      const titel = [...svg.querySelectorAll(".titel")].map((t) => t.textContent.trim()).filter((t) => t);
+      if (!svg.querySelector(".achse") || titel.length < 2) m.push("Diagramm ohne beschriftete Achsen");
+    }
+    if (document.documentElement.scrollWidth > window.innerWidth + 1)
+      m.push("breiter als das Fenster: " + document.documentElement.scrollWidth + " > " + window.innerWidth);
+    return m;)").text;
+}
+
 // Waits until the view has finished loading its page.
 inline bool geladen(WebKitWebView* web, int ms = 45000) {
   return warteBis([web] { return !webkit_web_view_is_loading(web) && webkit_web_view_get_uri(web); }, ms);

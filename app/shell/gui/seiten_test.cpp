@@ -31,8 +31,13 @@ class SeitenTest : public gui::Hauptfenster {
   // The bars of an answer list: answer to count.
   std::string balken(const std::string& id) {
     return gui::js(web, "const w = {}; for (const z of document.querySelectorAll('#" + id +
-                            " .balken')) w[z.dataset.antwort] = Number(z.querySelector('.anzahl').textContent); return w;")
+                            " .balken')) w[z.dataset.antwort] = Number(z.dataset.anzahl); return w;")
         .text;
+  }
+
+  // Nothing English, no raw JSON, no decimal point, every chart with its axes, no horizontal scrolling.
+  void deutschUndLesbar() {
+    EXPECT_EQ(gui::seitenMaengel(web), "[]") << gui::js(web, "return document.body.innerText;").text;
   }
 
 };
@@ -42,7 +47,7 @@ TEST_F(SeitenTest, PlaygroundRunsACircuitAndShowsRefusals) {
   EXPECT_EQ(gui::js(web, "return document.getElementById('profi').getAttribute('href');").text,
             "\"/profi?qubits=2&programm=H0.CX0-1\"");
   klicken("rechnen");
-  ASSERT_TRUE(warteAufText("status", "completed")) << text("status") << text("fehler");
+  ASSERT_TRUE(warteAufText("status", "fertig")) << text("status") << text("fehler");
   auto werte = nlohmann::json::parse(balken("zaehlungen"));
   int summe = 0;
   for (const auto& [antwort, anzahl] : werte.items()) {
@@ -50,7 +55,9 @@ TEST_F(SeitenTest, PlaygroundRunsACircuitAndShowsRefusals) {
     summe += anzahl.get<int>();
   }
   EXPECT_EQ(summe, 2048);
-  EXPECT_NE(text("zeiten").find("Kern "), std::string::npos);
+  EXPECT_NE(text("zeiten").find("Rechenzeit im Kern "), std::string::npos) << text("zeiten");
+  EXPECT_NE(text("zaehlungen").find(" %"), std::string::npos) << text("zaehlungen");
+  deutschUndLesbar();
   EXPECT_TRUE(gui::textGemalt(*steuerung->fenster()));
   gui::pumpen(300);
   gui::bildschirmfoto("seite-spielwiese");
@@ -91,12 +98,18 @@ TEST_F(SeitenTest, PlaygroundBlockQuestionsAgreeWithAStateVector) {
                               " document.getElementById('status').textContent = ''; return true;");
     ASSERT_TRUE(r.ok) << r.text;
     klicken("rechnen");
-    ASSERT_TRUE(warteAufText("status", "completed", 60000)) << text("status") << text("fehler");
-    const nlohmann::json ergebnis = nlohmann::json::parse(nlohmann::json::parse(text("ergebnis")).get<std::string>());
+    ASSERT_TRUE(warteAufText("status", "fertig", 60000)) << text("status") << text("fehler");
+    const nlohmann::json ergebnis = nlohmann::json::parse(
+        nlohmann::json::parse(gui::js(web, "return document.getElementById('ergebnis').dataset.ergebnis;").text)
+            .get<std::string>());
     EXPECT_EQ(ergebnis["bits"], f["block"]["bits"]);
     ASSERT_EQ(ergebnis["p"].size(), f["block"]["p"].size());
     for (size_t o = 0; o < ergebnis["p"].size(); ++o)
       EXPECT_NEAR(ergebnis["p"][o].get<double>(), f["block"]["p"][o].get<double>(), 1e-12) << o;
+    // The page shows the block as a table of states and shares, one row per state.
+    EXPECT_EQ(gui::js(web, "return document.querySelectorAll('#ergebnis tbody tr').length;").text,
+              std::to_string(ergebnis["p"].size()));
+    deutschUndLesbar();
   }
   gui::pumpen(300);
   gui::bildschirmfoto("seite-spielwiese-block");
@@ -113,7 +126,7 @@ TEST_F(SeitenTest, ExperimentPageRunsEveryPresetAndCancelsALockSearch) {
                         Fall{"suche", ""}}) {
     SCOPED_TRACE(f.preset);
     klicken(std::string("start-") + f.preset);
-    ASSERT_TRUE(warteAufText(std::string("status-") + f.preset, "completed")) << text("fehler");
+    ASSERT_TRUE(warteAufText(std::string("status-") + f.preset, "fertig")) << text("fehler");
     auto werte = nlohmann::json::parse(balken(std::string("werte-") + f.preset));
     int summe = 0;
     for (const auto& [antwort, anzahl] : werte.items()) summe += anzahl.get<int>();
@@ -121,8 +134,9 @@ TEST_F(SeitenTest, ExperimentPageRunsEveryPresetAndCancelsALockSearch) {
     if (*f.werte) {
       EXPECT_EQ(werte.dump(), f.werte);
     }
-    EXPECT_NE(text(std::string("zeiten-") + f.preset).find("Wand "), std::string::npos);
+    EXPECT_NE(text(std::string("zeiten-") + f.preset).find("gesamt "), std::string::npos);
   }
+  deutschUndLesbar();
   EXPECT_NE(text("zeiten-suche").find("klassische Suche"), std::string::npos);
   EXPECT_GT(nlohmann::json::parse(balken("werte-suche")).value("000011", 0), 1900);
   EXPECT_TRUE(gui::textGemalt(*steuerung->fenster()));
@@ -134,19 +148,28 @@ TEST_F(SeitenTest, ExperimentPageRunsEveryPresetAndCancelsALockSearch) {
                   document.getElementById("suche-target").value = 4711;
                   document.getElementById("suche-schloss").checked = true; return 1;)");
   klicken("start-suche");
-  ASSERT_TRUE(warteAufText("status-suche", "running")) << text("fehler");
+  ASSERT_TRUE(warteAufText("status-suche", "läuft")) << text("fehler");
   gui::pumpen(300);
   klicken("abbrechen");
-  ASSERT_TRUE(warteAufText("status-suche", "cancelled", 10000)) << text("status-suche");
+  ASSERT_TRUE(warteAufText("status-suche", "abgebrochen", 10000)) << text("status-suche");
   EXPECT_EQ(text("fehler"), "\"\"");
 
   oeffnen("auftraege");
   ASSERT_TRUE(gui::warteBis([&] { return gui::js(web, "return document.querySelectorAll('#auftraege li').length;").text == "8"; }));
-  EXPECT_EQ(gui::js(web, "return document.querySelector('#auftraege li').textContent.split(' · ').slice(0, 2);").text,
-            R"(["suche","cancelled"])");
-  EXPECT_NE(text("rechner").find("speicherGB"), std::string::npos);
-  klicken("gast");
-  ASSERT_TRUE(gui::warteBis([&] { return text("antwort").find("/api/guest: 200") != std::string::npos; }));
+  EXPECT_EQ(gui::js(web, "const e = document.querySelector('#auftraege li');"
+                         "return [e.querySelector('.versuch-name').textContent, e.querySelector('.stand').textContent];")
+                .text,
+            R"(["Große Suche","abgebrochen"])");
+  EXPECT_NE(text("rechner").find("Arbeitsspeicher"), std::string::npos) << text("rechner");
+  EXPECT_EQ(text("status-satz").find("\"Der Rechenplatz ist frei"), 0u) << text("status-satz");
+  EXPECT_NE(text("sitzung").find("Gast"), std::string::npos) << text("sitzung");
+  // A finished job opens its result: the bar chart of its answers.
+  auto r = gui::js(web, "const d = document.querySelector('#auftraege li[data-stand=completed] details');"
+                        "d.open = true; await new Promise(f => setTimeout(f, 100));"
+                        "return d.querySelectorAll('.balken').length;");
+  ASSERT_TRUE(r.ok) << r.text;
+  EXPECT_NE(r.text, "0");
+  deutschUndLesbar();
   EXPECT_TRUE(gui::textGemalt(*steuerung->fenster()));
   gui::pumpen(300);
   gui::bildschirmfoto("seite-auftraege");

@@ -35,7 +35,7 @@ class TeilchenlaborSeite : public ::testing::Test {
   // Scrolls the heat map into the middle of the view, lets the page render two frames, then waits until the
   // window shows the map's top-left cell (dark blue) where the page placed it.
   bool heatmapGemalt() {
-    auto r = gui::js(web, "const c = document.getElementById('dichte'); c.scrollIntoView({block: 'center'});"
+    auto r = gui::js(web, "const c = document.querySelector('#dichte .karte rect'); c.scrollIntoView({block: 'center'});"
                           "await new Promise(f => requestAnimationFrame(() => requestAnimationFrame(f)));"
                           "const b = c.getBoundingClientRect(); return [Math.round(b.x) + 2, Math.round(b.y) + 2];");
     if (!r.ok) return false;
@@ -73,30 +73,36 @@ TEST_F(TeilchenlaborSeite, FormOffersOnlyAllowedCombinations) {
 
 TEST_F(TeilchenlaborSeite, LabDrawsTheHeatMapAndTheWallListsItsRows) {
   ausfuehren("document.getElementById('start-labor').click();");
-  ASSERT_TRUE(gui::warteBis([&] { return text("status-labor") == "\"completed\""; }, 60000)) << text("fehler");
+  ASSERT_TRUE(gui::warteBis([&] { return text("status-labor") == "\"fertig\""; }, 60000)) << text("fehler");
   EXPECT_EQ(text("teilchen"), "\"8\"");
-  EXPECT_EQ(text("feld"), "\"12870\"");
+  EXPECT_EQ(text("feld"), "\"12.870\"");
   EXPECT_EQ(text("pruefung").find("\"exakte Lösung freier Fermionen"), 0u) << text("pruefung");
   // The heat map's top-left cell (an occupied site at the start) is dark, its top-right cell white.
-  EXPECT_EQ(gui::js(web, "const g = document.getElementById('dichte').getContext('2d');"
-                         "return [...g.getImageData(2, 2, 1, 1).data.slice(0, 3), ...g.getImageData(477, 2, 1, 1).data.slice(0, 3)];")
+  EXPECT_EQ(gui::js(web, "const z = [...document.querySelectorAll('#dichte .karte rect')];"
+                         "return [z.length, z[0].getAttribute('fill'), z[15].getAttribute('fill')];")
                 .text,
-            "[30,75,180,255,255,255]");
+            R"([336,"rgb(30,75,180)","rgb(255,255,255)"])");
+  // Both charts name their axes; the page is German and fits the window.
+  EXPECT_EQ(gui::js(web, "return [...document.querySelectorAll('#dichte .titel, #rechts .titel')].map((t) => t.textContent);")
+                .text,
+            R"(["Platz auf der Kette","Zeitschritt","Besetzung","Zeitschritt","Teilchen rechts"])");
+  EXPECT_EQ(gui::seitenMaengel(web), "[]");
   // The screenshot shows the heat map once WebKit has painted it: its top-left cell is on screen.
   ASSERT_TRUE(heatmapGemalt());
   gui::bildschirmfoto("teilchenlabor-heatmap");
 
   ausfuehren("document.getElementById('start-wand').click();");
-  ASSERT_TRUE(gui::warteBis([&] { return text("status-wand") == "\"completed\"" || text("status-wand") == "\"failed\""; },
+  ASSERT_TRUE(gui::warteBis([&] { return text("status-wand") == "\"fertig\"" || text("status-wand") == "\"fehlgeschlagen\""; },
                             100000));
-  EXPECT_EQ(text("status-wand"), "\"completed\"") << text("fehler");
+  EXPECT_EQ(text("status-wand"), "\"fertig\"") << text("fehler");
   const int zeilen = std::stoi(gui::js(web, "return document.querySelectorAll('#wand-reihe tbody tr').length;").text);
-  const std::string wand = text("wand");
-  if (wand == "\"bis zum Ende ohne Wand\"") {
+  const std::string wand = gui::js(web, "return document.getElementById('wand').dataset.wand;").text;
+  if (wand == "\"\"") {
     EXPECT_EQ(zeilen, 12);
   } else {
     EXPECT_EQ(wand, nlohmann::json(std::to_string(zeilen + 1)).dump());
   }
+  EXPECT_EQ(gui::seitenMaengel(web), "[]");
   ausfuehren("document.getElementById('wandversuch').scrollIntoView();"
              "await new Promise(f => requestAnimationFrame(() => requestAnimationFrame(f)));");
   gui::pumpen(500);
