@@ -110,13 +110,16 @@ function uhrzeit(iso) {
 // job as the application measured it.
 function zeiten(ergebnis) {
   const t = ergebnis && ergebnis.timing ? ergebnis.timing : {};
-  let text = "Rechenzeit im Kern " + dauer(t.core_compute) + ", gesamt " + dauer(t.isolated_wall);
-  if (typeof t.classical_search_wall === "number") text += ", klassische Suche " + dauer(t.classical_search_wall);
+  const teileZeit = [];
+  if (typeof t.core_compute === "number") teileZeit.push("Rechenzeit im Kern " + dauer(t.core_compute));
+  if (typeof t.isolated_wall === "number") teileZeit.push("gesamt " + dauer(t.isolated_wall));
+  if (typeof t.classical_search_wall === "number") teileZeit.push("klassische Suche " + dauer(t.classical_search_wall));
+  const text = teileZeit.join(", ");
   const teile = [];
   if (ergebnis && ergebnis.method) teile.push(wort("methode", ergebnis.method));
   if (ergebnis && ergebnis.device) teile.push(wort("geraet", ergebnis.device));
   if (ergebnis && ergebnis.precision) teile.push("Genauigkeit " + wort("genauigkeit", ergebnis.precision));
-  return teile.length ? text + " · " + teile.join(", ") : text;
+  return [text, teile.join(", ")].filter((t) => t).join(" · ");
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -85,13 +85,15 @@ inline Ergebnis js(WebKitWebView* web, const std::string& koerper, int ms = 4500
 // window.
 inline std::string seitenMaengel(WebKitWebView* web) {
   return js(web, R"(
-    const text = document.body.innerText;
+    const text = document.body.innerText + "\n" +
+        [...document.querySelectorAll("option")].map((o) => o.textContent).join("\n");
     const m = [];
     for (const w of ["running", "completed", "failed", "cancelled", "busy", "capacity", "workerAvailable", "queued",
                      "statevector", "undefined", "NaN"])
-      if (new RegExp("\b" + w + "\b").test(text)) m.push("englisch: " + w);
+      if (new RegExp("\\b" + w + "\\b").test(text)) m.push("englisch: " + w);
     if (text.includes("{")) m.push("JSON-Klammer");
-    const punkt = text.match(/\d\.\d+\s?(s|ms|µs|%|GB|MB)(?![A-Za-zäöü])|\d\.\de[-+]/);
+    // A point between digits that is no German thousands separator (three digits after it).
+    const punkt = text.match(/(^|[^\d.])\d+\.(?!\d{3}(?!\d))\d+(?![\d.])/m);
     if (punkt) m.push("Dezimalpunkt: " + punkt[0]);
     for (const svg of document.querySelectorAll("svg.diagramm")) {
       const titel = [...svg.querySelectorAll(".titel")].map((t) => t.textContent.trim()).filter((t) => t);

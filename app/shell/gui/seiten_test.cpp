@@ -58,8 +58,8 @@ TEST_F(SeitenTest, PlaygroundRunsACircuitAndShowsRefusals) {
   EXPECT_NE(text("zeiten").find("Rechenzeit im Kern "), std::string::npos) << text("zeiten");
   EXPECT_NE(text("zaehlungen").find(" %"), std::string::npos) << text("zaehlungen");
   deutschUndLesbar();
-  EXPECT_TRUE(gui::textGemalt(*steuerung->fenster()));
-  gui::pumpen(300);
+  EXPECT_TRUE(gui::kopfGemalt(*steuerung->fenster()));
+  gui::pumpen(1500);
   gui::bildschirmfoto("seite-spielwiese");
 
   gui::js(web, "const p = document.getElementById('programm'); p.value = 'H0, X1'; p.dispatchEvent(new Event('input')); return 1;");
@@ -68,7 +68,7 @@ TEST_F(SeitenTest, PlaygroundRunsACircuitAndShowsRefusals) {
   klicken("rechnen");
   ASSERT_TRUE(warteAufText("fehler", "Ungültiger Baustein in der Schaltung."));
   EXPECT_EQ(text("status"), "\"abgelehnt\"");
-  gui::pumpen(300);
+  gui::pumpen(1500);
   gui::bildschirmfoto("seite-spielwiese-abgelehnt");
 }
 
@@ -111,8 +111,27 @@ TEST_F(SeitenTest, PlaygroundBlockQuestionsAgreeWithAStateVector) {
               std::to_string(ergebnis["p"].size()));
     deutschUndLesbar();
   }
-  gui::pumpen(300);
+  gui::pumpen(1500);
   gui::bildschirmfoto("seite-spielwiese-block");
+}
+
+// Every page of the main window at its default size and in a small window: German, no raw JSON, no
+// horizontal scrolling.
+TEST_F(SeitenTest, EveryPageReadsGermanAndFitsASmallWindow) {
+  const char* seiten[] = {"", "spielwiese", "versuche", "teilchenlabor", "auftraege", "datenschutz", "impressum"};
+  for (const char* seite : seiten) {
+    SCOPED_TRACE(seite);
+    oeffnen(seite);
+    deutschUndLesbar();
+  }
+  steuerung->fenster()->set_default_size(1024, 700);
+  ASSERT_TRUE(gui::warteBis([&] { return gui::js(web, "return window.innerWidth <= 1024;").text == "true"; }))
+      << gui::js(web, "return window.innerWidth;").text;
+  for (const char* seite : seiten) {
+    SCOPED_TRACE(seite);
+    oeffnen(seite);
+    deutschUndLesbar();
+  }
 }
 
 TEST_F(SeitenTest, ExperimentPageRunsEveryPresetAndCancelsALockSearch) {
@@ -139,8 +158,8 @@ TEST_F(SeitenTest, ExperimentPageRunsEveryPresetAndCancelsALockSearch) {
   deutschUndLesbar();
   EXPECT_NE(text("zeiten-suche").find("klassische Suche"), std::string::npos);
   EXPECT_GT(nlohmann::json::parse(balken("werte-suche")).value("000011", 0), 1900);
-  EXPECT_TRUE(gui::textGemalt(*steuerung->fenster()));
-  gui::pumpen(300);
+  EXPECT_TRUE(gui::kopfGemalt(*steuerung->fenster()));
+  gui::pumpen(1500);
   gui::bildschirmfoto("seite-versuche");
 
   // The lock search on 27 qubits, stopped by the cancel button.
@@ -170,8 +189,8 @@ TEST_F(SeitenTest, ExperimentPageRunsEveryPresetAndCancelsALockSearch) {
   ASSERT_TRUE(r.ok) << r.text;
   EXPECT_NE(r.text, "0");
   deutschUndLesbar();
-  EXPECT_TRUE(gui::textGemalt(*steuerung->fenster()));
-  gui::pumpen(300);
+  EXPECT_TRUE(gui::kopfGemalt(*steuerung->fenster()));
+  gui::pumpen(1500);
   gui::bildschirmfoto("seite-auftraege");
 }
 

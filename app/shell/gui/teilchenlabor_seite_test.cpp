@@ -81,7 +81,7 @@ TEST_F(TeilchenlaborSeite, LabDrawsTheHeatMapAndTheWallListsItsRows) {
   EXPECT_EQ(gui::js(web, "const z = [...document.querySelectorAll('#dichte .karte rect')];"
                          "return [z.length, z[0].getAttribute('fill'), z[15].getAttribute('fill')];")
                 .text,
-            R"([336,"rgb(30,75,180)","rgb(255,255,255)"])");
+            R"x([336,"rgb(30,75,180)","rgb(255,255,255)"])x");
   // Both charts name their axes; the page is German and fits the window.
   EXPECT_EQ(gui::js(web, "return [...document.querySelectorAll('#dichte .titel, #rechts .titel')].map((t) => t.textContent);")
                 .text,
