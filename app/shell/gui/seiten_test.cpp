@@ -180,7 +180,9 @@ TEST_F(SeitenTest, ExperimentPageRunsEveryPresetAndCancelsALockSearch) {
                 .text,
             R"(["Große Suche","abgebrochen"])");
   EXPECT_NE(text("rechner").find("Arbeitsspeicher"), std::string::npos) << text("rechner");
-  EXPECT_EQ(text("status-satz").find("\"Der Rechenplatz ist frei"), 0u) << text("status-satz");
+  // The cancelled run may still be leaving the library: the page follows the station until it is free.
+  EXPECT_TRUE(gui::warteBis([&] { return text("status-satz").find("\"Der Rechenplatz ist frei") == 0; }))
+      << text("status-satz");
   EXPECT_NE(text("sitzung").find("Gast"), std::string::npos) << text("sitzung");
   // A finished job opens its result: the bar chart of its answers.
   auto r = gui::js(web, "const d = document.querySelector('#auftraege li[data-stand=completed] details');"
