@@ -331,6 +331,7 @@ std::map<uint64_t, uint64_t> draw_shots(const Amps& x, uint64_t size, int shots,
 
   std::map<uint64_t, uint64_t> counts;
   for (int s = 0; s < shots; ++s) {
+    if (s % 4096 == 0) poll_cancel();
     double r = total * uniform(rng);
     // First block whose upper cumulative sum exceeds r, at most the last block.
     const auto upper = std::upper_bound(cumulative.begin() + 1, cumulative.end(), r);
@@ -412,6 +413,7 @@ std::string run_grover(const ProgramHeader& header, int threads, Clock::time_poi
     progress_done.store(done);
   }
 
+  poll_cancel();
   const Clock::time_point simulate_end = Clock::now();
   const Clock::time_point sample_start = Clock::now();
   const double theta = std::asin(h);
@@ -423,6 +425,7 @@ std::string run_grover(const ProgramHeader& header, int threads, Clock::time_poi
                                  : check_state(x, size, target, expect_target, expect_other, threads);
   if (!(std::fabs(check.norm - 1.0) < kCheckTolerance && check.max_error < kCheckTolerance))
     refuse("Grover state check failed");
+  poll_cancel();
 
   const std::map<uint64_t, uint64_t> counts = card ? draw_shots(CardAmps{card_state}, size, header.shots, rng)
                                                    : draw_shots(CpuAmps{x}, size, header.shots, rng);

@@ -267,6 +267,29 @@ TEST_F(Grover, CancelFromAnotherThreadStopsBetweenPasses) {
   cancel_flag.store(0);
 }
 
+TEST_F(Grover, CancelAfterTheLastPassStopsTheCheckAndTheShots) {
+  // The passes of 2^24 amplitudes end early; checking the state and drawing 2^20 shots take longer.
+  size_t body = 0;
+  const ProgramHeader h = read_header("PHASENHOF_CORE_V1 24 1048576 1 grover 77 1000", &body);
+  std::string answer;
+  std::atomic<bool> finished{false};
+  std::thread runner([&] {
+    try {
+      answer = run_grover(h, 4, Clock::now());
+    } catch (const std::exception& e) {
+      answer = e.what();
+    }
+    finished = true;
+  });
+  const Clock::time_point limit = Clock::now() + std::chrono::seconds(120);
+  while (progress_done.load() < 1000 && !finished.load() && Clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  cancel_flag.store(1);
+  runner.join();
+  EXPECT_EQ(answer, "Cancelled");
+  cancel_flag.store(0);
+}
+
 TEST_F(Grover, NumbersIgnoreTheProcessLocale) {
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
   std::locale::global(std::locale("de_DE.UTF-8"));
