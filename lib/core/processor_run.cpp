@@ -64,12 +64,13 @@ uint64_t qubit_mask(const Op& op, int w) {
 }
 
 void processor_run(const std::vector<State*>& states, const std::vector<Op>& ops, std::vector<uint8_t>& applied,
-                   Layout& layout, int low_bits, const std::function<void(const Op&)>& whole, RunCounts& counts) {
+                   Layout& layout, int low_bits, const std::function<void(const Op&)>& whole, RunCounts& counts,
+                   std::optional<uint64_t> progress_from) {
   const int w = static_cast<int>(layout.position_of.size());
   const int B = low_bits;
   const uint64_t all = low_mask(w);
   const uint64_t low = low_mask(B);
-  progress_total.store(ops.size());
+  if (!progress_from) progress_total.store(ops.size());
   size_t start = 0;
   auto first_open = [&](size_t from) {
     while (from < ops.size() && applied[from]) ++from;
@@ -79,7 +80,7 @@ void processor_run(const std::vector<State*>& states, const std::vector<Op>& ops
     start = first_open(start);
     if (start >= ops.size()) return;
     poll_cancel();
-    progress_done.store(start);
+    progress_done.store(progress_from.value_or(0) + start);
 
     // Collect a run of operations that act below B and do not cross deferred ones.
     std::vector<Op> run;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/op.h"
@@ -39,8 +40,10 @@ struct RunCounts {
 // positions. A run takes the operations that fit below `low_bits` positions and cross no deferred one;
 // a MARK or DIFFUSE that comes first is handed to `whole` (already translated), which applies it or
 // throws. Polls the cancel byte before each run ("Cancelled") and stores the progress counters
-// (total = ops.size(), done = first open operation). Scratch buffers stay with the states.
+// (total = ops.size(), done = first open operation); with `progress_from`, the caller owns the total and
+// done = progress_from + first open operation. Scratch buffers stay with the states.
 void processor_run(const std::vector<State*>& states, const std::vector<Op>& ops, std::vector<uint8_t>& applied,
-                   Layout& layout, int low_bits, const std::function<void(const Op&)>& whole, RunCounts& counts);
+                   Layout& layout, int low_bits, const std::function<void(const Op&)>& whole, RunCounts& counts,
+                   std::optional<uint64_t> progress_from = std::nullopt);
 
 }  // namespace ph

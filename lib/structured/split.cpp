@@ -5,6 +5,7 @@
 
 #include "core/result_json.h"
 #include "core/run_memory.h"
+#include "core/run_state.h"
 #include "structured/split_sim.h"
 
 namespace sp {
@@ -32,9 +33,10 @@ void run_plan(const Plan& plan, const std::vector<ph::Op>& ops, const ph::GroupT
   // Every single buffer would pass the core's own test, so the whole need is checked before the first.
   if (peak_bytes(plan, z_output) > static_cast<double>(ph::run_memory())) throw std::invalid_argument("Not enough memory for the state");
   Sim sim(plan, n, ctx.rng);
+  ph::progress_total.store(ops.size());
+  ph::progress_done.store(0);
   for (const ph::Op& op : ops) sim.step(op);
-  sim.half_a.flush();
-  sim.half_b.flush();
+  sim.flush();
   sim.half_a.restore_order();
   sim.half_b.restore_order();
   result.bridges = sim.bridges;

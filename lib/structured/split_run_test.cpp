@@ -277,27 +277,53 @@ TEST(SplitRun, CancelDuringALongRun) {
   EXPECT_EQ(got, "{\"error\":\"Cancelled\"}");
 }
 
-TEST(SplitRun, ProgressRisesDuringAFlushAndACancelStopsIt) {
+// A run that sets no progress of its own leaves the counters at 0, so that the next run's first values
+// are its own and not the last run's.
+void reset_progress() {
+  const std::string clifford = "PHASENHOF_CORE_V1 1 1 1 samples\nX 0\n";
+  ph_rechnen(clifford.data(), clifford.size());
+  ASSERT_EQ(ph_fortschritt(), 0.0);
+}
+
+TEST(SplitRun, ProgressOnlyGrowsOverTheWholeRun) {
   ASSERT_EQ(ph_start(kThreads), 0);
   SplitSettings settings(32, 20, 4);
-  const std::string text = rigid_blocks(20, 1, 60, "PHASENHOF_CORE_V1 40 10 1 samples");
+  // Three bridges between the first flushes and the two long final ones, one per half.
+  const std::string text = rigid_blocks(20, 3, 8, "PHASENHOF_CORE_V1 40 10 1 samples");
+  reset_progress();
   auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
   std::vector<double> seen;
+  bool fell = false;
   const Clock::time_point start = Clock::now();
-  while (Clock::now() - start < std::chrono::seconds(20) && answer.wait_for(std::chrono::milliseconds(5)) ==
-                                                                 std::future_status::timeout) {
+  while (Clock::now() - start < std::chrono::seconds(120) && answer.wait_for(std::chrono::microseconds(200)) ==
+                                                                  std::future_status::timeout) {
     const double p = ph_fortschritt();
-    if (p > 0 && (seen.empty() || p != seen.back())) seen.push_back(p);
-    if (seen.size() >= 8) break;
+    if (p > 0 && (seen.empty() || p != seen.back())) {
+      fell = fell || (!seen.empty() && p < seen.back());
+      seen.push_back(p);
+    }
   }
   ph_abbrechen();
   const std::string got = answer.get();
-  // Each flush counts its own operations, so the value starts again with every flush; within the long
-  // flushes at the end it rises step by step.
-  bool rising = false;
-  for (size_t i = 2; i < seen.size(); ++i) rising = rising || (seen[i - 2] < seen[i - 1] && seen[i - 1] < seen[i]);
-  EXPECT_TRUE(rising) << ::testing::PrintToString(seen) << got.substr(0, 200);
-  EXPECT_EQ(got, "{\"error\":\"Cancelled\"}");
+  EXPECT_FALSE(fell) << ::testing::PrintToString(seen);
+  // Within the long flushes at the end it rises step by step.
+  EXPECT_GE(seen.size(), 4u) << ::testing::PrintToString(seen) << got.substr(0, 200);
+  EXPECT_EQ(got.find("\"error\""), std::string::npos) << got.substr(0, 200);
+}
+
+TEST(SplitRun, ACancelStopsAFlush) {
+  ASSERT_EQ(ph_start(kThreads), 0);
+  SplitSettings settings(32, 20, 4);
+  const std::string text = rigid_blocks(20, 1, 60, "PHASENHOF_CORE_V1 40 10 1 samples");
+  reset_progress();
+  auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
+  const Clock::time_point start = Clock::now();
+  // The final flushes have begun once more than the H and SWAP layers and the bridge are done.
+  while (Clock::now() - start < std::chrono::seconds(20) && ph_fortschritt() < 0.2 &&
+         answer.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout) {
+  }
+  ph_abbrechen();
+  EXPECT_EQ(answer.get(), "{\"error\":\"Cancelled\"}");
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ Side::Side(int qubits) : n(qubits), layout(qubits) {
   branches.back().amps.data[0] = 1.0;
 }
 
-void Side::flush() {
+void Side::flush(std::optional<uint64_t> progress_from) {
   if (pending.empty()) return;
   std::vector<State*> states;
   states.reserve(branches.size());
@@ -109,7 +109,7 @@ void Side::flush() {
   const int low_bits = n <= 16 ? n : 13;
   try {
     ph::processor_run(states, pending, done, layout, low_bits,
-                      [](const Op&) { throw std::logic_error("split: dynamic op"); }, counts);
+                      [](const Op&) { throw std::logic_error("split: dynamic op"); }, counts, progress_from);
   } catch (...) {
     runs += counts.runs;
     permutations += counts.permutations;
@@ -215,8 +215,7 @@ void Sim::step(const Op& op) {
     tgt = 63 - __builtin_clzll(mask);
   }
   if (ctl < 0 || op.mask != mask || side[static_cast<size_t>(ctl)] == side[static_cast<size_t>(tgt)]) shape_error();
-  half_a.flush();
-  half_b.flush();
+  flush();
   ++bridges;
   const uint64_t m = half_a.branches.size();
   half_a.duplicate();
@@ -232,6 +231,17 @@ void Sim::step(const Op& op) {
     h.project(m + i, lc, 1);
     other.apply_single(m + i, lt, x);
   }
+  ph::progress_done.store(++applied);
+}
+
+void Sim::flush() {
+  const uint64_t queued_a = half_a.pending.size();
+  half_a.flush(applied);
+  applied += queued_a;
+  const uint64_t queued_b = half_b.pending.size();
+  half_b.flush(applied);
+  applied += queued_b;
+  ph::progress_done.store(applied);
 }
 
 double Sim::z(uint64_t mask) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/op.h"
@@ -21,8 +22,9 @@ class Side {
   explicit Side(int qubits);
 
   // Applies and clears the queued operations ("Cancelled" when cancelled, "split: dynamic op" for a MARK
-  // or DIFFUSE); permutation scratch buffers go back to the spare pool afterwards.
-  void flush();
+  // or DIFFUSE); permutation scratch buffers go back to the spare pool afterwards. Progress as the
+  // processor run stores it, continuing from `progress_from` when given.
+  void flush(std::optional<uint64_t> progress_from = std::nullopt);
   // Appends a copy of every branch: branch m + i copies branch i.
   void duplicate();
   // Zeroes, in branch i, every amplitude whose qubit q (the half's numbering) differs from v.
@@ -47,6 +49,9 @@ class Sim {
   // Queues an operation on its half or applies it as a bridge; another operation across the cut:
   // "split: bridge shape" (invalid argument).
   void step(const ph::Op& op);
+  // Applies the queued operations of both halves. Progress done counts the operations applied so far
+  // (the caller stores the total), so it only grows over the steps of a run.
+  void flush();
   // Expectation of the product of Z over the mask's qubits (both halves flushed and restored).
   double z(uint64_t mask);
   // One word per shot, bit q = qubit q: half A from its marginal, half B given half A.
@@ -57,6 +62,7 @@ class Sim {
   std::vector<uint8_t> side;
   Side half_a, half_b;
   int bridges = 0;
+  uint64_t applied = 0;  // operations applied to the branches so far
   ph::Rng& rng;
 
  private:
