@@ -1,11 +1,13 @@
 // What a person sees of the Pro window at its first size (1320 × 860) with a history of its own: a
 // conditioned gate drawn after the measurement it depends on, message banners that keep their words whole,
 // history rows and comparison candidates that keep their names, and the frequency page of a large run with
-// a table of its own height and shares that tell the answers apart. Screenshots land in
-// <build>/gui-bilder/profi-bild-*.png.
+// a table of its own height and shares that tell the answers apart, pages that keep the panes where they
+// are, no state button for a noisy program, and program replacements without GTK warnings. Screenshots land
+// in <build>/gui-bilder/profi-bild-*.png.
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtkmm/button.h>
@@ -222,6 +224,27 @@ TEST_F(ProfiBilder, RauschenBekommtKeinenZustandsKnopf) {
   ASSERT_NE(knopf, nullptr);
   EXPECT_FALSE(knopf->get_sensitive());
   EXPECT_NE(knopf->get_tooltip_text().find("Rauschen"), std::string::npos);
+}
+
+// Replacing the program (an example, a loaded run) is one step to undo and makes GTK warn about nothing.
+TEST_F(ProfiBilder, ProgrammErsetzenOhneWarnung) {
+  static int warnungen = 0;
+  g_log_set_writer_func(
+      [](GLogLevelFlags stufe, const GLogField* felder, gsize n, gpointer) {
+        for (gsize i = 0; i < n; ++i)
+          if (std::string_view(felder[i].key) == "MESSAGE" && felder[i].length < 0 &&
+              std::string_view(static_cast<const char*>(felder[i].value)).find("irreversible") != std::string_view::npos)
+            ++warnungen;
+        return g_log_writer_default(stufe, felder, n, nullptr);
+      },
+      nullptr, nullptr);
+  for (size_t i : {1u, 2u, 4u}) {
+    const Beispiel& b = Beispiele::liste().at(i);
+    m->setzen(b.text, b.format, b.titel, std::nullopt);
+    ASSERT_TRUE(warteBis([&] { return m->text() == b.text; }));
+    ansicht_test::pumpen(100);
+  }
+  EXPECT_EQ(warnungen, 0);
 }
 
 }  // namespace
