@@ -68,10 +68,10 @@ void zeichneAnteilsAchse(cairo_t* cr, const Plan& p, const Farben& farben, const
     cairo_line_to(cr, x, p.flaeche.y + p.flaeche.h);
     cairo_stroke(cr);
     farbe(cr, farben.sekundaer);
-    // Centred under its mark, but never past the canvas's right edge (the last label is the widest).
+    // Centred under its mark, but never past the canvas's edges (the last label is the widest).
     const Text t(cr, prozent.text(p.marken.werte[i], stellen), kSchriftMarken);
     const double rechterRand = p.flaeche.x + p.flaeche.b + kRechts - 1;
-    const double mitte = std::min(p.markenLage[i], rechterRand - t.breite() / 2);
+    const double mitte = std::max(std::min(p.markenLage[i], rechterRand - t.breite() / 2), t.breite() / 2 + 1);
     t.zeige(cr, mitte, p.flaeche.y + p.flaeche.h + kAchse / 2, 0.5);
   }
 }

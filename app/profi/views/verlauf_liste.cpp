@@ -149,6 +149,7 @@ VerlaufListe::VerlaufListe(Profi& m) : Gtk::Box(Gtk::Orientation::VERTICAL, 0), 
   widerrufText_.set_xalign(0);
   widerrufText_.set_hexpand(true);
   widerrufText_.set_wrap(true);
+  widerrufText_.set_natural_wrap_mode(Gtk::NaturalWrapMode::NONE);
   widerrufReihe_.append(widerrufText_);
   widerrufReihe_.append(rueckgaengig_);
   widerrufReihe_.set_margin(8);
