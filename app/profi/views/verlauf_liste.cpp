@@ -158,11 +158,15 @@ VerlaufListe::VerlaufListe(Profi& m) : Gtk::Box(Gtk::Orientation::VERTICAL, 0), 
   widerruf_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_UP);
   append(widerruf_);
   rueckgaengig_.signal_clicked().connect([this] { m_.rueckgaengig(); });
-  m_.signal_vorgemerkt_changed().connect([this] {
-    const size_t n = m_.vorgemerkt().size();
-    widerrufText_.set_text(n == 1 ? "Lauf gelöscht" : ganzeZahlText(static_cast<long long>(n)) + " Läufe gelöscht");
-    widerruf_.set_reveal_child(n > 0);
-  });
+  // The model may outlive the list: the connection ends with it.
+  m_.signal_vorgemerkt_changed().connect(sigc::track_obj(
+      [this] {
+        const size_t n = m_.vorgemerkt().size();
+        widerrufText_.set_text(n == 1 ? "Lauf gelöscht"
+                                      : ganzeZahlText(static_cast<long long>(n)) + " Läufe gelöscht");
+        widerruf_.set_reveal_child(n > 0);
+      },
+      *this));
 
   m_.signal_verlauf_changed().connect(sigc::mem_fun(*this, &VerlaufListe::neu));
   m_.signal_auswahl_changed().connect(sigc::mem_fun(*this, &VerlaufListe::auswahlZeigen));
