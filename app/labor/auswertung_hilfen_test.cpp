@@ -6,6 +6,10 @@
 #include <functional>
 #include <limits>
 
+#include "labor/auswertung_bell.h"
+#include "labor/auswertung_kernlinie.h"
+#include "labor/auswertung_kernrabi.h"
+#include "labor/auswertung_puls.h"
 #include "labor/auswertung_resonanz.h"
 
 namespace auswertung {
@@ -100,6 +104,10 @@ TEST(AuswertungHilfen, TooFewPointsLeaveOnlyTheStartKeys) {
   const nlohmann::json leer = nlohmann::json::object();
   const Fall faelle[] = {
       {"werteAus", 9, [&](const Punkte& p) { return werteAus(p, leer, leer); }, nullptr},
+      {"wertePuls", 9, [&](const Punkte& p) { return wertePuls(p, {{"versuch", "rabi"}}, std::nullopt); }, "rabi"},
+      {"werteBell", 9, [&](const Punkte& p) { return werteBell(p, leer, std::nullopt); }, "bell"},
+      {"werteKernlinie", 9, [&](const Punkte& p) { return werteKernlinie(p, leer, leer); }, "kernlinie"},
+      {"werteKernrabi", 15, [&](const Punkte& p) { return werteKernrabi(p, leer); }, "kernrabi"},
   };
   for (const Fall& fall : faelle) {
     const Punkte punkte(fall.mindestens - 1, nlohmann::json{{"f", 1}, {"t", 1}, {"v", 1}, {"s", 0.01}});
