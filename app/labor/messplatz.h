@@ -106,8 +106,7 @@ class Messplatz : public std::enable_shared_from_this<Messplatz> {
   json fahreBell(json& einst);
   json fahreKernlinie(json& einst);
   json fahreKernrabi(json& einst);
-  // The evaluation of a finished or cancelled run's points. Throws ZuzazidFehler for an experiment
-  // whose evaluation the station does not have.
+  // The evaluation of a finished or cancelled run's points (the test's own when the set-up gives one).
   json werte(const std::string& versuch, const std::vector<json>& punkte, const json& einst) const;
 
   // Short holds of the run lock.

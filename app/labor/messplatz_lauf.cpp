@@ -3,6 +3,11 @@
 #include <ctime>
 #include <thread>
 
+#include "labor/auswertung_bell.h"
+#include "labor/auswertung_kernlinie.h"
+#include "labor/auswertung_kernrabi.h"
+#include "labor/auswertung_puls.h"
+#include "labor/auswertung_resonanz.h"
 #include "labor/messplatz.h"
 #include "labor/zuzazid_fehler.h"
 
@@ -214,7 +219,11 @@ void Messplatz::stelleFrequenz(double mhz) {
 json Messplatz::werte(const std::string& versuch, const std::vector<json>& punkte, const json& einst) const {
   // The one place where the experiments meet their evaluations.
   if (auswertung_) return auswertung_(versuch, punkte, einst);
-  throw ZuzazidFehler("Die Auswertung dieses Versuchs fehlt noch.");
+  if (versuch == "resonanz") return auswertung::werteAus(punkte, einst, daten_.rechnung);
+  if (versuch == "bell") return auswertung::werteBell(punkte, einst, daten_.bell);
+  if (versuch == "kernlinie") return auswertung::werteKernlinie(punkte, einst, daten_.kern.value_or(json::object()));
+  if (versuch == "kernrabi") return auswertung::werteKernrabi(punkte, einst);
+  return auswertung::wertePuls(punkte, einst, daten_.qubit);
 }
 
 json Messplatz::fahreResonanz(json& einst) {
