@@ -170,7 +170,9 @@ def kernlinie():
             "leuchten": [runde(v) for v in leuchten],
         }
     daten = linien_kopf()
-    daten.update({"verstimmung_kHz": verstimmung, "staerken": staerken})
+    # The line search must place the line within the 0.05 kHz a Bell case allows: quieter pairs than the
+    # other nuclear experiments.
+    daten.update({"verstimmung_kHz": verstimmung, "staerken": staerken, "rauschen_je_paar_relativ": 0.005})
     return daten
 
 
