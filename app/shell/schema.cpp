@@ -9,8 +9,8 @@
 
 #include <gio/gio.h>
 
+#include "labor/werkbank.h"
 #include "shell/messplatz.h"
-#include "shell/werkbank.h"
 #include "shell/werkstatt.h"
 
 namespace fs = std::filesystem;
@@ -99,7 +99,7 @@ std::optional<std::string> allesLesen(const fs::path& datei) {
 
 Schema::Dienste Schema::Dienste::echte() {
   return Dienste{
-    &Werkbank::antwort,
+    [](const std::string& m, const std::string& w, const Koerper& k) { return Werkbank::antwort(m, w, k); },
     [](const std::string& m, const std::string& w, const Koerper& k) {
       return Messplatz::shared().antwort(m, w, k);
     },

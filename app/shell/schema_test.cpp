@@ -249,18 +249,51 @@ TEST(SchemaPfad, DecodingAndParts) {
   for (const auto& [uri, pfad] : faelle) EXPECT_EQ(Schema::pfadAus(uri), pfad) << uri;
 }
 
-TEST(SchemaDienste, StandInsAnswerNotFound) {
+TEST(SchemaDienste, TheRealServicesAnswer) {
   char muster[] = "/tmp/schema-dienste-XXXXXX";
   ASSERT_NE(mkdtemp(muster), nullptr);
   Schema s(muster);
   Lieferung labor = s.beantworten("GET", "/zuzazid/werkbank/labor/api/katalog", std::nullopt);
-  EXPECT_EQ(labor.status, 404);
-  EXPECT_EQ(labor.daten, R"({"fehler":"nicht gefunden"})");
+  EXPECT_EQ(labor.status, 200);
+  EXPECT_EQ(nlohmann::json::parse(labor.daten)["plaetze"].size(), 13u);
   Lieferung station = s.beantworten("GET", "/zuzazid/messplatz/labor/api/zustand", std::nullopt);
   EXPECT_EQ(station.daten, R"({"fehler":"nicht gefunden"})");
   Lieferung api = s.beantworten("POST", "/api/status", std::string("x"));
   EXPECT_EQ(api.status, 404);
   EXPECT_EQ(api.daten, R"({"error":"Nicht gefunden."})");
+  fs::remove_all(muster);
+}
+
+// The workbench's sheets through the handler: a package is a download under its own name, and what the
+// handler offers for saving is the same.
+TEST(SchemaDienste, WorkbenchSheetsAndDownloads) {
+  char muster[] = "/tmp/schema-werkbank-XXXXXX";
+  ASSERT_NE(mkdtemp(muster), nullptr);
+  Schema s(muster);
+  Lieferung paket = s.beantworten("GET", "/zuzazid/werkbank/labor/blatt/paket-messplatz", std::nullopt);
+  EXPECT_EQ(paket.status, 200);
+  EXPECT_EQ(paket.art, "application/gzip");
+  ASSERT_TRUE(paket.ablage);
+  EXPECT_EQ(anhangKopf(*paket.ablage), "attachment; filename=\"messplatz-paket.tar.gz\"");
+  const fs::path datei = fs::path(muster) / "paket.tar.gz";
+  std::ofstream(datei, std::ios::binary) << paket.daten;
+  FILE* p = popen(("tar tzf '" + datei.string() + "'").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string liste;
+  char puffer[4096];
+  size_t n;
+  while ((n = fread(puffer, 1, sizeof puffer, p)) > 0) liste.append(puffer, n);
+  EXPECT_EQ(pclose(p), 0);
+  EXPECT_NE(liste.find("messplatz/README.md\n"), std::string::npos) << liste;
+
+  Lieferung bau = s.beantworten("GET", "/zuzazid/werkbank/labor/blatt/bau-json", std::nullopt);
+  EXPECT_EQ(bau.status, 200);
+  EXPECT_EQ(bau.art, "text/plain; charset=utf-8");
+  EXPECT_FALSE(bau.ablage);
+  const auto deckel = s.holen("phasenhof://app/zuzazid/werkbank/labor/blatt/stl-deckel");
+  ASSERT_TRUE(deckel);
+  EXPECT_EQ(deckel->ablage, "deckel.stl");
+  EXPECT_EQ(deckel->daten.rfind("solid deckel", 0), 0u);
   fs::remove_all(muster);
 }
 

@@ -1,0 +1,116 @@
+#include "labor/werkbank_aufbau.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "labor/werkbank_testing.h"
+#include "labor/zuzazid_fehler.h"
+
+namespace Werkbank {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fehlerVon(const std::string& anfrage) {
+  try {
+    pruefe(nlohmann::json::parse(anfrage), gelieferteDaten());
+  } catch (const ZuzazidFehler& f) {
+    return f.text;
+  }
+  return "";
+}
+
+TEST(WerkbankPruefe, RefusalsWithTheirTexts) {
+  const std::string teil61(61, 'a');
+  const std::pair<std::string, std::string> faelle[] = {
+      {R"({})", ""},
+      {R"({"plaetze": 5, "setze": []})", ""},
+      {R"({"plaetze": {"tisch": {"teil": "bpw34"}}})", "unbekannter Platz: tisch"},
+      {R"({"plaetze": {"laser": 5}})", "unbekannter Platz: laser"},
+      {R"({"plaetze": {"laser": {}}})", "unbekanntes Bauteil auf laser"},
+      {R"({"plaetze": {"laser": {"teil": 7}}})", "unbekanntes Bauteil auf laser"},
+      {R"({"plaetze": {"laser": {"teil": "Laser-gruen-100mw"}}})", "unbekanntes Bauteil auf laser"},
+      {R"({"plaetze": {"laser": {"teil": "gibt-es-nicht"}}})", "unbekanntes Bauteil auf laser"},
+      {R"({"plaetze": {"laser": {"teil": ")" + teil61 + R"("}}})", "unbekanntes Bauteil auf laser"},
+      {R"({"plaetze": {"laser": {"teil": "laser-gruen-100mw", "leistung_mW": true}}})", "ungültiger Wert: laser.leistung_mW"},
+      {R"({"plaetze": {"laser": {"teil": "laser-gruen-100mw", "leistung_mW": "5"}}})", "ungültiger Wert: laser.leistung_mW"},
+      {R"({"plaetze": {"laser": {"teil": "laser-gruen-100mw", "leistung_mW": 1e12}}})", "ungültiger Wert: laser.leistung_mW"},
+      {R"({"plaetze": {"laser": {"teil": "laser-gruen-100mw", "leistung_mW": -1e12}}})", "ungültiger Wert: laser.leistung_mW"},
+      {R"({"plaetze": {"laser": {"teil": "laser-gruen-100mw", "leistung_mW": 999999999999}}})", ""},
+      {R"({"plaetze": {"laser": {"teil": "laser-gruen-100mw", "leistung-mW": 1}}})", "ungültiger Wert: laser.leistung-mW"},
+      {R"({"setze": {"magnet": 1}})", "ungültiger Wert: magnet"},
+      {R"({"setze": {"magnet.x.y": 1}})", "ungültiger Wert: magnet.x.y"},
+      {R"({"setze": {"kamera.x": 1}})", "ungültiger Wert: kamera.x"},
+      {R"({"setze": {"magnet.abstand mm": 1}})", "ungültiger Wert: magnet.abstand mm"},
+      {R"({"setze": {"magnet.abstand_mm": null}})", "ungültiger Wert: magnet.abstand_mm"},
+      {R"({"setze": {"magnet..abstand_mm": 3, ".laser.leistung_mW.": 2}})", ""},
+  };
+  for (const auto& [anfrage, text] : faelle) EXPECT_EQ(fehlerVon(anfrage), text) << anfrage;
+}
+
+TEST(WerkbankPruefe, AcceptedPlacesAndSortedForcedValues) {
+  const Geprueft g = pruefe(nlohmann::json::parse(R"({
+      "plaetze": {"magnet": {"teil": "magnet-ndfeb-10x5", "abstand_mm": 12, "paar": 1}},
+      "setze": {"stein.dicke_mm": 0.5, "laser.leistung_mW": 80, "magnet..abstand_mm": 3}})"), gelieferteDaten());
+  EXPECT_EQ(g.plaetze, nlohmann::json::parse(R"({"magnet": {"teil": "magnet-ndfeb-10x5", "abstand_mm": 12.0, "paar": 1.0}})"));
+  EXPECT_TRUE(g.plaetze["magnet"]["abstand_mm"].is_number_float());
+  EXPECT_EQ(g.setze, (std::vector<std::pair<std::string, double>>{
+                         {"laser.leistung_mW", 80}, {"magnet..abstand_mm", 3}, {"stein.dicke_mm", 0.5}}));
+}
+
+// A stand-in steinaufbau that answers with its arguments and the setup file it was given.
+class Zeuge {
+ public:
+  Zeuge() {
+    fs::create_directories(ordner_);
+    std::ofstream(ordner_ / "steinaufbau")
+        << "#!/bin/sh\nprintf '{\"argumente\": ['; for a; do printf '\"%s\", ' \"$a\"; done\n"
+           "printf '\"\"], \"datei\": '; cat \"$2\"; printf ', \"pfad\": \"%s\"}' \"$2\"\n"
+           "[ -n \"$ZEUGE_SCHEITERT\" ] && { echo 'steinaufbau: gescheitert' >&2; exit 1; }; exit 0\n";
+    fs::permissions(ordner_ / "steinaufbau", fs::perms::owner_all);
+  }
+  ~Zeuge() {
+    std::error_code egal;
+    fs::remove_all(ordner_, egal);
+  }
+
+ private:
+  fs::path ordner_ = fs::temp_directory_path() / "werkbank-zeuge";
+
+ public:
+  Programme programme{ordner_};
+};
+
+TEST(WerkbankUebersetze, ArgumentsSetupFileAndItsRemoval) {
+  const EigenesTmp tmp;
+  Zeuge zeuge;
+  const Tisch tisch{gelieferteDaten(), &zeuge.programme};
+  const nlohmann::json plaetze = {{"laser", {{"teil", "laser-gruen-100mw"}, {"leistung_mW", 80.5}}}};
+  const nlohmann::json d = uebersetze(plaetze, {{"magnet.abstand_mm", 12}, {"stein.dicke_mm", 0.25}}, "auslese", tisch);
+  EXPECT_EQ(d["argumente"], nlohmann::json({(gelieferteDaten() / "zuzazid/katalog").string(), d["pfad"], "--messung",
+                                            "auslese", "--threads", tisch.threads, "--setze", "magnet.abstand_mm=12.0",
+                                            "--setze", "stein.dicke_mm=0.25", ""}));
+  EXPECT_EQ(d["datei"], nlohmann::json({{"name", "Werkbank"}, {"plaetze", plaetze}}));
+  const std::string pfad = d["pfad"];
+  const std::string name = fs::path(pfad).filename().string();
+  EXPECT_EQ(fs::path(pfad).parent_path(), fs::temp_directory_path());
+  ASSERT_EQ(name.size(), std::string("werkbank-").size() + 36 + 5);
+  EXPECT_EQ(name.rfind("werkbank-", 0), 0u);
+  EXPECT_EQ(name.find_first_of("abcdef", 9), std::string::npos);  // upper-case hexadecimal
+  EXPECT_FALSE(fs::exists(pfad));
+
+  setenv("ZEUGE_SCHEITERT", "1", 1);
+  try {
+    uebersetze(plaetze, {}, "keine", tisch);
+    ADD_FAILURE() << "kein Fehler";
+  } catch (const ZuzazidFehler& f) {
+    EXPECT_EQ(f.text, "steinaufbau: gescheitert");
+  }
+  unsetenv("ZEUGE_SCHEITERT");
+  EXPECT_EQ(tmp.dateien(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace Werkbank

@@ -1,0 +1,334 @@
+// The workbench page: catalogue and places, the three computations, curves, build plan and sheets.
+"use strict";
+
+const werkbank = { katalog: null, plaetze: [], start: null };
+
+function el(name, eigenschaften, ...kinder) {
+  const e = document.createElement(name);
+  for (const [k, v] of Object.entries(eigenschaften || {})) {
+    if (k === "text") e.textContent = v;
+    else if (k === "klasse") e.className = v;
+    else e.setAttribute(k, v);
+  }
+  for (const k of kinder) if (k) e.append(k);
+  return e;
+}
+
+function zahlText(x, stellen) {
+  if (typeof x !== "number" || !isFinite(x)) return "–";
+  return x.toLocaleString("de-DE", { maximumSignificantDigits: stellen || 5 });
+}
+
+function groesseText(bytes) {
+  if (bytes < 1024) return bytes + " B";
+  if (bytes < 1024 * 1024) return zahlText(bytes / 1024, 3) + " KB";
+  return zahlText(bytes / 1024 / 1024, 3) + " MB";
+}
+
+// ---- catalogue and places -------------------------------------------------------------------------
+
+function teileFuer(platz) {
+  const arten = platz === "magnet" ? ["magnet_zylinder", "magnet_ideal"] : [platz];
+  return Object.values(werkbank.katalog).filter(t => arten.includes(t.art))
+    .sort((a, b) => a.kennung.localeCompare(b.kennung));
+}
+
+function werteFelder(zelle, teil, gesetzt) {
+  zelle.textContent = "";
+  if (!teil) return;
+  const box = el("div", { klasse: "werte" });
+  for (const [name, wert] of Object.entries(teil.werte || {})) {
+    const feld = el("input", { type: "number", step: "any", "data-wert": name });
+    feld.placeholder = typeof wert.wert === "number" ? String(wert.wert) : "";
+    if (gesetzt && typeof gesetzt[name] === "number") feld.value = String(gesetzt[name]);
+    box.append(el("label", { text: name + (wert.einheit ? " (" + wert.einheit + ")" : "") + " " }, feld));
+  }
+  zelle.append(box);
+}
+
+function tischAufbauen() {
+  const tbody = document.querySelector("#plaetze tbody");
+  tbody.textContent = "";
+  const start = (werkbank.start && werkbank.start.plaetze) || {};
+  for (const platz of werkbank.plaetze) {
+    const auswahl = el("select", { "data-platz": platz });
+    auswahl.append(el("option", { value: "", text: "(leer)" }));
+    for (const t of teileFuer(platz)) {
+      auswahl.append(el("option", { value: t.kennung, text: (t.titel || t.kennung) + " – " + t.kennung }));
+    }
+    const gesetzt = start[platz];
+    if (gesetzt && typeof gesetzt.teil === "string") auswahl.value = gesetzt.teil;
+    const werte = el("td");
+    werteFelder(werte, werkbank.katalog[auswahl.value], gesetzt);
+    auswahl.addEventListener("change", () => werteFelder(werte, werkbank.katalog[auswahl.value], null));
+    tbody.append(el("tr", { "data-platz": platz }, el("td", { text: platz }), el("td", {}, auswahl), werte));
+  }
+}
+
+function aufbauLesen() {
+  const plaetze = {};
+  for (const zeile of document.querySelectorAll("#plaetze tbody tr")) {
+    const platz = zeile.dataset.platz;
+    const teil = zeile.querySelector("select").value;
+    if (!teil) continue;
+    const eintrag = { teil };
+    for (const feld of zeile.querySelectorAll("input[data-wert]")) {
+      if (feld.value.trim() !== "" && isFinite(Number(feld.value))) eintrag[feld.dataset.wert] = Number(feld.value);
+    }
+    plaetze[platz] = eintrag;
+  }
+  const setze = {};
+  for (const zeile of document.getElementById("setze").value.split("\n")) {
+    const teile = zeile.split("=");
+    if (teile.length !== 2 || teile[0].trim() === "") continue;
+    const x = Number(teile[1].trim());
+    if (teile[1].trim() !== "" && isFinite(x)) setze[teile[0].trim()] = x;
+  }
+  return { plaetze, setze };
+}
+
+async function katalogLaden() {
+  const meldung = document.getElementById("katalog-meldung");
+  try {
+    const antwort = await fetch("api/katalog");
+    const daten = await antwort.json();
+    werkbank.katalog = daten.teile || {};
+    werkbank.plaetze = daten.plaetze || [];
+    werkbank.start = daten.start;
+    tischAufbauen();
+    meldung.textContent = Object.keys(werkbank.katalog).length + " Teile im Katalog" +
+      (werkbank.start && werkbank.start.name ? "; Startaufbau: " + werkbank.start.name : "");
+    if (window.tisch3d) window.tisch3d.zeigen(daten.einbau);
+  } catch (e) {
+    meldung.textContent = "Der Katalog ist nicht lesbar: " + e;
+    meldung.classList.add("fehler");
+  }
+}
+
+// ---- computations ---------------------------------------------------------------------------------
+
+async function rechne(weg, zusatz, knopf) {
+  const status = document.getElementById("rechnung-status");
+  const ziel = document.getElementById("ergebnis");
+  const knoepfe = document.querySelectorAll("#rechnen button");
+  knoepfe.forEach(k => { k.disabled = true; });
+  status.classList.remove("fehler");
+  status.textContent = knopf + ": die Werkbank rechnet …";
+  try {
+    const anfrage = Object.assign(aufbauLesen(), zusatz);
+    const antwort = await fetch(weg, { method: "POST", body: JSON.stringify(anfrage),
+                                       headers: { "Content-Type": "application/json" } });
+    const daten = await antwort.json();
+    ziel.textContent = "";
+    if (!antwort.ok || daten.fehler) {
+      status.textContent = daten.fehler || ("Fehler " + antwort.status);
+      status.classList.add("fehler");
+      return;
+    }
+    status.textContent = knopf + ": fertig.";
+    ergebnisZeigen(ziel, daten);
+  } catch (e) {
+    status.textContent = "Die Anfrage ist gescheitert: " + e;
+    status.classList.add("fehler");
+  } finally {
+    knoepfe.forEach(k => { k.disabled = false; });
+  }
+}
+
+function tabelle(zeilen) {
+  const t = el("table", { klasse: "ergebnis-tabelle" });
+  for (const [name, wert] of zeilen) t.append(el("tr", {}, el("td", { text: name }), el("td", { text: wert })));
+  return t;
+}
+
+function ergebnisZeigen(ziel, daten) {
+  if (typeof daten.abstand_mm === "number") {
+    ziel.append(el("p", { klasse: "abstand", text: "Abstand des Magneten: " + zahlText(daten.abstand_mm, 6) + " mm" }));
+    return;
+  }
+  if (daten.zustand) {
+    const z = daten.zustand;
+    ziel.append(el("h3", { text: "Zustand des NV-Zentrums" }), tabelle([
+      ["Kernspin in ms = 0", zahlText(z.kernspin_in_ms0)],
+      ["Elektron in ms = 0", zahlText(z.elektron_in_ms0)],
+      ["Leuchten", zahlText(z.leuchten)],
+      ["Leuchten relativ zur Achse", zahlText(z.leuchten_relativ)],
+    ]));
+  }
+  if (daten.spektrum) spektrumZeigen(ziel, daten.spektrum);
+  if (Array.isArray(daten.hinweise) && daten.hinweise.length) {
+    ziel.append(el("h3", { text: "Hinweise" }), el("ul", {}, ...daten.hinweise.map(h => el("li", { text: h }))));
+  }
+  if (typeof daten.preis_eur === "number") {
+    ziel.append(el("p", { text: "Preis der Teile: " + zahlText(daten.preis_eur, 6) + " €" +
+      (daten.teile_ohne_preis ? " (" + daten.teile_ohne_preis + " Teile ohne Preis)" : "") }));
+  }
+  if (Array.isArray(daten.rechenweg)) {
+    const weg = el("details", {}, el("summary", { text: "Rechenwerte und Rechenweg" }));
+    const t = el("table", { klasse: "ergebnis-tabelle" });
+    for (const s of daten.rechenweg) {
+      t.append(el("tr", {}, el("td", { text: s.name }), el("td", { text: zahlText(s.wert) + " " + (s.einheit || "") }),
+                  el("td", { text: s.belegt }), el("td", { text: s.formel + " — " + (s.aus || []).join("; ") })));
+    }
+    weg.append(t);
+    ziel.append(weg);
+  }
+}
+
+function spektrumZeigen(ziel, s) {
+  ziel.append(el("h3", { text: "Spektrum um " + zahlText(s.mitte_MHz, 7) + " MHz" }));
+  ziel.append(diagramm([{ name: "Signal", x: s.frequenz_MHz, y: s.signal }], "Frequenz in MHz", "Signal", "spektrum-bild"));
+  ziel.append(tabelle([
+    ["Rabi-Frequenz", zahlText(s.rabi_MHz) + " MHz"],
+    ["Pulsdauer", zahlText(s.pulsdauer_us) + " µs"],
+    ["Linienbreite", zahlText(s.linienbreite_MHz) + " MHz"],
+    ["Rauschen je Punkt", zahlText(s.rauschen_je_punkt)],
+  ]));
+}
+
+// ---- charts ---------------------------------------------------------------------------------------
+
+const FARBEN = ["#2f5d8a", "#c0392b", "#2e8b57", "#8e44ad"];
+
+function diagramm(reihen, xName, yName, id) {
+  const B = 440, H = 240, L = 56, R = 12, O = 14, U = 40;
+  const ns = "http://www.w3.org/2000/svg";
+  const svg = document.createElementNS(ns, "svg");
+  svg.setAttribute("viewBox", `0 0 ${B} ${H}`);
+  svg.setAttribute("class", "diagramm");
+  if (id) svg.setAttribute("id", id);
+  const xs = reihen.flatMap(r => r.x).filter(isFinite), ys = reihen.flatMap(r => r.y).filter(isFinite);
+  if (!xs.length || !ys.length) return svg;
+  let [x0, x1, y0, y1] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
+  if (x1 === x0) x1 = x0 + 1;
+  if (y1 === y0) { y0 -= 0.5; y1 += 0.5; }
+  const px = x => L + (x - x0) / (x1 - x0) * (B - L - R), py = y => O + (1 - (y - y0) / (y1 - y0)) * (H - O - U);
+  const linie = (a, b, c, d, farbe) => {
+    const l = document.createElementNS(ns, "line");
+    Object.entries({ x1: a, y1: b, x2: c, y2: d, stroke: farbe || "#999" }).forEach(([k, v]) => l.setAttribute(k, v));
+    svg.append(l);
+  };
+  const text = (x, y, t, anker) => {
+    const e = document.createElementNS(ns, "text");
+    Object.entries({ x, y, "font-size": 11, "text-anchor": anker || "middle", fill: "#444" }).forEach(([k, v]) => e.setAttribute(k, v));
+    e.textContent = t;
+    svg.append(e);
+  };
+  linie(L, H - U, B - R, H - U);
+  linie(L, O, L, H - U);
+  for (let i = 0; i <= 4; i++) {
+    const x = x0 + (x1 - x0) * i / 4, y = y0 + (y1 - y0) * i / 4;
+    text(px(x), H - U + 14, zahlText(x, 5));
+    text(L - 4, py(y) + 4, zahlText(y, 4), "end");
+  }
+  text((L + B - R) / 2, H - 6, xName);
+  text(12, O + 4, yName, "start");
+  reihen.forEach((r, i) => {
+    const p = document.createElementNS(ns, "polyline");
+    const punkte = r.x.map((x, k) => [x, r.y[k]]).filter(([x, y]) => isFinite(x) && isFinite(y));
+    p.setAttribute("points", punkte.map(([x, y]) => px(x).toFixed(1) + "," + py(y).toFixed(1)).join(" "));
+    p.setAttribute("fill", "none");
+    p.setAttribute("stroke", FARBEN[i % FARBEN.length]);
+    p.setAttribute("stroke-width", "1.5");
+    svg.append(p);
+    if (reihen.length > 1) text(B - R - 4, O + 12 + 13 * i, r.name, "end");
+  });
+  return svg;
+}
+
+async function kurvenLaden() {
+  const flaeche = document.getElementById("kurven-flaeche");
+  for (const name of ["dauerbetrieb", "qubit", "kernlinie", "bell", "dj"]) {
+    const kasten = el("div", { klasse: "kurve", id: "kurve-" + name });
+    flaeche.append(kasten);
+    try {
+      const antwort = await fetch("api/" + name);
+      const daten = await antwort.json();
+      if (!antwort.ok) { kasten.append(el("p", { klasse: "meldung", text: daten.fehler })); continue; }
+      kasten.append(el("h3", { text: daten.titel || name }), diagramm(daten.reihen || [], daten.x || "", daten.y || ""));
+    } catch (e) {
+      kasten.append(el("p", { klasse: "meldung fehler", text: name + ": " + e }));
+    }
+  }
+}
+
+// ---- build plan and sheets ------------------------------------------------------------------------
+
+function blattLink(b) {
+  const li = el("li", { "data-blatt": b.id });
+  const a = el("a", { href: "blatt/" + b.id, text: b.name });
+  if (["md", "log", "json", "png", "svg"].includes(b.art)) {
+    a.addEventListener("click", ereignis => { ereignis.preventDefault(); blattZeigen(b); });
+  }
+  li.append(a, " ", el("span", { klasse: "groesse", text: b.art + ", " + groesseText(b.bytes) }));
+  if (b.mass) {
+    const m = b.mass;
+    li.append(el("span", { klasse: "groesse", text: " · " + (m.groesse_mm || []).join(" × ") + " mm, " +
+      zahlText(m.volumen_cm3, 3) + " cm³, " + zahlText(m.gramm_voll, 3) + " g" + (m.stueck > 1 ? ", " + m.stueck + " Stück" : "") }));
+  }
+  return li;
+}
+
+async function blattZeigen(b) {
+  const ansicht = document.getElementById("blatt-ansicht");
+  const inhalt = document.getElementById("blatt-inhalt");
+  document.getElementById("blatt-titel").textContent = b.name;
+  inhalt.textContent = "";
+  ansicht.hidden = false;
+  if (b.art === "png" || b.art === "svg") {
+    inhalt.append(el("img", { src: "blatt/" + b.id, alt: b.name }));
+  } else {
+    const antwort = await fetch("blatt/" + b.id);
+    inhalt.append(el("pre", { text: await antwort.text() }));
+  }
+  ansicht.scrollIntoView({ block: "nearest" });
+}
+
+async function bauplanLaden() {
+  const meldung = document.getElementById("bauplan-meldung");
+  try {
+    const antwort = await fetch("api/bauplan");
+    const plan = await antwort.json();
+    if (!antwort.ok) { meldung.textContent = plan.fehler; meldung.classList.add("fehler"); return; }
+    const blaetter = plan.blaetter || [];
+    const nachId = Object.fromEntries(blaetter.map(b => [b.id, b]));
+    meldung.textContent = blaetter.length + " Blätter";
+    const stufen = document.getElementById("stufen");
+    for (const s of plan.stufen || []) {
+      const liste = el("ul", { klasse: "blaetter" });
+      for (const id of s.blaetter || []) if (nachId[id]) liste.append(blattLink(nachId[id]));
+      stufen.append(el("div", { klasse: "stufe" }, el("h3", { text: s.titel }), el("p", { text: s.text || "" }), liste));
+    }
+    const gruppen = document.getElementById("gruppen");
+    const nachGruppe = new Map();
+    for (const b of blaetter) {
+      if (!nachGruppe.has(b.gruppe)) nachGruppe.set(b.gruppe, []);
+      nachGruppe.get(b.gruppe).push(b);
+    }
+    for (const [gruppe, liste] of nachGruppe) {
+      gruppen.append(el("div", { klasse: "gruppe", "data-gruppe": gruppe }, el("h3", { text: gruppe + " (" + liste.length + ")" }),
+                        el("ul", { klasse: "blaetter" }, ...liste.map(blattLink))));
+    }
+    const kauf = plan.kaufteile && plan.kaufteile.teile;
+    if (Array.isArray(kauf)) {
+      const summe = kauf.reduce((s, t) => s + (typeof t.preis_eur === "number" ? t.preis_eur * (t.stueck || 1) : 0), 0);
+      document.getElementById("kaufteile").append(el("h3", { text: "Zu kaufen (etwa " + zahlText(summe, 5) + " €)" }),
+        tabelle(kauf.map(t => [t.name + (t.kennung ? " (" + t.kennung + ")" : ""), (t.stueck || 1) + " × " + zahlText(t.preis_eur, 5) + " €"])));
+    }
+  } catch (e) {
+    meldung.textContent = "Der Bauplan ist nicht lesbar: " + e;
+    meldung.classList.add("fehler");
+  }
+}
+
+// ---- start ----------------------------------------------------------------------------------------
+
+document.getElementById("knopf-zustand").addEventListener("click", () => rechne("api/zustand", {}, "Zustand"));
+document.getElementById("knopf-spektrum").addEventListener("click", () => rechne("api/spektrum", {
+  mw_anteil: Number(document.getElementById("mw-anteil").value),
+  punkte: Number(document.getElementById("punkte").value) }, "Spektrum"));
+document.getElementById("knopf-feld").addEventListener("click", () => rechne("api/stelle_feld", {
+  ziel_G: Number(document.getElementById("ziel-g").value) }, "Feld stellen"));
+document.getElementById("blatt-zu").addEventListener("click", () => { document.getElementById("blatt-ansicht").hidden = true; });
+
+window.werkbankBereit = Promise.all([katalogLaden(), kurvenLaden(), bauplanLaden()]);
