@@ -13,7 +13,7 @@
 #include "shell/profi_fenster.h"
 #include "shell/steuerung.h"
 #include "shell/ueber.h"
-#include "tempo/tempo_fenster.h"
+#include "tempo/fenster/tempo_fenster.h"
 
 namespace {
 

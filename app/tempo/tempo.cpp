@@ -1,20 +1,75 @@
+// The benchmark model's fields, its storage and the search for competitors.
 #include "tempo/tempo.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "kern/kern.h"
+#include "plattform/atomar.h"
 #include "plattform/dateien.h"
+#include "plattform/elastischer_pool.h"
+#include "plattform/hauptschleife.h"
 #include "plattform/ordner.h"
+#include "plattform/ressourcen.h"
 #include "plattform/vorgaben.h"
+#include "tempo/tempo_json.h"
+#include "tempo/skript_zeilen.h"
+
+struct Tempo::Lebt {
+  Tempo* tempo;
+};
 
 namespace {
 
 // A report is a few kilobytes; anything far larger is not ours.
 constexpr size_t kHoechstens = 64u << 20;
+// A probe of one interpreter ends after this many seconds.
+constexpr double kProbeGrenze = 60;
+
+bool ausfuehrbareDatei(const std::filesystem::path& pfad) {
+  struct stat st {};
+  return ::stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(pfad.c_str(), X_OK) == 0;
+}
 
 }  // namespace
 
-Tempo& Tempo::shared() {
-  static Tempo einziges;
-  return einziges;
+TempoDienste TempoDienste::echt() {
+  TempoDienste d;
+  d.kernMessen = [](const nlohmann::json& fall, bool einfach, const std::function<void(double)>& beiLauf) {
+    return Tempo::kernMessen(fall, einfach, beiLauf);
+  };
+  d.ausfuehren = [](const std::string& python, const std::vector<std::string>& argumente, double grenze,
+                    const Zeile& zeile) { return Tempo::ausfuehren(python, argumente, grenze, zeile); };
+  d.zustand = [] { return Tempo::zustand(); };
+  d.macAngaben = [] { return Tempo::macAngaben(); };
+  d.kandidaten = [] { return Tempo::kandidaten(); };
+  d.kernAbbrechen = [] { Kern::abbrechen(); };
+  d.faelle = Tempo::faelle();
+  return d;
 }
+
+Tempo& Tempo::shared() {
+  static Tempo* const einziges = new Tempo();
+  return *einziges;
+}
+
+Tempo::Tempo(TempoDienste dienste)
+    : dienste_(std::move(dienste)),
+      lebt_(std::make_shared<Lebt>(Lebt{this})),
+      abbruch_(std::make_shared<std::atomic<bool>>(false)),
+      bericht_(laden()) {}
+
+Tempo::~Tempo() = default;
+
+void Tempo::zurueck(const std::weak_ptr<Lebt>& lebt, std::function<void(Tempo&)> schritt) {
+  plattform::aufHauptschleife([lebt, schritt = std::move(schritt)] {
+    if (std::shared_ptr<Lebt> l = lebt.lock()) schritt(*l->tempo);
+  });
+}
+
+// ---- Storage.
 
 std::filesystem::path Tempo::ordner() {
   std::filesystem::path o = plattform::datenOrdner() / "Tempo";
@@ -22,12 +77,16 @@ std::filesystem::path Tempo::ordner() {
   return o;
 }
 
-std::optional<nlohmann::json> Tempo::laden() {
+std::optional<TempoBericht> Tempo::laden() {
   auto text = plattform::liesDatei(ordner() / "letzter.json", kHoechstens);
   if (!text) return std::nullopt;
-  nlohmann::json bericht = nlohmann::json::parse(*text, nullptr, false);
-  if (!bericht.is_object()) return std::nullopt;
-  return bericht;
+  return tempo_json::lesenText(*text);
+}
+
+void Tempo::sichern(const TempoBericht& bericht) {
+  std::optional<std::string> text = tempo_json::text(bericht);
+  if (!text) return;
+  plattform::schreibeAtomar(ordner() / "letzter.json", *text);
 }
 
 void Tempo::allesLoeschen() {
@@ -35,9 +94,91 @@ void Tempo::allesLoeschen() {
   plattform::Vorgaben::global().entfernen("tempoPython");
 }
 
-Tempo::Tempo() : bericht_(laden()) {}
+std::filesystem::path Tempo::skript() { return plattform::ressource("tempo/tempo_gegner.py"); }
+std::filesystem::path Tempo::faelle() { return plattform::ressource("tempo/tempo-faelle.json"); }
+
+void Tempo::setzeEigenePythons(const std::vector<std::string>& liste) {
+  plattform::Vorgaben::global().setzeTextListe("tempoPython", liste);
+}
+
+// ---- Fields.
+
+void Tempo::setzeUmfang(TempoUmfang umfang) {
+  umfang_ = umfang;
+  umfangGeaendert_.emit();
+}
+
+void Tempo::setzeGewaehlt(std::set<std::string> gewaehlt) {
+  gewaehlt_ = std::move(gewaehlt);
+  gewaehltGeaendert_.emit();
+}
+
+void Tempo::setzeMeldung(std::optional<std::string> meldung) {
+  meldung_ = std::move(meldung);
+  meldungGeaendert_.emit();
+}
 
 void Tempo::vergessen() {
   bericht_.reset();
   berichtGeaendert_.emit();
+}
+
+// ---- Search.
+
+void Tempo::suchen() {
+  if (suchtPython_) return;
+  suchtPython_ = true;
+  suchtGeaendert_.emit();
+  setzeMeldung(std::nullopt);
+  plattform::imHintergrund([lebt = std::weak_ptr<Lebt>(lebt_), kandidaten = dienste_.kandidaten,
+                            ausfuehren = dienste_.ausfuehren] {
+    std::vector<std::pair<std::string, std::string>> antworten;  // interpreter, output of a successful probe
+    for (const std::string& python : kandidaten()) {
+      std::optional<SkriptAntwort> a = ausfuehren(python, {"probe"}, kProbeGrenze, {});
+      if (a && a->status == 0) antworten.emplace_back(python, std::move(a->text));
+    }
+    std::vector<Gegner> gefunden = skript_zeilen::gefunden(antworten);
+    zurueck(lebt, [gefunden = std::move(gefunden)](Tempo& t) mutable { t.suchenFertig(std::move(gefunden)); });
+  });
+}
+
+void Tempo::suchenFertig(std::vector<Gegner> gefunden) {
+  gefunden_ = std::move(gefunden);
+  gefundenGeaendert_.emit();
+  std::set<std::string> alle;
+  for (const Gegner& g : gefunden_) alle.insert(g.key);
+  setzeGewaehlt(std::move(alle));
+  suchtPython_ = false;
+  suchtGeaendert_.emit();
+}
+
+void Tempo::pythonWaehlen() {
+  if (!waehler_) return;
+  waehler_([lebt = std::weak_ptr<Lebt>(lebt_)](const std::filesystem::path& pfad) {
+    if (std::shared_ptr<Lebt> l = lebt.lock()) l->tempo->pythonGewaehlt(pfad);
+  });
+}
+
+void Tempo::pythonGewaehlt(const std::filesystem::path& gewaehlt) {
+  std::filesystem::path python = gewaehlt;
+  std::error_code fehler;
+  if (std::filesystem::is_directory(gewaehlt, fehler)) {
+    python.clear();
+    for (const char* name : {"bin/python3", "bin/python"}) {
+      if (ausfuehrbareDatei(gewaehlt / name)) {
+        python = gewaehlt / name;
+        break;
+      }
+    }
+    if (python.empty()) {
+      setzeMeldung("In diesem Ordner liegt kein „bin/python“.");
+      return;
+    }
+  }
+  std::vector<std::string> eigene = eigenePythons();
+  if (std::find(eigene.begin(), eigene.end(), python.string()) == eigene.end()) {
+    eigene.push_back(python.string());
+    setzeEigenePythons(eigene);
+  }
+  suchen();
 }

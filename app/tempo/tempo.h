@@ -1,48 +1,184 @@
-// The benchmark's model: one per process (`shared()`), holding the report the benchmark window shows, and
-// the benchmark's storage: the folder "Tempo" in the data folder with the last report ("letzter.json") and
-// the settings key "tempoPython" (Python interpreters the user added); and the Python interpreters found on
-// this computer (kandidaten.cpp). The model is used on the main thread only; the static functions are
-// callable from any thread and fail silently.
+// The benchmark's model: one per process (`shared()`; tests make instances of their own), holding what the
+// benchmark window shows (the found competitors, the selection, the progress of a run, the last report)
+// and the benchmark's storage: the folder "Tempo" in the data folder with the last report ("letzter.json")
+// and the settings key "tempoPython" (Python interpreters the user added). Every published field changes
+// on the main thread (the default GLib main context) only and announces the change through its signal
+// after the new value is stored; searches and runs work on the elastic pool and post their changes back
+// in order. The static functions are callable from any thread; storage failures are silent.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 #include <sigc++/signal.h>
 
+#include "tempo/kachel.h"
+#include "tempo/laufende_bahn.h"
+#include "tempo/skript_lauf.h"
+#include "tempo/tempo_daten.h"
+
+// What the model asks of the library, the script runner and the machine; tests stand in their own. The
+// first four are called on the run's or the search's thread.
+struct TempoDienste {
+  using Zeile = std::function<void(const std::string&)>;
+  std::function<std::optional<double>(const nlohmann::json& fall, bool einfach, const std::function<void(double)>& beiLauf)>
+      kernMessen;
+  std::function<std::optional<SkriptAntwort>(const std::string& python, const std::vector<std::string>& argumente,
+                                             double grenze, const Zeile& zeile)>
+      ausfuehren;
+  std::function<std::vector<std::string>()> zustand;
+  std::function<std::map<std::string, std::string>()> macAngaben;
+  std::function<std::vector<std::string>()> kandidaten;
+  std::function<void()> kernAbbrechen;  // asks the library call under way to stop; any thread
+  std::filesystem::path faelle;         // the case list
+
+  // The library through Kern, the bundled script, this machine, the bundled case list.
+  static TempoDienste echt();
+};
+
 class Tempo {
  public:
-  // Made on first use (safe from any thread); its report is the stored one, if readable.
+  // Made on first use (safe from any thread), never destroyed; on the real services.
   static Tempo& shared();
 
-  // The Python interpreters on this computer, in a fixed order, each an executable file at the time of
-  // the call, without duplicates; may be empty. Reads only the file system and the settings; any thread.
-  static std::vector<std::string> kandidaten();
-  // The interpreters the user added (settings key "tempoPython"), in stored order.
-  static std::vector<std::string> eigenePythons();
-
-  // The storage folder; made when missing (errors ignored), answered in any case.
-  static std::filesystem::path ordner();
-  // The stored last report, or nothing when missing, unreadable or not a JSON object.
-  static std::optional<nlohmann::json> laden();
-  // Removes the storage folder with everything in it and the key "tempoPython". The model keeps its state.
-  static void allesLoeschen();
-
-  Tempo();
+  explicit Tempo(TempoDienste dienste = TempoDienste::echt());
+  ~Tempo();
   Tempo(const Tempo&) = delete;
   Tempo& operator=(const Tempo&) = delete;
 
-  const std::optional<nlohmann::json>& bericht() const { return bericht_; }
+  // ---- Storage (any thread).
+
+  // The storage folder; made when missing (errors ignored), answered in any case.
+  static std::filesystem::path ordner();
+  // The stored last report; nothing when missing, unreadable or not a complete report.
+  static std::optional<TempoBericht> laden();
+  // Removes the storage folder with everything in it and the key "tempoPython". The model keeps its state.
+  static void allesLoeschen();
+
+  // ---- Python interpreters and the script (any thread).
+
+  // The Python interpreters on this computer, in a fixed order, each an executable file at the time of
+  // the call, without duplicates; may be empty. Reads only the file system and the settings.
+  static std::vector<std::string> kandidaten();
+  // The interpreters the user added (settings key "tempoPython"), in stored order.
+  static std::vector<std::string> eigenePythons();
+  static void setzeEigenePythons(const std::vector<std::string>& liste);
+  // The bundled script and case list.
+  static std::filesystem::path skript();
+  static std::filesystem::path faelle();
+  // Runs the script with `python` and `argumente` under a time limit of `grenze` seconds (see
+  // skript_lauf.h); nothing when it could not be started. Blocks the calling thread.
+  static std::optional<SkriptAntwort> ausfuehren(const std::string& python, const std::vector<std::string>& argumente,
+                                                 double grenze, const TempoDienste::Zeile& zeile = {});
+
+  // ---- The library and the machine (any thread).
+
+  // The median of five timed library runs of one case after a warm-up; nothing when the case cannot be
+  // measured or a reply carries "error". `beiLauf` gets each finished run's seconds, the warm-up's too.
+  static std::optional<double> kernMessen(const nlohmann::json& fall, bool einfach,
+                                          const std::function<void(double)>& beiLauf = {});
+  static std::map<std::string, std::string> macAngaben();
+  static std::vector<std::string> zustand();
+
+  // ---- What people read (pure).
+
+  static std::vector<Kachel> kacheln(const TempoBericht& bericht);
+  static std::string zeitText(std::optional<double> sekunden);
+  static std::string html(const TempoBericht& bericht);
+
+  // ---- Published fields (main thread).
+
+  TempoUmfang umfang() const { return umfang_; }
+  void setzeUmfang(TempoUmfang umfang);
+  const std::vector<Gegner>& gefunden() const { return gefunden_; }
+  const std::set<std::string>& gewaehlt() const { return gewaehlt_; }
+  void setzeGewaehlt(std::set<std::string> gewaehlt);
+  bool suchtPython() const { return suchtPython_; }
+  bool laeuft() const { return laeuft_; }
+  const std::string& schritt() const { return schritt_; }
+  int64_t erledigt() const { return erledigt_; }
+  int64_t gesamt() const { return gesamt_; }
+  const std::optional<TempoBericht>& bericht() const { return bericht_; }
+  const std::optional<std::string>& meldung() const { return meldung_; }
+  void setzeMeldung(std::optional<std::string> meldung);
+  const std::vector<TempoFall>& zwischen() const { return zwischen_; }
+  const std::vector<Gegner>& zwischenGegner() const { return zwischenGegner_; }
+  const std::optional<LaufendeBahn>& laufend() const { return laufend_; }
+
+  sigc::signal<void()>& signal_umfang_changed() { return umfangGeaendert_; }
+  sigc::signal<void()>& signal_gefunden_changed() { return gefundenGeaendert_; }
+  sigc::signal<void()>& signal_gewaehlt_changed() { return gewaehltGeaendert_; }
+  sigc::signal<void()>& signal_suchtPython_changed() { return suchtGeaendert_; }
+  sigc::signal<void()>& signal_laeuft_changed() { return laeuftGeaendert_; }
+  sigc::signal<void()>& signal_schritt_changed() { return schrittGeaendert_; }
+  // erledigt and gesamt
+  sigc::signal<void()>& signal_fortschritt_changed() { return fortschrittGeaendert_; }
+  sigc::signal<void()>& signal_bericht_changed() { return berichtGeaendert_; }
+  sigc::signal<void()>& signal_meldung_changed() { return meldungGeaendert_; }
+  // zwischen and zwischenGegner
+  sigc::signal<void()>& signal_zwischen_changed() { return zwischenGeaendert_; }
+  sigc::signal<void()>& signal_laufend_changed() { return laufendGeaendert_; }
+
+  // ---- Operations (main thread).
+
   // Drops the shown report; the next run brings a new one.
   void vergessen();
+  // Searches the Python interpreters for the known competitors in the background; nothing while a search
+  // runs. The result replaces gefunden and selects every competitor found.
+  void suchen();
+  // Asks the window's chooser for an environment folder or an interpreter, then pythonGewaehlt.
+  void pythonWaehlen();
+  // A folder: its bin/python3, else bin/python (else a message and nothing more); a file as it is. Added
+  // to the user's interpreters when new, then a new search.
+  void pythonGewaehlt(const std::filesystem::path& gewaehlt);
+  // The chooser behind pythonWaehlen; it calls its argument with the chosen path, or not at all.
+  using Waehler = std::function<void(std::function<void(const std::filesystem::path&)>)>;
+  void setzeWaehler(Waehler waehler) { waehler_ = std::move(waehler); }
 
-  // Emitted after the shown report changed.
-  sigc::signal<void()>& berichtGeaendert() { return berichtGeaendert_; }
+  // Starts a run with the current scope and selection; nothing while one runs.
+  void starten();
+  // Asks the running run to stop at its next check, and the library to stop the call under way.
+  void abbrechen();
 
  private:
-  std::optional<nlohmann::json> bericht_;
-  sigc::signal<void()> berichtGeaendert_;
+  struct Lebt;
+  struct Lauf;
+
+  // Runs `schritt` on the main loop later, unless the model is gone by then. Any thread.
+  static void zurueck(const std::weak_ptr<Lebt>& lebt, std::function<void(Tempo&)> schritt);
+  static void sichern(const TempoBericht& bericht);
+  void suchenFertig(std::vector<Gegner> gefunden);
+  void laufFertig(TempoBericht bericht);
+
+  TempoDienste dienste_;
+  std::shared_ptr<Lebt> lebt_;
+  std::shared_ptr<std::atomic<bool>> abbruch_;
+  Waehler waehler_;
+
+  TempoUmfang umfang_;
+  std::vector<Gegner> gefunden_;
+  std::set<std::string> gewaehlt_;
+  bool suchtPython_ = false;
+  bool laeuft_ = false;
+  std::string schritt_;
+  int64_t erledigt_ = 0;
+  int64_t gesamt_ = 1;
+  std::optional<TempoBericht> bericht_;
+  std::optional<std::string> meldung_;
+  std::vector<TempoFall> zwischen_;
+  std::vector<Gegner> zwischenGegner_;
+  std::optional<LaufendeBahn> laufend_;
+
+  sigc::signal<void()> umfangGeaendert_, gefundenGeaendert_, gewaehltGeaendert_, suchtGeaendert_, laeuftGeaendert_,
+      schrittGeaendert_, fortschrittGeaendert_, berichtGeaendert_, meldungGeaendert_, zwischenGeaendert_,
+      laufendGeaendert_;
 };

@@ -1,68 +1,140 @@
-// The benchmark's storage on temporary data and settings folders: the stored report, and what the deletion
-// of stored data removes and keeps.
+// The benchmark model's storage on temporary data and settings folders: the first start, a stored report
+// that cannot be read, forgetting and deleting, a chosen Python environment.
 #include "tempo/tempo.h"
 
-#include <cstdlib>
+#include <sys/stat.h>
+
 #include <fstream>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "plattform/dateien.h"
 #include "plattform/ordner.h"
 #include "plattform/vorgaben.h"
+#include "tempo/tempo_json.h"
+#include "tempo/tempo_test_hilfe.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tempo_test::Bank;
 
-class TempoTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    wurzel = fs::temp_directory_path() / ("tempo-test-" + std::to_string(::getpid()));
-    fs::remove_all(wurzel);
-    setenv("XDG_DATA_HOME", (wurzel / "daten").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (wurzel / "konfig").c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(wurzel); }
+TempoBericht bericht(bool vollstaendig) {
+  TempoBericht b;
+  b.datum = *plattform::leseIsoSekunden("2026-12-13T06:00:00Z");
+  b.umfang = TempoUmfang::kurz;
+  TempoFall f;
+  f.fall = "QFT 16";
+  f.qubits = 16;
+  f.kernExakt = {0.25};
+  b.faelle = {f};
+  b.dauer = 3;
+  b.vollstaendig = vollstaendig;
+  return b;
+}
 
-  void schreiben(const std::string& inhalt) { std::ofstream(Tempo::ordner() / "letzter.json") << inhalt; }
+void schreiben(const fs::path& datei, const std::string& inhalt) { std::ofstream(datei) << inhalt; }
 
-  fs::path wurzel;
-};
+using TempoModell = Bank;
 
-TEST_F(TempoTest, StoredReportIsReadOnlyWhenItIsAnObject) {
-  EXPECT_FALSE(Tempo::laden());
-  EXPECT_FALSE(Tempo().bericht());
-  for (const char* kaputt : {"", "{", "[1,2]", "\"text\""}) {
-    schreiben(kaputt);
+TEST_F(TempoModell, FirstStartWithoutStoredReport) {
+  Tempo t(tempo_test::stille());
+  EXPECT_FALSE(t.bericht());
+  EXPECT_EQ(t.gesamt(), 1);
+  EXPECT_EQ(t.erledigt(), 0);
+  EXPECT_EQ(t.umfang(), TempoUmfang::kurz);
+  EXPECT_TRUE(t.gewaehlt().empty());
+  EXPECT_TRUE(t.gefunden().empty());
+  EXPECT_FALSE(t.laeuft());
+  EXPECT_FALSE(t.suchtPython());
+  EXPECT_FALSE(t.meldung());
+  EXPECT_FALSE(t.laufend());
+}
+
+TEST_F(TempoModell, StoredReportThatCannotBeReadIsNoneAndStaysInPlace) {
+  const std::string gut = *tempo_json::text(bericht(true));
+  const std::string ohneHinweise = [&] {
+    auto d = nlohmann::json::parse(gut);
+    d.erase("hinweise");
+    return d.dump();
+  }();
+  for (const std::string& kaputt : {std::string(), std::string("{"), std::string("[1,2]"), ohneHinweise}) {
+    schreiben(Tempo::ordner() / "letzter.json", kaputt);
     EXPECT_FALSE(Tempo::laden()) << kaputt;
-    EXPECT_TRUE(fs::exists(Tempo::ordner() / "letzter.json"));
+    EXPECT_FALSE(Tempo(tempo_test::stille()).bericht());
+    EXPECT_EQ(*plattform::liesDatei(letzter(), 1 << 20), kaputt);
   }
-  schreiben(R"({"vollstaendig": true})");
-  Tempo t;
+  schreiben(Tempo::ordner() / "letzter.json", gut);
+  Tempo t(tempo_test::stille());
   ASSERT_TRUE(t.bericht());
-  EXPECT_EQ((*t.bericht())["vollstaendig"], true);
+  EXPECT_EQ(*t.bericht(), bericht(true));
+}
+
+TEST_F(TempoModell, ForgettingDropsTheShownReportOnlyDeletingRemovesFolderAndKey) {
+  schreiben(Tempo::ordner() / "letzter.json", *tempo_json::text(bericht(false)));
+  auto& vorgaben = plattform::Vorgaben::global();
+  vorgaben.setzeTextListe("tempoPython", {"/opt/py/bin/python3"});
+  vorgaben.setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
+
+  Tempo t(tempo_test::stille());
+  ASSERT_TRUE(t.bericht());
+  EXPECT_FALSE(t.bericht()->vollstaendig);
   int gemeldet = 0;
-  t.berichtGeaendert().connect([&] { ++gemeldet; });
+  t.signal_bericht_changed().connect([&] { ++gemeldet; });
   t.vergessen();
   EXPECT_FALSE(t.bericht());
   EXPECT_EQ(gemeldet, 1);
-  // Forgetting is not deleting: the file stays for the next start.
-  EXPECT_TRUE(Tempo::laden());
-}
+  EXPECT_TRUE(Tempo::laden());  // forgetting is not deleting
 
-TEST_F(TempoTest, DeletionRemovesTheFolderAndTheInterpreterListOnly) {
-  schreiben(R"({"vollstaendig": false})");
-  auto& vorgaben = plattform::Vorgaben::global();
-  vorgaben.setzeText("tempoPython", "/opt/py/bin/python3");
-  vorgaben.setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
   Tempo::allesLoeschen();
-  EXPECT_FALSE(fs::exists(plattform::datenOrdner() / "Tempo" / "letzter.json"));
+  EXPECT_FALSE(fs::exists(plattform::datenOrdner() / "Tempo"));
   EXPECT_FALSE(vorgaben.text("tempoPython"));
+  EXPECT_TRUE(Tempo::eigenePythons().empty());
   EXPECT_EQ(vorgaben.ganzzahl("datenschutzHinweisBestaetigt"), 1);
   // Deleting again, with nothing there, is harmless; the folder comes back when asked for.
   Tempo::allesLoeschen();
   EXPECT_TRUE(fs::is_directory(Tempo::ordner()));
+}
+
+TEST_F(TempoModell, ChosenEnvironmentFolderFileOrNeither) {
+  const fs::path umgebung = ort / "umgebung";
+  fs::create_directories(umgebung / "bin");
+  schreiben(umgebung / "bin" / "python", "#!/bin/sh\n");
+  fs::permissions(umgebung / "bin" / "python", fs::perms::owner_all);
+  fs::create_directories(ort / "leer" / "bin");
+
+  std::vector<std::string> gesucht;
+  TempoDienste d = tempo_test::stille();
+  d.kandidaten = [&] {
+    gesucht.push_back("suche");
+    return Tempo::kandidaten();
+  };
+  Tempo t(d);
+  // The window's chooser stands in: it picks what the test says.
+  fs::path wahl;
+  t.setzeWaehler([&](std::function<void(const fs::path&)> gewaehlt) { gewaehlt(wahl); });
+
+  wahl = ort / "leer";
+  t.pythonWaehlen();
+  EXPECT_EQ(t.meldung(), "In diesem Ordner liegt kein „bin/python“.");
+  EXPECT_TRUE(Tempo::eigenePythons().empty());
+  EXPECT_FALSE(t.suchtPython());
+
+  wahl = umgebung;  // no bin/python3: bin/python
+  t.pythonWaehlen();
+  EXPECT_TRUE(t.suchtPython());
+  EXPECT_FALSE(t.meldung());
+  EXPECT_EQ(Tempo::eigenePythons(), std::vector<std::string>{(umgebung / "bin" / "python").string()});
+  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }));
+
+  wahl = ort / "kein-python";  // a file is taken as it is; the candidate filter drops it later
+  t.pythonWaehlen();
+  wahl = umgebung / "bin" / "python";  // already listed
+  t.pythonWaehlen();
+  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }));
+  EXPECT_EQ(Tempo::eigenePythons(),
+            (std::vector<std::string>{(umgebung / "bin" / "python").string(), (ort / "kein-python").string()}));
+  EXPECT_GE(gesucht.size(), 2u);
 }
 
 }  // namespace

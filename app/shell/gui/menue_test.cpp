@@ -17,7 +17,7 @@
 #include "shell/loeschen.h"
 #include "shell/steuerung.h"
 #include "tempo/tempo.h"
-#include "tempo/tempo_fenster.h"
+#include "tempo/fenster/tempo_fenster.h"
 
 namespace {
 
@@ -257,7 +257,9 @@ TEST_F(MenueTest, DeletionAsksThenForgetsWhatWasStored) {
   auto& vorgaben = plattform::Vorgaben::global();
   fs::create_directories(plattform::datenOrdner() / "Verlauf");
   std::ofstream(plattform::datenOrdner() / "Verlauf" / "lauf.json") << "{}";
-  std::ofstream(Tempo::ordner() / "letzter.json") << R"({"vollstaendig": true})";
+  std::ofstream(Tempo::ordner() / "letzter.json")
+      << R"({"datum": "2026-12-13T06:00:00Z", "dauer": 1, "faelle": [], "gegner": [], "hinweise": [], "mac": {},
+             "umfang": "kurz", "vollstaendig": true})";
   vorgaben.setzeText("tempoPython", "/opt/py/bin/python3");
   vorgaben.setzeText("profiEntwurfText", "QUBITS 1\nH 0\n");
   vorgaben.setzeText("fenster.Phasenhof", "1320x900");

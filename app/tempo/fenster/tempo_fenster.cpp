@@ -1,4 +1,4 @@
-#include "tempo/tempo_fenster.h"
+#include "tempo/fenster/tempo_fenster.h"
 
 #include <memory>
 

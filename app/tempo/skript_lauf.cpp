@@ -1,0 +1,63 @@
+#include "tempo/skript_lauf.h"
+
+#include <glib.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "plattform/kindprozess.h"
+#include "plattform/utf8.h"
+#include "tempo/tempo.h"
+
+std::vector<std::string> Ausgabe::anhaengen(std::string_view stueck) {
+  std::lock_guard halt(sperre_);
+  alles_.append(stueck);
+  rest_.append(stueck);
+  std::vector<std::string> zeilen;
+  size_t anfang = 0;
+  for (size_t lf = rest_.find('\n'); lf != std::string::npos; lf = rest_.find('\n', anfang)) {
+    zeilen.push_back(plattform::gueltigesUtf8(std::string_view(rest_).substr(anfang, lf - anfang)));
+    anfang = lf + 1;
+  }
+  rest_.erase(0, anfang);
+  return zeilen;
+}
+
+std::string Ausgabe::text() const {
+  std::lock_guard halt(sperre_);
+  return plattform::gueltigesUtf8(alles_);
+}
+
+std::optional<SkriptAntwort> skriptLaufen(const std::string& programm, const std::vector<std::string>& argumente,
+                                          double grenze, const std::function<void(const std::string&)>& zeile) {
+  Ausgabe ausgabe;
+  plattform::KindAuftrag auftrag;
+  auftrag.programm = programm;
+  auftrag.argumente = argumente;
+  auftrag.ordner = g_get_tmp_dir();
+  auftrag.umgebung = {{"PYTHONDONTWRITEBYTECODE", "1"}};
+  // Never read: a chatty script must not block on a full pipe, so its errors go nowhere.
+  auftrag.fehler = plattform::Fehlerausgabe::verwerfen;
+  const double ms = std::isfinite(grenze) ? std::max(0.0, grenze * 1000) : 0;
+  auftrag.grenze = std::chrono::milliseconds(static_cast<long long>(std::min(ms, 1e12)));
+  auftrag.nachfrist = std::chrono::milliseconds(500);
+  // Done when the script has ended; what it left in the pipe is read then, a helper it left running
+  // holding the pipe is not waited for.
+  auftrag.bisAusgabeZu = false;
+  auftrag.beiAusgabe = [&](std::string_view stueck) {
+    for (const std::string& z : ausgabe.anhaengen(stueck))
+      if (zeile) zeile(z);
+  };
+  const plattform::KindErgebnis e = plattform::kindLaufen(auftrag);
+  if (!e.gestartet) return std::nullopt;
+  if (e.zeitUeberschritten) return SkriptAntwort{-9, {}};
+  // -9 is the limit's mark; a script that some signal ended answers that signal's number.
+  return SkriptAntwort{e.status < 0 ? -e.status : e.status, ausgabe.text()};
+}
+
+std::optional<SkriptAntwort> Tempo::ausfuehren(const std::string& python, const std::vector<std::string>& argumente,
+                                               double grenze, const TempoDienste::Zeile& zeile) {
+  std::vector<std::string> alle = {skript().string()};
+  alle.insert(alle.end(), argumente.begin(), argumente.end());
+  return skriptLaufen(python, alle, grenze, zeile);
+}

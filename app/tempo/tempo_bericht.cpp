@@ -1,0 +1,196 @@
+// What people read of a report: one tile per competitor, the benchmark's time text and the HTML page.
+#include <cmath>
+#include <cstdio>
+
+#include "shell/marke.h"
+#include "tempo/tempo.h"
+#include "tempo/tempo_bericht_text.h"
+#include "tempo/tempo_datum.h"
+
+namespace tempo_bericht_text {
+
+std::optional<double> kernZeit(const TempoFall& fall, const Gegner& gegner) {
+  const std::optional<double> t = gegner.genau == "einfach" ? fall.einfach() : fall.exakt();
+  // A time of zero would make every factor infinite; measurements never give one.
+  if (!t || !std::isfinite(*t) || *t <= 0) return std::nullopt;
+  return t;
+}
+
+std::string faktorText(std::optional<double> bis) {
+  if (!bis || !std::isfinite(*bis)) return "–";
+  if (*bis < 1) {
+    // "bis zu 0-mal" would say nothing: below 1 the factor keeps one decimal.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", *bis);
+    std::string text = buf;
+    for (char& c : text)
+      if (c == '.') c = ',';
+    return text;
+  }
+  return std::to_string(std::llround(*bis));
+}
+
+std::string kurzname(std::string name) {
+  for (const std::string weg : {"PennyLane ", ", einfach"}) {
+    for (size_t i = name.find(weg); i != std::string::npos; i = name.find(weg, i)) name.erase(i, weg.size());
+  }
+  return name;
+}
+
+std::string genauigkeit(const Gegner& g) {
+  return g.genau == "einfach" ? "einfache Genauigkeit" : "doppelte Genauigkeit";
+}
+
+std::string escaped(std::string_view text) {
+  std::string aus;
+  aus.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': aus += "&amp;"; break;
+      case '<': aus += "&lt;"; break;
+      case '>': aus += "&gt;"; break;
+      default: aus += c;
+    }
+  }
+  return aus;
+}
+
+std::string zeitDesGegners(const Zeit& z) {
+  if (z.ueber) return "über 5 Minuten";
+  if (z.fehler) return *z.fehler;
+  return Tempo::zeitText(z.s);
+}
+
+}  // namespace tempo_bericht_text
+
+namespace {
+
+using namespace tempo_bericht_text;
+
+constexpr const char* kStil =
+    ":root{--tinte:#17233e;--tinte2:#54637b;--papier:#fff;--linie:#dfe5f0;color-scheme:light dark}\n"
+    "@media (prefers-color-scheme:dark){:root{--tinte:#eef2fa;--tinte2:#aab5cf;--papier:#0d1428;--linie:#2a3760}}\n"
+    "body{font-family:-apple-system,BlinkMacSystemFont,\"Helvetica Neue\",sans-serif;font-size:16px;"
+    "line-height:1.55;color:var(--tinte);background:var(--papier);margin:0}\n"
+    "main{max-width:980px;margin:0 auto;padding:32px 20px}\n"
+    "h1{font-size:30px;margin:0 0 4px}\n"
+    "h2{font-size:20px;margin:32px 0 10px}\n"
+    ".klein{color:var(--tinte2);font-size:14px}\n"
+    ".kacheln{display:grid;grid-template-columns:repeat(auto-fit,minmax(260px,1fr));gap:12px}\n"
+    ".kachel{border:1px solid var(--linie);border-radius:16px;padding:14px 16px}\n"
+    ".kachel b{display:block;font-size:19px;margin:6px 0}\n"
+    ".fall{border-top:1px solid var(--linie);padding:8px 0;font-variant-numeric:tabular-nums}\n"
+    ".fall span{color:var(--tinte2)}\n"
+    "dl{display:grid;grid-template-columns:max-content 1fr;gap:4px 16px;margin:0}\n"
+    "dt{color:var(--tinte2)}\n"
+    "dd{margin:0}\n";
+
+std::string macWert(const TempoBericht& b, const char* key) {
+  auto it = b.mac.find(key);
+  return escaped(it == b.mac.end() ? std::string() : it->second);
+}
+
+}  // namespace
+
+std::vector<Kachel> Tempo::kacheln(const TempoBericht& bericht) {
+  std::vector<Kachel> liste;
+  for (const Gegner& g : bericht.gegner) {
+    Kachel k{g, 0, 0, 0, std::nullopt};
+    for (const TempoFall& f : bericht.faelle) {
+      auto eintrag = f.gegner.find(g.key);
+      if (eintrag == f.gegner.end() || !eintrag->second.s) continue;
+      const std::optional<double> kern = kernZeit(f, g);
+      if (!kern) continue;
+      const double s = *eintrag->second.s;
+      ++k.von;
+      if (s > *kern) ++k.vorn;
+      if (eintrag->second.ueber) {
+        ++k.ueber;
+      } else {
+        k.bis = std::max(s / *kern, k.bis.value_or(0));
+      }
+    }
+    liste.push_back(std::move(k));
+  }
+  return liste;
+}
+
+std::string Tempo::zeitText(std::optional<double> sekunden) {
+  if (!sekunden || !std::isfinite(*sekunden)) return "–";
+  const double s = *sekunden;
+  char buf[64];
+  if (s >= 60) {
+    const long long n = static_cast<long long>(s);
+    std::snprintf(buf, sizeof buf, "%lld min %lld s", n / 60, n % 60);
+    return buf;
+  }
+  // printf writes the locale's decimal sign: a point in the C locale, a comma in German ones.
+  std::snprintf(buf, sizeof buf, s >= 1 ? "%.2f s" : "%.2f ms", s >= 1 ? s : s * 1000);
+  std::string text = buf;
+  for (char& c : text)
+    if (c == '.') c = ',';
+  return text;
+}
+
+std::string Tempo::html(const TempoBericht& b) {
+  std::string h;
+  h += "<!doctype html><html lang=\"de\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+       "content=\"width=device-width,initial-scale=1\">\n";
+  h += "<title>Phasenhof Tempo-Messung</title><style>\n";
+  h += kStil;
+  h += "</style></head><body><main>\n";
+  h += "<h1>Phasenhof Tempo-Messung</h1><p class=\"klein\">";
+  h += escaped(tempo_datum::lang(b.datum) + ", " + tempo_datum::kurzeZeit(b.datum));
+  h += " · Umfang " + escaped(b.umfang.name()) + " · Dauer " + escaped(zeitText(b.dauer));
+  if (!b.vollstaendig) h += " · abgebrochen";
+  h += "</p>\n";
+  h += "<h2>Rechner</h2><dl><dt>Modell</dt><dd>" + macWert(b, "modell") + "</dd><dt>Chip</dt><dd>" +
+       macWert(b, "chip") + "</dd><dt>Speicher</dt><dd>" + macWert(b, "speicherGB") + " GB</dd>\n";
+  h += "<dt>Grafikchip</dt><dd>" + macWert(b, "gpuKerne") + " Kerne</dd><dt>Prozessor</dt><dd>" +
+       macWert(b, "prozessorKerne") + " Kerne</dd><dt>Betriebssystem</dt><dd>" + macWert(b, "macOS") +
+       "</dd><dt>Rechenkern</dt><dd>" + macWert(b, "kern") + "</dd></dl>";
+
+  const std::vector<Kachel> kacheln = Tempo::kacheln(b);
+  if (!kacheln.empty()) {
+    h += "<h2>Gegen andere Simulatoren auf diesem Rechner</h2><div class=\"kacheln\">";
+    for (const Kachel& k : kacheln) {
+      h += "<div class=\"kachel\"><span class=\"klein\">" + escaped(k.gegner.name) + " " + escaped(k.gegner.version) +
+           " · " + genauigkeit(k.gegner) + "</span>";
+      h += "<b>Unser Kern ist bis zu " + faktorText(k.bis) + "-mal so schnell wie " + escaped(kurzname(k.gegner.name)) +
+           ".</b>";
+      h += "<span>Schneller in " + std::to_string(k.vorn) + " von " + std::to_string(k.von) + " Schaltungen.";
+      if (k.ueber >= 1) h += " Bei " + std::to_string(k.ueber) + " Schaltungen brauchte er über 5 Minuten.";
+      h += "</span></div>";
+    }
+    h += "</div>";
+  }
+
+  h += "<h2>Alle Schaltungen</h2>";
+  for (const TempoFall& f : b.faelle) {
+    h += "<div class=\"fall\"><b>" + escaped(f.fall) + "</b><br><span>Kern exakt " + zeitText(f.exakt()) +
+         " · Kern einfach " + zeitText(f.einfach());
+    for (const Gegner& g : b.gegner) {
+      auto eintrag = f.gegner.find(g.key);
+      if (eintrag == f.gegner.end()) continue;
+      h += " · " + escaped(g.name) + " " + escaped(zeitDesGegners(eintrag->second));
+    }
+    h += "</span></div>";
+  }
+
+  h += "<h2>Wie gemessen wurde</h2><ul><li>Je Schaltung 2.048 Messungen, gemessen wird der ganze Aufruf; ein "
+       "Aufwärmlauf, dann der Median aus fünf Läufen.</li>";
+  h += "<li>Unser Kern wurde am Anfang und am Ende gemessen; es zählt der langsamere Wert. Bei den anderen zählt "
+       "der gemessene Wert, bei qsim die bessere der Fusionsbreiten 2 und 3.</li>";
+  h += "<li>Lightning und Kokkos rechnen ab 26 Qubits einen einzigen Lauf. Nach 5 Minuten wird abgebrochen.</li>"
+       "<li>Jeder Simulator steht gegen unseren Kern in gleicher Genauigkeit: doppelt gegen exakt, einfach gegen "
+       "einfach.</li></ul>";
+
+  if (!b.hinweise.empty()) {
+    h += "<h2>Hinweise</h2><ul>";
+    for (const std::string& hinweis : b.hinweise) h += "<li>" + escaped(hinweis) + "</li>";
+    h += "</ul>";
+  }
+  h += "<p class=\"klein\">Erstellt mit der App Phasenhof von der " + std::string(marke::hersteller) + ", " +
+       std::string(marke::seitenHost) + ". Der Bericht enthält keine Angaben zur Person.</p></main></body></html>";
+  return h;
+}

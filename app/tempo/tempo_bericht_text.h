@@ -1,0 +1,26 @@
+// The pieces of the report's texts that the tiles, the HTML page and the result view share.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tempo/tempo_daten.h"
+
+namespace tempo_bericht_text {
+
+// The library's time a competitor is set against: the slower single-precision time for an "einfach"
+// competitor, else the slower exact one; nothing when there is none or it is not a positive number.
+std::optional<double> kernZeit(const TempoFall& fall, const Gegner& gegner);
+// A tile's factor: rounded to a whole number, below 1 with one decimal ("0,4"), "–" when absent.
+std::string faktorText(std::optional<double> bis);
+// The name without "PennyLane " and ", einfach": "Lightning".
+std::string kurzname(std::string name);
+// "einfache Genauigkeit" or "doppelte Genauigkeit".
+std::string genauigkeit(const Gegner& gegner);
+// "&", "<" and ">" as HTML entities, in this order; quotes stay.
+std::string escaped(std::string_view text);
+// "über 5 Minuten", the failure text, or the time text.
+std::string zeitDesGegners(const Zeit& zeit);
+
+}  // namespace tempo_bericht_text

@@ -1,0 +1,247 @@
+// One benchmark run: the library at the start, each ticked competitor through the script, the library
+// again at the end; progress and live lane posted to the main loop in order, the report stored at the end.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "plattform/ansage.h"
+#include "plattform/dateien.h"
+#include "plattform/elastischer_pool.h"
+#include "tempo/skript_zeilen.h"
+#include "tempo/tempo.h"
+#include "tempo/tempo_hinweise.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The case list is a few hundred kilobytes.
+constexpr size_t kFaelleHoechstens = 64u << 20;
+// A competitor's measurement of one case ends after this many seconds ...
+constexpr double kGegnerGrenze = 330;
+// ... and then counts as this many.
+constexpr double kGegnerUeber = 300;
+
+// The qubits of a case entry; 99 when missing or not an integer, so that no scope takes it.
+int64_t qubitsVon(const json& fall) {
+  auto it = fall.find("qubits");
+  return it != fall.end() && it->is_number_integer() ? it->get<int64_t>() : 99;
+}
+
+int laeufeFuer(const std::string& key, int64_t qubits) {
+  if (key == "qsim") return 12;
+  if (key == "lightning" || key == "lightning-einfach" || key == "kokkos") return qubits < 26 ? 6 : 1;
+  return 6;
+}
+
+}  // namespace
+
+// What one run works with on its thread; everything the main thread sees goes through `zurueck`.
+struct Tempo::Lauf {
+  std::weak_ptr<Lebt> lebt;
+  std::shared_ptr<std::atomic<bool>> abbruch;
+  TempoDienste dienste;
+  TempoUmfang umfang;
+  std::vector<json> faelle;
+  std::vector<Gegner> gegner;
+  std::chrono::steady_clock::time_point start;
+
+  std::vector<TempoFall> ergebnis;
+  bool vollstaendig = true;
+
+  bool abgebrochen() const { return abbruch->load(); }
+
+  void weiter(std::string text) {
+    zurueck(lebt, [text = std::move(text)](Tempo& t) mutable {
+      // Both values first, so that each signal's observers see the step and its count together.
+      t.schritt_ = std::move(text);
+      ++t.erledigt_;
+      t.schrittGeaendert_.emit();
+      t.fortschrittGeaendert_.emit();
+    });
+  }
+
+  void bahn(const std::string& fall, const std::string& key, int laeufe, bool bereit) {
+    const plattform::Zeitpunkt jetzt = plattform::jetzt();
+    LaufendeBahn b{fall, key, jetzt, laeufe, bereit, bereit ? std::optional(jetzt) : std::nullopt, 0, std::nullopt};
+    zurueck(lebt, [b = std::move(b)](Tempo& t) mutable {
+      t.laufend_ = std::move(b);
+      t.laufendGeaendert_.emit();
+    });
+  }
+
+  void lauf(double sekunden) {
+    const plattform::Zeitpunkt jetzt = plattform::jetzt();
+    zurueck(lebt, [sekunden, jetzt](Tempo& t) {
+      if (!t.laufend_) return;
+      ++t.laufend_->fertig;
+      t.laufend_->letzter = sekunden;
+      t.laufend_->laufStart = jetzt;
+      t.laufendGeaendert_.emit();
+    });
+  }
+
+  void bereit() {
+    const plattform::Zeitpunkt jetzt = plattform::jetzt();
+    zurueck(lebt, [jetzt](Tempo& t) {
+      if (!t.laufend_) return;
+      t.laufend_->bereit = true;
+      t.laufend_->laufStart = jetzt;
+      t.laufendGeaendert_.emit();
+    });
+  }
+
+  // Called on the runner's reading thread; it only posts.
+  void zeileLesen(const std::string& zeile) {
+    if (zeile == "BEREIT") {
+      bereit();
+    } else if (std::optional<double> s = skript_zeilen::lauf(zeile)) {
+      lauf(*s);
+    }
+  }
+
+  void zeigen() {
+    zurueck(lebt, [stand = ergebnis](Tempo& t) mutable {
+      t.zwischen_ = std::move(stand);
+      t.zwischenGeaendert_.emit();
+      t.laufend_.reset();
+      t.laufendGeaendert_.emit();
+    });
+  }
+
+  void kern(const std::string& phase) {
+    for (size_t i = 0; i < faelle.size(); ++i) {
+      if (abgebrochen()) {
+        vollstaendig = false;
+        return;
+      }
+      TempoFall& f = ergebnis[i];
+      const auto beiLauf = [this](double s) { lauf(s); };
+      weiter("Phasenhof-Kern, " + phase + ": " + f.fall);
+      bahn(f.fall, "kern-exakt", 6, true);
+      if (std::optional<double> t = dienste.kernMessen(faelle[i], false, beiLauf)) f.kernExakt.push_back(*t);
+      zeigen();
+      weiter("Phasenhof-Kern einfach, " + phase + ": " + f.fall);
+      bahn(f.fall, "kern-einfach", 6, true);
+      if (std::optional<double> t = dienste.kernMessen(faelle[i], true, beiLauf)) f.kernEinfach.push_back(*t);
+      zeigen();
+    }
+  }
+
+  void gegnerMessen() {
+    const std::string liste = dienste.faelle.string();
+    for (const Gegner& g : gegner) {
+      for (TempoFall& f : ergebnis) {
+        if (abgebrochen()) {
+          vollstaendig = false;
+          return;
+        }
+        weiter(g.name + ": " + f.fall);
+        bahn(f.fall, g.key, laeufeFuer(g.key, f.qubits), false);
+        std::optional<SkriptAntwort> a = dienste.ausfuehren(g.python, {"messen", g.key, liste, f.fall}, kGegnerGrenze,
+                                                            [this](const std::string& z) { zeileLesen(z); });
+        Zeit z;
+        std::optional<double> s = a && a->status == 0 ? skript_zeilen::outer(a->text) : std::nullopt;
+        if (s) {
+          z.s = s;
+        } else if (a && a->status == -9) {
+          z.s = kGegnerUeber;
+          z.ueber = true;
+        } else {
+          z.fehler = "lief nicht durch";
+        }
+        f.gegner[g.key] = z;
+        zeigen();
+      }
+    }
+  }
+
+  void laufen() {
+    const std::vector<std::string> anfang = dienste.zustand();
+    for (const json& fall : faelle) {
+      TempoFall f;
+      f.fall = fall.at("case").get<std::string>();
+      f.qubits = qubitsVon(fall);
+      ergebnis.push_back(std::move(f));
+    }
+    kern("Anfang");
+    gegnerMessen();
+    if (!abgebrochen()) kern("Ende");
+
+    TempoBericht b;
+    b.hinweise = tempo_hinweise::zusammen(anfang, dienste.zustand());
+    if (tempo_hinweise::streuung(ergebnis)) b.hinweise.emplace_back(tempo_hinweise::kStreuung);
+    b.datum = std::chrono::floor<std::chrono::seconds>(plattform::jetzt());
+    b.umfang = umfang;
+    b.mac = dienste.macAngaben();
+    b.gegner = gegner;
+    b.faelle = ergebnis;
+    b.dauer = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    b.vollstaendig = vollstaendig;
+    zurueck(lebt, [b = std::move(b)](Tempo& t) mutable { t.laufFertig(std::move(b)); });
+  }
+};
+
+void Tempo::starten() {
+  if (laeuft_) return;
+  std::optional<std::string> text = plattform::liesDatei(dienste_.faelle, kFaelleHoechstens);
+  json liste = text ? json::parse(*text, nullptr, false) : json();
+  const bool lesbar = liste.is_array() && std::all_of(liste.begin(), liste.end(), [](const json& f) { return f.is_object(); });
+  if (!lesbar) {
+    setzeMeldung("Die Schaltungen der Messung fehlen in der App.");
+    return;
+  }
+  auto lauf = std::make_shared<Lauf>();
+  lauf->lebt = lebt_;
+  lauf->abbruch = abbruch_;
+  lauf->dienste = dienste_;
+  lauf->umfang = umfang_;
+  for (json& fall : liste) {
+    // A case without a name cannot be told apart from the others; the bundled list names every case.
+    auto name = fall.find("case");
+    if (name == fall.end() || !name->is_string()) continue;
+    if (qubitsVon(fall) <= umfang_.hoechstens()) lauf->faelle.push_back(std::move(fall));
+  }
+  for (const Gegner& g : gefunden_)
+    if (gewaehlt_.count(g.key)) lauf->gegner.push_back(g);
+
+  laeuft_ = true;
+  laeuftGeaendert_.emit();
+  abbruch_->store(false);
+  setzeMeldung(std::nullopt);
+  erledigt_ = 0;
+  gesamt_ = static_cast<int64_t>(lauf->faelle.size() * lauf->gegner.size() + 4 * lauf->faelle.size());
+  fortschrittGeaendert_.emit();
+  zwischenGegner_ = lauf->gegner;
+  zwischen_.clear();
+  for (const json& fall : lauf->faelle) {
+    TempoFall f;
+    f.fall = fall.at("case").get<std::string>();
+    f.qubits = qubitsVon(fall);
+    zwischen_.push_back(std::move(f));
+  }
+  zwischenGeaendert_.emit();
+
+  lauf->start = std::chrono::steady_clock::now();
+  plattform::imHintergrund([lauf] { lauf->laufen(); });
+}
+
+void Tempo::abbrechen() {
+  abbruch_->store(true);
+  if (dienste_.kernAbbrechen) dienste_.kernAbbrechen();
+}
+
+void Tempo::laufFertig(TempoBericht bericht) {
+  laeuft_ = false;
+  laeuftGeaendert_.emit();
+  schritt_.clear();
+  schrittGeaendert_.emit();
+  laufend_.reset();
+  laufendGeaendert_.emit();
+  const bool vollstaendig = bericht.vollstaendig;
+  bericht_ = std::move(bericht);
+  berichtGeaendert_.emit();
+  sichern(*bericht_);
+  if (!vollstaendig) setzeMeldung("Abgebrochen. Das Ergebnis zeigt, was bis dahin gemessen war.");
+  plattform::ansagen("Tempo-Messung fertig");
+}

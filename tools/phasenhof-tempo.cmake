@@ -1,0 +1,8 @@
+# phasenhof-tempo: the benchmark without its window, for developers; built, not installed.
+ph_app_executable(phasenhof-tempo SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof-tempo.cpp LIBS ph_tempo)
+
+ph_test(NAME phasenhof_tempo_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof-tempo_test.cpp)
+if(TARGET phasenhof_tempo_test)
+  add_dependencies(phasenhof_tempo_test phasenhof-tempo)
+  target_compile_definitions(phasenhof_tempo_test PRIVATE PH_TEMPO="$<TARGET_FILE:phasenhof-tempo>")
+endif()

@@ -1,0 +1,142 @@
+// phasenhof-tempo: runs one whole benchmark without the window. It searches the Python interpreters for
+// other simulators (unless told not to), times the library and each chosen simulator on the scope's cases,
+// stores the report as the application's last one ("letzter.json") and writes the HTML report.
+//
+//   phasenhof-tempo [--umfang kurz|normal|gruendlich] [--gegner alle|keine|KEY,KEY…] [--html DATEI]
+//                   [--faelle DATEI]
+//
+// Progress goes to standard error, the summary to standard output. Ctrl-C cancels the run; what was measured
+// is still reported. Exit status 0 when both files were written.
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "plattform/atomar.h"
+#include "tempo/tempo.h"
+
+namespace {
+
+constexpr const char* kAufruf =
+    "Aufruf: phasenhof-tempo [--umfang kurz|normal|gruendlich] [--gegner alle|keine|KEY,KEY…] [--html DATEI] "
+    "[--faelle DATEI]\n";
+
+int fehler(const std::string& text) {
+  std::cerr << "phasenhof-tempo: " << text << "\n";
+  return 1;
+}
+
+void warteBis(const std::function<bool()>& bedingung) {
+  while (!bedingung()) g_main_context_iteration(nullptr, TRUE);
+}
+
+std::set<std::string> teile(const std::string& liste) {
+  std::set<std::string> keys;
+  std::stringstream s(liste);
+  for (std::string k; std::getline(s, k, ',');)
+    if (!k.empty()) keys.insert(k);
+  return keys;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  TempoUmfang umfang = TempoUmfang::kurz;
+  std::string gegner = "alle";
+  std::string html = "phasenhof-tempo.html";
+  std::string faelle;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kAufruf;
+      return 0;
+    }
+    if (i + 1 >= argc) {
+      std::cerr << kAufruf;
+      return 2;
+    }
+    const std::string wert = argv[++i];
+    if (a == "--umfang") {
+      const auto u = TempoUmfang::aus(wert);
+      if (!u) return fehler("unbekannter Umfang: " + wert);
+      umfang = *u;
+    } else if (a == "--gegner") {
+      gegner = wert;
+    } else if (a == "--html") {
+      html = wert;
+    } else if (a == "--faelle") {
+      faelle = wert;
+    } else {
+      std::cerr << kAufruf;
+      return 2;
+    }
+  }
+
+  TempoDienste dienste = TempoDienste::echt();
+  if (!faelle.empty()) dienste.faelle = faelle;
+  Tempo t(std::move(dienste));
+  t.setzeUmfang(umfang);
+
+  if (gegner != "keine") {
+    std::cerr << "Suche Python-Umgebungen …\n";
+    t.suchen();
+    warteBis([&] { return !t.suchtPython(); });
+    std::set<std::string> gefunden;
+    for (const Gegner& g : t.gefunden()) {
+      std::cerr << "  " << g.name << " " << g.version << " (" << g.python << ")\n";
+      gefunden.insert(g.key);
+    }
+    if (gefunden.empty()) std::cerr << "  kein anderer Simulator gefunden\n";
+    if (gegner != "alle") {
+      const std::set<std::string> gewuenscht = teile(gegner);
+      for (const std::string& k : gewuenscht)
+        if (!gefunden.count(k)) return fehler("nicht gefunden: " + k);
+      t.setzeGewaehlt(gewuenscht);
+    }
+  }
+
+  t.signal_schritt_changed().connect([&] {
+    if (!t.schritt().empty()) std::cerr << "[" << t.erledigt() << "/" << t.gesamt() << "] " << t.schritt() << "\n";
+  });
+  g_unix_signal_add(SIGINT, [](gpointer modell) -> gboolean {
+    static_cast<Tempo*>(modell)->abbrechen();
+    return G_SOURCE_CONTINUE;
+  }, &t);
+
+  t.starten();
+  if (!t.laeuft()) return fehler(t.meldung().value_or("Die Messung ließ sich nicht starten."));
+  warteBis([&] { return !t.laeuft(); });
+  if (t.meldung()) std::cerr << *t.meldung() << "\n";
+
+  const TempoBericht& b = *t.bericht();
+  for (const TempoFall& f : b.faelle) {
+    std::cout << f.fall << ": Kern exakt " << Tempo::zeitText(f.exakt()) << ", einfach " << Tempo::zeitText(f.einfach());
+    for (const Gegner& g : b.gegner) {
+      auto z = f.gegner.find(g.key);
+      if (z == f.gegner.end()) continue;
+      std::cout << ", " << g.name << " "
+                << (z->second.ueber ? std::string("über 5 Minuten") : z->second.fehler ? *z->second.fehler
+                                                                                        : Tempo::zeitText(z->second.s));
+    }
+    std::cout << "\n";
+  }
+  for (const Kachel& k : Tempo::kacheln(b)) {
+    std::cout << k.gegner.name << ": schneller in " << k.vorn << " von " << k.von << " Schaltungen";
+    if (k.bis) std::cout << ", bis zu " << *k.bis << "-fach";
+    std::cout << "\n";
+  }
+  for (const std::string& h : b.hinweise) std::cout << "Hinweis: " << h << "\n";
+  std::cout << "Dauer: " << Tempo::zeitText(b.dauer) << (b.vollstaendig ? "" : " (abgebrochen)") << "\n";
+
+  if (auto f = plattform::schreibeAtomar(html, Tempo::html(b))) return fehler(html + ": " + *f);
+  const std::filesystem::path letzter = Tempo::ordner() / "letzter.json";
+  if (!std::filesystem::exists(letzter)) return fehler("Der Bericht ließ sich nicht speichern: " + letzter.string());
+  std::cerr << "Bericht: " << letzter.string() << "\nHTML: " << html << "\n";
+  return 0;
+}
