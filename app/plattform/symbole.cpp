@@ -6,12 +6,13 @@
 namespace plattform {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kTafel{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kTafel{{
     {"arrow.left.arrow.right", "object-flip-horizontal-symbolic"},
     {"clock", "document-open-recent-symbolic"},
     {"envelope", "mail-unread-symbolic"},
     {"exclamationmark.circle", "emblem-important-symbolic"},
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    {"flag.checkered", "emblem-ok-symbolic"},  // the icon theme has no finish flag
     {"folder", "folder-symbolic"},
     {"function", "accessories-calculator-symbolic"},
     {"gauge.with.dots.needle.67percent", "power-profile-performance-symbolic"},

@@ -7,6 +7,8 @@
 #include "profi/profi.h"
 #include "shell/datenschutz.h"
 #include "shell/einrichten.h"
+#include "shell/fenstergroesse.h"
+#include "shell/herunterladen_dialog.h"
 #include "shell/loeschen.h"
 #include "shell/marke.h"
 #include "shell/menue_dialog.h"
@@ -157,7 +159,11 @@ MenueLeiste::Handlungen Steuerung::handlungen() {
       {"profiDateiOeffnen", [] { Profi::shared().oeffnen(); }},
       {"profiSichern", [] { Profi::shared().programmSichern(false); }},
       {"profiSichernUnter", [] { Profi::shared().programmSichern(true); }},
-      {"tempoOeffnen", [] { TempoFenster::zeigen(); }},
+      {"tempoOeffnen",
+       [] {
+         TempoFenster::setzeHelfer({groesseMerken, herunterladen::imDateimanagerZeigen});
+         TempoFenster::zeigen();
+       }},
       {"cliEinrichten",
        [] {
          if (!Fassung::store) Einrichten::kommandozeile();

@@ -17,10 +17,6 @@
 #include "tempo/tempo_json.h"
 #include "tempo/skript_zeilen.h"
 
-struct Tempo::Lebt {
-  Tempo* tempo;
-};
-
 namespace {
 
 // A report is a few kilobytes; anything far larger is not ours.

@@ -144,13 +144,36 @@ class Tempo {
   using Waehler = std::function<void(std::function<void(const std::filesystem::path&)>)>;
   void setzeWaehler(Waehler waehler) { waehler_ = std::move(waehler); }
 
+  // ---- Report files (main thread).
+
+  // Writes the shown report as an HTML page and a JSON document into the folder "PhasenhofTempo" of the
+  // temporary folder (same names overwritten) and answers both paths, the page first; nothing without a
+  // report, nothing and a message when a file cannot be written.
+  std::optional<std::vector<std::filesystem::path>> berichtDateien();
+  // Writes the files, asks the window's folder chooser for a place, copies both there (replacing files of
+  // the same names; errors ignored) and shows them in the file manager.
+  void berichtSichern();
+  // Writes the files and opens a prepared e-mail to the maker with both attached (xdg-email); a message
+  // when there is no mail program or it does not open.
+  void anTannwerft();
+  using OrdnerWaehler = std::function<void(std::function<void(const std::filesystem::path&)>)>;
+  void setzeOrdnerWaehler(OrdnerWaehler waehler) { ordnerWaehler_ = std::move(waehler); }
+  // Shows files in the file manager.
+  void setzeZeiger(std::function<void(const std::vector<std::filesystem::path>&)> zeiger) { zeiger_ = std::move(zeiger); }
+
+  // The case list of the next runs (the bundled one unless set); for tests of the window.
+  void setzeFaelle(std::filesystem::path faelle) { dienste_.faelle = std::move(faelle); }
+
   // Starts a run with the current scope and selection; nothing while one runs.
   void starten();
   // Asks the running run to stop at its next check, and the library to stop the call under way.
   void abbrechen();
 
  private:
-  struct Lebt;
+  // The token background work holds weakly: gone once the model is.
+  struct Lebt {
+    Tempo* tempo;
+  };
   struct Lauf;
 
   // Runs `schritt` on the main loop later, unless the model is gone by then. Any thread.
@@ -163,6 +186,8 @@ class Tempo {
   std::shared_ptr<Lebt> lebt_;
   std::shared_ptr<std::atomic<bool>> abbruch_;
   Waehler waehler_;
+  OrdnerWaehler ordnerWaehler_;
+  std::function<void(const std::vector<std::filesystem::path>&)> zeiger_;
 
   TempoUmfang umfang_;
   std::vector<Gegner> gefunden_;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <limits>
 
@@ -140,6 +142,23 @@ TEST(TempoBericht, PageWithoutCompetitorsHasNoTileSectionAndACompleteRunNoMark) 
   EXPECT_EQ(h.find(" · abgebrochen"), std::string::npos);
   EXPECT_EQ(h.find("<h2>Hinweise"), std::string::npos);
   EXPECT_NE(h.find("<span>Kern exakt 1,20 s · Kern einfach 500,00 ms</span>"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A report with everything the page can show, written to tempo-bilder/ of the build tree for a look in a
+// browser (light and dark).
+TEST(TempoBericht, PageForTheBrowser) {
+  TempoBericht b = seite();
+  b.gegner.push_back(gegner("qsim", "qsim", "einfach"));
+  b.faelle[0].gegner["qsim"] = s(0.9);
+  b.hinweise.push_back("Andere Programme rechneten gerade mit, Last 57.2.");
+  const std::filesystem::path ordner = std::filesystem::path(PH_BUILD_ROOT) / "tempo-bilder";
+  std::filesystem::create_directories(ordner);
+  std::ofstream(ordner / "bericht.html") << Tempo::html(b);
+  EXPECT_TRUE(std::filesystem::exists(ordner / "bericht.html"));
 }
 
 }  // namespace

@@ -3,28 +3,99 @@
 #include <memory>
 
 #include <gtkmm/applicationwindow.h>
-#include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/filechoosernative.h>
+#include <gtkmm/stylecontext.h>
 
+#include "kern/kern.h"
+#include "tempo/fenster/tempo_ansicht.h"
 #include "tempo/tempo.h"
+#include "tempo/tempo_texte.h"
 
 namespace {
 
 std::unique_ptr<Gtk::ApplicationWindow> einziges;
+TempoAnsicht* ansichtZeiger = nullptr;
+TempoFenster::Helfer helfer;
+
+constexpr const char* kStil = R"(
+.tempo .titel2 { font-size: 20px; font-weight: bold; }
+.tempo .titel3 { font-size: 16px; font-weight: bold; }
+.tempo .fett { font-weight: bold; }
+.tempo .gross { font-size: 15px; }
+.tempo .klein { font-size: 11px; }
+.tempo .zweitrangig { opacity: 0.7; }
+.tempo .drittrangig { opacity: 0.45; }
+.tempo .monospace { font-family: monospace; }
+.tempo .numeric { font-feature-settings: "tnum"; }
+.tempo .kachel { border: 1px solid alpha(currentColor, 0.18); border-radius: 12px; padding: 12px; }
+.tempo .rennen { background: alpha(currentColor, 0.06); border-radius: 12px; padding: 12px; }
+)";
+
+void stilEinmal() {
+  static bool fertig = false;
+  if (fertig) return;
+  fertig = true;
+  auto stil = Gtk::CssProvider::create();
+  stil->load_from_data(kStil);
+  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), stil, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// GTK 4.8's chooser takes folders or files, not both: the folder chooser, whose "Öffnen" also takes a
+// selected file.
+void pythonWaehler(std::function<void(const std::filesystem::path&)> gewaehlt) {
+  auto waehler = Gtk::FileChooserNative::create("Wähle eine Python-Umgebung (Ordner) oder das Programm „python“ darin.",
+                                                *einziges, Gtk::FileChooser::Action::SELECT_FOLDER, "Wählen", "Abbrechen");
+  waehler->set_modal(true);
+  waehler->signal_response().connect([waehler, gewaehlt](int antwort) {
+    auto datei = waehler->get_file();
+    if (antwort == Gtk::ResponseType::ACCEPT && datei) gewaehlt(datei->get_path());
+  });
+  waehler->show();
+}
+
+void ordnerWaehler(std::function<void(const std::filesystem::path&)> gewaehlt) {
+  auto waehler = Gtk::FileChooserNative::create("Wähle den Ordner für den Bericht (HTML zum Lesen, JSON zur Auswertung).",
+                                                *einziges, Gtk::FileChooser::Action::SELECT_FOLDER, "Hier sichern",
+                                                "Abbrechen");
+  waehler->set_modal(true);
+  waehler->set_create_folders(true);
+  waehler->signal_response().connect([waehler, gewaehlt](int antwort) {
+    auto datei = waehler->get_file();
+    if (antwort == Gtk::ResponseType::ACCEPT && datei) gewaehlt(datei->get_path());
+  });
+  waehler->show();
+}
 
 }  // namespace
 
+void TempoFenster::setzeHelfer(Helfer h) { helfer = std::move(h); }
+
 Gtk::Window* TempoFenster::fenster() { return einziges.get(); }
+TempoAnsicht* TempoFenster::ansicht() { return ansichtZeiger; }
+
+void TempoFenster::imDateimanagerZeigen(const std::vector<std::filesystem::path>& dateien) {
+  if (!dateien.empty() && helfer.imDateimanagerZeigen) helfer.imDateimanagerZeigen(dateien.front());
+}
 
 void TempoFenster::zeigen() {
   if (!einziges) {
-    Tempo::shared();
+    stilEinmal();
+    Tempo& t = Tempo::shared();
     einziges = std::make_unique<Gtk::ApplicationWindow>();
-    einziges->set_title("Phasenhof Tempo-Messung");
+    einziges->set_title(tempo_texte::kFensterTitel);
     einziges->set_default_size(980, 760);
     einziges->set_hide_on_close(true);
-    auto* inhalt = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    inhalt->set_size_request(760, 560);
-    einziges->set_child(*inhalt);
+    auto* ansicht = Gtk::make_managed<TempoAnsicht>(t);
+    ansicht->set_size_request(760, 560);
+    ansichtZeiger = ansicht;
+    einziges->set_child(*ansicht);
+    if (helfer.groesseMerken) helfer.groesseMerken(*einziges, "PhasenhofTempo");
+    t.setzeWaehler(pythonWaehler);
+    t.setzeOrdnerWaehler(ordnerWaehler);
+    t.setzeZeiger([](const std::vector<std::filesystem::path>& d) { imDateimanagerZeigen(d); });
+    if (t.gefunden().empty() && !Fassung::store) t.suchen();
   }
   // A hidden window has left its application; back in, it carries the menu bar and counts for quitting.
   auto anwendung = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());

@@ -1,13 +1,31 @@
-// The one benchmark window "Phasenhof Tempo-Messung": made on the first `zeigen()`, hidden (never destroyed)
-// when closed, brought to the front by every later call. It belongs to the running application, so it
-// carries the application's menu bar. Main thread only.
+// The one benchmark window "Phasenhof Tempo-Messung" (980 × 760, at least 760 × 560): made on the first
+// `zeigen()`, which also starts the Python search when nothing was found yet; hidden (never destroyed) when
+// closed and brought to the front by every later call, without a new search. It belongs to the running
+// application, so it carries the application's menu bar. Main thread only.
 #pragma once
+
+#include <filesystem>
+#include <functional>
+#include <vector>
 
 #include <gtkmm/window.h>
 
+class TempoAnsicht;
+
 struct TempoFenster {
+  // What the shell lends the window: keeping its size under a name, and showing files in the file manager.
+  struct Helfer {
+    std::function<void(Gtk::Window&, const std::string&)> groesseMerken;
+    std::function<void(const std::filesystem::path&)> imDateimanagerZeigen;
+  };
+  static void setzeHelfer(Helfer helfer);
+
   // Shows the window, making it on first use.
   static void zeigen();
   // The window once made, else nullptr.
   static Gtk::Window* fenster();
+  static TempoAnsicht* ansicht();
+
+  // Shows the files (the first of them selected) in the file manager.
+  static void imDateimanagerZeigen(const std::vector<std::filesystem::path>& dateien);
 };

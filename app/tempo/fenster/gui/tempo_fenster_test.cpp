@@ -1,0 +1,194 @@
+// The benchmark window in the real application on a virtual display: opened from the menu, the competitors
+// found (none, or the stand-in simulators through the system's Python), a measurement in Kurz on the test
+// case list to its result, the report's files and the mail to the maker, and the deletion of stored data.
+#include <cstdlib>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/expander.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/switch.h>
+
+#include "gui_hilfe.h"
+#include "plattform/dateien.h"
+#include "plattform/ordner.h"
+#include "shell/loeschen.h"
+#include "tempo/fenster/tempo_ansicht.h"
+#include "tempo/fenster/tempo_fenster.h"
+#include "tempo/tempo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempoFensterTest : gui::Hauptfenster {
+  void SetUp() override {
+    char muster[] = "/tmp/phasenhof-tempo-heim.XXXXXX";
+    ASSERT_NE(mkdtemp(muster), nullptr);
+    heim = muster;
+    setenv("HOME", heim.c_str(), 1);
+    setenv("TMPDIR", heim.c_str(), 1);
+    pfad = std::getenv("PATH");
+    gui::Hauptfenster::SetUp();
+    Tempo::shared().setzeFaelle(fs::path(PH_TESTDATA) / "tempo" / "faelle.json");
+  }
+  void TearDown() override {
+    setenv("PATH", pfad.c_str(), 1);
+    fs::remove_all(heim);
+  }
+
+  // Opens the window from the menu and waits until its search is over.
+  Gtk::Window* oeffnen() {
+    app->activate_action("tempoOeffnen");
+    Gtk::Window* w = TempoFenster::fenster();
+    if (!w || !gui::warteBis([&] { return w->get_mapped(); })) return nullptr;
+    if (!gui::warteBis([] { return !Tempo::shared().suchtPython(); }, 120000)) return nullptr;
+    gui::pumpen(300);
+    return w;
+  }
+
+  fs::path heim;
+  std::string pfad;
+};
+
+// The button whose content holds a label of this text.
+Gtk::Button* knopfMit(Gtk::Widget& wurzel, const std::string& text) {
+  return dynamic_cast<Gtk::Button*>(gui::finde(wurzel, [&](Gtk::Widget& w) {
+    return dynamic_cast<Gtk::Button*>(&w) && gui::texte(w) == text + "\n";
+  }));
+}
+
+// Scrolls the window's view so that `ziel` is at its top.
+void rollenZu(Gtk::Widget& ziel) {
+  auto* ansicht = TempoFenster::ansicht();
+  double x = 0, y = 0;
+  if (ansicht && ansicht->get_child() && ziel.translate_coordinates(*ansicht->get_child(), 0, 0, x, y))
+    ansicht->get_vadjustment()->set_value(y);
+}
+
+int anzahl(const std::string& text, const std::string& teil) {
+  int n = 0;
+  for (size_t i = text.find(teil); i != std::string::npos; i = text.find(teil, i + 1)) ++n;
+  return n;
+}
+
+TEST_F(TempoFensterTest, OneWindowOfItsTitleAndSizeNothingFoundShowsThePipLines) {
+  unsetenv("PYTHONPATH");
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->get_title(), "Phasenhof Tempo-Messung");
+  ASSERT_TRUE(gui::warteBis([&] { return w->get_width() > 0; }));
+  EXPECT_EQ(w->get_width(), 980);
+  EXPECT_EQ(w->get_height(), 760);
+  const std::string texte = gui::texte(*w);
+  EXPECT_EQ(anzahl(texte, ": nicht gefunden"), 5) << texte;
+  for (const char* pip : {"python3 -m pip install qiskit-aer", "python3 -m pip install qsimcirq",
+                          "python3 -m pip install pennylane", "python3 -m pip install pennylane-lightning-kokkos"})
+    EXPECT_NE(texte.find(pip), std::string::npos) << pip;
+  EXPECT_NE(texte.find("Kurz · bis 20 Qubits"), std::string::npos);
+  EXPECT_NE(texte.find("Die App installiert nichts."), std::string::npos);
+  gui::bildschirmfoto("tempo-leer");
+
+  // A second opening adds no window and starts no search.
+  const size_t fenster = app->get_windows().size();
+  bool gesucht = false;
+  auto v = Tempo::shared().signal_suchtPython_changed().connect([&] { gesucht = true; });
+  app->activate_action("tempoOeffnen");
+  gui::pumpen(500);
+  EXPECT_EQ(app->get_windows().size(), fenster);
+  EXPECT_EQ(TempoFenster::fenster(), w);
+  EXPECT_FALSE(gesucht);
+  v.disconnect();
+}
+
+TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
+  setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
+  setenv("PHASENHOF_ERSATZ_GEGNER", "langsam", 1);
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  Tempo& t = Tempo::shared();
+  ASSERT_EQ(t.gefunden().size(), 5u);
+  std::string texte = gui::texte(*w);
+  EXPECT_EQ(anzahl(texte, ": nicht gefunden"), 0) << texte;
+  EXPECT_NE(texte.find("Qiskit Aer 0.99.1+ersatz"), std::string::npos) << texte;
+  // Two competitors race: the others are switched off the way a person does it.
+  for (const char* aus : {"qsim", "lightning", "kokkos"}) {
+    auto* schalter = dynamic_cast<Gtk::Switch*>(gui::finde(*w, [&](Gtk::Widget& x) {
+      return x.get_name() == aus && dynamic_cast<Gtk::Switch*>(&x);
+    }));
+    ASSERT_NE(schalter, nullptr) << aus;
+    ASSERT_TRUE(gui::klickeAuf(*schalter)) << aus;
+    ASSERT_TRUE(gui::warteBis([&] { return !t.gewaehlt().count(aus); })) << aus;
+    gui::pumpen(300);
+  }
+  EXPECT_EQ(t.gewaehlt(), (std::set<std::string>{"aer", "lightning-einfach"}));
+
+  TempoAnsicht* ansicht = TempoFenster::ansicht();
+  ASSERT_NE(ansicht, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(ansicht->startKnopf()));
+  ASSERT_TRUE(gui::warteBis([&] { return t.laeuft(); }));
+  // A second start while running changes nothing.
+  const int64_t gesamt = t.gesamt();
+  t.starten();
+  EXPECT_EQ(t.gesamt(), gesamt);
+  EXPECT_EQ(gesamt, 3 * 2 + 4 * 3);
+  // The race while a stand-in runs.
+  ASSERT_TRUE(gui::warteBis([&] { return t.laufend() && t.laufend()->bahn == "aer" && t.laufend()->fertig >= 2; }, 120000));
+  gui::pumpen(200);
+  EXPECT_NE(gui::texte(*w).find("Kurz · bis 20 Qubits · Qiskit Aer, PennyLane Lightning, einfach"), std::string::npos);
+  gui::bildschirmfoto("tempo-rennen");
+  ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft(); }, 200000));
+  gui::pumpen(500);
+
+  ASSERT_TRUE(t.bericht());
+  EXPECT_TRUE(t.bericht()->vollstaendig);
+  ASSERT_NE(ansicht->ergebnis(), nullptr);
+  texte = gui::texte(*w);
+  EXPECT_NE(texte.find("Unser Kern ist bis zu "), std::string::npos) << texte;
+  EXPECT_NE(texte.find("-mal so schnell wie Qiskit Aer."), std::string::npos) << texte;
+  EXPECT_NE(texte.find("-mal so schnell wie Lightning."), std::string::npos) << texte;
+  EXPECT_NE(texte.find("Rennen ansehen"), std::string::npos);
+  rollenZu(*ansicht->ergebnis());
+  gui::pumpen(1500);
+  gui::bildschirmfoto("tempo-ergebnis");
+
+  // The files: the mail program on PATH logs what it was given; without one the message says so.
+  const fs::path log = heim / "mail.log";
+  fs::create_directories(heim / "bin");
+  std::ofstream(heim / "bin" / "xdg-email") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << log.string() << "\n";
+  fs::permissions(heim / "bin" / "xdg-email", fs::perms::owner_all);
+  setenv("PATH", ((heim / "bin").string() + ":" + pfad).c_str(), 1);
+  Gtk::Button* mail = knopfMit(*w, "An die Phasenhof-Gruppe schicken");
+  ASSERT_NE(mail, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*mail));
+  ASSERT_TRUE(gui::warteBis([&] { return fs::exists(log) && fs::file_size(log) > 0; }));
+  const std::string mailLog = *plattform::liesDatei(log, 1 << 20);
+  EXPECT_NE(mailLog.find("Phasenhof Tempo-Messung: "), std::string::npos) << mailLog;
+  EXPECT_NE(mailLog.find("Hallo Phasenhof-Gruppe,\n\nhier meine Tempo-Messung aus der App Phasenhof (Kurz, "), std::string::npos);
+  EXPECT_NE(mailLog.find("kontakt@phasenhof.example"), std::string::npos);
+  std::vector<std::string> dateien;
+  for (const std::string& e : plattform::eintraege(heim / "PhasenhofTempo")) dateien.push_back(e);
+  ASSERT_EQ(dateien.size(), 2u);
+  for (const std::string& d : dateien) {
+    EXPECT_EQ(d.rfind("Phasenhof-Tempo-", 0), 0u) << d;
+    EXPECT_NE(mailLog.find((heim / "PhasenhofTempo" / d).string()), std::string::npos) << d;
+  }
+  // A search path without xdg-email (the test's clicks still find xdotool).
+  fs::create_directories(heim / "ohne");
+  fs::create_symlink("/usr/bin/xdotool", heim / "ohne" / "xdotool");
+  setenv("PATH", (heim / "ohne").c_str(), 1);
+  ASSERT_TRUE(gui::klickeAuf(*mail));
+  ASSERT_TRUE(gui::warteBis([&] { return gui::texte(*w).find("kein Mail-Programm eingerichtet") != std::string::npos; }));
+  setenv("PATH", pfad.c_str(), 1);
+
+  // The menu's deletion: the result view goes at once, the found competitors stay.
+  loeschen::gespeichertes();
+  ASSERT_TRUE(gui::warteBis([&] { return ansicht->ergebnis() == nullptr; }));
+  EXPECT_FALSE(t.bericht());
+  EXPECT_EQ(t.gefunden().size(), 5u);
+  EXPECT_FALSE(fs::exists(plattform::datenOrdner() / "Tempo" / "letzter.json"));
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "tempo/tempo_texte.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "shell/marke.h"
+#include "tempo/tempo.h"
+#include "tempo/tempo_bericht_text.h"
+#include "tempo/tempo_datum.h"
+
+namespace tempo_texte {
+namespace {
+
+std::string macWert(const TempoBericht& b, const char* key, const std::string& sonst = "") {
+  auto it = b.mac.find(key);
+  return it == b.mac.end() ? sonst : it->second;
+}
+
+}  // namespace
+
+std::string kopf(bool store) {
+  return store ? "Dieselben dichten Schaltungen wie in unserer Messreihe: QFT, zufällige Ziegel, Quantum Volume und "
+                 "QAOA, je 2.048 Messungen, gerechnet mit dem Phasenhof-Kern auf diesem Rechner."
+               : "Dieselben dichten Schaltungen wie in unserer Messreihe: QFT, zufällige Ziegel, Quantum Volume und "
+                 "QAOA, je 2.048 Messungen. Sind andere Simulatoren installiert, misst die App sie nach derselben "
+                 "Regel mit.";
+}
+
+std::string laufZeile(TempoUmfang umfang, const std::vector<Gegner>& gegner) {
+  std::string namen;
+  for (const Gegner& g : gegner) namen += (namen.empty() ? "" : ", ") + g.name;
+  return std::string(umfang.name()) + " · bis " + std::to_string(umfang.hoechstens()) + " Qubits · " +
+         (gegner.empty() ? std::string("nur unser Kern") : namen);
+}
+
+std::string umfangZeile(TempoUmfang umfang) {
+  return std::string(umfang.name()) + " · bis " + std::to_string(umfang.hoechstens()) + " Qubits";
+}
+
+std::string dauer(TempoUmfang umfang, bool store) {
+  const std::string schluss = ". Am besten mit Netzteil und ohne andere große Programme.";
+  if (store) return "Dauer: " + std::string(umfang.dauerKern()) + schluss;
+  return "Nur der Kern: " + std::string(umfang.dauerKern()) + ". Mit anderen Simulatoren: " +
+         std::string(umfang.dauerMit()) + schluss;
+}
+
+std::string nichtGefunden(const GegnerArt& art) { return art.name + ": nicht gefunden"; }
+std::string pipZeile(const GegnerArt& art) { return "python3 -m pip install " + art.paket; }
+
+std::string ergebnisZeile(const TempoBericht& b) {
+  std::string z = tempo_datum::abgekuerzt(b.datum) + ", " + tempo_datum::kurzeZeit(b.datum) + " · " +
+                  std::string(b.umfang.name()) + " · " + macWert(b, "chip") + " · " + macWert(b, "speicherGB") + " GB";
+  if (!b.vollstaendig) z += " · abgebrochen";
+  return z;
+}
+
+std::string fallZeile(const TempoFall& fall, const std::vector<Gegner>& gegner) {
+  std::string z = "Kern exakt " + Tempo::zeitText(fall.exakt()) + " · Kern einfach " + Tempo::zeitText(fall.einfach());
+  for (const Gegner& g : gegner) {
+    auto e = fall.gegner.find(g.key);
+    if (e != fall.gegner.end()) z += " · " + g.name + " " + tempo_bericht_text::zeitDesGegners(e->second);
+  }
+  return z;
+}
+
+std::array<std::string, 3> kachelZeilen(const Kachel& k) {
+  using namespace tempo_bericht_text;
+  std::string zaehlung = "Schneller in " + std::to_string(k.vorn) + " von " + std::to_string(k.von) + " Schaltungen.";
+  if (k.ueber >= 1) zaehlung += " Bei " + std::to_string(k.ueber) + " Schaltungen brauchte er über 5 Minuten.";
+  return {k.gegner.name + " " + k.gegner.version + " · " + genauigkeit(k.gegner),
+          "Unser Kern ist bis zu " + faktorText(k.bis) + "-mal so schnell wie " + kurzname(k.gegner.name) + ".",
+          zaehlung};
+}
+
+std::string dateiStamm(const TempoBericht& b) {
+  const std::chrono::year_month_day tag(std::chrono::floor<std::chrono::days>(b.datum));
+  char datum[32];
+  std::snprintf(datum, sizeof datum, "%04d-%02u-%02u", static_cast<int>(tag.year()), static_cast<unsigned>(tag.month()),
+                static_cast<unsigned>(tag.day()));
+  std::string modell = macWert(b, "modell", "Mac");
+  // A machine name may hold a "/", which no file name can.
+  for (char& c : modell)
+    if (c == '/') c = '-';
+  return std::string("Phasenhof-Tempo-") + datum + "-" + modell;
+}
+
+std::string mailBetreff(const TempoBericht& b) {
+  return "Phasenhof Tempo-Messung: " + macWert(b, "chip", "Mac") + ", " + macWert(b, "speicherGB") + " GB";
+}
+
+std::string mailText(const TempoBericht& b) {
+  return "Hallo " + std::string(marke::hersteller) + ",\n\nhier meine Tempo-Messung aus der App Phasenhof (" +
+         std::string(b.umfang.name()) + ", " + macWert(b, "modell") + "). Der Bericht hängt an.\n";
+}
+
+std::string keinMailProgramm() {
+  return "Auf diesem Rechner ist kein Mail-Programm eingerichtet. Sichere den Bericht und schick ihn an " +
+         std::string(marke::kontakt) + ".";
+}
+
+std::string mailNichtGeoeffnet() {
+  return "Das Mail-Programm ließ sich nicht öffnen. Sichere den Bericht und schick ihn an " + std::string(marke::kontakt) +
+         ".";
+}
+
+std::string mailHilfe() {
+  return "Öffnet eine fertige E-Mail an " + std::string(marke::kontakt) +
+         " mit dem Bericht im Anhang. Abschicken musst du selbst.";
+}
+
+std::string mailKnopf() { return "An die " + std::string(marke::hersteller) + " schicken"; }
+
+}  // namespace tempo_texte

@@ -1,0 +1,50 @@
+// Every text of the benchmark window and of the report files that is more than a fixed label: the header,
+// the run's description line, the scope rows and durations, the rows of competitors not found, the result
+// view's header and case lines, the tiles' three lines, the report files' names and the e-mail to the
+// maker. Pure functions; "Mac" of the original wording reads "Rechner".
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tempo/kachel.h"
+#include "tempo/tempo_daten.h"
+
+namespace tempo_texte {
+
+inline constexpr const char* kFensterTitel = "Phasenhof Tempo-Messung";
+inline constexpr const char* kUeberschrift = "Wie schnell ist der Kern auf deinem Rechner?";
+
+// The line under the heading.
+std::string kopf(bool store);
+// "Normal · bis 24 Qubits · Qiskit Aer, qsim" (or "· nur unser Kern").
+std::string laufZeile(TempoUmfang umfang, const std::vector<Gegner>& gegner);
+// "Kurz · bis 20 Qubits".
+std::string umfangZeile(TempoUmfang umfang);
+// The durations of the chosen scope.
+std::string dauer(TempoUmfang umfang, bool store);
+// "Qiskit Aer: nicht gefunden" and "python3 -m pip install qiskit-aer".
+std::string nichtGefunden(const GegnerArt& art);
+std::string pipZeile(const GegnerArt& art);
+
+// The result view's description line: abbreviated date and short time, scope, chip, memory, and
+// " · abgebrochen" for a cancelled run.
+std::string ergebnisZeile(const TempoBericht& bericht);
+// One case: "Kern exakt … · Kern einfach … · <competitor> <time>" for each competitor with an entry.
+std::string fallZeile(const TempoFall& fall, const std::vector<Gegner>& gegner);
+// A tile's three lines: competitor and precision, the factor sentence, the counts.
+std::array<std::string, 3> kachelZeilen(const Kachel& kachel);
+
+// "Phasenhof-Tempo-2026-03-14-<model>": the report's date in UTC, the model ("Mac" when missing) with
+// every "/" made "-".
+std::string dateiStamm(const TempoBericht& bericht);
+std::string mailBetreff(const TempoBericht& bericht);
+std::string mailText(const TempoBericht& bericht);
+std::string keinMailProgramm();
+std::string mailNichtGeoeffnet();
+std::string mailHilfe();
+// The button that mails the report to the maker.
+std::string mailKnopf();
+
+}  // namespace tempo_texte
