@@ -59,10 +59,10 @@ TEST_F(TempoKern, CancelInTheLibraryPhaseStoresWhatWasMeasured) {
   const TempoBericht& b = *t.bericht();
   EXPECT_FALSE(b.vollstaendig);
   EXPECT_EQ(t.meldung(), "Abgebrochen. Das Ergebnis zeigt, was bis dahin gemessen war.");
-  // Nothing of the "Ende" phase; at most the first case of the start.
-  for (size_t i = 0; i < b.faelle.size(); ++i) {
-    EXPECT_LE(b.faelle[i].kernExakt.size(), i == 0 ? 1u : 0u);
-    EXPECT_LE(b.faelle[i].kernEinfach.size(), i == 0 ? 1u : 0u);
+  // Nothing of the "Ende" phase (the run may have begun a later case before it saw the request).
+  for (const TempoFall& f : b.faelle) {
+    EXPECT_LE(f.kernExakt.size(), 1u) << f.fall;
+    EXPECT_LE(f.kernEinfach.size(), 1u) << f.fall;
   }
   EXPECT_EQ(Tempo::laden(), b);
   // The library answers again after a cancel.
