@@ -130,7 +130,7 @@ void TempoErgebnis::teilenZeigen() {
   if (dateien) {
     for (const auto& d : *dateien) box->append(*text(d.filename().string(), {"klein"}));
     auto* zeigen = Gtk::make_managed<Gtk::Button>("Im Ordner zeigen");
-    zeigen->signal_clicked().connect([this, dateien, popover] {
+    zeigen->signal_clicked().connect([dateien, popover] {
       popover->popdown();
       TempoFenster::imDateimanagerZeigen(*dateien);
     });

@@ -5,6 +5,8 @@
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/dialog.h>
+#include <glibmm/main.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/stylecontext.h>
 
@@ -42,17 +44,35 @@ void stilEinmal() {
   Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), stil, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// GTK 4.8's chooser takes folders or files, not both: the folder chooser, whose "Öffnen" also takes a
-// selected file.
+// GTK 4.8's chooser takes folders or files, not both: it opens files ("Öffnen") and has a third button,
+// "Ordner nehmen", that takes the selected folder, else the folder it shows (as the Python package's
+// chooser does).
 void pythonWaehler(std::function<void(const std::filesystem::path&)> gewaehlt) {
-  auto waehler = Gtk::FileChooserNative::create("Wähle eine Python-Umgebung (Ordner) oder das Programm „python“ darin.",
-                                                *einziges, Gtk::FileChooser::Action::SELECT_FOLDER, "Wählen", "Abbrechen");
-  waehler->set_modal(true);
-  waehler->signal_response().connect([waehler, gewaehlt](int antwort) {
-    auto datei = waehler->get_file();
-    if (antwort == Gtk::ResponseType::ACCEPT && datei) gewaehlt(datei->get_path());
+  constexpr int kOrdnerNehmen = 2;
+  auto* dialog = new Gtk::FileChooserDialog(*einziges, "Wähle eine Python-Umgebung (Ordner) oder das Programm „python“ darin.",
+                                            Gtk::FileChooser::Action::OPEN, true);
+  dialog->set_modal(true);
+  dialog->set_default_size(820, 520);
+  dialog->set_current_folder(Gio::File::create_for_path(g_get_home_dir()));
+  dialog->add_button("Abbrechen", Gtk::ResponseType::CANCEL);
+  dialog->add_button("Ordner nehmen", kOrdnerNehmen);
+  dialog->add_button("Öffnen", Gtk::ResponseType::ACCEPT);
+  dialog->set_default_response(Gtk::ResponseType::ACCEPT);
+  dialog->signal_response().connect([dialog, gewaehlt](int antwort) {
+    Glib::RefPtr<Gio::File> datei = dialog->get_file();
+    std::filesystem::path pfad;
+    if (antwort == kOrdnerNehmen) {
+      std::error_code fehler;
+      if (!datei || !std::filesystem::is_directory(datei->get_path(), fehler)) datei = dialog->get_current_folder();
+      if (datei) pfad = datei->get_path();
+    } else if (antwort == Gtk::ResponseType::ACCEPT && datei) {
+      pfad = datei->get_path();
+    }
+    dialog->hide();
+    Glib::signal_idle().connect_once([dialog] { delete dialog; });
+    if (!pfad.empty()) gewaehlt(pfad);
   });
-  waehler->show();
+  dialog->present();
 }
 
 void ordnerWaehler(std::function<void(const std::filesystem::path&)> gewaehlt) {

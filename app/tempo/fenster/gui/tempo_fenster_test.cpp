@@ -14,6 +14,7 @@
 #include "gui_hilfe.h"
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
+#include "plattform/vorgaben.h"
 #include "shell/loeschen.h"
 #include "tempo/fenster/tempo_ansicht.h"
 #include "tempo/fenster/tempo_fenster.h"
@@ -101,6 +102,12 @@ TEST_F(TempoFensterTest, OneWindowOfItsTitleAndSizeNothingFoundShowsThePipLines)
   EXPECT_EQ(TempoFenster::fenster(), w);
   EXPECT_FALSE(gesucht);
   v.disconnect();
+
+  // Closed, it is hidden and kept, its size saved under its name.
+  w->close();
+  ASSERT_TRUE(gui::warteBis([&] { return !w->get_visible(); }));
+  EXPECT_EQ(TempoFenster::fenster(), w);
+  EXPECT_EQ(plattform::Vorgaben::global().text("fenster.PhasenhofTempo"), "980x760");
 }
 
 TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
