@@ -10,7 +10,7 @@ namespace {
 // Every symbol the views name has an icon of the theme GTK ships with; an unknown one is marked missing.
 TEST(Symbole, EveryNamedSymbolHasAThemeIcon) {
   const char* symbole[] = {"arrow.left.arrow.right", "clock", "envelope", "exclamationmark.circle",
-                           "exclamationmark.triangle.fill", "folder", "function",
+                           "exclamationmark.triangle.fill", "flag.checkered", "folder", "function",
                            "gauge.with.dots.needle.67percent", "info.circle", "list.bullet.rectangle",
                            "lock.shield", "minus.circle", "play.fill", "square.and.arrow.down",
                            "square.and.arrow.up", "square.and.pencil", "xmark"};
