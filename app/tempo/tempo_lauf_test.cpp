@@ -225,8 +225,10 @@ TEST_F(TempoLauf, CancelInTheCompetitorPhaseKeepsWhatWasMeasured) {
     return std::optional<SkriptAntwort>(SkriptAntwort{0, "{\"outer\": 3}"});
   };
   auto t = modell(d, {"aer", "qsim"});
-  t->signal_schritt_changed().connect([&] {
-    if (t->schritt() == "Qiskit Aer: Q 4") t->abbrechen();
+  sigc::connection einmal = t->signal_schritt_changed().connect([&] {
+    if (t->schritt() != "Qiskit Aer: Q 4") return;
+    t->abbrechen();
+    einmal.disconnect();
   });
   t->starten();
   ASSERT_TRUE(fertig(*t));
