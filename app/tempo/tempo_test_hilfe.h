@@ -57,6 +57,9 @@ inline TempoDienste stille() {
 // Each test on fresh XDG folders.
 struct Bank : ::testing::Test {
   void SetUp() override {
+    // The default main context (with its wake-up descriptor) is made here, before any worker thread
+    // posts to it: GLib's own lock around its creation is invisible to the thread sanitizer.
+    g_main_context_default();
     char muster[] = "/tmp/phasenhof-tempo.XXXXXX";
     ASSERT_NE(mkdtemp(muster), nullptr);
     ort = muster;
