@@ -35,6 +35,24 @@ Tor& global() {
 
 }  // namespace
 
+namespace {
+thread_local Auftraggeber* aktueller = nullptr;
+}  // namespace
+
+void Auftraggeber::abbrechen() {
+  std::lock_guard halt(sperre_);
+  abgebrochen_ = true;
+  if (drinnen_) drinnen_();
+}
+
+bool Auftraggeber::abgebrochen() const {
+  std::lock_guard halt(sperre_);
+  return abgebrochen_;
+}
+
+Fuer::Fuer(Auftraggeber& wer) : vorher_(aktueller) { aktueller = &wer; }
+Fuer::~Fuer() { aktueller = vorher_; }
+
 int threadsFuer(long aktiveKerne) {
   if (aktiveKerne < 2) return 1;
   if (aktiveKerne > 20) return 20;
@@ -68,7 +86,23 @@ nlohmann::json Tor::faehigkeiten() {
 nlohmann::json Tor::rechnenOhneSperre(std::string_view programm) {
   if (!gestartet()) return nichtVerfuegbar();
   const std::string text = bisNull(programm);
-  std::optional<nlohmann::json> antwort = objekt(kopie(bib_.rechnen(text.c_str(), text.size())));
+  // With the lock held no other run is inside the library: while `wer`'s run is, its cancel reaches the
+  // library, and only then.
+  Auftraggeber* wer = aktueller;
+  if (wer) {
+    std::lock_guard halt(wer->sperre_);
+    if (wer->abgebrochen_) return {{"error", "Cancelled"}};
+    wer->drinnen_ = bib_.abbrechen;
+  }
+  std::string roh = kopie(bib_.rechnen(text.c_str(), text.size()));
+  if (wer) {
+    std::lock_guard halt(wer->sperre_);
+    wer->drinnen_ = nullptr;
+    // A cancel that came as the run began may have been cleared by the library's start: the caller still
+    // asked for it.
+    if (wer->abgebrochen_) return {{"error", "Cancelled"}};
+  }
+  std::optional<nlohmann::json> antwort = objekt(roh);
   if (!antwort) return {{"error", "Unerwartete Antwort des Rechenkerns"}};
   return std::move(*antwort);
 }

@@ -21,6 +21,37 @@ struct MitFeld {
   std::optional<std::vector<uint8_t>> feld;
 };
 
+// One caller's runs: a job of the job service, a run of the Pro window. The runs a thread makes inside a
+// `Fuer` scope belong to that caller. `abbrechen` stops the caller's run while it is inside the library,
+// and its later runs answer "Cancelled" without starting; a run of another caller goes on. Thread-safe.
+class Auftraggeber {
+ public:
+  Auftraggeber() = default;
+  Auftraggeber(const Auftraggeber&) = delete;
+  Auftraggeber& operator=(const Auftraggeber&) = delete;
+
+  void abbrechen();
+  bool abgebrochen() const;
+
+ private:
+  friend class Tor;
+  mutable std::mutex sperre_;
+  bool abgebrochen_ = false;
+  void (*drinnen_)() = nullptr;  // the library's cancel while one of this caller's runs is inside it
+};
+
+// Runs made on this thread while the scope lives belong to `wer`; scopes nest.
+class Fuer {
+ public:
+  explicit Fuer(Auftraggeber& wer);
+  ~Fuer();
+  Fuer(const Fuer&) = delete;
+  Fuer& operator=(const Fuer&) = delete;
+
+ private:
+  Auftraggeber* vorher_;
+};
+
 // The process-wide gateway over the real library.
 int threads();                        // active processor cores clamped to 1 ... 20, fixed for the process
 std::string version();                // ph_version; needs no start
@@ -29,6 +60,7 @@ nlohmann::json rechnen(std::string_view programm);
 MitFeld rechnenMitFeld(std::string_view programm, int64_t schuesse, int qubits);
 nlohmann::json qasm(std::string_view text);  // the OpenQASM reader's reply; needs no start, takes no lock
 void abbrechen();                     // stops whatever run is in the library, whoever started it
+                                      // (a caller stops only its own runs: Auftraggeber::abbrechen)
 double fortschritt();                 // share of the running program's work done, 0 ... 1
 
 // The thread count for a machine with this many active cores: below 2 gives 1, above 20 gives 20.

@@ -203,8 +203,10 @@ void Profi::rechnen() {
   lauf.einstellungen = einstellungen_;
   setzeLaeuft(true);
   uhrStarten();
+  auftraggeber_ = std::make_shared<Kern::Auftraggeber>();
   plattform::imHintergrund([lebt = std::weak_ptr<Lebt>(lebt_), rechnen = dienste_.rechnen,
-                            lauf = std::move(lauf)]() mutable {
+                            lauf = std::move(lauf), wer = auftraggeber_]() mutable {
+    const Kern::Fuer fuer(*wer);  // the cancel of this window stops this run only
     auto [fertig, feld] = rechnen(std::move(lauf));
     zurueck(lebt, [fertig = std::move(fertig), feld = std::move(feld)](Profi& p) mutable {
       p.rechnenFertig(std::move(fertig), std::move(feld));
@@ -263,7 +265,7 @@ void Profi::aufraeumen() {
 }
 
 void Profi::abbrechen() {
-  if (laeuft_) Kern::abbrechen();
+  if (laeuft_ && auftraggeber_) auftraggeber_->abbrechen();
 }
 
 // ---- Editor content and history.

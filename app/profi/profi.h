@@ -21,6 +21,7 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+#include "kern/kern.h"
 #include "plattform/uuid.h"
 #include "profi/lauf.h"
 #include "profi/programm_format.h"
@@ -217,6 +218,7 @@ class Profi {
   Programmansicht programm_ = Programmansicht::leer();
   Einstellungen einstellungen_;
   bool laeuft_ = false;
+  std::shared_ptr<Kern::Auftraggeber> auftraggeber_;  // the run in progress; its cancel stops only it
   std::optional<std::string> meldung_;
   bool meldungNeutral_ = false;
   std::optional<std::string> ergebnisMeldung_;

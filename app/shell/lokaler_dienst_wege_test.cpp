@@ -190,6 +190,36 @@ TEST_F(WegeTest, RoutesAreExactAndNothingIsNormalised) {
   }
 }
 
+// Bodies nested far beyond any route's need are unreadable, on every route that reads a body; the
+// service answers each and goes on.
+TEST_F(WegeTest, DeeplyNestedBodiesAreRefusedAndTheServiceLives) {
+  const std::string tief(150000, '[');
+  const std::string zu(150000, ']');
+  struct Fall {
+    std::string pfad, koerper;
+    int status;
+    json antwort;
+  };
+  const std::vector<Fall> faelle = {
+      {"/v1/run", "{\"program\":" + tief + zu + "}", 400,
+       {{"error", "„program“ fehlt: OpenQASM oder Phasenhof-Format als Text."}}},
+      {"/v1/run", "{\"program\":\"QUBITS 1\\nH 0\\n\",\"x\":" + tief + zu + "}", 400,
+       {{"error", "„program“ fehlt: OpenQASM oder Phasenhof-Format als Text."}}},
+      {"/v1/expectation", "{\"pauli\":" + tief + zu + "}", 400,
+       {{"error", "„program“ und „pauli“ (zum Beispiel \"Z0 Z1\") fehlen."}}},
+      {"/api/run", "{\"request\":{\"preset\":\"flip\",\"lockProtocol\":" + tief + zu + "},\"clientKey\":\"tief\"}",
+       400, {{"error", "Auftrag und Auftragsnummer fehlen."}}},
+      {"/api/cancel", "{\"id\":" + tief + zu + "}", 404, {{"error", "Auftrag nicht gefunden."}}},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.pfad + " " + f.koerper.substr(0, 40));
+    const auto a = frage("POST", f.pfad, f.koerper);
+    EXPECT_EQ(a.status, f.status);
+    EXPECT_EQ(a.json, f.antwort);
+  }
+  EXPECT_EQ(frage("GET", "/v1/info").status, 200);
+}
+
 TEST_F(WegeTest, JobStatusIsTheSchemeOnes) {
   const Schema schema(std::filesystem::temp_directory_path());
   const Lieferung ueberSchema = schema.beantworten("GET", "/api/status", std::nullopt);
@@ -199,46 +229,45 @@ TEST_F(WegeTest, JobStatusIsTheSchemeOnes) {
   EXPECT_EQ(frage("GET", "/api/mac").json, json::parse(schema.beantworten("GET", "/api/mac", std::nullopt).daten));
 }
 
-// A job admitted while a long run of the service holds the library, then cancelled: the cancel is one
-// for the process, so the service's run stops.
-TEST_F(WegeTest, CancelOfAJobStopsTheServiceRun) {
-  // Seconds of dense work when nothing stops it, just inside the library's work budget for the processor.
+// A job admitted while a long run of the service holds the library, then cancelled: the job is dropped
+// before it reaches the library, and the service's run goes on to its answer.
+TEST_F(WegeTest, CancellingAWaitingJobLeavesTheServiceRunAlone) {
+  // A second or so of dense work.
   std::string lang = "QUBITS 20\n";
-  for (int schicht = 0; schicht < 480; ++schicht) {
+  for (int schicht = 0; schicht < 160; ++schicht) {
     for (int q = 0; q < 20; ++q) lang += "RX " + std::to_string(q) + " 0." + std::to_string(schicht + 1) + "\n";
     for (int q = 0; q + 1 < 20; ++q) lang += "CX " + std::to_string(q) + " " + std::to_string(q + 1) + "\n";
   }
+  // A run without instructions leaves the progress at 0, so a rise shows that the long run has begun.
+  Kern::rechnen("PHASENHOF_CORE_V1 1 1 1 samples\n");
   // The reply may take long under a sanitizer: reading the program alone then takes many seconds.
   auto lauf = std::async(std::launch::async, [&] {
     return testnetz::fragen(dienst->port(),
                             testnetz::anfrage("POST", "/v1/run", dienst->port(), json{{"program", lang}, {"shots", 1}}.dump()),
                             300s);
   });
-  // The job must come while the service's run is inside the library: admitted earlier, it could take the
-  // gateway first and be done before anything is cancelled (reading the program takes a while).
+  // The job comes while the service's run is inside the library, so it waits for the library.
   const auto bis = std::chrono::steady_clock::now() + 240s;
-  while (Kern::fortschritt() <= 0.0 && lauf.wait_for(100ms) != std::future_status::ready &&
+  while (Kern::fortschritt() <= 0.0 && lauf.wait_for(20ms) != std::future_status::ready &&
          std::chrono::steady_clock::now() < bis) {
   }
   ASSERT_EQ(lauf.wait_for(0s), std::future_status::timeout);
-  ASSERT_GT(Kern::fortschritt(), 0.0);
-
   const auto auftrag = frage("POST", "/api/run", json{{"request", {{"preset", "flip"}}}, {"clientKey", "dienst-abbruch"}}.dump());
   ASSERT_EQ(auftrag.status, 202) << auftrag.koerper;
   const std::string id = auftrag.json["id"];
-  // The job waits behind the service's run for the gateway, so it stays the running one; its cancel is
-  // repeated until the run has reached the library and stopped (a cancel before a run begins is cleared
-  // by it).
-  for (int i = 0; i < 60 && lauf.wait_for(0s) != std::future_status::ready; ++i) {
-    const auto abbruch = frage("POST", "/api/cancel", json{{"id", id}}.dump());
-    EXPECT_EQ(abbruch.status, 200);
-    EXPECT_EQ(abbruch.json, (json{{"ok", true}}));
-    lauf.wait_for(1s);
-  }
-  const auto a = lauf.get();
-  EXPECT_EQ(a.status, 400);
-  EXPECT_EQ(a.json, (json{{"error", "Abgebrochen."}, {"line", nullptr}}));
+  const auto abbruch = frage("POST", "/api/cancel", json{{"id", id}}.dump());
+  EXPECT_EQ(abbruch.json, (json{{"ok", true}}));
+  ASSERT_EQ(lauf.wait_for(0s), std::future_status::timeout) << "the service's run ended before the cancel";
   EXPECT_EQ(frage("GET", "/api/jobs/" + id).json["status"], "cancelled");
+
+  const auto a = lauf.get();
+  EXPECT_EQ(a.status, 200) << a.koerper;
+  EXPECT_EQ(summe(a.json["counts"]), 1);
+  // The job never ran: it stays cancelled, without result fields, and the service is free again.
+  for (int i = 0; i < 3000 && frage("GET", "/api/status").json["busy"] == true; ++i) std::this_thread::sleep_for(10ms);
+  const json danach = frage("GET", "/api/jobs/" + id).json;
+  EXPECT_EQ(danach["status"], "cancelled");
+  EXPECT_FALSE(danach.contains("value"));
 }
 
 }  // namespace

@@ -159,9 +159,10 @@ json Versuche::frage(int64_t n, const json& frage) {
       ablehnen(text);
     }
     const json& offen = frage["offen"];
-    if (offen.empty() || offen.size() > 10 || int64_t(frage["bits"].get_ref<const std::string&>().size()) != n) {
-      ablehnen(text);
-    }
+    const std::string& bits = frage["bits"].get_ref<const std::string&>();
+    // The bits become a field of the program's header line: nothing but 0, 1 and '-' may reach it.
+    const bool nurBits = std::all_of(bits.begin(), bits.end(), [](char c) { return c == '0' || c == '1' || c == '-'; });
+    if (offen.empty() || offen.size() > 10 || int64_t(bits.size()) != n || !nurBits) ablehnen(text);
     std::set<int64_t> gesehen;
     json sauber = json::array();
     for (const json& q : offen) {

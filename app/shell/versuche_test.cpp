@@ -186,6 +186,12 @@ TEST(Spielwiese, Questions) {
       {R"({"art": "block", "offen": [], "bits": "-1-"})", block},
       {R"({"art": "block", "offen": [0,1,2,0,1,2,0,1,2,0,1], "bits": "---"})", block},
       {R"({"art": "block", "offen": [0], "bits": "--"})", block},
+      // The bits go into the program's header: only 0, 1 and '-'; the open qubits only integers.
+      {R"({"art": "block", "offen": [0], "bits": "-\n1"})", block},
+      {R"({"art": "block", "offen": [0], "bits": "- 1"})", block},
+      {R"({"art": "block", "offen": [0], "bits": "-x1"})", block},
+      {R"({"art": "block", "offen": ["0"], "bits": "-11"})", block},
+      {R"({"art": "block", "offen": [0.5], "bits": "-11"})", block},
       {R"({"art": "antworten", "anzahl": 8})", R"({"anzahl":8,"art":"antworten"})"},
       {R"({"art": "antworten", "anzahl": 0})", "Das Netz liefert 1 bis 8 exakte Antworten."},
       {R"({"art": "antworten", "anzahl": 9})", "Das Netz liefert 1 bis 8 exakte Antworten."},

@@ -12,6 +12,7 @@
 #include "plattform/serielle_reihe.h"
 #include "plattform/uuid.h"
 #include "plattform/zeit.h"
+#include "shell/anfrage_json.h"
 #include "shell/versuche.h"
 
 using nlohmann::json;
@@ -68,10 +69,8 @@ void einreihen(const KernZugang& kern, std::function<void()> job) {
   });
 }
 
-json alsObjekt(const std::optional<std::string>& koerper) {
-  if (!koerper) return json::object();
-  json wert = json::parse(*koerper, nullptr, false);
-  return wert.is_object() ? wert : json::object();
+json alsObjekt(const std::optional<std::string_view>& koerper) {
+  return koerper ? anfrage_json::objekt(*koerper) : json::object();
 }
 
 }  // namespace
@@ -89,7 +88,7 @@ Werkstatt::Werkstatt(KernZugang kern)
     : kern_(std::move(kern)), nutzer_({{"id", "mac"}, {"label", "Dieser Rechner"}, {"is_admin", 0}, {"guest", true}}) {}
 
 std::pair<int, json> Werkstatt::antwort(const std::string& methode, const std::string& pfad,
-                                        const std::optional<std::string>& koerper) {
+                                        std::optional<std::string_view> koerper) {
   if (methode == "GET") {
     if (pfad == "/api/status") return {200, status()};
     if (pfad == "/api/mac") return {200, macInfo()};
@@ -142,9 +141,15 @@ std::pair<int, json> Werkstatt::einreichen(const json& koerper) {
   } catch (...) {
     return fehler(400, "Ungültige Anfrage.");
   }
-  const std::string schluessel = koerper["clientKey"].get<std::string>();
+  const std::string& schluessel = koerper["clientKey"].get_ref<const std::string&>();
+  // What a record keeps of the request is bounded, so that the kept records stay bounded too.
+  if (sauber.dump().size() + schluessel.size() > kAnfrageHoechstens) {
+    return fehler(413, "Der Auftrag ist zu groß: höchstens 64 KiB für Anfrage und Auftragsnummer.");
+  }
 
   json auftrag;
+  // The job's runs are its own: its cancel stops them and no other caller's run.
+  auto wer = std::make_shared<Kern::Auftraggeber>();
   {
     std::lock_guard<std::mutex> halt(sperre_);
     if (auto alt = schluessel_.find(schluessel); alt != schluessel_.end()) {
@@ -156,18 +161,23 @@ std::pair<int, json> Werkstatt::einreichen(const json& koerper) {
                {"createdAt", jetzt()}, {"recorded", false}, {"queueSeconds", 0}};
     auftraege_[id] = auftrag;
     schluessel_[schluessel] = id;
+    schluesselVon_[id] = schluessel;
     reihenfolge_.push_front(id);
     laufend_ = id;
+    laufendWer_ = wer;
+    gemessen(id);
     while (reihenfolge_.size() > kHoechstens) {
-      auftraege_.erase(reihenfolge_.back());
+      entfernen(reihenfolge_.back());
       reihenfolge_.pop_back();
     }
+    begrenzen();
   }
 
   std::weak_ptr<Werkstatt> schwach = weak_from_this();
   KernZugang kern = kern_;
-  einreihen(kern, [schwach, kern, auftrag] {
+  einreihen(kern, [schwach, kern, auftrag, wer] {
     if (schwach.expired()) return;
+    const Kern::Fuer fuer(*wer);
     json ergebnis = auftrag;
     try {
       json felder = Versuche::ausfuehren(auftrag["request"], kern);
@@ -208,8 +218,45 @@ void Werkstatt::schliessen() {
 void Werkstatt::fertig(const std::string& id, json ergebnis) {
   std::lock_guard<std::mutex> halt(sperre_);
   auto it = auftraege_.find(id);
-  if (it != auftraege_.end() && it->second.value("status", "") != "cancelled") it->second = std::move(ergebnis);
-  if (laufend_ == id) laufend_.reset();
+  if (it != auftraege_.end() && it->second.value("status", "") != "cancelled") {
+    it->second = std::move(ergebnis);
+    gemessen(id);
+  }
+  if (laufend_ == id) {
+    laufend_.reset();
+    laufendWer_.reset();
+  }
+  begrenzen();
+}
+
+void Werkstatt::gemessen(const std::string& id) {
+  size_t& bytes = groesse_[id];
+  gesamt_ -= bytes;
+  auto it = auftraege_.find(id);
+  bytes = it == auftraege_.end() ? 0 : it->second.dump().size();
+  gesamt_ += bytes;
+}
+
+void Werkstatt::entfernen(const std::string& id) {
+  auftraege_.erase(id);
+  if (auto g = groesse_.find(id); g != groesse_.end()) {
+    gesamt_ -= g->second;
+    groesse_.erase(g);
+  }
+  // A client key whose record is gone admits a new job, as an unknown key does: its entry can go.
+  if (auto k = schluesselVon_.find(id); k != schluesselVon_.end()) {
+    if (auto s = schluessel_.find(k->second); s != schluessel_.end() && s->second == id) schluessel_.erase(s);
+    schluesselVon_.erase(k);
+  }
+}
+
+void Werkstatt::begrenzen() {
+  // The oldest finished records go first; the running job and the newest record always stay.
+  for (size_t i = reihenfolge_.size(); gesamt_ > kAlleHoechstens && i-- > 1;) {
+    if (reihenfolge_[i] == laufend_) continue;
+    entfernen(reihenfolge_[i]);
+    reihenfolge_.erase(reihenfolge_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }
 
 std::pair<int, json> Werkstatt::abbrechen(const json& koerper) {
@@ -218,7 +265,9 @@ std::pair<int, json> Werkstatt::abbrechen(const json& koerper) {
   auto it = auftraege_.find(koerper["id"].get<std::string>());
   if (it == auftraege_.end()) return fehler(404, "Auftrag nicht gefunden.");
   if (laufend_ == it->first) {
-    kern_.abbrechen();
+    // Stops the job's run if it is inside the library now; a job still waiting for the library never
+    // starts. Another caller's run goes on.
+    if (laufendWer_) laufendWer_->abbrechen();
     it->second["status"] = "cancelled";
     it->second["completedAt"] = jetzt();
   }

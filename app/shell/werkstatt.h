@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -31,12 +32,16 @@ class Werkstatt : public std::enable_shared_from_this<Werkstatt> {
 
   // `pfad` is the whole request path, "/api/" included; the HTTP status and the JSON reply.
   std::pair<int, nlohmann::json> antwort(const std::string& methode, const std::string& pfad,
-                                         const std::optional<std::string>& koerper);
+                                         std::optional<std::string_view> koerper);
 
   // The machine record, built once.
   const nlohmann::json& macInfo();
 
   static constexpr size_t kHoechstens = 200;
+  // The most bytes of cleaned request and client key per job (more is refused with 413), and of all kept
+  // records together as JSON (beyond it the oldest finished records are dropped).
+  static constexpr size_t kAnfrageHoechstens = 64 * 1024;
+  static constexpr size_t kAlleHoechstens = 16 * 1024 * 1024;
 
  private:
   explicit Werkstatt(KernZugang kern);
@@ -47,13 +52,22 @@ class Werkstatt : public std::enable_shared_from_this<Werkstatt> {
   nlohmann::json liste();
   // Stores a finished job's record unless it was cancelled meanwhile.
   void fertig(const std::string& id, nlohmann::json ergebnis);
+  // With sperre_ held: measures the record's size again; removes a record with its size and client key;
+  // drops the oldest finished records while all of them are above kAlleHoechstens.
+  void gemessen(const std::string& id);
+  void entfernen(const std::string& id);
+  void begrenzen();
 
   const KernZugang kern_;
   std::mutex sperre_;
   std::map<std::string, nlohmann::json> auftraege_;
   std::deque<std::string> reihenfolge_;
   std::map<std::string, std::string> schluessel_;
+  std::map<std::string, std::string> schluesselVon_;  // job id → the client key that made it
+  std::map<std::string, size_t> groesse_;              // job id → bytes of its record as JSON
+  size_t gesamt_ = 0;
   std::optional<std::string> laufend_;
+  std::shared_ptr<Kern::Auftraggeber> laufendWer_;  // the runs of the job `laufend_`
   const nlohmann::json nutzer_;
   std::once_flag macEinmal_;
   nlohmann::json mac_;

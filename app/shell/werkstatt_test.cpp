@@ -188,6 +188,10 @@ TEST_F(WerkstattTest, CancelMarksTheRunningJobAtOnceAndKeepsIt) {
   falsch::blockierenAb();
   json auftrag = einreichen({{"preset", "bell"}}, "k1").second;
   const std::string id = auftrag["id"];
+  // The cancel reaches the library while the job's run is inside it.
+  for (int i = 0; i < 10000 && falsch::letztesProgramm().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   auto [status, antwort] = frage("POST", "/api/cancel", json{{"id", id}}.dump());
   EXPECT_EQ(status, 200);
   EXPECT_EQ(antwort, json({{"ok", true}}));
@@ -234,6 +238,67 @@ TEST_F(WerkstattTest, KeepsTheNewest200AndListsThe20Newest) {
   EXPECT_EQ(status, 202);
   EXPECT_NE(neu["id"], ids[0]);
   EXPECT_EQ(ende(neu["id"])["status"], "completed");
+}
+
+// What a job keeps of its request is bounded: beyond 64 KiB of cleaned request and client key the
+// submission is refused, before anything runs and even for a known client key.
+TEST_F(WerkstattTest, OversizedRequestsAreRefused) {
+  const std::string zuGross = "Der Auftrag ist zu groß: höchstens 64 KiB für Anfrage und Auftragsnummer.";
+  const json gross = {{"preset", "flip"}, {"lockProtocol", std::string(64 * 1024, 'p')}};
+  auto [status, antwort] = einreichen(gross, "k");
+  EXPECT_EQ(status, 413);
+  EXPECT_EQ(antwort, json({{"error", zuGross}}));
+  EXPECT_EQ(einreichen({{"preset", "flip"}}, std::string(64 * 1024, 'k')).first, 413);
+  EXPECT_TRUE(falsch::programme.empty());
+
+  auto [ok, auftrag] = einreichen({{"preset", "flip"}, {"lockProtocol", std::string(60 * 1024, 'p')}}, "k");
+  ASSERT_EQ(ok, 202);
+  EXPECT_EQ(ende(auftrag["id"])["status"], "completed");
+  EXPECT_EQ(einreichen(gross, "k").first, 413);
+}
+
+// All records together stay within 16 MiB: with large results the oldest finished records go first, the
+// client key of a dropped record admits a new job, and the job list stays small.
+TEST_F(WerkstattTest, KeptRecordsStayBounded) {
+  json counts = json::object();
+  for (int i = 0; i < 16 * 1024; ++i) counts[std::to_string(1000000 + i) + std::string(48, 'a')] = 1;
+  falsch::setzen(json{{"counts", counts}, {"compute_seconds", 0.001}}.dump());
+  std::vector<std::string> ids;
+  for (int i = 0; i < 40; ++i) {
+    auto [status, auftrag] = einreichen({{"preset", "flip"}}, "gross" + std::to_string(i));
+    ASSERT_EQ(status, 202) << i;
+    ids.push_back(auftrag["id"]);
+    ASSERT_EQ(ende(ids.back())["status"], "completed") << i;
+  }
+  size_t behalten = 0, groesse = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    auto [status, auftrag] = frage("GET", "/api/jobs/" + ids[i]);
+    if (status == 200) {
+      ++behalten;
+      groesse += auftrag.dump().size();
+    } else {
+      EXPECT_EQ(behalten, 0u) << "record " << i << " dropped after a newer one was kept";
+    }
+  }
+  EXPECT_GE(behalten, 10u);
+  EXPECT_LT(behalten, ids.size());
+  EXPECT_LE(groesse, Werkstatt::kAlleHoechstens);
+  EXPECT_EQ(frage("GET", "/api/jobs/" + ids.back()).first, 200);
+  EXPECT_EQ(frage("GET", "/api/jobs/" + ids.front()).first, 404);
+  EXPECT_LE(frage("GET", "/api/runs").second.dump().size(), Werkstatt::kAlleHoechstens);
+  auto [status, neu] = einreichen({{"preset", "coin"}}, "gross0");
+  EXPECT_EQ(status, 202);
+  EXPECT_NE(neu["id"], ids.front());
+  ende(neu["id"]);
+}
+
+// Bodies nested beyond any request's need are unreadable; no value is walked or copied recursively.
+TEST_F(WerkstattTest, DeeplyNestedBodiesAreRefused) {
+  const std::string tief = std::string(150000, '[') + std::string(150000, ']');
+  EXPECT_EQ(frage("POST", "/api/run", R"({"request": {"preset": "flip", "lockProtocol": )" + tief + R"(}, "clientKey": "k"})"),
+            std::make_pair(400, json({{"error", "Auftrag und Auftragsnummer fehlen."}})));
+  EXPECT_EQ(frage("POST", "/api/cancel", R"({"id": )" + tief + "}").first, 404);
+  EXPECT_TRUE(falsch::programme.empty());
 }
 
 // Many pages at once: never two runs in the library, every admitted job ends, none is lost early.
