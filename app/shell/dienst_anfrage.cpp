@@ -61,6 +61,7 @@ const char* phrase(int status) {
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 413: return "Payload Too Large";
     case 421: return "Misdirected Request";
     case 500: return "Internal Server Error";
     default: return "OK";

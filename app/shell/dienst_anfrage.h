@@ -43,6 +43,8 @@ class AnfrageLeser {
   Anfrage& anfrage() { return anfrage_; }
   // Bytes held now.
   size_t gepuffert() const { return puffer_.size(); }
+  // The whole head (up to CR LF CR LF) has arrived.
+  bool kopfFertig() const { return kopfLaenge_.has_value(); }
 
  private:
   void anhaengen(std::string_view teil);

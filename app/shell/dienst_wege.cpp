@@ -1,6 +1,7 @@
 #include "shell/dienst_wege.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "profi/profi_fehler.h"
 #include "profi/rechnen.h"
 #include "profi/vorbereiten.h"
+#include "shell/anfrage_json.h"
 #include "shell/dienst_zaehlung.h"
 #include "shell/marke.h"
 #include "shell/werkstatt.h"
@@ -22,11 +24,6 @@ namespace {
 constexpr int64_t kHoechstensSchuesse = 1'048'576;
 
 std::pair<int, json> fehler(int status, const char* text) { return {status, {{"error", text}}}; }
-
-json alsObjekt(const std::string& koerper) {
-  json wert = json::parse(koerper, nullptr, false);
-  return wert.is_object() ? wert : json::object();
-}
 
 std::optional<std::string> text(const json& objekt, const char* schluessel) {
   const auto it = objekt.find(schluessel);
@@ -68,11 +65,22 @@ Lauf neuerLauf(const std::string& programm, const Einstellungen& einstellungen) 
   return lauf;
 }
 
+// The service description: the library's version and capabilities do not change while the process runs,
+// so they are asked once (asking waits for the library while it computes).
+std::atomic<const json*> infoFertig{nullptr};
+
 json info() {
-  return {{"version", Kern::version()},
-          {"faehigkeiten", Kern::faehigkeiten()},
-          {"wege",
-           {"GET /v1/info", "POST /v1/run", "POST /v1/expectation", "/api/… wie " + std::string(marke::seitenHost)}}};
+  if (const json* fertig = infoFertig.load(std::memory_order_acquire)) return *fertig;
+  static const json* einmal = [] {
+    auto* i = new json{{"version", Kern::version()},
+                       {"faehigkeiten", Kern::faehigkeiten()},
+                       {"wege",
+                        {"GET /v1/info", "POST /v1/run", "POST /v1/expectation",
+                         "/api/… wie " + std::string(marke::seitenHost)}}};
+    infoFertig.store(i, std::memory_order_release);
+    return i;
+  }();
+  return *einmal;
 }
 
 std::pair<int, json> rechnen(const json& koerper) {
@@ -130,12 +138,19 @@ std::pair<int, json> erwartung(const json& koerper) {
 
 }  // namespace
 
+bool sofort(const std::string& methode, const std::string& pfad) {
+  if (pfad == "/v1/info") return methode != "GET" || infoFertig.load(std::memory_order_acquire) != nullptr;
+  if (pfad == "/v1/run" || pfad == "/v1/expectation") return methode != "POST";
+  if (pfad.rfind("/api/", 0) == 0) return methode == "GET" && (pfad == "/api/status" || pfad == "/api/session");
+  return true;
+}
+
 std::pair<int, json> antwort(const std::string& methode, const std::string& pfad, const std::string& koerper) {
-  const json objekt = alsObjekt(koerper);
+  // Only the routes that read the body parse it; the job service reads its own.
   if (methode == "GET" && pfad == "/v1/info") return {200, info()};
-  if (methode == "POST" && pfad == "/v1/run") return rechnen(objekt);
-  if (methode == "POST" && pfad == "/v1/expectation") return erwartung(objekt);
-  if (pfad.rfind("/api/", 0) == 0) return Werkstatt::shared().antwort(methode, pfad, koerper);
+  if (methode == "POST" && pfad == "/v1/run") return rechnen(anfrage_json::objekt(koerper));
+  if (methode == "POST" && pfad == "/v1/expectation") return erwartung(anfrage_json::objekt(koerper));
+  if (pfad.rfind("/api/", 0) == 0) return Werkstatt::shared().antwort(methode, pfad, std::string_view(koerper));
   return fehler(404, "Unbekannter Weg. GET /v1/info zeigt alle.");
 }
 

@@ -13,4 +13,8 @@ namespace dienst {
 // Method (compared case-sensitively), path without query and the body bytes → status and reply object.
 std::pair<int, nlohmann::json> antwort(const std::string& methode, const std::string& pfad, const std::string& koerper);
 
+// True for the requests that `antwort` answers at once, without waiting for the library or a long lock:
+// the service description once it is known, the job service's status and session, and unknown routes.
+bool sofort(const std::string& methode, const std::string& pfad);
+
 }  // namespace dienst

@@ -5,14 +5,16 @@
 #include <cstring>
 #include <malloc.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <map>
+#include <deque>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "plattform/elastischer_pool.h"
@@ -30,6 +32,8 @@ constexpr size_t kLeseHoechstens = 1'048'576;
 constexpr std::chrono::milliseconds kAuslaufen{2000};
 // A buffer this large is given back to the system once its connection is gone.
 constexpr size_t kGrosserPuffer = 1 << 20;
+// Connections one I/O thread takes from the backlog per wake-up, so that the others get theirs.
+constexpr int kAnnehmenJeRunde = 16;
 
 // A listening socket on 127.0.0.1:port, or -1 when it cannot be set up there.
 int lauscherAuf(uint16_t port) {
@@ -48,177 +52,506 @@ int lauscherAuf(uint16_t port) {
   return fd;
 }
 
+int faedenFuer(int gewuenscht) {
+  if (gewuenscht > 0) return gewuenscht;
+  const int kerne = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(kerne / 2, 1, 4);
+}
+
+// The epoll data of the two descriptors that are no connection.
+constexpr uint64_t kWecker = 0;
+constexpr uint64_t kLauscher = 1;
+
 }  // namespace
 
-// One start of the service: its listener and the I/O thread that accepts, reads, checks and writes. The
-// thread ends once the listener is closed and the last connection is gone.
+// One start of the service: its listener and the I/O threads that accept, read, check and write. A thread
+// ends once the listener is closed and its last connection is gone.
 class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::Lauf> {
  public:
   Lauf(int lauscher, uint16_t port, const Optionen& optionen, std::function<void(Lauf*)> ausgefallen)
       : lauscher_(lauscher), port_(port), optionen_(optionen), ausgefallen_(std::move(ausgefallen)) {
-    wecker_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wecker_ < 0) {
-      const int nummer = errno;
+    if (!optionen_.wege) {
+      optionen_.wege = &dienst::antwort;
+      if (!optionen_.sofort) optionen_.sofort = &dienst::sofort;
+    }
+    const int n = faedenFuer(optionen_.faeden);
+    const int lesen = std::max(1, (optionen_.hoechstensVerbindungen + n - 1) / n);
+    try {
+      for (int i = 0; i < n; ++i) reaktoren_.push_back(std::make_unique<Reaktor>(*this, lesen));
+    } catch (...) {
+      reaktoren_.clear();
       close(lauscher_);
-      throw std::system_error(nummer, std::system_category());
+      throw;
     }
   }
   ~Lauf() {
+    reaktoren_.clear();
     close(lauscher_);
-    close(wecker_);
   }
 
   void beginnen(Fertig fertig) {
-    // The service keeps this run until the thread has been joined.
-    faden_ = std::thread([this, fertig = std::move(fertig)]() mutable { schleife(std::move(fertig)); });
+    // The service keeps this run until the threads have been joined; the first thread reports the start.
+    for (size_t i = 0; i < reaktoren_.size(); ++i) {
+      reaktoren_[i]->beginnen(i == 0 ? std::move(fertig) : Fertig());
+    }
   }
   // Stops listening at once (the descriptor stays open until the run ends, so it is never reused under
-  // the I/O thread); connections finish.
+  // the I/O threads); connections finish.
   void anhalten() {
-    bitte([this] { haltBitte_ = true; });
+    halt_ = true;
     shutdown(lauscher_, SHUT_RDWR);
+    for (auto& r : reaktoren_) r->wecken();
   }
-  // Closes everything now and waits for the thread.
+  // Closes everything now and waits for the threads.
   void beenden() {
-    bitte([this] { endeBitte_ = true; });
-    if (faden_.joinable()) faden_.join();
+    ende_ = true;
+    for (auto& r : reaktoren_) r->wecken();
+    verbinden();
   }
-  bool beendet() const { return beendet_.load(); }
+  bool beendet() const { return beendet_.load() == static_cast<int>(reaktoren_.size()); }
   void verbinden() {
-    if (faden_.joinable()) faden_.join();
-  }
-
-  // From a worker: the reply of connection `id`.
-  void antworten(uint64_t id, std::string text) {
-    bitte([&] { antworten_.emplace_back(id, std::move(text)); });
+    for (auto& r : reaktoren_) r->verbinden();
   }
 
  private:
-  enum class Phase { lesen, arbeiten, schreiben, auslaufen };
-  struct Verbindung {
-    int fd = -1;
-    Phase phase = Phase::lesen;
-    Uhr::time_point frist;
-    dienst::AnfrageLeser leser;
-    std::string antwort;
-    size_t geschrieben = 0;
-    size_t groesste = 0;  // the most bytes its buffer held
-  };
-
-  template <typename F>
-  void bitte(F&& f) {
-    {
-      std::lock_guard<std::mutex> halt(postLock_);
-      f();
+  // One I/O thread with its epoll set and its connections.
+  class Reaktor {
+   public:
+    Reaktor(Lauf& lauf, int lesenHoechstens) : lauf_(lauf), lesenHoechstens_(lesenHoechstens) {
+      epoll_ = epoll_create1(EPOLL_CLOEXEC);
+      wecker_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      if (epoll_ < 0 || wecker_ < 0) {
+        const int nummer = errno;
+        schliessenAlle();
+        throw std::system_error(nummer, std::system_category());
+      }
+      epoll_event e{};
+      e.events = EPOLLIN;
+      e.data.u64 = kWecker;
+      if (epoll_ctl(epoll_, EPOLL_CTL_ADD, wecker_, &e) != 0) {
+        const int nummer = errno;
+        schliessenAlle();
+        throw std::system_error(nummer, std::system_category());
+      }
     }
-    const uint64_t eins = 1;
-    [[maybe_unused]] ssize_t n = write(wecker_, &eins, sizeof eins);
-  }
+    ~Reaktor() {
+      if (faden_.joinable()) {
+        {
+          std::lock_guard<std::mutex> h(postLock_);
+          endeBitte_ = true;
+        }
+        wecken();
+        faden_.join();
+      }
+      schliessenAlle();
+    }
 
-  void schleife(Fertig fertig) {
-    if (fertig) melden([fertig = std::move(fertig)] { fertig(std::nullopt); });
-    std::vector<char> lesepuffer(kLeseHoechstens);
-    std::vector<pollfd> fds;
-    std::vector<uint64_t> ids;
-    Uhr::time_point annehmenAb{};  // after running out of descriptors: pause accepting until then
-
-    for (;;) {
-      bool ende = false, halt = false;
-      std::vector<std::pair<uint64_t, std::string>> antworten;
+    void beginnen(Fertig fertig) {
+      faden_ = std::thread([this, fertig = std::move(fertig)]() mutable { schleife(std::move(fertig)); });
+    }
+    void verbinden() {
+      if (faden_.joinable()) faden_.join();
+    }
+    void wecken() {
+      const uint64_t eins = 1;
+      [[maybe_unused]] ssize_t n = write(wecker_, &eins, sizeof eins);
+    }
+    // From a worker: the reply of connection `id`.
+    void antworten(uint64_t id, std::string text) {
       {
         std::lock_guard<std::mutex> h(postLock_);
-        ende = endeBitte_;
-        halt = haltBitte_;
-        antworten.swap(antworten_);
+        antworten_.emplace_back(id, std::move(text));
       }
-      if (ende) break;
-      if (halt) lauschend_ = false;
-      for (auto& [id, text] : antworten) {
-        auto it = verbindungen_.find(id);
-        if (it == verbindungen_.end() || it->second.phase != Phase::arbeiten) continue;
-        it->second.antwort = std::move(text);
-        it->second.phase = Phase::schreiben;
-        it->second.frist = Uhr::now() + optionen_.frist;
-        schreiben(it);
-      }
-      if (!lauschend_ && verbindungen_.empty()) break;
+      wecken();
+    }
 
-      const Uhr::time_point jetzt = Uhr::now();
-      fds.clear();
-      ids.clear();
-      fds.push_back({wecker_, POLLIN, 0});
-      const bool annehmen = lauschend_ &&
-                            static_cast<int>(verbindungen_.size()) < optionen_.hoechstensVerbindungen &&
-                            jetzt >= annehmenAb;
-      if (annehmen) fds.push_back({lauscher_, POLLIN, 0});
-      Uhr::time_point naechste = Uhr::time_point::max();
-      if (lauschend_ && jetzt < annehmenAb) naechste = annehmenAb;
-      for (auto& [id, v] : verbindungen_) {
-        if (v.phase == Phase::arbeiten) continue;
-        fds.push_back({v.fd, static_cast<short>(v.phase == Phase::schreiben ? POLLOUT : POLLIN), 0});
-        ids.push_back(id);
-        naechste = std::min(naechste, v.frist);
-      }
-      int warten = -1;
-      if (naechste != Uhr::time_point::max()) {
-        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(naechste - jetzt).count();
-        warten = static_cast<int>(std::clamp<long long>(rest, 0, 60'000));
-      }
-      const int bereit = poll(fds.data(), fds.size(), warten);
-      if (bereit < 0 && errno != EINTR) {
-        // Nothing can be served any more: the service no longer runs.
-        if (lauschend_ && !haltGesehen()) ausfallen();
-        break;
-      }
+   private:
+    enum class Phase { lesen, wartet, arbeiten, schreiben, auslaufen };
+    struct Verbindung {
+      int fd = -1;
+      Phase phase = Phase::lesen;
+      Uhr::time_point angenommen;
+      Uhr::time_point frist;
+      dienst::AnfrageLeser leser;
+      std::string antwort;
+      size_t geschrieben = 0;
+      size_t groesste = 0;  // the most bytes its buffer held
+      uint32_t ereignisse = 0;
+    };
+    using Eintrag = std::unordered_map<uint64_t, Verbindung>::iterator;
 
-      if (bereit > 0 && (fds[0].revents & POLLIN)) {
-        uint64_t zahl;
-        [[maybe_unused]] ssize_t n = read(wecker_, &zahl, sizeof zahl);
-      }
-      size_t k = 1;
-      if (annehmen) {
-        const short ereignis = bereit > 0 ? fds[k].revents : 0;
-        ++k;
-        if (ereignis & (POLLERR | POLLNVAL | POLLHUP)) {
-          if (!haltGesehen()) ausfallen();
-          lauschend_ = false;
-        } else if (ereignis & POLLIN) {
-          annehmenAb = annehmenAlle();
+    void schliessenAlle() {
+      for (auto& [id, v] : verbindungen_) close(v.fd);
+      verbindungen_.clear();
+      if (epoll_ >= 0) close(epoll_);
+      if (wecker_ >= 0) close(wecker_);
+      epoll_ = wecker_ = -1;
+    }
+
+    void schleife(Fertig fertig) {
+      if (fertig) lauf_.melden([fertig = std::move(fertig)] { fertig(std::nullopt); });
+      std::vector<char> lesepuffer(kLeseHoechstens);
+      std::vector<epoll_event> bereit(64);
+      lauschen(true);
+
+      for (;;) {
+        if (lauf_.ende_) break;
+        if (lauf_.halt_ && lauschend_) lauschen(false);
+        std::vector<std::pair<uint64_t, std::string>> antworten;
+        {
+          std::lock_guard<std::mutex> h(postLock_);
+          if (endeBitte_) break;
+          antworten.swap(antworten_);
         }
-      }
-      for (size_t i = 0; k < fds.size(); ++i, ++k) {
-        auto it = verbindungen_.find(ids[i]);
-        if (it == verbindungen_.end()) continue;
-        if (bereit > 0 && fds[k].revents != 0) {
-          try {
-            bedienen(it, lesepuffer);
-          } catch (const std::exception&) {
-            schliessen(it);
-            continue;
+        for (auto& [id, text] : antworten) {
+          --laufend_;
+          auto it = verbindungen_.find(id);
+          if (it != verbindungen_.end() && it->second.phase == Phase::arbeiten) {
+            it->second.antwort = std::move(text);
+            beginneSchreiben(it);
           }
         }
+        while (laufend_ < lesenHoechstens_ && !wartend_.empty()) {
+          const uint64_t id = wartend_.front();
+          wartend_.pop_front();
+          auto it = verbindungen_.find(id);
+          if (it != verbindungen_.end() && it->second.phase == Phase::wartet) uebergeben(it);
+        }
+        if (!lauschend_ && verbindungen_.empty() && laufend_ == 0) break;
+        if (lauschend_ && !annehmenAn_ && platzZumAnnehmen()) annehmenSchalten(true);
+
+        int warten = -1;
+        if (naechsteFrist_ != Uhr::time_point::max()) {
+          const auto rest = std::chrono::ceil<std::chrono::milliseconds>(naechsteFrist_ - Uhr::now()).count();
+          warten = static_cast<int>(std::clamp<long long>(rest, 0, 60'000));
+        }
+        if (annehmenAb_ != Uhr::time_point{}) {
+          const auto rest = std::chrono::ceil<std::chrono::milliseconds>(annehmenAb_ - Uhr::now()).count();
+          warten = warten < 0 ? static_cast<int>(std::max<long long>(rest, 0))
+                              : std::min(warten, static_cast<int>(std::max<long long>(rest, 0)));
+        }
+        const int n = epoll_wait(epoll_, bereit.data(), static_cast<int>(bereit.size()), warten);
+        if (n < 0 && errno != EINTR) {
+          // Nothing can be served any more: the service no longer runs.
+          if (lauschend_ && !lauf_.halt_) lauf_.ausfallen();
+          break;
+        }
+        if (annehmenAb_ != Uhr::time_point{} && Uhr::now() >= annehmenAb_) annehmenAb_ = Uhr::time_point{};
+        for (int i = 0; i < n; ++i) {
+          const uint64_t daten = bereit[static_cast<size_t>(i)].data.u64;
+          const uint32_t ereignis = bereit[static_cast<size_t>(i)].events;
+          if (daten == kWecker) {
+            uint64_t zahl;
+            [[maybe_unused]] ssize_t r = read(wecker_, &zahl, sizeof zahl);
+          } else if (daten == kLauscher) {
+            if (ereignis & (EPOLLERR | EPOLLHUP)) {
+              if (!lauf_.halt_) lauf_.ausfallen();
+              lauschen(false);
+            } else {
+              annehmenAlle(lesepuffer);
+            }
+          } else {
+            auto it = verbindungen_.find(daten);
+            if (it == verbindungen_.end()) continue;
+            try {
+              bedienen(it, ereignis, lesepuffer);
+            } catch (const std::exception&) {
+              schliessen(it);
+            }
+          }
+        }
+        fristenPruefen();
       }
-      // Time-outs, for every connection that still waits for its peer.
-      const Uhr::time_point danach = Uhr::now();
+
       for (auto it = verbindungen_.begin(); it != verbindungen_.end();) {
         auto naechster = std::next(it);
-        if (it->second.phase != Phase::arbeiten && danach >= it->second.frist) schliessen(it);
+        schliessen(it);
+        it = naechster;
+      }
+      lauschen(false);
+      ++lauf_.beendet_;
+    }
+
+    bool platzZumAnnehmen() {
+      if (annehmenAb_ != Uhr::time_point{}) return false;
+      if (lesende_ < lesenHoechstens_) return true;
+      // Full: a fresh connection may still take the place of one still waiting for its head.
+      for (auto& [id, v] : verbindungen_) {
+        if (v.phase == Phase::lesen && !v.leser.kopfFertig()) return true;
+      }
+      return false;
+    }
+
+    // Whether this thread still takes connections at all (not after a stop or a failure).
+    void lauschen(bool an) {
+      lauschend_ = an;
+      annehmenSchalten(an);
+    }
+
+    // The listener in this thread's epoll set, or out of it.
+    void annehmenSchalten(bool an) {
+      if (an == annehmenAn_) return;
+      if (an) {
+        epoll_event e{};
+        e.events = EPOLLIN | EPOLLEXCLUSIVE;
+        e.data.u64 = kLauscher;
+        annehmenAn_ = epoll_ctl(epoll_, EPOLL_CTL_ADD, lauf_.lauscher_, &e) == 0;
+      } else {
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, lauf_.lauscher_, nullptr);
+        annehmenAn_ = false;
+      }
+    }
+
+    // Takes connections from the backlog while there is room.
+    void annehmenAlle(std::vector<char>& lesepuffer) {
+      for (int k = 0; k < kAnnehmenJeRunde; ++k) {
+        if (!platzZumAnnehmen()) {
+          annehmenSchalten(false);
+          return;
+        }
+        const int fd = accept4(lauf_.lauscher_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+          const int nummer = errno;
+          if (nummer == EAGAIN || nummer == EWOULDBLOCK) return;
+          if (nummer == EINTR || nummer == ECONNABORTED || nummer == EPROTO || nummer == EPERM) continue;
+          if (nummer == EMFILE || nummer == ENFILE || nummer == ENOBUFS || nummer == ENOMEM) {
+            // Out of descriptors or memory: pause accepting for a moment.
+            annehmenAb_ = Uhr::now() + std::chrono::milliseconds(100);
+            annehmenSchalten(false);
+            return;
+          }
+          if (!lauf_.halt_) lauf_.ausfallen();
+          lauschen(false);
+          return;
+        }
+        if (lesende_ >= lesenHoechstens_) verdraengen();
+        const uint64_t id = naechsteId_++;
+        Verbindung v;
+        v.fd = fd;
+        v.angenommen = Uhr::now();
+        v.frist = v.angenommen + std::min(optionenFrist(), lauf_.optionen_.kopfFrist);
+        auto [it, neu] = verbindungen_.emplace(id, std::move(v));
+        ++lesende_;
+        fristMerken(it->second.frist);
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.u64 = id;
+        it->second.ereignisse = EPOLLIN;
+        if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) {
+          schliessen(it);
+          continue;
+        }
+        // The request has often arrived with the connection already.
+        try {
+          lesen(it, lesepuffer);
+        } catch (const std::exception&) {
+          schliessen(it);
+        }
+      }
+    }
+
+    std::chrono::milliseconds optionenFrist() const { return lauf_.optionen_.frist; }
+
+    // Closes the reader that has waited longest for its head, to make room for a fresh connection.
+    void verdraengen() {
+      Eintrag aeltester = verbindungen_.end();
+      for (auto it = verbindungen_.begin(); it != verbindungen_.end(); ++it) {
+        const Verbindung& v = it->second;
+        if (v.phase != Phase::lesen || v.leser.kopfFertig()) continue;
+        if (aeltester == verbindungen_.end() || v.angenommen < aeltester->second.angenommen) aeltester = it;
+      }
+      if (aeltester != verbindungen_.end()) schliessen(aeltester);
+    }
+
+    void ereignisseSetzen(Eintrag it, uint32_t ereignisse) {
+      if (it->second.ereignisse == ereignisse) return;
+      epoll_event e{};
+      e.events = ereignisse;
+      e.data.u64 = it->first;
+      epoll_ctl(epoll_, EPOLL_CTL_MOD, it->second.fd, &e);
+      it->second.ereignisse = ereignisse;
+    }
+
+    void bedienen(Eintrag it, uint32_t ereignis, std::vector<char>& lesepuffer) {
+      Verbindung& v = it->second;
+      switch (v.phase) {
+        case Phase::schreiben:
+          if (ereignis & (EPOLLERR | EPOLLHUP)) schliessen(it);
+          else schreiben(it);
+          return;
+        case Phase::wartet:
+        case Phase::arbeiten:
+          // Nothing is read while the request is answered; a connection that failed meanwhile goes now,
+          // and its reply is dropped when it comes.
+          if (ereignis & (EPOLLERR | EPOLLHUP)) schliessen(it);
+          else ereignisseSetzen(it, 0);
+          return;
+        case Phase::auslaufen: {
+          const ssize_t n = recv(v.fd, lesepuffer.data(), lesepuffer.size(), 0);
+          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) schliessen(it);
+          return;
+        }
+        case Phase::lesen:
+          lesen(it, lesepuffer);
+          return;
+      }
+    }
+
+    void lesen(Eintrag it, std::vector<char>& lesepuffer) {
+      Verbindung& v = it->second;
+      const ssize_t n = recv(v.fd, lesepuffer.data(), lesepuffer.size(), 0);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+        schliessen(it);
+        return;
+      }
+      using Stand = dienst::AnfrageLeser::Stand;
+      const bool kopfVorher = v.leser.kopfFertig();
+      const Stand stand = n == 0 ? v.leser.ende()
+                                 : v.leser.hinzu(std::string_view(lesepuffer.data(), static_cast<size_t>(n)),
+                                                 lauf_.port_);
+      v.groesste = std::max(v.groesste, v.leser.gepuffert());
+      switch (stand) {
+        case Stand::mehr:
+          if (!kopfVorher && v.leser.kopfFertig()) {
+            // The head is in: the body has until the connection's whole time limit.
+            v.frist = v.angenommen + optionenFrist();
+            fristMerken(v.frist);
+          }
+          return;
+        case Stand::schliessen:
+          schliessen(it);
+          return;
+        case Stand::absage:
+          --lesende_;
+          v.antwort = dienst::antwortText(v.leser.absage().first, v.leser.absage().second);
+          beginneSchreiben(it);
+          return;
+        case Stand::fertig:
+          --lesende_;
+          if (lauf_.optionen_.sofort) {
+            const dienst::Anfrage& a = v.leser.anfrage();
+            if (lauf_.optionen_.sofort(a.methode, a.pfad)) {
+              v.antwort = Lauf::beantworten(lauf_.optionen_.wege, a);
+              beginneSchreiben(it);
+              return;
+            }
+          }
+          v.phase = Phase::wartet;
+          ereignisseSetzen(it, 0);
+          if (laufend_ < lesenHoechstens_) uebergeben(it);
+          else wartend_.push_back(it->first);
+          return;
+      }
+    }
+
+    // The request goes to the pool; its reply comes back through `antworten`.
+    void uebergeben(Eintrag it) {
+      it->second.phase = Phase::arbeiten;
+      ++laufend_;
+      std::weak_ptr<Lauf> schwach = lauf_.weak_from_this();
+      Reaktor* selbst = this;
+      plattform::imHintergrund([schwach, selbst, id = it->first, wege = lauf_.optionen_.wege,
+                                anfrage = std::move(it->second.leser.anfrage())] {
+        std::string text = Lauf::beantworten(wege, anfrage);
+        if (auto lauf = schwach.lock()) selbst->antworten(id, std::move(text));
+      });
+    }
+
+    void beginneSchreiben(Eintrag it) {
+      Verbindung& v = it->second;
+      v.phase = Phase::schreiben;
+      v.geschrieben = 0;
+      v.frist = Uhr::now() + optionenFrist();
+      fristMerken(v.frist);
+      schreiben(it);
+    }
+
+    void schreiben(Eintrag it) {
+      Verbindung& v = it->second;
+      while (v.geschrieben < v.antwort.size()) {
+        const ssize_t n = send(v.fd, v.antwort.data() + v.geschrieben, v.antwort.size() - v.geschrieben,
+                               MSG_NOSIGNAL);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            ereignisseSetzen(it, EPOLLOUT);
+            return;
+          }
+          schliessen(it);
+          return;
+        }
+        v.geschrieben += static_cast<size_t>(n);
+        v.frist = Uhr::now() + optionenFrist();
+      }
+      std::string().swap(v.antwort);
+      shutdown(v.fd, SHUT_WR);
+      v.phase = Phase::auslaufen;
+      v.frist = Uhr::now() + std::min<std::chrono::milliseconds>(kAuslaufen, optionenFrist());
+      fristMerken(v.frist);
+      ereignisseSetzen(it, EPOLLIN);
+    }
+
+    void schliessen(Eintrag it) {
+      Verbindung& v = it->second;
+      if (v.phase == Phase::lesen) --lesende_;
+      const bool gross = v.groesste >= kGrosserPuffer;
+      epoll_ctl(epoll_, EPOLL_CTL_DEL, v.fd, nullptr);
+      close(v.fd);
+      verbindungen_.erase(it);
+      if (gross) malloc_trim(0);
+    }
+
+    void fristMerken(Uhr::time_point frist) { naechsteFrist_ = std::min(naechsteFrist_, frist); }
+
+    // Closes the connections whose time is up, for every one that still waits for its peer.
+    void fristenPruefen() {
+      const Uhr::time_point jetzt = Uhr::now();
+      if (jetzt < naechsteFrist_) return;
+      naechsteFrist_ = Uhr::time_point::max();
+      for (auto it = verbindungen_.begin(); it != verbindungen_.end();) {
+        auto naechster = std::next(it);
+        const Verbindung& v = it->second;
+        if (v.phase != Phase::arbeiten && v.phase != Phase::wartet) {
+          if (jetzt >= v.frist) schliessen(it);
+          else fristMerken(v.frist);
+        }
         it = naechster;
       }
     }
 
-    for (auto it = verbindungen_.begin(); it != verbindungen_.end();) {
-      auto naechster = std::next(it);
-      schliessen(it);
-      it = naechster;
-    }
-    beendet_ = true;
-  }
+    Lauf& lauf_;
+    const int lesenHoechstens_;
+    int epoll_ = -1;
+    int wecker_ = -1;
+    std::thread faden_;
 
-  // A listener shut down by `anhalten` is no failure.
-  bool haltGesehen() {
-    std::lock_guard<std::mutex> h(postLock_);
-    return haltBitte_;
+    std::mutex postLock_;
+    bool endeBitte_ = false;
+    std::vector<std::pair<uint64_t, std::string>> antworten_;
+
+    // I/O thread only.
+    std::unordered_map<uint64_t, Verbindung> verbindungen_;
+    std::deque<uint64_t> wartend_;  // complete requests waiting for a free place among the answered ones
+    uint64_t naechsteId_ = 2;       // 0 and 1 name the wake-up descriptor and the listener
+    int lesende_ = 0;
+    int laufend_ = 0;               // requests on the pool whose reply has not come back
+    bool lauschend_ = false;
+    bool annehmenAn_ = false;
+    Uhr::time_point annehmenAb_{};  // after running out of descriptors: no accepting until then
+    Uhr::time_point naechsteFrist_ = Uhr::time_point::max();
+  };
+
+  static std::string beantworten(const Wege& wege, const dienst::Anfrage& anfrage) {
+    std::pair<int, nlohmann::json> ergebnis;
+    try {
+      ergebnis = wege(anfrage.methode, anfrage.pfad, anfrage.koerper);
+    } catch (const std::exception& f) {
+      ergebnis = {500, {{"error", f.what()}}};
+    } catch (...) {
+      ergebnis = {500, {{"error", "Unerwarteter Fehler."}}};
+    }
+    return dienst::antwortText(ergebnis.first, ergebnis.second);
   }
 
   void melden(std::function<void()> arbeit) {
@@ -227,138 +560,24 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
   }
 
   // The listener failed for good: out of the service, which no longer runs. The start was reported
-  // already, so nothing more is said.
+  // already, so nothing more is said. Once for all threads.
   void ausfallen() {
+    if (ausgefallenGemeldet_.exchange(true)) return;
     shutdown(lauscher_, SHUT_RDWR);
-    lauschend_ = false;
+    halt_ = true;
+    for (auto& r : reaktoren_) r->wecken();
     ausgefallen_(this);
   }
 
-  // Accepts until the backlog is empty or the connection limit is reached; the time before which
-  // accepting pauses (now when it need not).
-  Uhr::time_point annehmenAlle() {
-    while (static_cast<int>(verbindungen_.size()) < optionen_.hoechstensVerbindungen) {
-      const int fd = accept4(lauscher_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd < 0) {
-        const int nummer = errno;
-        if (nummer == EAGAIN || nummer == EWOULDBLOCK) break;
-        if (nummer == EINTR || nummer == ECONNABORTED || nummer == EPROTO || nummer == EPERM) continue;
-        if (nummer == EMFILE || nummer == ENFILE || nummer == ENOBUFS || nummer == ENOMEM) {
-          return Uhr::now() + std::chrono::milliseconds(100);
-        }
-        if (!haltGesehen()) ausfallen();
-        break;
-      }
-      Verbindung v;
-      v.fd = fd;
-      v.frist = Uhr::now() + optionen_.frist;
-      verbindungen_.emplace(naechsteId_++, std::move(v));
-    }
-    return Uhr::time_point{};
-  }
-
-  using Eintrag = std::map<uint64_t, Verbindung>::iterator;
-
-  void bedienen(Eintrag it, std::vector<char>& lesepuffer) {
-    Verbindung& v = it->second;
-    if (v.phase == Phase::schreiben) {
-      schreiben(it);
-      return;
-    }
-    const ssize_t n = recv(v.fd, lesepuffer.data(), lesepuffer.size(), 0);
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
-      schliessen(it);
-      return;
-    }
-    if (v.phase == Phase::auslaufen) {
-      if (n == 0) schliessen(it);
-      return;
-    }
-    using Stand = dienst::AnfrageLeser::Stand;
-    const Stand stand = n == 0 ? v.leser.ende()
-                               : v.leser.hinzu(std::string_view(lesepuffer.data(), static_cast<size_t>(n)), port_);
-    v.groesste = std::max(v.groesste, v.leser.gepuffert());
-    switch (stand) {
-      case Stand::mehr:
-        return;
-      case Stand::schliessen:
-        schliessen(it);
-        return;
-      case Stand::absage:
-        v.antwort = dienst::antwortText(v.leser.absage().first, v.leser.absage().second);
-        v.phase = Phase::schreiben;
-        v.frist = Uhr::now() + optionen_.frist;
-        schreiben(it);
-        return;
-      case Stand::fertig:
-        v.phase = Phase::arbeiten;
-        uebergeben(it->first, std::move(v.leser.anfrage()));
-        return;
-    }
-  }
-
-  // The request goes to the pool; its reply comes back through `antworten`.
-  void uebergeben(uint64_t id, dienst::Anfrage anfrage) {
-    std::weak_ptr<Lauf> schwach = weak_from_this();
-    Wege wege = optionen_.wege ? optionen_.wege : Wege(&dienst::antwort);
-    plattform::imHintergrund([schwach, id, wege = std::move(wege), anfrage = std::move(anfrage)] {
-      std::pair<int, nlohmann::json> ergebnis;
-      try {
-        ergebnis = wege(anfrage.methode, anfrage.pfad, anfrage.koerper);
-      } catch (const std::exception& f) {
-        ergebnis = {500, {{"error", f.what()}}};
-      } catch (...) {
-        ergebnis = {500, {{"error", "Unerwarteter Fehler."}}};
-      }
-      std::string text = dienst::antwortText(ergebnis.first, ergebnis.second);
-      if (auto lauf = schwach.lock()) lauf->antworten(id, std::move(text));
-    });
-  }
-
-  void schreiben(Eintrag it) {
-    Verbindung& v = it->second;
-    while (v.geschrieben < v.antwort.size()) {
-      const ssize_t n = send(v.fd, v.antwort.data() + v.geschrieben, v.antwort.size() - v.geschrieben, MSG_NOSIGNAL);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-        schliessen(it);
-        return;
-      }
-      v.geschrieben += static_cast<size_t>(n);
-      v.frist = Uhr::now() + optionen_.frist;
-    }
-    std::string().swap(v.antwort);
-    shutdown(v.fd, SHUT_WR);
-    v.phase = Phase::auslaufen;
-    v.frist = Uhr::now() + std::min<std::chrono::milliseconds>(kAuslaufen, optionen_.frist);
-  }
-
-  void schliessen(Eintrag it) {
-    const bool gross = it->second.groesste >= kGrosserPuffer;
-    close(it->second.fd);
-    verbindungen_.erase(it);
-    if (gross) malloc_trim(0);
-  }
-
   const int lauscher_;
-  bool lauschend_ = true;  // I/O thread only
-  int wecker_ = -1;
   const uint16_t port_;
-  const Optionen optionen_;
+  Optionen optionen_;
   const std::function<void(Lauf*)> ausgefallen_;
-  std::thread faden_;
-  std::atomic<bool> beendet_{false};
-
-  std::mutex postLock_;
-  bool haltBitte_ = false;
-  bool endeBitte_ = false;
-  std::vector<std::pair<uint64_t, std::string>> antworten_;
-
-  // I/O thread only.
-  std::map<uint64_t, Verbindung> verbindungen_;
-  uint64_t naechsteId_ = 1;
+  std::vector<std::unique_ptr<Reaktor>> reaktoren_;
+  std::atomic<bool> halt_{false};
+  std::atomic<bool> ende_{false};
+  std::atomic<bool> ausgefallenGemeldet_{false};
+  std::atomic<int> beendet_{0};
 };
 
 LokalerDienst& LokalerDienst::shared() {

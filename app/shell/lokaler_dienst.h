@@ -1,8 +1,9 @@
 // The local HTTP service for scripts on the same machine: HTTP/1.1 on 127.0.0.1, on the first port of
 // 7746 … 7755 that can be bound; one request per connection, one JSON reply, then the connection closes.
-// POSIX sockets, no GTK. One I/O thread per start accepts and reads with poll; every complete request runs
-// on the elastic pool. All members are safe from any thread; `starten` and `anhalten` are meant for the
-// main thread (the menu).
+// POSIX sockets, no GTK. A few I/O threads per start share the listener (epoll), each accepting, reading and
+// writing its own connections; a complete request runs on the elastic pool, or at once on its I/O thread
+// when the routes say it answers without waiting. All members are safe from any thread; `starten` and
+// `anhalten` are meant for the main thread (the menu).
 #pragma once
 
 #include <chrono>
@@ -32,10 +33,20 @@ class LokalerDienst {
     // A connection whose request is not complete this long after it was accepted closes without reply;
     // so does one whose reply could not be written for this long.
     std::chrono::milliseconds frist = std::chrono::seconds(30);
-    // Connections served at once; further ones wait in the listen backlog.
+    // A connection whose request head is not complete this long after it was accepted closes without reply.
+    std::chrono::milliseconds kopfFrist = std::chrono::seconds(5);
+    // Connections reading their request at once, and requests being answered at once, each counted on
+    // its own. A fresh connection beyond the readers' limit takes the place of the reader that has waited
+    // longest for its head; with no such reader, it waits in the listen backlog. Requests beyond the
+    // answering limit wait, read, until one is answered.
     int hoechstensVerbindungen = 64;
+    // I/O threads; 0: half the processor cores, 1 to 4.
+    int faeden = 0;
     // The route table; empty: the application's own routes.
     Wege wege;
+    // Requests that the route table answers at once, without waiting for anything, are answered on the I/O
+    // thread. Empty with `wege` given: none; empty otherwise: those of the application's own routes.
+    std::function<bool(const std::string& methode, const std::string& pfad)> sofort;
     // Where the completion of a start goes when the I/O thread reports it; empty: the main loop.
     std::function<void(std::function<void()>)> melden;
   };

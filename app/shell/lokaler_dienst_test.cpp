@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <iostream>
 #include <future>
 #include <mutex>
 
@@ -44,8 +45,9 @@ class DienstTest : public ::testing::Test {
   LokalerDienst::Optionen optionen() {
     LokalerDienst::Optionen o;
     o.ersterPort = erster;
-    // Long enough for the largest requests on a busy machine; the time limit has a test of its own.
+    // Long enough for the largest requests on a busy machine; the time limits have tests of their own.
     o.frist = std::chrono::minutes(10);
+    o.kopfFrist = std::chrono::minutes(10);
     o.melden = [](std::function<void()> f) { f(); };
     o.wege = [this](const std::string& m, const std::string& p, const std::string& k) -> std::pair<int, json> {
       ++aufrufe;
@@ -93,7 +95,7 @@ TEST_F(DienstTest, ReplyHeadIsExactAndKeysAreSorted) {
 TEST_F(DienstTest, StatusLinesReasonPhrases) {
   const std::vector<std::pair<int, std::string>> faelle = {
       {200, "OK"}, {202, "OK"}, {400, "Bad Request"}, {403, "Forbidden"}, {404, "Not Found"},
-      {409, "OK"}, {421, "Misdirected Request"}, {500, "Internal Server Error"}};
+      {409, "OK"}, {413, "Payload Too Large"}, {421, "Misdirected Request"}, {500, "Internal Server Error"}};
   for (const auto& [status, phrase] : faelle) {
     const auto a = testnetz::fragen(port, testnetz::anfrage("GET", "/antwort/" + std::to_string(status), port));
     EXPECT_EQ(a.kopf.substr(0, a.kopf.find("\r\n")), "HTTP/1.1 " + std::to_string(status) + " " + phrase);
@@ -360,6 +362,7 @@ TEST_F(DienstTest, OversizedRequestsAtOnceLeaveMemoryBounded) {
 TEST_F(DienstTest, SlowRequestsAreClosedAfterTheTimeLimit) {
   LokalerDienst::Optionen o = optionen();
   o.frist = 300ms;
+  o.kopfFrist = std::chrono::seconds(5);
   LokalerDienst kurz(o);
   ASSERT_EQ(starten(kurz), std::nullopt);
   const uint16_t p = kurz.port();
@@ -372,23 +375,123 @@ TEST_F(DienstTest, SlowRequestsAreClosedAfterTheTimeLimit) {
   EXPECT_EQ(testnetz::fragen(p, testnetz::anfrage("GET", "/x", p)).status, 200);
 }
 
-// Beyond 64 open connections, further ones wait in the backlog until a slot frees.
-TEST_F(DienstTest, ConnectionsBeyondTheLimitWait) {
-  std::vector<int> offen;
-  for (int i = 0; i < 64; ++i) {
-    offen.push_back(testnetz::verbinden(port));
-    ASSERT_GE(offen.back(), 0);
+// Idle connections, silent or with half a head, cannot lock a normal client out: fresh connections take
+// the places of those that waited longest for their head.
+TEST_F(DienstTest, IdleConnectionsDoNotLockOthersOut) {
+  std::vector<int> leer;
+  for (int i = 0; i < 200; ++i) {
+    leer.push_back(testnetz::verbinden(port));
+    ASSERT_GE(leer.back(), 0) << i;
+    if (i % 2) {
+      ASSERT_TRUE(testnetz::senden(leer.back(), "GET /x HTTP/1.1\r\n"));
+    }
   }
-  const int wartet = testnetz::verbinden(port);
-  ASSERT_GE(wartet, 0);
-  ASSERT_TRUE(testnetz::senden(wartet, testnetz::anfrage("GET", "/wartend", port)));
-  EXPECT_FALSE(testnetz::lesbar(wartet, 500ms));
-  EXPECT_EQ(aufrufe.load(), 0);
-  close(offen.back());
-  offen.pop_back();
-  EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(wartet)).json["pfad"], "/wartend");
-  close(wartet);
-  for (int fd : offen) close(fd);
+  const auto anfang = std::chrono::steady_clock::now();
+  const auto a = testnetz::fragen(port, testnetz::anfrage("GET", "/normal", port), 10s);
+  const auto dauer = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - anfang);
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.json["pfad"], "/normal");
+  // The goal is well under 100 ms; the bound is generous for a loaded machine.
+  EXPECT_LT(dauer, 3s) << dauer.count() << " ms";
+  std::cout << "answered beside 200 idle connections in " << dauer.count() << " ms\n";
+  // The idle connections that made room were closed without a reply.
+  int geschlossen = 0;
+  for (int fd : leer) {
+    if (testnetz::lesbar(fd, 0ms)) {
+      EXPECT_EQ(testnetz::bisEnde(fd, 1s), "");
+      ++geschlossen;
+    }
+    close(fd);
+  }
+  EXPECT_GT(geschlossen, 0);
+}
+
+// A head has five seconds (here 300 ms); once it is complete, the body has the connection's whole time.
+TEST_F(DienstTest, HeadTimeLimit) {
+  LokalerDienst::Optionen o = optionen();
+  o.kopfFrist = 300ms;
+  LokalerDienst kurz(o);
+  ASSERT_EQ(starten(kurz), std::nullopt);
+  const uint16_t p = kurz.port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(p) + "\r\n";
+  const int halb = testnetz::verbinden(p);
+  const int stumm = testnetz::verbinden(p);
+  const int koerper = testnetz::verbinden(p);
+  const auto anfang = std::chrono::steady_clock::now();
+  ASSERT_TRUE(testnetz::senden(halb, "POST /x HTTP/1.1\r\n" + host));
+  ASSERT_TRUE(testnetz::senden(koerper, "POST /x HTTP/1.1\r\n" + host + "Content-Length: 4\r\n\r\nab"));
+  EXPECT_EQ(testnetz::bisEnde(halb, 10s), "");
+  EXPECT_EQ(testnetz::bisEnde(stumm, 10s), "");
+  EXPECT_GE(std::chrono::steady_clock::now() - anfang, 250ms);
+  EXPECT_FALSE(testnetz::lesbar(koerper, 700ms));
+  ASSERT_TRUE(testnetz::senden(koerper, "cd"));
+  EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(koerper)).json["koerper"], "abcd");
+  for (int fd : {halb, stumm, koerper}) close(fd);
+  EXPECT_EQ(aufrufe.load(), 1);
+}
+
+// The limits count each phase on its own: readers whose head is complete are never pushed out (a fresh
+// connection then waits in the backlog), and requests beyond the answering limit wait for a free place.
+TEST_F(DienstTest, LimitsPerPhase) {
+  LokalerDienst::Optionen o = optionen();
+  o.hoechstensVerbindungen = 2;
+  o.faeden = 1;
+  LokalerDienst klein(o);
+  ASSERT_EQ(starten(klein), std::nullopt);
+  const uint16_t p = klein.port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(p) + "\r\n";
+
+  std::vector<int> koerper;
+  for (int i = 0; i < 2; ++i) {
+    koerper.push_back(testnetz::verbinden(p));
+    ASSERT_TRUE(testnetz::senden(koerper.back(), "POST /k HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\n"));
+  }
+  std::this_thread::sleep_for(200ms);
+  const int frisch = testnetz::verbinden(p);
+  ASSERT_TRUE(testnetz::senden(frisch, testnetz::anfrage("GET", "/frisch", p)));
+  EXPECT_FALSE(testnetz::lesbar(frisch, 500ms));
+  ASSERT_TRUE(testnetz::senden(koerper[0], "ok"));
+  EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(koerper[0])).status, 200);
+  EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(frisch)).json["pfad"], "/frisch");
+  for (int fd : {koerper[0], koerper[1], frisch}) close(fd);
+
+  // Four requests that wait in their route: two are answered at once, two wait read.
+  aufrufe = 0;
+  std::vector<std::future<testnetz::Antwort>> wartende;
+  for (int i = 0; i < 4; ++i) {
+    wartende.push_back(std::async(std::launch::async, [p] { return testnetz::fragen(p, testnetz::anfrage("GET", "/warte", p)); }));
+  }
+  for (int i = 0; i < 500 && aufrufe.load() < 2; ++i) std::this_thread::sleep_for(2ms);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(aufrufe.load(), 2);
+  {
+    std::lock_guard<std::mutex> halt(lock);
+    weiter = true;
+  }
+  signal.notify_all();
+  for (auto& w : wartende) EXPECT_EQ(w.get().status, 200);
+  EXPECT_EQ(aufrufe.load(), 4);
+}
+
+// Requests that the routes answer at once are answered on the I/O thread, also while the pool's items wait.
+TEST_F(DienstTest, ImmediateRoutesAnswerBesideWaitingOnes) {
+  LokalerDienst::Optionen o = optionen();
+  o.faeden = 1;
+  o.hoechstensVerbindungen = 1;
+  o.sofort = [](const std::string&, const std::string& p) { return p == "/sofort"; };
+  LokalerDienst d(o);
+  ASSERT_EQ(starten(d), std::nullopt);
+  const uint16_t p = d.port();
+  auto wartet = std::async(std::launch::async, [p] { return testnetz::fragen(p, testnetz::anfrage("GET", "/warte", p)); });
+  for (int i = 0; i < 500 && aufrufe.load() < 1; ++i) std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(testnetz::fragen(p, testnetz::anfrage("GET", "/sofort", p), 10s).json["pfad"], "/sofort");
+  EXPECT_EQ(wartet.wait_for(0s), std::future_status::timeout);
+  {
+    std::lock_guard<std::mutex> halt(lock);
+    weiter = true;
+  }
+  signal.notify_all();
+  EXPECT_EQ(wartet.get().status, 200);
 }
 
 TEST(DienstPorts, BusyPortsAreSkipped) {
