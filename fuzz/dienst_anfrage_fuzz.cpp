@@ -1,12 +1,16 @@
-// The local service's request reader on arbitrary bytes. The first byte chooses how the rest is cut into
-// reads; the outcome must not depend on the cuts (the same request, refusal or closing as in one read),
-// nothing may crash, and no request may carry more than the largest buffer or its announced body.
+// The local service's request reader on arbitrary bytes, and the reading of request bodies as JSON. The
+// first byte chooses how the rest is cut into reads; the outcome must not depend on the cuts (the same
+// request, refusal or closing as in one read), nothing may crash, and no request may carry more than the
+// largest buffer or its announced body. A body read as JSON is copied and written again (both recursive):
+// its depth must have been bounded.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "shell/anfrage_json.h"
 #include "shell/dienst_anfrage.h"
+#include "shell/dienst_wege.h"
 
 namespace {
 
@@ -16,6 +20,16 @@ struct Ausgang {
   Stand stand;
   std::string text;
 };
+
+void koerperLesen(std::string_view koerper) {
+  const nlohmann::json objekt = anfrage_json::objekt(koerper);
+  if (!objekt.is_object()) std::abort();
+  const nlohmann::json kopie = objekt;
+  if (kopie.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) !=
+      objekt.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) {
+    std::abort();
+  }
+}
 
 Ausgang lesen(std::string_view daten, size_t schritt, bool ende) {
   dienst::AnfrageLeser leser;
@@ -32,6 +46,8 @@ Ausgang lesen(std::string_view daten, size_t schritt, bool ende) {
     const dienst::Anfrage& f = leser.anfrage();
     if (f.koerper.size() > daten.size()) std::abort();
     a.text = f.methode + '\n' + f.pfad + '\n' + f.koerper;
+    koerperLesen(f.koerper);
+    dienst::sofort(f.methode, f.pfad);
   }
   return a;
 }
@@ -43,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
   const size_t schritt = 1 + daten[0] % 17;
   const bool ende = daten[0] & 0x80;
   const std::string_view text(reinterpret_cast<const char*>(daten) + 1, groesse - 1);
+  koerperLesen(text);
   const Ausgang ganz = lesen(text, text.size() + 1, ende);
   const Ausgang stueckweise = lesen(text, schritt, ende);
   if (ganz.stand != stueckweise.stand || ganz.text != stueckweise.text) std::abort();

@@ -272,6 +272,8 @@ def http_pruefungen(port):
     status, kopf, r = frage(port, "GET", "/v1/info", kopf={"Origin": "https://beispiel.example"})
     pruefe(status == 403, "Origin refused")
 
+    feindlich_pruefungen(port)
+
     # Counts against the state vector.
     zufall = random.Random(26)
     schuesse = 8192
@@ -289,6 +291,42 @@ def http_pruefungen(port):
     if werte:
         print("200 random programs, chi-square p-values: smallest %.3g, quartiles %s"
               % (min(werte), " ".join("%.2f" % q for q in np.quantile(werte, [0.25, 0.5, 0.75]))))
+
+
+def feindlich_pruefungen(port):
+    """Requests that once stopped the application, grew it without bound or locked others out."""
+    import socket
+    tief = "[" * 150000 + "]" * 150000
+    fehlt = {"error": "„program“ fehlt: OpenQASM oder Phasenhof-Format als Text."}
+    status, _, r = frage(port, "POST", "/v1/run", '{"program":' + tief + "}")
+    pruefe((status, r) == (400, fehlt), "150,000 levels deep -> %r %r" % (status, r))
+    status, _, r = frage(port, "POST", "/api/run", '{"request":{"preset":"flip","lockProtocol":' + tief
+                         + '},"clientKey":"tief"}')
+    pruefe((status, r) == (400, {"error": "Auftrag und Auftragsnummer fehlen."}), "deep job -> %r %r" % (status, r))
+    status, _, r = frage(port, "POST", "/api/run", {"request": {"preset": "flip", "lockProtocol": "p" * (1 << 20)},
+                                                   "clientKey": uuid.uuid4().hex})
+    pruefe(status == 413 and r["error"].startswith("Der Auftrag ist zu groß"), "1 MiB lockProtocol -> %r" % status)
+    frage_block = {"art": "block", "offen": [0], "bits": "0\nX 1\n01"}
+    status, _, r = frage(port, "POST", "/api/run", {"request": {"preset": "circuit", "qubits": 8, "program": "H0",
+                                                               "frage": frage_block}, "clientKey": uuid.uuid4().hex})
+    pruefe(status == 400, "block bits with a line break -> %r %r" % (status, r))
+
+    # 200 idle connections, silent or with half a head, beside a normal client.
+    leer = []
+    for i in range(200):
+        s = socket.create_connection(("127.0.0.1", port))
+        if i % 2:
+            s.sendall(b"GET /v1/info HTTP/1.1\r\n")
+        leer.append(s)
+    anfang = time.monotonic()
+    status, _, r = frage(port, "GET", "/v1/info", zeit=30)
+    dauer = time.monotonic() - anfang
+    print("GET /v1/info beside 200 idle connections: %.1f ms" % (dauer * 1000))
+    pruefe(status == 200 and dauer < 3, "beside 200 idle connections: %r after %.1f s" % (status, dauer))
+    for s in leer:
+        s.close()
+    status, _, _ = frage(port, "GET", "/v1/info")
+    pruefe(status == 200, "the service answers after the hostile requests")
 
 
 def last_pruefungen(port):

@@ -5,6 +5,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
@@ -145,8 +146,22 @@ std::unique_ptr<Gtk::Window> hinweisBauen(Gtk::Window& ueber) {
 
   fenster->set_child(*stapel);
   fenster->set_default_widget(*ok);
-  // Return confirms: the confirm button holds the focus, so no link button takes the key first.
   fenster->set_focus(*ok);
+  // Return confirms, wherever the focus is: a link button clicked before (whose reader was closed since)
+  // must not take the key and open the reader again. The link buttons take no focus from a click.
+  erklaerung->set_focus_on_click(false);
+  impressum->set_focus_on_click(false);
+  auto tasten = Gtk::EventControllerKey::create();
+  tasten->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  tasten->signal_key_pressed().connect(
+      [](guint taste, guint, Gdk::ModifierType) {
+        if (taste != GDK_KEY_Return && taste != GDK_KEY_KP_Enter && taste != GDK_KEY_ISO_Enter) return false;
+        // After the key's handling: the window goes away in the confirm step.
+        plattform::aufHauptschleife(&verstanden);
+        return true;
+      },
+      false);
+  fenster->add_controller(tasten);
   return fenster;
 }
 

@@ -42,7 +42,11 @@ void Einrichten::dienstUmschalten() {
     melden("Lokaler Dienst an",
            "Nur auf diesem Rechner erreichbar unter " + adresse +
                ". Wege:\n\nGET  /v1/info\nPOST /v1/run   {\"program\": \"…\", \"shots\": 2048}\n"
-               "POST /v1/expectation   {\"program\": \"…\", \"pauli\": \"Z0 Z1\"}\n\nDazu /api/… wie auf " +
+               "POST /v1/expectation   {\"program\": \"…\", \"pauli\": \"Z0 Z1\"}\n\n"
+               "Ein Programm ist OpenQASM oder das Format des Profi-Fensters: „QUBITS n“ und eine Anweisung je "
+               "Zeile, ohne die Kopfzeile PHASENHOF_CORE_V1 der Bibliothek. Zum Beispiel:\n\n"
+               "curl -s -d '{\"program\": \"QUBITS 2\\nH 0\\nCX 0 1\\n\"}' " + adresse + "/v1/run\n\n"
+               "Dazu /api/… wie auf " +
                std::string(marke::seitenHost) +
                ". Anfragen aus Webseiten im Browser weist der Dienst ab. Er läuft, bis du ihn ausschaltest oder die "
                "App beendest.",

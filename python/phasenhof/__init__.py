@@ -38,7 +38,14 @@ class Ergebnis:
 
 
 def _befehl():
-    pfad = os.environ.get("PHASENHOF_CLI") or shutil.which("phasenhof")
+    pfad = os.environ.get("PHASENHOF_CLI")
+    if pfad:
+        if not (os.path.isfile(pfad) and os.access(pfad, os.X_OK)):
+            raise RuntimeError(
+                "PHASENHOF_CLI nennt %s, dort liegt aber kein ausführbares Programm „phasenhof“. Setze die "
+                "Variable auf das Programm oder entferne sie, dann sucht das Paket im Suchpfad." % pfad)
+        return pfad
+    pfad = shutil.which("phasenhof")
     if not pfad:
         raise RuntimeError(
             "Der Befehl „phasenhof“ ist nicht zu finden. Richte ihn in der App mit „Kommandozeile einrichten …“ "
@@ -50,10 +57,11 @@ def _ist_openqasm(name, text):
     return name.endswith(".qasm") or text.lstrip().startswith("OPENQASM")
 
 
-def run(program, shots=2048, seed=1):
+def run(program, shots=None, seed=None):
     """Rechnet ein Programm: einen Dateipfad oder den Programmtext selbst (OpenQASM oder das eigene Format).
 
-    ``shots`` und ``seed`` gelten für OpenQASM; ein Programm im eigenen Format nennt beide selbst.
+    ``shots`` (Vorgabe 2048) und ``seed`` (Vorgabe 1) gelten für OpenQASM; ein Programm im eigenen Format
+    nennt beide in seiner Kopfzeile, dort lehnt ``run`` sie ab.
     """
     program = os.fspath(program)
     if "\n" in program.strip():
@@ -66,11 +74,24 @@ def run(program, shots=2048, seed=1):
         except OSError as fehler:
             raise FileNotFoundError("Das Programm %s ist nicht zu lesen: %s" % (program, fehler.strerror)) from fehler
         eingabe = None
-    argumente = [_befehl(), "run", name]
+    befehl = _befehl()
+    argumente = [befehl, "run", name]
     if _ist_openqasm(name, text):
-        argumente += ["--shots", str(int(shots)), "--seed", str(int(seed))]
-    lauf = subprocess.run(argumente, input=eingabe, capture_output=True, text=True, encoding="utf-8",
-                          errors="replace", check=False)
+        argumente += ["--shots", str(int(2048 if shots is None else shots)),
+                      "--seed", str(int(1 if seed is None else seed))]
+    elif shots is not None or seed is not None:
+        raise ValueError(
+            "„shots“ und „seed“ gelten nur für OpenQASM. Ein Programm im eigenen Format nennt Schüsse und "
+            "Startwert in seiner Kopfzeile (PHASENHOF_CORE_V1 Qubits Schüsse Startwert …); ändere sie dort.")
+    try:
+        lauf = subprocess.run(argumente, input=eingabe, capture_output=True, text=True, encoding="utf-8",
+                              errors="replace", check=False)
+    except OSError as fehler:
+        raise RuntimeError("Der Befehl „phasenhof“ (%s) ließ sich nicht starten: %s" % (befehl, fehler.strerror)) \
+            from fehler
     if lauf.returncode != 0:
-        raise RuntimeError(lauf.stderr.strip() or "phasenhof endete mit Status %d" % lauf.returncode)
+        meldung = lauf.stderr.strip() or "phasenhof endete mit Status %d" % lauf.returncode
+        if meldung.startswith("phasenhof: "):
+            meldung = meldung[len("phasenhof: "):]
+        raise RuntimeError("Phasenhof konnte das Programm nicht rechnen: %s" % meldung)
     return Ergebnis(json.loads(lauf.stdout))

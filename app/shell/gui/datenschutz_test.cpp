@@ -88,6 +88,31 @@ TEST_F(DatenschutzTest, FreshConfigurationShowsTheGermanSheetAndReturnConfirms) 
   EXPECT_NE(inhalt.str().find("datenschutzHinweisBestaetigt=1"), std::string::npos);
 }
 
+// A link clicked with the mouse, its reader closed again: Return still confirms the notice and does not
+// bring the reader back.
+TEST_F(DatenschutzTest, ReturnConfirmsAfterTheReaderWasClosed) {
+  starten();
+  Gtk::Window* hinweis = Datenschutz::hinweisFenster();
+  ASSERT_NE(hinweis, nullptr);
+  ASSERT_TRUE(gui::warteBis([&] { return hinweis->get_mapped(); }));
+  ASSERT_TRUE(gui::fokus(*hinweis));
+  Gtk::Button* link = gui::knopf(*hinweis, "Datenschutzerklärung");
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*link));
+  ASSERT_TRUE(gui::warteBis([] { return Datenschutz::leseFenster() && Datenschutz::leseFenster()->get_visible(); }));
+  ASSERT_TRUE(gui::geladen(Datenschutz::leseWeb()));
+  Gtk::Window* leser = Datenschutz::leseFenster();
+  leser->close();
+  ASSERT_TRUE(gui::warteBis([&] { return !leser->get_visible(); }));
+  ASSERT_TRUE(gui::fokus(*hinweis));
+  gui::pumpen(200);
+  EXPECT_EQ(gui::ausfuehren("xdotool key Return"), 0);
+  ASSERT_TRUE(gui::warteBis([] { return Datenschutz::hinweisFenster() == nullptr; }, 10000));
+  EXPECT_EQ(gespeichert(), 1);
+  gui::pumpen(300);
+  EXPECT_FALSE(leser->get_visible());
+}
+
 TEST_F(DatenschutzTest, StoredValueDecidesAndOneSheetAtATime) {
   plattform::Vorgaben::global().setzeGanzzahl(kSchluessel, 1);
   starten();

@@ -70,6 +70,11 @@ TEST_F(DienstSchalter, OnWithPortAndCopyTextOffWithAlert14) {
   EXPECT_NE(text.find("\n\nDazu /api/… wie auf phasenhof.example. Anfragen aus Webseiten im Browser weist der Dienst "
                       "ab. Er läuft, bis du ihn ausschaltest oder die App beendest."),
             std::string::npos);
+  // The program format and an example that works as written.
+  EXPECT_NE(text.find("ohne die Kopfzeile PHASENHOF_CORE_V1 der Bibliothek. Zum Beispiel:\n\ncurl -s -d "
+                      "'{\"program\": \"QUBITS 2\\nH 0\\nCX 0 1\\n\"}' " + adresse + "/v1/run\n\n"),
+            std::string::npos)
+      << text;
   gui::klicken(gui::knopf(*an, "Befehl kopieren"));
   ASSERT_TRUE(gui::warteBis([&] { return gui::dialog("Lokaler Dienst an") == nullptr; }));
   EXPECT_EQ(zwischenablage(), "curl -s " + adresse + "/v1/info");

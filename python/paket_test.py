@@ -1,0 +1,87 @@
+"""The Python package `phasenhof` against a stand-in command and against the built one.
+
+    paket_test.py PHASENHOF TESTDATA    (the built command and the repository's testdata folder)"""
+
+import json
+import os
+import stat
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import phasenhof as ph  # noqa: E402
+
+BEFEHL, TESTDATA = sys.argv[1], sys.argv[2]
+del sys.argv[1:3]
+
+NATIV = "PHASENHOF_CORE_V1 2 2048 42 samples top 64\nH 0\nCX 0 1\n"
+QASM = 'OPENQASM 2.0;\ninclude "qelib1.inc";\nqreg q[2];\ncreg c[2];\nh q[0];\ncx q[0], q[1];\nmeasure q -> c;\n'
+
+
+class MitBefehl(unittest.TestCase):
+    def setUp(self):
+        self.ordner = tempfile.TemporaryDirectory()
+        self.alt = os.environ.get("PHASENHOF_CLI")
+
+    def tearDown(self):
+        if self.alt is None:
+            os.environ.pop("PHASENHOF_CLI", None)
+        else:
+            os.environ["PHASENHOF_CLI"] = self.alt
+        self.ordner.cleanup()
+
+    def attrappe(self):
+        """A stand-in command that notes its arguments and answers one count."""
+        pfad = os.path.join(self.ordner.name, "phasenhof")
+        self.notiz = os.path.join(self.ordner.name, "argumente.json")
+        with open(pfad, "w") as datei:
+            datei.write("#!%s\nimport json, sys\njson.dump(sys.argv[1:], open(%r, 'w'))\nprint('{\"counts\": {\"00\": 1}}')\n"
+                        % (sys.executable, self.notiz))
+        os.chmod(pfad, stat.S_IRWXU)
+        os.environ["PHASENHOF_CLI"] = pfad
+
+    def argumente(self):
+        with open(self.notiz) as datei:
+            return json.load(datei)
+
+    def test_shots_and_seed_go_with_openqasm_and_are_refused_for_native_programs(self):
+        self.attrappe()
+        ph.run(QASM, shots=100, seed=7)
+        self.assertEqual(self.argumente()[-4:], ["--shots", "100", "--seed", "7"])
+        ph.run(QASM)
+        self.assertEqual(self.argumente()[-4:], ["--shots", "2048", "--seed", "1"])
+        ph.run(NATIV)
+        self.assertNotIn("--shots", self.argumente())
+        for einstellung in ({"shots": 100}, {"seed": 3}, {"shots": 2048}):
+            with self.subTest(einstellung=einstellung):
+                with self.assertRaises(ValueError) as f:
+                    ph.run(NATIV, **einstellung)
+                self.assertIn("„shots“ und „seed“ gelten nur für OpenQASM", str(f.exception))
+
+    def test_a_wrong_command_variable_is_named_in_german(self):
+        leer = os.path.join(self.ordner.name, "leer")
+        open(leer, "w").close()
+        for pfad in (os.path.join(self.ordner.name, "fehlt"), leer, self.ordner.name):
+            with self.subTest(pfad=pfad):
+                os.environ["PHASENHOF_CLI"] = pfad
+                with self.assertRaises(RuntimeError) as f:
+                    ph.run(QASM)
+                self.assertIn("PHASENHOF_CLI nennt %s" % pfad, str(f.exception))
+
+    def test_the_commands_errors_keep_their_text_behind_a_german_lead(self):
+        os.environ["PHASENHOF_CLI"] = BEFEHL
+        with self.assertRaises(RuntimeError) as f:
+            ph.run(os.path.join(TESTDATA, "profi", "unbekanntes_gatter.qasm"))
+        text = str(f.exception)
+        self.assertTrue(text.startswith("Phasenhof konnte das Programm nicht rechnen: "), text)
+        self.assertNotIn("phasenhof: ", text)
+        self.assertGreater(len(text), len("Phasenhof konnte das Programm nicht rechnen: "))
+        counts = ph.run(os.path.join(TESTDATA, "profi", "bell.qasm"), shots=100).counts
+        self.assertEqual(sum(counts.values()), 100)
+        self.assertLessEqual(set(counts), {"00", "11"})
+        self.assertEqual(sum(ph.run(NATIV).counts.values()), 2048)
+
+
+if __name__ == "__main__":
+    unittest.main()
