@@ -9,7 +9,6 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,6 +38,7 @@ constexpr int kFaeden = 4;
 struct Ergebnis {
   int64_t fertig = 0;
   int64_t fehler = 0;
+  int64_t ohneAntwort = 0;  // of the errors: closed or reset before any reply byte
   std::vector<double> dauern;  // milliseconds
 };
 
@@ -61,14 +61,15 @@ Ergebnis last(uint16_t port, const std::string& anfrage, int anzahl, Uhr::time_p
   auto oeffnen = [&](size_t i) {
     Verbindung& c = v[i];
     c.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const int ja = 1;
-    setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &ja, sizeof ja);
     c.anfang = Uhr::now();
     c.gesendet = 0;
     c.antwort.clear();
     connect(c.fd, reinterpret_cast<const sockaddr*>(&ziel), sizeof ziel);
+    // On loopback the connection is usually up at once: the request goes out without waiting.
+    const ssize_t s = send(c.fd, anfrage.data(), anfrage.size(), MSG_NOSIGNAL);
+    if (s > 0) c.gesendet = static_cast<size_t>(s);
     epoll_event ev{};
-    ev.events = EPOLLOUT | EPOLLIN;
+    ev.events = c.gesendet == anfrage.size() ? EPOLLIN : EPOLLOUT | EPOLLIN;
     ev.data.u64 = i;
     epoll_ctl(ep, EPOLL_CTL_ADD, c.fd, &ev);
   };
@@ -87,8 +88,8 @@ Ergebnis last(uint16_t port, const std::string& anfrage, int anzahl, Uhr::time_p
       e.dauern.push_back(std::chrono::duration<double, std::milli>(jetzt - c.anfang).count());
     } else {
       ++e.fehler;
+      if (c.antwort.empty()) ++e.ohneAntwort;
     }
-    epoll_ctl(ep, EPOLL_CTL_DEL, c.fd, nullptr);
     close(c.fd);
     c.fd = -1;
     if (jetzt < ende) oeffnen(i);
@@ -186,6 +187,7 @@ void Last(benchmark::State& state, const std::string& methode, const std::string
       Ergebnis e = f.get();
       alle.fertig += e.fertig;
       alle.fehler += e.fehler;
+      alle.ohneAntwort += e.ohneAntwort;
       alle.dauern.insert(alle.dauern.end(), e.dauern.begin(), e.dauern.end());
     }
     const double dauer = std::chrono::duration<double>(Uhr::now() - anfang).count();
@@ -195,6 +197,7 @@ void Last(benchmark::State& state, const std::string& methode, const std::string
     };
     state.counters["anfragen_pro_s"] = static_cast<double>(alle.fertig) / dauer;
     state.counters["fehler"] = static_cast<double>(alle.fehler);
+    state.counters["ohne_antwort"] = static_cast<double>(alle.ohneAntwort);
     state.counters["p50_ms"] = quantil(0.5);
     state.counters["p99_ms"] = quantil(0.99);
     state.counters["last1"] = lastNachMinute();

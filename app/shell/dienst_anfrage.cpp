@@ -90,6 +90,7 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
   if (kopfLaenge_) {
     // Only the announced body is kept; bytes beyond it are ignored.
     const size_t fehlt = *kopfLaenge_ + koerperLaenge_ - puffer_.size();
+    if (teil.size() > fehlt) uebrig_ = true;
     anhaengen(teil.substr(0, fehlt));
     return puffer_.size() == *kopfLaenge_ + koerperLaenge_ ? pruefen(port) : stand_;
   }
@@ -148,6 +149,7 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
   }
   koerperLaenge_ = static_cast<size_t>(angesagt);
   if (puffer_.size() >= *kopfLaenge_ + koerperLaenge_) {
+    if (puffer_.size() > *kopfLaenge_ + koerperLaenge_) uebrig_ = true;
     puffer_.resize(*kopfLaenge_ + koerperLaenge_);
     return pruefen(port);
   }

@@ -45,6 +45,8 @@ class AnfrageLeser {
   size_t gepuffert() const { return puffer_.size(); }
   // The whole head (up to CR LF CR LF) has arrived.
   bool kopfFertig() const { return kopfLaenge_.has_value(); }
+  // Bytes beyond the request (its announced body) arrived and were ignored.
+  bool uebrig() const { return uebrig_; }
 
  private:
   void anhaengen(std::string_view teil);
@@ -58,6 +60,7 @@ class AnfrageLeser {
   std::optional<std::string> host_, origin_, secFetchSite_;
   std::string methode_, ziel_;
   bool ungueltig_ = false;              // fewer than two request-line parts, or a negative length
+  bool uebrig_ = false;
   Stand stand_ = Stand::mehr;
   std::pair<int, nlohmann::json> absage_;
   Anfrage anfrage_;

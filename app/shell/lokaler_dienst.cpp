@@ -75,9 +75,8 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
       if (!optionen_.sofort) optionen_.sofort = &dienst::sofort;
     }
     const int n = faedenFuer(optionen_.faeden);
-    const int lesen = std::max(1, (optionen_.hoechstensVerbindungen + n - 1) / n);
     try {
-      for (int i = 0; i < n; ++i) reaktoren_.push_back(std::make_unique<Reaktor>(*this, lesen));
+      for (int i = 0; i < n; ++i) reaktoren_.push_back(std::make_unique<Reaktor>(*this));
     } catch (...) {
       reaktoren_.clear();
       close(lauscher_);
@@ -117,7 +116,7 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
   // One I/O thread with its epoll set and its connections.
   class Reaktor {
    public:
-    Reaktor(Lauf& lauf, int lesenHoechstens) : lauf_(lauf), lesenHoechstens_(lesenHoechstens) {
+    explicit Reaktor(Lauf& lauf) : lauf_(lauf) {
       epoll_ = epoll_create1(EPOLL_CLOEXEC);
       wecker_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
       if (epoll_ < 0 || wecker_ < 0) {
@@ -177,6 +176,7 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
       size_t geschrieben = 0;
       size_t groesste = 0;  // the most bytes its buffer held
       uint32_t ereignisse = 0;
+      bool imSatz = false;  // in the epoll set
     };
     using Eintrag = std::unordered_map<uint64_t, Verbindung>::iterator;
 
@@ -204,20 +204,25 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
           antworten.swap(antworten_);
         }
         for (auto& [id, text] : antworten) {
-          --laufend_;
+          --laufendHier_;
+          lauf_.weniger(lauf_.laufende_);
           auto it = verbindungen_.find(id);
           if (it != verbindungen_.end() && it->second.phase == Phase::arbeiten) {
             it->second.antwort = std::move(text);
             beginneSchreiben(it);
           }
         }
-        while (laufend_ < lesenHoechstens_ && !wartend_.empty()) {
-          const uint64_t id = wartend_.front();
+        while (!wartend_.empty()) {
+          auto it = verbindungen_.find(wartend_.front());
+          if (it == verbindungen_.end() || it->second.phase != Phase::wartet) {
+            wartend_.pop_front();
+            continue;
+          }
+          if (!lauf_.nehmen(lauf_.laufende_)) break;
           wartend_.pop_front();
-          auto it = verbindungen_.find(id);
-          if (it != verbindungen_.end() && it->second.phase == Phase::wartet) uebergeben(it);
+          uebergeben(it);
         }
-        if (!lauschend_ && verbindungen_.empty() && laufend_ == 0) break;
+        if (!lauschend_ && verbindungen_.empty() && laufendHier_ == 0) break;
         if (lauschend_ && !annehmenAn_ && platzZumAnnehmen()) annehmenSchalten(true);
 
         int warten = -1;
@@ -274,7 +279,7 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
 
     bool platzZumAnnehmen() {
       if (annehmenAb_ != Uhr::time_point{}) return false;
-      if (lesende_ < lesenHoechstens_) return true;
+      if (lauf_.lesende_.load() < lauf_.optionen_.hoechstensVerbindungen) return true;
       // Full: a fresh connection may still take the place of one still waiting for its head.
       for (auto& [id, v] : verbindungen_) {
         if (v.phase == Phase::lesen && !v.leser.kopfFertig()) return true;
@@ -324,24 +329,19 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
           lauschen(false);
           return;
         }
-        if (lesende_ >= lesenHoechstens_) verdraengen();
+        if (!lauf_.nehmen(lauf_.lesende_)) {
+          verdraengen();
+          ++lauf_.lesende_;
+        }
         const uint64_t id = naechsteId_++;
         Verbindung v;
         v.fd = fd;
         v.angenommen = Uhr::now();
         v.frist = v.angenommen + std::min(optionenFrist(), lauf_.optionen_.kopfFrist);
         auto [it, neu] = verbindungen_.emplace(id, std::move(v));
-        ++lesende_;
         fristMerken(it->second.frist);
-        epoll_event e{};
-        e.events = EPOLLIN;
-        e.data.u64 = id;
-        it->second.ereignisse = EPOLLIN;
-        if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) {
-          schliessen(it);
-          continue;
-        }
-        // The request has often arrived with the connection already.
+        // The request has often arrived with the connection already: the connection joins the epoll set
+        // only when it has to wait.
         try {
           lesen(it, lesepuffer);
         } catch (const std::exception&) {
@@ -363,13 +363,19 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
       if (aeltester != verbindungen_.end()) schliessen(aeltester);
     }
 
-    void ereignisseSetzen(Eintrag it, uint32_t ereignisse) {
-      if (it->second.ereignisse == ereignisse) return;
+    // What the connection waits for; it joins the epoll set on its first wait. False when that failed
+    // (the caller closes it).
+    bool ereignisseSetzen(Eintrag it, uint32_t ereignisse) {
+      Verbindung& v = it->second;
+      if (v.imSatz && v.ereignisse == ereignisse) return true;
+      if (!v.imSatz && ereignisse == 0) return true;
       epoll_event e{};
       e.events = ereignisse;
       e.data.u64 = it->first;
-      epoll_ctl(epoll_, EPOLL_CTL_MOD, it->second.fd, &e);
-      it->second.ereignisse = ereignisse;
+      if (epoll_ctl(epoll_, v.imSatz ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, v.fd, &e) != 0) return false;
+      v.imSatz = true;
+      v.ereignisse = ereignisse;
+      return true;
     }
 
     void bedienen(Eintrag it, uint32_t ereignis, std::vector<char>& lesepuffer) {
@@ -401,7 +407,7 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
       Verbindung& v = it->second;
       const ssize_t n = recv(v.fd, lesepuffer.data(), lesepuffer.size(), 0);
       if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && ereignisseSetzen(it, EPOLLIN)) return;
         schliessen(it);
         return;
       }
@@ -418,17 +424,18 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
             v.frist = v.angenommen + optionenFrist();
             fristMerken(v.frist);
           }
+          if (!ereignisseSetzen(it, EPOLLIN)) schliessen(it);
           return;
         case Stand::schliessen:
           schliessen(it);
           return;
         case Stand::absage:
-          --lesende_;
+          lauf_.weniger(lauf_.lesende_);
           v.antwort = dienst::antwortText(v.leser.absage().first, v.leser.absage().second);
           beginneSchreiben(it);
           return;
         case Stand::fertig:
-          --lesende_;
+          lauf_.weniger(lauf_.lesende_);
           if (lauf_.optionen_.sofort) {
             const dienst::Anfrage& a = v.leser.anfrage();
             if (lauf_.optionen_.sofort(a.methode, a.pfad)) {
@@ -439,7 +446,7 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
           }
           v.phase = Phase::wartet;
           ereignisseSetzen(it, 0);
-          if (laufend_ < lesenHoechstens_) uebergeben(it);
+          if (lauf_.nehmen(lauf_.laufende_)) uebergeben(it);
           else wartend_.push_back(it->first);
           return;
       }
@@ -448,7 +455,7 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
     // The request goes to the pool; its reply comes back through `antworten`.
     void uebergeben(Eintrag it) {
       it->second.phase = Phase::arbeiten;
-      ++laufend_;
+      ++laufendHier_;
       std::weak_ptr<Lauf> schwach = lauf_.weak_from_this();
       Reaktor* selbst = this;
       plattform::imHintergrund([schwach, selbst, id = it->first, wege = lauf_.optionen_.wege,
@@ -474,10 +481,7 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
                                MSG_NOSIGNAL);
         if (n < 0) {
           if (errno == EINTR) continue;
-          if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            ereignisseSetzen(it, EPOLLOUT);
-            return;
-          }
+          if ((errno == EAGAIN || errno == EWOULDBLOCK) && ereignisseSetzen(it, EPOLLOUT)) return;
           schliessen(it);
           return;
         }
@@ -485,19 +489,25 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
         v.frist = Uhr::now() + optionenFrist();
       }
       std::string().swap(v.antwort);
+      // Everything the peer sent was read: closing sends the end at once. Otherwise its unread bytes
+      // would turn the close into a reset that could swallow the reply, so the peer gets a while to close
+      // its end first, and what it still sends is read and dropped.
+      if (v.leser.stand() == dienst::AnfrageLeser::Stand::fertig && !v.leser.uebrig()) {
+        schliessen(it);
+        return;
+      }
       shutdown(v.fd, SHUT_WR);
       v.phase = Phase::auslaufen;
       v.frist = Uhr::now() + std::min<std::chrono::milliseconds>(kAuslaufen, optionenFrist());
       fristMerken(v.frist);
-      ereignisseSetzen(it, EPOLLIN);
+      if (!ereignisseSetzen(it, EPOLLIN)) schliessen(it);
     }
 
     void schliessen(Eintrag it) {
       Verbindung& v = it->second;
-      if (v.phase == Phase::lesen) --lesende_;
+      if (v.phase == Phase::lesen) lauf_.weniger(lauf_.lesende_);
       const bool gross = v.groesste >= kGrosserPuffer;
-      epoll_ctl(epoll_, EPOLL_CTL_DEL, v.fd, nullptr);
-      close(v.fd);
+      close(v.fd);  // also takes it out of the epoll set: no descriptor of it was duplicated
       verbindungen_.erase(it);
       if (gross) malloc_trim(0);
     }
@@ -521,7 +531,6 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
     }
 
     Lauf& lauf_;
-    const int lesenHoechstens_;
     int epoll_ = -1;
     int wecker_ = -1;
     std::thread faden_;
@@ -534,8 +543,7 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
     std::unordered_map<uint64_t, Verbindung> verbindungen_;
     std::deque<uint64_t> wartend_;  // complete requests waiting for a free place among the answered ones
     uint64_t naechsteId_ = 2;       // 0 and 1 name the wake-up descriptor and the listener
-    int lesende_ = 0;
-    int laufend_ = 0;               // requests on the pool whose reply has not come back
+    int laufendHier_ = 0;           // requests of this thread on the pool whose reply has not come back
     bool lauschend_ = false;
     bool annehmenAn_ = false;
     Uhr::time_point annehmenAb_{};  // after running out of descriptors: no accepting until then
@@ -552,6 +560,21 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
       ergebnis = {500, {{"error", "Unerwarteter Fehler."}}};
     }
     return dienst::antwortText(ergebnis.first, ergebnis.second);
+  }
+
+  // A place among the readers or the answered requests of all threads, if one is free.
+  bool nehmen(std::atomic<int>& zahl) {
+    int n = zahl.load();
+    while (n < optionen_.hoechstensVerbindungen) {
+      if (zahl.compare_exchange_weak(n, n + 1)) return true;
+    }
+    return false;
+  }
+  // Gives a place back; a thread that found none waits for this.
+  void weniger(std::atomic<int>& zahl) {
+    if (zahl.fetch_sub(1) == optionen_.hoechstensVerbindungen) {
+      for (auto& r : reaktoren_) r->wecken();
+    }
   }
 
   void melden(std::function<void()> arbeit) {
@@ -578,6 +601,8 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
   std::atomic<bool> ende_{false};
   std::atomic<bool> ausgefallenGemeldet_{false};
   std::atomic<int> beendet_{0};
+  std::atomic<int> lesende_{0};   // connections reading their request, all threads together
+  std::atomic<int> laufende_{0};  // requests being answered on the pool, all threads together
 };
 
 LokalerDienst& LokalerDienst::shared() {
