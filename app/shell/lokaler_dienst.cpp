@@ -32,6 +32,9 @@ constexpr size_t kLeseHoechstens = 1'048'576;
 constexpr std::chrono::milliseconds kAuslaufen{2000};
 // A buffer this large is given back to the system once its connection is gone.
 constexpr size_t kGrosserPuffer = 1 << 20;
+// A reader waiting this long for its head may lose its place to a fresh connection; a younger one is most
+// likely a client between connecting and sending.
+constexpr std::chrono::milliseconds kVerdraengenAb{50};
 // Connections one I/O thread takes from the backlog per wake-up, so that the others get theirs.
 constexpr int kAnnehmenJeRunde = 16;
 
@@ -280,11 +283,23 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
     bool platzZumAnnehmen() {
       if (annehmenAb_ != Uhr::time_point{}) return false;
       if (lauf_.lesende_.load() < lauf_.optionen_.hoechstensVerbindungen) return true;
-      // Full: a fresh connection may still take the place of one still waiting for its head.
-      for (auto& [id, v] : verbindungen_) {
-        if (v.phase == Phase::lesen && !v.leser.kopfFertig()) return true;
+      return verdraengbar() != verbindungen_.end();
+    }
+
+    // Full: a fresh connection may take the place of the reader that has waited longest for its head, once
+    // it has waited a little; until then the loop wakes when it will have.
+    Eintrag verdraengbar() {
+      Eintrag aeltester = verbindungen_.end();
+      for (auto it = verbindungen_.begin(); it != verbindungen_.end(); ++it) {
+        const Verbindung& v = it->second;
+        if (v.phase != Phase::lesen || v.leser.kopfFertig()) continue;
+        if (aeltester == verbindungen_.end() || v.angenommen < aeltester->second.angenommen) aeltester = it;
       }
-      return false;
+      if (aeltester == verbindungen_.end()) return aeltester;
+      const Uhr::time_point ab = aeltester->second.angenommen + kVerdraengenAb;
+      if (Uhr::now() >= ab) return aeltester;
+      fristMerken(ab);
+      return verbindungen_.end();
     }
 
     // Whether this thread still takes connections at all (not after a stop or a failure).
@@ -330,7 +345,8 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
           return;
         }
         if (!lauf_.nehmen(lauf_.lesende_)) {
-          verdraengen();
+          // platzZumAnnehmen found one to make room.
+          if (Eintrag weg = verdraengbar(); weg != verbindungen_.end()) schliessen(weg);
           ++lauf_.lesende_;
         }
         const uint64_t id = naechsteId_++;
@@ -351,17 +367,6 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
     }
 
     std::chrono::milliseconds optionenFrist() const { return lauf_.optionen_.frist; }
-
-    // Closes the reader that has waited longest for its head, to make room for a fresh connection.
-    void verdraengen() {
-      Eintrag aeltester = verbindungen_.end();
-      for (auto it = verbindungen_.begin(); it != verbindungen_.end(); ++it) {
-        const Verbindung& v = it->second;
-        if (v.phase != Phase::lesen || v.leser.kopfFertig()) continue;
-        if (aeltester == verbindungen_.end() || v.angenommen < aeltester->second.angenommen) aeltester = it;
-      }
-      if (aeltester != verbindungen_.end()) schliessen(aeltester);
-    }
 
     // What the connection waits for; it joins the epoll set on its first wait. False when that failed
     // (the caller closes it).

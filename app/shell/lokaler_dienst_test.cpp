@@ -460,6 +460,7 @@ TEST_F(DienstTest, LimitsPerPhase) {
   std::vector<std::future<testnetz::Antwort>> wartende;
   for (int i = 0; i < 4; ++i) {
     wartende.push_back(std::async(std::launch::async, [p] { return testnetz::fragen(p, testnetz::anfrage("GET", "/warte", p)); }));
+    std::this_thread::sleep_for(100ms);  // one reader at a time
   }
   for (int i = 0; i < 500 && aufrufe.load() < 2; ++i) std::this_thread::sleep_for(2ms);
   std::this_thread::sleep_for(300ms);

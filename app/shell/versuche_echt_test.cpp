@@ -173,7 +173,7 @@ class DienstSchliessen : public ::testing::Environment {
   Werkstatt& w = Werkstatt::shared();
   json andere;
   // Far more rounds than the best count, so the run is certainly still going when the service closes.
-  std::thread profi([&] { andere = Kern::rechnen("PHASENHOF_CORE_V1 24 2048 42 grover 4711 200000\n\n"); });
+  std::thread profi([&] { andere = Kern::rechnen("PHASENHOF_CORE_V1 24 2048 42 grover 4711 80000\n\n"); });
   for (int i = 0; i < 48000 && Kern::fortschritt() <= 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (Kern::fortschritt() <= 0) std::_Exit(2);
   auto einreichen = [&](const char* schluessel) {
@@ -243,24 +243,33 @@ TEST(WerkstattEcht, CancelStopsALargeLockSearch) {
 
 namespace {
 
-// The cancel signal belongs to no caller: cancelling a job while another caller's run holds the library
-// (as a Pro-window run would) stops that run, which then reports "Cancelled".
-TEST(WerkstattEcht, CancelOfAJobStopsWhateverRunHoldsTheLibrary) {
+// A cancel belongs to its job: cancelling a job that waits while another caller's run holds the library (as a
+// Pro-window run would) leaves that run alone, and the job never starts.
+TEST(WerkstattEcht, CancelOfAWaitingJobLeavesTheRunThatHoldsTheLibrary) {
   Werkstatt& w = Werkstatt::shared();
   for (int i = 0; i < 48000 && w.antwort("GET", "/api/status", std::nullopt).second["busy"] == true; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a job of another test may still end
+  // A run without instructions leaves the progress at 0, so a rise shows that the other run has begun.
+  Kern::rechnen("PHASENHOF_CORE_V1 1 1 1 samples\n");
   json andere;
-  std::thread profi([&] { andere = Kern::rechnen("PHASENHOF_CORE_V1 27 2048 42 grover 4711 9099\n\n"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // A second or more of rounds (far more than the best count).
+  std::thread profi([&] { andere = Kern::rechnen("PHASENHOF_CORE_V1 24 2048 42 grover 4711 8000\n\n"); });
+  for (int i = 0; i < 48000 && Kern::fortschritt() <= 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   json koerper = {{"request", {{"preset", "bell"}}}, {"clientKey", "geteilt"}};
   auto [status, auftrag] = w.antwort("POST", "/api/run", koerper.dump());
   EXPECT_EQ(status, 202) << auftrag.dump();
-  if (status == 202) EXPECT_EQ(w.antwort("POST", "/api/cancel", json{{"id", auftrag["id"]}}.dump()).first, 200);
-  else Kern::abbrechen();
+  if (status == 202) {
+    EXPECT_EQ(w.antwort("POST", "/api/cancel", json{{"id", auftrag["id"]}}.dump()).first, 200);
+  }
+  EXPECT_LT(Kern::fortschritt(), 1.0) << "the other run ended before the cancel";
   profi.join();
+  EXPECT_FALSE(andere.contains("error")) << andere.dump().substr(0, 200);
   if (status != 202) return;
-  EXPECT_EQ(andere.value("error", ""), "Cancelled") << andere.dump().substr(0, 200);
-  EXPECT_EQ(w.antwort("GET", "/api/jobs/" + auftrag["id"].get<std::string>(), std::nullopt).second["status"], "cancelled");
+  for (int i = 0; i < 48000 && w.antwort("GET", "/api/status", std::nullopt).second["busy"] == true; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const json danach = w.antwort("GET", "/api/jobs/" + auftrag["id"].get<std::string>(), std::nullopt).second;
+  EXPECT_EQ(danach["status"], "cancelled");
+  EXPECT_FALSE(danach.contains("value"));
 }
 
 }  // namespace
