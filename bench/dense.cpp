@@ -1,9 +1,12 @@
 // Gate passes over a 24-qubit state against a plain parallel copy of a buffer of the same size, and the
-// blocked engine against the same copy. Bytes are those of the state read plus those written.
+// blocked engine against the same copy; gate passes over 26- and 28-qubit states against an in-place pass
+// over the same state (the memory's limit for a gate). Bytes are those of the state read plus those
+// written.
 #include <benchmark/benchmark.h>
 
 #include "dense_main.h"
 
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <random>
@@ -167,6 +170,48 @@ void BM_SwapBitsLow(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * 2 * state_bytes()));
 }
 
+// One state of 26 or 28 qubits at a time (1 or 4 GiB), kept while the benchmarks of its width run.
+ph::State& wide_state(int qubits) {
+  static ph::State s(0);
+  if (s.n != qubits || s.amps.data == nullptr) {
+    s = ph::State(qubits);
+    s.materialize();
+    const double v = 1.0 / std::sqrt(static_cast<double>(s.size()));
+    ph::run_threads = all_threads();
+    ph::cplx* a = s.amps.data;
+    ph::parallel(s.size(), [a, v](unsigned long long b, unsigned long long e) {
+      for (unsigned long long i = b; i < e; ++i) a[i] = ph::cplx(v, 0.0);
+    });
+  }
+  return s;
+}
+
+// The in-place limit: every double of the state read, scaled and written back, in the pool's parts.
+// Arg: qubits. All threads.
+void BM_WideInPlace(benchmark::State& st) {
+  ph::State& s = wide_state(static_cast<int>(st.range(0)));
+  ph::run_threads = all_threads();
+  double* d = reinterpret_cast<double*>(s.amps.data);
+  for (auto _ : st) {
+    ph::parallel(2 * s.size(), [d](unsigned long long b, unsigned long long e) {
+      for (unsigned long long i = b; i < e; ++i) d[i] = 0.5 * d[i] + 1e-300;
+    });
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * 2 * s.size() * sizeof(ph::cplx)));
+}
+
+// A one-qubit gate pass over the wide state. Args: qubits, target. All threads.
+void BM_WideGatePass(benchmark::State& st) {
+  ph::State& s = wide_state(static_cast<int>(st.range(0)));
+  ph::run_threads = all_threads();
+  std::mt19937_64 rng(1);
+  const ph::Op op = random_gate(static_cast<int>(st.range(1)), rng);
+  for (auto _ : st) s.full(op);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * 2 * s.size() * sizeof(ph::cplx)));
+  st.SetLabel(ph::isa_name(ph::active_isa()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_SwapBits)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -184,5 +229,11 @@ BENCHMARK(BM_BlockedLayersAsRun)
     ->ArgNames({"merged", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Interleaved per width: the in-place limit, then passes on a low and a high target.
+BENCHMARK(BM_WideInPlace)->Arg(26)->ArgName("qubits")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WideGatePass)->Args({26, 0})->Args({26, 25})->ArgNames({"qubits", "target"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WideInPlace)->Arg(28)->ArgName("qubits")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WideGatePass)->Args({28, 0})->Args({28, 27})->ArgNames({"qubits", "target"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) { return dense_bench_main(argc, argv); }

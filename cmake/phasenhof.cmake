@@ -26,6 +26,11 @@ function(ph_test)
   if(T_LABELS)
     list(APPEND _props LABELS "${T_LABELS}")
   endif()
+  # A folder may name a resource lock for one test program (set(PH_TEST_LOCK_<name> <lock>) before the
+  # program is made): its cases then never run at the same time as other cases holding that lock.
+  if(DEFINED PH_TEST_LOCK_${T_NAME})
+    list(APPEND _props RESOURCE_LOCK "${PH_TEST_LOCK_${T_NAME}}")
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
 endfunction()
 

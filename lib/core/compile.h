@@ -39,8 +39,8 @@ std::vector<Op> prepare_static(std::vector<Op> ops, int n, bool keep_diagonals, 
 // `bits` (else std::logic_error, before any table is built). bits above 59: std::length_error.
 void merge_diagonals(std::vector<Op>& ops, int bits, size_t min_stretch = 2);
 
-// Whether the graphics card can take a dense state of n qubits in the layout the gates allow:
-// `fits(n, real, unitary)` is the graphics state's memory test. False below 25 qubits.
+// Whether no engine can take a dense state of n qubits in the layout the gates allow: `fits(n, real,
+// unitary)` is the engines' memory test (the processor's, the graphics state's). False below 25 qubits.
 using GpuFits = std::function<bool(int n, bool real, bool unitary)>;
 bool dense_blocked(int n, const std::vector<Gate>& gates, const GpuFits& fits);
 

@@ -1,6 +1,7 @@
 #include "core/state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -11,11 +12,20 @@
 #include "core/blocked.h"
 #include "core/compensated.h"
 #include "core/kernel.h"
+#include "core/run_state.h"
 #include "core/workers.h"
 
 namespace ph {
 
 namespace {
+
+// A pool part of a long pass looks at the cancel byte every 64 steps and stops once it is set; the pass
+// then throws "Cancelled", so a half-done pass never passes for a finished one.
+bool cancel_seen(unsigned long long step, std::atomic<bool>& stopped) {
+  if ((step & 63) != 0 || cancel_flag.load(std::memory_order_relaxed) == 0) return false;
+  stopped.store(true, std::memory_order_relaxed);
+  return true;
+}
 
 // |a|^2, where an infinite part counts +infinity even next to a NaN.
 inline double weight(const cplx& a) {
@@ -105,9 +115,17 @@ void State::blocked(const std::vector<Op>& ops, unsigned long first, unsigned lo
   check_block_run(ops, first, last, bits);
   cplx* data = amps.data;
   const unsigned long long blocks = 1ULL << (n - bits);
+  // A run over a wide state takes seconds: each part looks at the cancel byte between slices of 8 MiB and
+  // leaves the rest undone once it is set; the run then ends as cancelled, never as a half-applied success.
+  const unsigned long long slice = std::max<unsigned long long>(1, (1ULL << 19) >> bits);
+  std::atomic<bool> stopped{false};
   chunks(blocks, blocked_parts(n, bits), [&](int, unsigned long long b, unsigned long long e) {
-    blocked_body(data, bits, ops, first, last, b, e);
+    for (unsigned long long s = b; s < e; s += slice) {
+      if (cancel_seen(0, stopped)) return;
+      blocked_body(data, bits, ops, first, last, s, std::min(e, s + slice));
+    }
   });
+  if (stopped.load()) throw std::runtime_error("Cancelled");
 }
 
 void State::flip(int q) {
@@ -275,12 +293,15 @@ void State::swap_in_place(const std::vector<std::pair<int, int>>& pairs, uint64_
     // Runs of 2^low amplitudes (at least 1 KiB) move whole: run r trades places with run source(r).
     const unsigned long long run = 1ULL << low;
     const unsigned long long runs = size() >> low;
+    std::atomic<bool> stopped{false};
     chunks(runs, runs >= 16 ? run_threads : 1, [&, a, run](int, unsigned long long b, unsigned long long e) {
       for (unsigned long long r = b; r < e; ++r) {
+        if (cancel_seen(r - b, stopped)) return;
         const unsigned long long s = source(r << low) >> low;
         if (s > r) std::swap_ranges(a + (r << low), a + (r << low) + run, a + (s << low));
       }
     });
+    if (stopped.load()) throw std::runtime_error("Cancelled");
     return;
   }
   // Some pair has a position below c: the tile of an index is every index that differs from it only in
@@ -310,6 +331,7 @@ void State::swap_in_place(const std::vector<std::pair<int, int>>& pairs, uint64_
   const int parts = outer >= 16 ? run_threads : 1;
   const unsigned long long* uo = unit_off.data();
   const unsigned long long* fr = from.data();
+  std::atomic<bool> stopped{false};
   chunks(outer, parts, [&, a, uo, fr, units, stretch, tile](int, unsigned long long b, unsigned long long e) {
     // The thread's working copy of the blocked engine holds both tiles: its pages are in use already,
     // where a fresh buffer per call would cost a page fault every 4 KiB.
@@ -328,6 +350,7 @@ void State::swap_in_place(const std::vector<std::pair<int, int>>& pairs, uint64_
       }
     };
     for (unsigned long long r = b; r < e; ++r) {
+      if (cancel_seen(r - b, stopped)) return;
       const unsigned long long base = deposit(r, outer_bits);
       const unsigned long long other = source(base);
       if (other < base) continue;  // done with its partner
@@ -341,6 +364,7 @@ void State::swap_in_place(const std::vector<std::pair<int, int>>& pairs, uint64_
       }
     }
   });
+  if (stopped.load()) throw std::runtime_error("Cancelled");
 }
 
 void State::swap_through_scratch(const std::vector<std::pair<int, int>>& pairs) {

@@ -48,12 +48,14 @@ struct State {
 
   // Exchanges bit positions pair by pair, in list order. Pairs with no position in common (the permutations
   // of a blocked run) are exchanged in place; others go through the scratch buffer. A position outside
-  // the state: std::logic_error, nothing changed.
+  // the state: std::logic_error, nothing changed. A cancel seen during an in-place exchange leaves the
+  // state garbled and throws the runtime error "Cancelled".
   void swap_bits(const std::vector<std::pair<int, int>>& pairs);
 
   // Applies the unitary operations ops[first, last) block by block: each block of 2^bits consecutive
   // amplitudes is loaded once, takes every operation, and is stored once. Every position the operations
-  // name must lie below bits; a kind 5 table must hold 2 * 2^bits doubles.
+  // name must lie below bits; a kind 5 table must hold 2 * 2^bits doubles. A cancel seen during the run
+  // leaves it partly applied and throws the runtime error "Cancelled".
   void blocked(const std::vector<Op>& ops, unsigned long first, unsigned long last, int bits);
 
   unsigned long long size() const { return 1ULL << n; }

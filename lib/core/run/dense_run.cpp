@@ -11,6 +11,8 @@
 #include "core/processor_run.h"
 #include "core/result_json.h"
 #include "core/run/dense_sampling.h"
+#include "core/run/processor_memory.h"
+#include "core/run/work_estimate.h"
 #include "core/run_state.h"
 #include "core/settings.h"
 #include "core/sparse.h"
@@ -35,11 +37,13 @@ void check_total(double total, const char* message) {
 // Device choice of a static group: true when the group would go to the graphics card. A candidate must
 // pass both the memory test and, with device=auto, the work test; the work test comes first because it
 // costs nothing, while the memory test starts the OpenCL layer (a fraction of a second and tens of MiB).
-bool wants_gpu(int w, const std::vector<Op>& ops, const RunContext& ctx) {
+// A group wider than the processor's usual states goes to the device when the device holds it; otherwise
+// the processor takes it if its memory does.
+bool wants_gpu(int w, const std::vector<Op>& ops, const GroupTask& task, const RunContext& ctx) {
   const Device device = ctx.header.device;
   if (ctx.dynamic || ctx.output() == Output::kState || device == Device::kCpu) return false;
   if (!(w > 15 || (w > 10 && device == Device::kGpu))) return false;
-  if (w > kMaxDenseQubits) return true;
+  if (w > kMaxDenseQubits) return !dense_blocked(w, task.gates, device_fits(ctx.precision()));
   if (device == Device::kAuto && !env_present("PH_KURZ_AUS")) {
     double weight = 0;
     for (const Op& op : ops) {
@@ -196,10 +200,8 @@ void run_on_device(int w, const std::vector<Op>& ops, std::vector<uint8_t>& appl
 
 }  // namespace
 
-bool dense_over_budget(int w, size_t operations, bool dynamic, int shots) {
-  const double trajectories = dynamic ? shots : 1;
-  const double work = trajectories * static_cast<double>(std::max<size_t>(1, operations)) * std::ldexp(1.0, w);
-  return work > (dynamic ? 1e8 : 2e10);
+GpuFits device_fits(Precision precision) {
+  return [precision](int n, bool real, bool unitary) { return gpu_state().fits(n, real, unitary, precision); };
 }
 
 namespace {
@@ -220,7 +222,10 @@ void run_trajectories(int w, const std::vector<Op>& ops, const RunContext& ctx, 
       state.amps.data[0] = 1.0;
     }
     std::fill(bits.begin(), bits.end(), 0);
-    for (const Op& op : ops) state.dynamic_op(op, bits, ctx.rng);
+    for (const Op& op : ops) {
+      poll_cancel();  // one trajectory of a wide state may take seconds
+      state.dynamic_op(op, bits, ctx.rng);
+    }
     const double norm = state.norm();
     check_total(norm, "State norm drift");
     norm_error = std::max(norm_error, std::fabs(norm - 1.0));
@@ -298,10 +303,15 @@ RegisterResult run_dense(const GroupTask& task, const RunContext& ctx) {
   ops.reserve(task.gates.size());
   for (const Gate& g : task.gates) ops.push_back(compile(g));
 
-  // Device and limits.
-  const bool gpu = wants_gpu(w, ops, ctx);
-  if (w > kMaxDenseQubits && !gpu) fail("Programs with measurements or noise are limited to 24 qubits");
-  if (!gpu && dense_over_budget(w, ops.size(), ctx.dynamic, ctx.shots())) fail("Work budget exceeded");
+  // Device and limits. Past 24 qubits the processor takes static groups only: a trajectory per shot or
+  // a state text of that width is beyond any sensible time or answer size.
+  const bool gpu = wants_gpu(w, ops, task, ctx);
+  if (!gpu) {
+    if (w > kMaxDenseQubits && (ctx.dynamic || ctx.output() == Output::kState))
+      fail("Programs with measurements or noise are limited to 24 qubits");
+    if (w >= 20 && !processor_holds(w, ctx.shots(), ops.size())) fail("Not enough memory for the state");
+    if (dense_over_limit(w, ops.size(), ctx.dynamic, ctx.shots(), ctx.threads)) fail("Work budget exceeded");
+  }
   run_threads = w < 18 ? 1 : ctx.threads;
 
   // The pass sequence of a static group.

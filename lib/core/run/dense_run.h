@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/compile.h"
 #include "core/run/group_runner.h"
 
 namespace ph {
 
 RegisterResult run_dense(const GroupTask& task, const RunContext& ctx);
 
-// True when the processor's work budget refuses a dense run of w qubits with `operations` operations
-// ("Work budget exceeded"): trajectories (the shots of a dynamic program) x operations x 2^w.
-bool dense_over_budget(int w, size_t operations, bool dynamic, int shots);
+// The graphics device's memory test for a dense state in the given precision (false without a device).
+GpuFits device_fits(Precision precision);
 
 }  // namespace ph

@@ -110,11 +110,11 @@ TEST(DenseRun, SortedDrawsKeepShotOrderForTies) {
 
 TEST(DenseRun, Refusals) {
   // A dynamic group of 25 qubits cannot run on the processor.
-  std::string t = "PHASENHOF_CORE_V1 25 10 1 samples\nM 0 0\n";
-  EXPECT_NE(std::string(ph_rechnen(t.data(), t.size())).find("\"error\""), std::string::npos);
-  EXPECT_EQ(run("PHASENHOF_CORE_V1 24 2 1 samples\nH 0\nCX 0 23\nM 0 0")["error"], "Work budget exceeded");
-  const json j = run("PHASENHOF_CORE_V1 20 2 1 samples\nH 0\nCX 0 19\nM 0 0");
-  EXPECT_EQ(j["trajectories"], 2);
+  EXPECT_EQ(run("PHASENHOF_CORE_V1 25 10 1 samples\nM 0 0\n")["error"], "Programs with measurements or noise are limited to 24 qubits");
+  // Two trajectories of 24 qubits are a fraction of a second: no fixed product of shots, operations and
+  // amplitudes refuses them.
+  const json j = run("PHASENHOF_CORE_V1 24 2 1 samples\nH 0\nCX 0 23\nM 0 0");
+  EXPECT_EQ(j["trajectories"], 2) << j.dump();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error_json.h"
+#include "core/run/processor_memory.h"
 #include "core/run/runner.h"
 #include "core/run_state.h"
 #include "core/settings.h"
@@ -55,7 +56,7 @@ std::string capabilities(bool ask_device = true) {
   j += ",\"max_width\":";
   ph::append_int(j, ph::kMaxQubits);
   j += ",\"cpu_dense_qubits\":";
-  ph::append_int(j, ph::kMaxDenseQubits);
+  ph::append_int(j, ph::processor_dense_qubits());
   j += ",\"threads\":";
   ph::append_int(j, ph::start_threads);
   j += usable ? ",\"gpu\":true" : ",\"gpu\":false";

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/error_json.h"
+#include "core/run/processor_memory.h"
 
 namespace {
 
@@ -57,10 +58,21 @@ TEST(Exports, ErrorTextIsSanitised) {
 TEST(Exports, VersionAndCapabilities) {
   EXPECT_STREQ(ph_version(), "phasenhof-core 0.9.0-beta (2026-11-17)");
   start();
-  EXPECT_STREQ(ph_faehigkeiten(),
-               "{\"version\":\"phasenhof-core 0.9.0-beta (2026-11-17)\",\"max_shots\":1048576,\"max_width\":60,"
-               "\"cpu_dense_qubits\":24,\"threads\":4,\"gpu\":false,\"precisions\":[\"exact\",\"single\"],"
-               "\"formats\":[\"phasenhof\",\"openqasm2\",\"openqasm3-subset\"]}");
+  const std::string text = ph_faehigkeiten();
+  // The processor's width follows this machine's memory: the widest state the dense step accepts.
+  const int cpu = nlohmann::json::parse(text)["cpu_dense_qubits"].get<int>();
+  EXPECT_GE(cpu, 24);
+  EXPECT_LE(cpu, 34);
+  if (cpu > 24) {
+    EXPECT_TRUE(ph::processor_holds(cpu, 0, 0));
+  }
+  if (cpu < 34) {
+    EXPECT_FALSE(ph::processor_holds(cpu + 1, 0, 0));
+  }
+  EXPECT_EQ(text, "{\"version\":\"phasenhof-core 0.9.0-beta (2026-11-17)\",\"max_shots\":1048576,\"max_width\":60,"
+                  "\"cpu_dense_qubits\":" + std::to_string(cpu) +
+                  ",\"threads\":4,\"gpu\":false,\"precisions\":[\"exact\",\"single\"],"
+                  "\"formats\":[\"phasenhof\",\"openqasm2\",\"openqasm3-subset\"]}");
   EXPECT_EQ(ph_fortschritt(), 0.0);
 }
 

@@ -1,5 +1,6 @@
 #include "core/run/group_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -11,6 +12,7 @@
 #include "core/compile.h"
 #include "core/run/dense_run.h"
 #include "core/run/frame_inputs.h"
+#include "core/run/processor_memory.h"
 #include "core/result_json.h"
 #include "core/settings.h"
 #include "core/workers.h"
@@ -40,8 +42,20 @@ bool mps_gate(const Gate& g) {
   return g.cond_bit < 0 && !g.wires.empty() && g.wires.size() <= 3 && is_unitary_code(g.code());
 }
 
-GpuFits device_fits(Precision precision) {
-  return [precision](int n, bool real, bool unitary) { return gpu_state().fits(n, real, unitary, precision); };
+// The memory test of the dense step's engines for a state of n qubits: the processor's memory, else the
+// graphics device's (not asked with device=cpu). The processor comes first, so that a group it holds
+// never starts the OpenCL layer.
+GpuFits dense_fits(const std::vector<Gate>& gates, const RunContext& ctx) {
+  return [&gates, &ctx](int n, bool real, bool unitary) {
+    if (processor_holds(n, ctx.shots(), gates.size())) return true;
+    return ctx.device() != Device::kCpu && device_fits(ctx.precision())(n, real, unitary);
+  };
+}
+
+// Dense work (operations x amplitudes) that the tableau or the frame does far faster when they can take
+// the group.
+bool heavy_dense_work(int w, size_t operations) {
+  return static_cast<double>(std::max<size_t>(operations, 1)) * std::ldexp(1.0, w) > 2e10;
 }
 
 // The split step: false when the group has no cut (the choice then goes on).
@@ -189,7 +203,7 @@ RegisterResult run_group(const GroupTask& task, const RunContext& ctx) {
   // 2. Frame estimate, made once; 3. the frame at once when it is cheap (or asked for first).
   FrameEstimate frame;
   const bool frame_fits = s.rahmen && is_static && not_state && all_of_gates(gates, clifford_or_rotation);
-  const GpuFits fits = device_fits(ctx.precision());
+  const GpuFits fits = dense_fits(gates, ctx);
   if (frame_fits && wide) frame = frame_estimate(w, gates, ctx.output(), ctx.shots(), fits);
   auto run_the_frame = [&] { return run_frame(task, ctx, frame); };
   if (frame.usable && (frame.estimate <= s.rahmen_fast_s || s.rahmen_first)) return run_the_frame();
@@ -231,9 +245,9 @@ RegisterResult run_group(const GroupTask& task, const RunContext& ctx) {
     if (3 * frame.estimate < dense) return run_the_frame();
   }
 
-  // A group narrower than the stabilizer and frame steps take that the processor's work budget refuses
-  // goes to them after all, as a wider group would; the refusal stays when neither can take it.
-  if (is_static && not_state && !wide && dense_over_budget(w, gates.size(), false, ctx.shots())) {
+  // A group narrower than the stabilizer and frame steps take with heavy dense work goes to them after
+  // all, as a wider group would; the dense step keeps it when neither can take it.
+  if (is_static && not_state && !wide && heavy_dense_work(w, gates.size())) {
     if (all_of_gates(gates, cl::is_clifford))
       return cl::run_stabilizer(task, ctx);
     if (frame_fits) {
@@ -244,8 +258,17 @@ RegisterResult run_group(const GroupTask& task, const RunContext& ctx) {
 
   // 10. Dense state vector.
   if (w >= 35) throw std::invalid_argument("A connected group of qubits is wider than the simulator can hold");
-  if (dense_blocked(w, gates, fits))
-    throw std::invalid_argument("The state is too large for the graphics memory of this Mac");
+  if (dense_blocked(w, gates, fits)) {
+    // Neither engine holds the state: the device's refusal where one was asked, else the processor's.
+    bool device = ctx.device() != Device::kCpu;
+    try {
+      if (device) gpu_state().warm();
+    } catch (const std::exception&) {
+      device = false;
+    }
+    throw std::invalid_argument(device ? "The state is too large for the memory of this computer"
+                                       : "Not enough memory for the state");
+  }
   return run_dense(task, ctx);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -135,14 +136,57 @@ TEST(Runner, Refusals) {
       {"PHASENHOF_CORE_V1 2 10 1 reihe 1 1 1\nX 0\nRZ 0 1", "Series needs the graphics card"},
       {"PHASENHOF_CORE_V1 2 10 1 reihe 0 1 1\nM 0 0", "Series needs a pure circuit"},
       {wide.c_str(), "A connected group of qubits is wider than the simulator can hold"},
+      // Past 24 qubits the processor takes static groups only, and no state text is written.
+      {"PHASENHOF_CORE_V1 25 10 1 samples\nH 0\nCX 0 24\nM 0 0", "Programs with measurements or noise are limited to 24 qubits"},
+      {"PHASENHOF_CORE_V1 25 1 1 state\nH 0\nCX 0 24", "Full state output is limited to 14 qubits"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.message) << c.text;
 }
 
-TEST(Runner, DenseWorkBudgetBoundary) {
-  // Dynamic: trajectories x operations x 2^w <= 100,000,000; here 390,625 x 1 x 2^8 is exactly the limit.
+// Sets one environment variable for a scope (the work limit is read at each run).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+  ~ScopedEnv() { unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// A 10-qubit program of 110 gates with bit flips: thousands of trajectories are a fraction of a second.
+std::string small_noisy_program(int shots) {
+  std::mt19937 rng(3);
+  std::string text = "PHASENHOF_CORE_V1 10 " + std::to_string(shots) + " 7 samples\n";
+  for (int k = 0; k < 110; ++k) {
+    const int q = static_cast<int>(rng() % 10);
+    switch (k % 4) {
+      case 0: text += "RX " + std::to_string(q) + " 0." + std::to_string(k + 1) + "\n"; break;
+      case 1: text += "CX " + std::to_string(q) + " " + std::to_string((q + 1) % 10) + "\n"; break;
+      case 2: text += "H " + std::to_string(q) + "\n"; break;
+      default: text += "BITFLIP " + std::to_string(q) + " 0.01\n";
+    }
+  }
+  return text;
+}
+
+// The processor's work limit is an estimate in seconds from the engine's measured speed: a small noisy
+// program is never refused for its size, while any run whose estimate passes PH_RECHNEN_LIMIT_S is
+// refused before it starts.
+TEST(Runner, DenseWorkLimitInSeconds) {
+  const std::string noisy = small_noisy_program(2048);  // 2,048 x 110 x 2^10: far beyond a fixed budget of 10^8
+  const json j = run(noisy);
+  ASSERT_FALSE(j.contains("error")) << j.dump();
+  EXPECT_EQ(j["trajectories"], 2048);
+  std::string wide = "PHASENHOF_CORE_V1 22 10 1 samples device=cpu\n";
+  for (int layer = 0; layer < 40; ++layer)
+    for (int q = 0; q < 22; ++q) wide += "RX " + std::to_string(q) + " 0.3\nCX " + std::to_string(q) + " " + std::to_string((q + 1) % 22) + "\n";
+  ScopedEnv limit("PH_RECHNEN_LIMIT_S", "0.001");
+  EXPECT_EQ(error_of(noisy), "Work budget exceeded");
+  EXPECT_EQ(error_of(wide), "Work budget exceeded");
+  // Work of at most 10^8 operations x amplitudes is never measured against the limit.
   EXPECT_EQ(error_of("PHASENHOF_CORE_V1 8 390625 1 samples\nM 0 0"), "");
-  EXPECT_EQ(error_of("PHASENHOF_CORE_V1 8 390626 1 samples\nM 0 0"), "Work budget exceeded");
 }
 
 TEST(Runner, DynamicProgramsMeasureAtTheEnd) {
@@ -340,9 +384,11 @@ TEST(Runner, NarrowCliffordGroupsBeyondTheWorkBudgetGoToTheTableauOrFrame) {
   EXPECT_EQ(rotations["method"], "frame");
   // Within the budget the dense step keeps the group.
   EXPECT_EQ(run("PHASENHOF_CORE_V1 4 10 1 samples\nH 0\nCX 0 1\nT 1\nCX 1 2\nS 3\n")["method"], "statevector");
-  // A gate outside both methods: still refused.
+  // A gate outside both methods: the dense step keeps the group, within its time limit (here a
+  // millisecond, so that the refusal shows it went there).
   std::string text = clifford_brickwork(0, "samples");
   text += "RX 3 0.25\nU 5 0.1 0.2 0.3\n";
+  ScopedEnv limit("PH_RECHNEN_LIMIT_S", "0.001");
   EXPECT_EQ(error_of(text), "Work budget exceeded");
 }
 
