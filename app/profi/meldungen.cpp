@@ -107,7 +107,7 @@ constexpr std::array kTabelle = std::to_array<Meldung>({
      "Die Schaltung ist für den Prozessor zu groß. Stell das Gerät auf „automatisch“ oder „Grafikchip“."},
     {"Programs with measurements or noise are limited to 24 qubits",
      "Programme mit Messung mittendrin oder Rauschen gehen bis 24 Qubits."},
-    {"The state is too large for the graphics memory of this Mac",
+    {"The state is too large for the memory of this computer",
      "Der Zustand passt nicht in den Speicher dieses Rechners. Versuch einfache Genauigkeit oder weniger Qubits."},
     {"A connected group of qubits is wider than the simulator can hold",
      "Eine verbundene Gruppe von Qubits ist breiter, als der Rechenkern fassen kann."},

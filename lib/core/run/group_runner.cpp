@@ -266,8 +266,8 @@ RegisterResult run_group(const GroupTask& task, const RunContext& ctx) {
     } catch (const std::exception&) {
       device = false;
     }
-    throw std::invalid_argument(device ? "The state is too large for the memory of this computer"
-                                       : "Not enough memory for the state");
+    if (device) throw std::invalid_argument("The state is too large for the memory of this computer");
+    throw std::invalid_argument("Not enough memory for the state");
   }
   return run_dense(task, ctx);
 }
