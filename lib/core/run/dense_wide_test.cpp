@@ -5,6 +5,7 @@
 // at 24 qubits against the closed form with progress and cancel, and the refusals beyond memory.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -253,6 +254,27 @@ TEST(DenseWide, WidthsBeyondMemoryAreRefused) {
   for (int i = 0; i < n; ++i)
     if ((i * 13 + 7) % n != i) text += "CX " + std::to_string(i) + " " + std::to_string((i * 13 + 7) % n) + "\n";
   const Json j = run(text);
+  EXPECT_EQ(j, Json::parse(R"({"error":"Not enough memory for the state"})"));
+}
+
+// Under an address-space limit that leaves the process half a gibibyte, the processor holds 24 qubits
+// and refuses 25 before it allocates. In a process of its own, since the limit cannot be lifted again.
+TEST(DenseWide, AddressSpaceLimitBoundsTheWidth) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+  if (!ph::testing::in_rerun()) {
+    EXPECT_EQ(ph::testing::rerun("DenseWide.AddressSpaceLimitBoundsTheWidth", {}), 0);
+    return;
+  }
+  ASSERT_EQ(ph_start(kThreads), 0);
+  unsigned long long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 29);
+  const rlimit r{limit, limit};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &r), 0);
+  EXPECT_EQ(Json::parse(ph_faehigkeiten())["cpu_dense_qubits"], 24);
+  const Json j = run("PHASENHOF_CORE_V1 25 1 5 z 1 device=cpu\n" + brickwork(25, 3, 25));
   EXPECT_EQ(j, Json::parse(R"({"error":"Not enough memory for the state"})"));
 }
 

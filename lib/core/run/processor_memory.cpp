@@ -5,12 +5,15 @@
 #include <fstream>
 #include <string>
 
+#include "core/run_memory.h"
+
 namespace ph {
 
 namespace {
 
-// Bytes a run may use now: MemAvailable of /proc/meminfo, unlimited when it cannot be read.
-uint64_t run_memory_bytes() {
+// MemAvailable of /proc/meminfo: on a machine that others share, physical memory is not all free.
+// UINT64_MAX when it cannot be read.
+uint64_t available_now() {
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
   uint64_t kib = 0;
@@ -20,6 +23,9 @@ uint64_t run_memory_bytes() {
   }
   return UINT64_MAX;
 }
+
+// The memory a dense run may use: what the process may hold (its limits), within what is free now.
+uint64_t run_memory_bytes() { return std::min(run_memory(), available_now()); }
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 

@@ -1,6 +1,6 @@
 // What the processor's dense engine may hold on this machine: a state of 2^w double amplitudes together
-// with the engine's working memory must stay within 80 % of the memory a run may use. Pure tests, nothing
-// is allocated; safe on any thread.
+// with the engine's working memory must stay within 80 % of the memory a run may use (run_memory, within
+// MemAvailable). Pure tests, nothing is allocated; safe on any thread.
 #pragma once
 
 #include <cstddef>
