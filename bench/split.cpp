@@ -155,7 +155,7 @@ void BM_DensePeer(benchmark::State& st) {
         for (size_t i = 0; i < (size_t{1} << k); ++i) list.push_back(&states[(static_cast<size_t>(h) << bridges) + i]);
         std::vector<uint8_t> applied(segments[h][k].size(), 0);
         ph::RunCounts counts;
-        ph::processor_run(list, segments[h][k], applied, layout, 13, [](const ph::Op&) {}, counts);
+        ph::processor_run(list, segments[h][k], applied, layout, 13, [](const std::vector<ph::Op>&) {}, counts);
       }
     }
   }

@@ -64,8 +64,8 @@ uint64_t qubit_mask(const Op& op, int w) {
 }
 
 void processor_run(const std::vector<State*>& states, const std::vector<Op>& ops, std::vector<uint8_t>& applied,
-                   Layout& layout, int low_bits, const std::function<void(const Op&)>& whole, RunCounts& counts,
-                   std::optional<uint64_t> progress_from) {
+                   Layout& layout, int low_bits, const std::function<void(const std::vector<Op>&)>& whole,
+                   RunCounts& counts, std::optional<uint64_t> progress_from) {
   const int w = static_cast<int>(layout.position_of.size());
   const int B = low_bits;
   const uint64_t all = low_mask(w);
@@ -106,8 +106,10 @@ void processor_run(const std::vector<State*>& states, const std::vector<Op>& ops
     if (start >= ops.size()) return;
     const Op& op = ops[start];
     if (whole_state(op)) {
-      whole(layout.translate(op));
-      applied[start] = 1;
+      std::vector<Op> stretch;
+      for (size_t i = start; i < ops.size() && !applied[i] && whole_state(ops[i]); ++i) stretch.push_back(layout.translate(ops[i]));
+      whole(stretch);
+      for (size_t i = 0; i < stretch.size(); ++i) applied[start + i] = 1;
       continue;
     }
     if (!(layout.to_positions(qubit_mask(op, w)) & ~low)) continue;  // blocked only by order: next run takes it

@@ -38,12 +38,13 @@ struct RunCounts {
 // Applies every operation of `ops` not yet marked in `applied` to each state of `states` (all of
 // `layout.position_of.size()` qubits), marking them; operations name qubits, the layout maps them to
 // positions. A run takes the operations that fit below `low_bits` positions and cross no deferred one;
-// a MARK or DIFFUSE that comes first is handed to `whole` (already translated), which applies it or
-// throws. Polls the cancel byte before each run ("Cancelled") and stores the progress counters
-// (total = ops.size(), done = first open operation); with `progress_from`, the caller owns the total and
-// done = progress_from + first open operation. Scratch buffers stay with the states.
+// MARK and DIFFUSE operations that come first are handed to `whole` as one stretch of consecutive ones
+// (already translated), which applies them in order or throws. Polls the cancel byte before each run
+// ("Cancelled") and stores the progress counters (total = ops.size(), done = first open operation); with
+// `progress_from`, the caller owns the total and done = progress_from + first open operation. Scratch
+// buffers stay with the states.
 void processor_run(const std::vector<State*>& states, const std::vector<Op>& ops, std::vector<uint8_t>& applied,
-                   Layout& layout, int low_bits, const std::function<void(const Op&)>& whole, RunCounts& counts,
-                   std::optional<uint64_t> progress_from = std::nullopt);
+                   Layout& layout, int low_bits, const std::function<void(const std::vector<Op>&)>& whole,
+                   RunCounts& counts, std::optional<uint64_t> progress_from = std::nullopt);
 
 }  // namespace ph

@@ -222,6 +222,58 @@ void State::diffuse() {
   });
 }
 
+bool State::grover_stretch(const std::vector<Op>& stretch) {
+  const unsigned long long total = size();
+  unsigned long long target = total;  // none
+  int diffusions = 0;
+  for (const Op& op : stretch) {
+    if (conditioned(op)) return false;
+    if (op.kind == kDiffuse) {
+      ++diffusions;
+    } else if (op.kind != kMark) {
+      return false;
+    } else if (op.marked < total) {
+      if (target != total && op.marked != target) return false;
+      target = op.marked;
+    }
+  }
+  if (diffusions < 2) return false;
+  const int parts = parallel_parts(total);
+  std::vector<cplx> slots(static_cast<size_t>(std::max(parts, 1)), cplx(0.0, 0.0));
+  cplx* data = amps.data;
+  chunks(total, parts, [&slots, data](int part, unsigned long long b, unsigned long long e) {
+    slots[static_cast<size_t>(part)] = amplitude_sum(data + b, e - b);
+  });
+  CompensatedSum re, im;
+  for (const cplx& s : slots) {
+    re.add(s.real());
+    im.add(s.imag());
+  }
+  cplx sum(re.value(), im.value());
+  cplx marked = target < total ? data[target] : cplx(0.0, 0.0);
+  // Every amplitude but the marked one ends as sign * x + shift.
+  double sign = 1.0;
+  cplx shift(0.0, 0.0);
+  for (const Op& op : stretch) {
+    if (op.kind == kMark) {
+      if (op.marked >= total) continue;
+      sum -= 2.0 * marked;
+      marked = -marked;
+    } else {
+      const cplx point = (2.0 * sum) / static_cast<double>(total);
+      marked = point - marked;
+      shift = point - shift;
+      sign = -sign;
+    }
+  }
+  parallel(total, [data, sign, shift](unsigned long long b, unsigned long long e) {
+    for (unsigned long long k = b; k < e; ++k)
+      data[k] = cplx(sign * data[k].real() + shift.real(), sign * data[k].imag() + shift.imag());
+  });
+  if (target < total) data[target] = marked;
+  return true;
+}
+
 void State::dynamic_op(const Op& op, std::vector<int>& bits, Rng& rng) {
   if (op.cond_bit >= 0 && bits.at(static_cast<size_t>(op.cond_bit)) != op.cond_value) return;
   switch (op.kind) {

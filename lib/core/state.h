@@ -43,6 +43,14 @@ struct State {
   // Inversion of every amplitude about the mean.
   void diffuse();
 
+  // Applies a stretch of unconditioned MARK and DIFFUSE operations in order, in two passes over the state
+  // whatever its length, when it holds at least two DIFFUSE and every MARK inside the state names the same
+  // amplitude: every other amplitude then takes the same map x -> c - x per DIFFUSE, so the stretch is one
+  // affine map for them, and a scalar recursion (with the amplitude sum followed through the MARKs, which
+  // a DIFFUSE leaves unchanged) gives the marked one and each c. False, with nothing changed, for any
+  // other stretch.
+  bool grover_stretch(const std::vector<Op>& stretch);
+
   // Applies an operation that may be conditioned, random or non-unitary; `bits` are the classical bits.
   void dynamic_op(const Op& op, std::vector<int>& bits, Rng& rng);
 

@@ -323,6 +323,41 @@ TEST(DynamicOp, ConditionsNoiseResetDamping) {
   }
 }
 
+// A stretch of Grover rounds in two passes equals the rounds one by one, on 1 and 8 threads; stretches
+// it cannot collapse (two marked amplitudes, one DIFFUSE) are left to the caller untouched.
+TEST_P(Threads, GroverStretchEqualsRoundByRound) {
+  std::mt19937_64 rng(23);
+  const std::vector<cplx> start = random_amplitudes(16, rng);
+  auto op = [](const char* name, uint64_t marked) {
+    Gate g;
+    g.name = name;
+    g.marked = marked;
+    return compile(g);
+  };
+  std::vector<Op> stretch;
+  for (int r = 0; r < 40; ++r) {
+    stretch.push_back(op("MARK", 40000));
+    stretch.push_back(op("DIFFUSE", 0));
+  }
+  stretch.push_back(op("MARK", 1ULL << 20));  // outside the state: no change
+  stretch.push_back(op("MARK", 40000));
+  State one(16), all(16);
+  load(one, start);
+  load(all, start);
+  std::vector<int> bits;
+  Rng draws(1);
+  for (const Op& o : stretch) one.dynamic_op(o, bits, draws);
+  ASSERT_TRUE(all.grover_stretch(stretch));
+  EXPECT_LT(max_distance(one.amps.data, all.amps.data, one.size()), 1e-12);
+
+  std::vector<Op> two_targets = {op("MARK", 3), op("DIFFUSE", 0), op("MARK", 4), op("DIFFUSE", 0)};
+  std::vector<Op> once = {op("MARK", 3), op("DIFFUSE", 0)};
+  load(all, start);
+  EXPECT_FALSE(all.grover_stretch(two_targets));
+  EXPECT_FALSE(all.grover_stretch(once));
+  EXPECT_EQ(max_distance(all.amps.data, start.data(), all.size()), 0.0);
+}
+
 TEST(DynamicOp, DampingJumpProbability) {
   // |+>: a jump with gamma 0.5 happens with probability 0.25.
   Rng rng(17);

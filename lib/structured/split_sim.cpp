@@ -109,7 +109,7 @@ void Side::flush(std::optional<uint64_t> progress_from) {
   const int low_bits = n <= 16 ? n : 13;
   try {
     ph::processor_run(states, pending, done, layout, low_bits,
-                      [](const Op&) { throw std::logic_error("split: dynamic op"); }, counts, progress_from);
+                      [](const std::vector<Op>&) { throw std::logic_error("split: dynamic op"); }, counts, progress_from);
   } catch (...) {
     runs += counts.runs;
     permutations += counts.permutations;

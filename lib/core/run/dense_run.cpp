@@ -269,8 +269,12 @@ void evolve(int w, const std::vector<Op>& ops, std::vector<uint8_t>& applied, Sp
   sparse.amplitudes = {};
   std::vector<int> bits(static_cast<size_t>(w), 0);
   RunCounts counts;
-  processor_run({&state}, ops, applied, layout, B, [&](const Op& op) { state.dynamic_op(op, bits, ctx.rng); },
-                counts);
+  // Grover rounds (MARK and DIFFUSE stretches) take two passes per stretch instead of two per round.
+  auto whole = [&](const std::vector<Op>& stretch) {
+    if (state.grover_stretch(stretch)) return;
+    for (const Op& op : stretch) state.dynamic_op(op, bits, ctx.rng);
+  };
+  processor_run({&state}, ops, applied, layout, B, whole, counts);
   r.blocked_runs += counts.runs;
   r.permutations += counts.permutations;
   give(std::move(state.scratch));
