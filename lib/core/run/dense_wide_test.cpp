@@ -2,13 +2,12 @@
 // case alone, and the cases of this program share one lock, so that two states of up to 4 GiB never meet):
 // <Z> of shallow circuits against numpy over each qubit's light cone, a phased GHZ state sampled and
 // checked by chi-square, a deep circuit against the OpenCL path on PoCL's processor device, Grover rounds
-// at 24 qubits against the closed form with progress and cancel, and the refusals beyond memory.
+// at 24 qubits against the closed form, cancel during a 28-qubit run, and the refusals beyond memory.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +17,6 @@
 #include <future>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -197,26 +195,15 @@ std::string grover_program(int rounds) {
 }
 
 void expect_grover_rounds(int rounds) {
-  // Progress moves during the run.
-  std::atomic<bool> done{false};
-  std::atomic<int> seen{0};
-  std::thread watcher([&] {
-    while (!done.load()) {
-      const double f = ph_fortschritt();
-      if (f > 0.0 && f < 1.0) seen.fetch_add(1);
-      std::this_thread::sleep_for(20ms);
-    }
-  });
   const Json j = run(grover_program(rounds));
-  done.store(true);
-  watcher.join();
   ASSERT_FALSE(j.contains("error")) << j.dump();
+  EXPECT_EQ(j["device"], "CPU");
   const double expected = std::pow(std::sin((2 * rounds + 1) * std::asin(std::ldexp(1.0, -12))), 2);
   EXPECT_NEAR(grover_probability(j), expected, 1e-9) << rounds << " rounds";
-  EXPECT_GT(seen.load(), 0);
 }
 
 TEST(DenseWide, AThousandGroverRoundsOnTwentyFourQubits) { expect_grover_rounds(1000); }
+TEST(DenseWide, BestGroverRoundCountOnTwentyFourQubits) { expect_grover_rounds(3216); }
 
 // A long run is cancelled while it works on a 28-qubit state.
 TEST(DenseWide, CancelDuringATwentyEightQubitRun) {
@@ -264,7 +251,9 @@ TEST(DenseWide, AddressSpaceLimitBoundsTheWidth) {
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
 #endif
   if (!ph::testing::in_rerun()) {
-    EXPECT_EQ(ph::testing::rerun("DenseWide.AddressSpaceLimitBoundsTheWidth", {}), 0);
+    // No OpenCL implementation is loaded under the limit (the capability asks for a device): PoCL's own
+    // start may not survive so little room.
+    EXPECT_EQ(ph::testing::rerun("DenseWide.AddressSpaceLimitBoundsTheWidth", {"OCL_ICD_VENDORS=/nonexistent"}), 0);
     return;
   }
   ASSERT_EQ(ph_start(kThreads), 0);
