@@ -26,4 +26,15 @@ uint64_t physischerSpeicher() {
   return uint64_t(seiten) * uint64_t(groesse);
 }
 
+uint64_t freierSpeicher() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string schluessel;
+  uint64_t kib = 0;
+  while (meminfo >> schluessel >> kib) {
+    if (schluessel == "MemAvailable:") return kib * 1024;
+    meminfo.ignore(256, '\n');
+  }
+  return 0;
+}
+
 }  // namespace plattform

@@ -1,6 +1,7 @@
 #include "profi/meldungen.h"
 
 #include <array>
+#include <cmath>
 #include <charconv>
 #include <vector>
 
@@ -103,12 +104,10 @@ constexpr std::array kTabelle = std::to_array<Meldung>({
 
     // lib/core/run: choosing and running a method.
     {"Cancelled", "Abgebrochen."},
-    {"Work budget exceeded",
-     "Die Schaltung ist für den Prozessor zu groß. Stell das Gerät auf „automatisch“ oder „Grafikchip“."},
+    {"Work budget exceeded", "Die Schaltung ist für den Prozessor zu groß."},
     {"Programs with measurements or noise are limited to 24 qubits",
      "Programme mit Messung mittendrin oder Rauschen gehen bis 24 Qubits."},
-    {"The state is too large for the memory of this computer",
-     "Der Zustand passt nicht in den Speicher dieses Rechners. Versuch einfache Genauigkeit oder weniger Qubits."},
+    {"The state is too large for the memory of this computer", "Der Zustand passt nicht in den Speicher dieses Rechners."},
     {"A connected group of qubits is wider than the simulator can hold",
      "Eine verbundene Gruppe von Qubits ist breiter, als der Rechenkern fassen kann."},
     {"Grover on the processor is limited to 28 qubits", "Die Grover-Suche geht auf dem Prozessor bis 28 Qubits."},
@@ -286,6 +285,37 @@ std::string deutsch(std::string_view meldung) {
 std::string qasmDeutsch(std::string_view fehler) { return deutsch(fehler); }
 
 std::string uebersetzt(std::string_view fehler) { return deutsch(fehler); }
+
+namespace {
+
+// Bytes as gigabytes with one decimal and a German decimal comma.
+std::string gigabyte(double bytes) {
+  const long zehntel = std::lround(bytes / 1e8);
+  return std::to_string(zehntel / 10) + "," + std::to_string(zehntel % 10) + " GB";
+}
+
+}  // namespace
+
+std::string uebersetzt(std::string_view fehler, const Lage& lage) {
+  std::string text = deutsch(fehler);
+  const bool aufProzessor = !lage.grafikchip || lage.geraet == "cpu";
+  if (fehler == "Work budget exceeded") {
+    if (lage.grafikchip && lage.geraet == "cpu") return text + " Stell das Gerät auf „automatisch“ oder „Grafikchip“.";
+    return text + (lage.dynamisch ? " Versuch weniger Schüsse oder weniger Gatter." : " Versuch weniger Gatter oder weniger Qubits.");
+  }
+  if (fehler == "The state is too large for the memory of this computer" || fehler == "Not enough memory for the state") {
+    // Single precision halves the state on the graphics chip only; the processor always computes exactly.
+    const bool einfachHilft = !aufProzessor && !lage.einfach;
+    if (lage.qubits > 0 && lage.qubits < 64) {
+      const double braucht = std::ldexp(!aufProzessor && lage.einfach ? 8.0 : 16.0, static_cast<int>(lage.qubits));
+      text = "Der Zustand von " + std::to_string(lage.qubits) + " Qubits braucht " + gigabyte(braucht);
+      text += lage.freierSpeicher > 0 ? ", dieser Rechner hat " + gigabyte(static_cast<double>(lage.freierSpeicher)) + " frei."
+                                      : "; so viel Speicher hat dieser Rechner nicht frei.";
+    }
+    return text + (einfachHilft ? " Versuch einfache Genauigkeit oder weniger Qubits." : " Versuch weniger Qubits.");
+  }
+  return text;
+}
 
 std::optional<int64_t> zeileAus(std::string_view fehler) {
   constexpr std::string_view wort = "line ";

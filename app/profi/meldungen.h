@@ -29,4 +29,19 @@ std::optional<int64_t> zeileAus(std::string_view fehler);
 // The German text of a run's error.
 std::string uebersetzt(std::string_view fehler);
 
+// What a refusal's advice may build on: this machine and the run's settings. Only advice the user can
+// follow here is given: no graphics chip to choose where there is none, no single precision where it is
+// chosen already or cannot help (the processor computes exactly).
+struct Lage {
+  bool grafikchip = false;       // the library found a usable graphics device
+  bool einfach = false;          // precision "single" chosen
+  std::string geraet = "auto";   // the device setting: "auto", "cpu" or "gpu"
+  int64_t qubits = 0;            // the program's width, 0 when unknown
+  bool dynamisch = false;        // measurements in the middle, resets or noise
+  uint64_t freierSpeicher = 0;   // bytes this computer has available, 0 when unknown
+};
+// The German text of a run's error with advice that fits the machine; the memory refusals name what the
+// state needs and what the machine has free, in GB.
+std::string uebersetzt(std::string_view fehler, const Lage& lage);
+
 }  // namespace ProfiRechner

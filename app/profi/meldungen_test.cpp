@@ -109,6 +109,39 @@ TEST(Meldungen, JedeMeldungDerBibliothekHatEineZeile) {
   }
 }
 
+// Refusal advice the user can follow on this machine: no graphics chip to choose where there is none,
+// single precision only where it halves the state and is not chosen yet, the memory case in GB.
+TEST(Meldungen, RatPasstZurMaschine) {
+  const Lage ohneChip{false, false, "auto", 24, false, 0};
+  const Lage mitChipAufCpu{true, false, "cpu", 24, false, 0};
+  const Lage rauschen{false, false, "auto", 10, true, 0};
+  const Lage breitOhneChip{false, true, "auto", 30, false, 12'000'000'000};
+  const Lage breitMitChip{true, false, "auto", 30, false, 12'000'000'000};
+  const Lage breitMitChipEinfach{true, true, "gpu", 30, false, 12'000'000'000};
+  const Lage unbekannt{false, false, "auto", 0, false, 0};
+  const struct {
+    const char* englisch;
+    const Lage& lage;
+    const char* deutsch;
+  } faelle[] = {
+      {"Work budget exceeded", ohneChip, "Die Schaltung ist für den Prozessor zu groß. Versuch weniger Gatter oder weniger Qubits."},
+      {"Work budget exceeded", mitChipAufCpu,
+       "Die Schaltung ist für den Prozessor zu groß. Stell das Gerät auf „automatisch“ oder „Grafikchip“."},
+      {"Work budget exceeded", rauschen, "Die Schaltung ist für den Prozessor zu groß. Versuch weniger Schüsse oder weniger Gatter."},
+      {"Not enough memory for the state", breitOhneChip,
+       "Der Zustand von 30 Qubits braucht 17,2 GB, dieser Rechner hat 12,0 GB frei. Versuch weniger Qubits."},
+      {"The state is too large for the memory of this computer", breitMitChip,
+       "Der Zustand von 30 Qubits braucht 17,2 GB, dieser Rechner hat 12,0 GB frei. Versuch einfache Genauigkeit oder "
+       "weniger Qubits."},
+      {"The state is too large for the memory of this computer", breitMitChipEinfach,
+       "Der Zustand von 30 Qubits braucht 8,6 GB, dieser Rechner hat 12,0 GB frei. Versuch weniger Qubits."},
+      {"Not enough memory for the state", unbekannt,
+       "Für den Zustand reicht der Speicher dieses Rechners nicht. Versuch weniger Qubits."},
+      {"Repeated wire", ohneChip, "Ein Gatter nennt dasselbe Qubit zweimal."},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(uebersetzt(f.englisch, f.lage), f.deutsch) << f.englisch;
+}
+
 TEST(ZeileAus, FirstLineNumberAnywhere) {
   const struct {
     const char* text;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "kern/kern.h"
+#include "plattform/maschine.h"
 #include "profi/auftrag.h"
 #include "profi/histogramm.h"
 #include "profi/meldungen.h"
@@ -47,6 +48,20 @@ void pruefeEinstellungen(const Einstellungen& e) {
   if (!einstellungenGueltig(e)) throw ProfiFehler(ungueltigeEinstellungen);
 }
 
+// A run's error in German, with advice from this machine and the run's settings.
+std::string ausKern(const std::string& fehler, const Vorbereitet& v, const Einstellungen& e) {
+  Lage lage;
+  const json f = Kern::faehigkeiten();
+  const auto gpu = f.find("gpu");
+  lage.grafikchip = gpu != f.end() && gpu->is_boolean() && gpu->get<bool>();
+  lage.einfach = e.genau == "single";
+  lage.geraet = e.geraet;
+  lage.qubits = v.qubits;
+  lage.dynamisch = v.dynamisch;
+  lage.freierSpeicher = plattform::freierSpeicher();
+  return uebersetzt(fehler, lage);
+}
+
 }  // namespace
 
 std::pair<Lauf, std::optional<std::vector<uint8_t>>> rechnen(Lauf lauf) {
@@ -86,7 +101,7 @@ std::pair<Lauf, std::optional<std::vector<uint8_t>>> rechnen(Lauf lauf) {
       Kern::rechnenMitFeld(auftragRechnen(v, lauf.einstellungen), schuesse, static_cast<int>(v.qubits));
   if (const std::optional<std::string> e = fehlerText(ergebnis.antwort)) {
     lauf.abgebrochen = *e == "Cancelled";
-    lauf.fehler = lauf.abgebrochen ? "Abgebrochen." : uebersetzt(*e);
+    lauf.fehler = lauf.abgebrochen ? "Abgebrochen." : ausKern(*e, v, lauf.einstellungen);
     return {std::move(lauf), std::nullopt};
   }
   if (!ergebnis.feld) {
@@ -122,7 +137,7 @@ Erwartung erwartung(const Lauf& lauf, std::string_view produkt) {
   pruefeEinstellungen(lauf.einstellungen);
   const json antwort = Kern::rechnen(auftragErwartung(v, lauf.einstellungen, p.maske, p.drehung));
   if (const std::optional<std::string> e = fehlerText(antwort))
-    throw ProfiFehler(*e == "Cancelled" ? "Abgebrochen." : uebersetzt(*e));
+    throw ProfiFehler(*e == "Cancelled" ? "Abgebrochen." : ausKern(*e, v, lauf.einstellungen));
   const auto wert = antwort.find("expectation");
   if (wert == antwort.end() || !wert->is_number()) throw ProfiFehler("Der Kern lieferte keinen Erwartungswert.");
   return Erwartung{plattform::Uuid::neu(), p.norm, wert->get<double>()};
@@ -134,7 +149,7 @@ std::vector<Amplitude> zustand(const Lauf& lauf) {
   if (v.dynamisch) throw ProfiFehler("Den Zustand zeigt die App für Programme ohne Messung mittendrin.");
   pruefeEinstellungen(lauf.einstellungen);
   const json antwort = Kern::rechnen(auftragZustand(v, lauf.einstellungen));
-  if (const std::optional<std::string> e = fehlerText(antwort)) throw ProfiFehler(uebersetzt(*e));
+  if (const std::optional<std::string> e = fehlerText(antwort)) throw ProfiFehler(ausKern(*e, v, lauf.einstellungen));
 
   const auto zustand = antwort.find("state");
   bool lesbar = zustand != antwort.end() && zustand->is_array();
