@@ -9,8 +9,8 @@
 
 #include <gio/gio.h>
 
+#include "labor/messplatz.h"
 #include "labor/werkbank.h"
-#include "shell/messplatz.h"
 #include "shell/werkstatt.h"
 
 namespace fs = std::filesystem;

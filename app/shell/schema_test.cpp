@@ -256,8 +256,13 @@ TEST(SchemaDienste, TheRealServicesAnswer) {
   Lieferung labor = s.beantworten("GET", "/zuzazid/werkbank/labor/api/katalog", std::nullopt);
   EXPECT_EQ(labor.status, 200);
   EXPECT_EQ(nlohmann::json::parse(labor.daten)["plaetze"].size(), 13u);
-  Lieferung station = s.beantworten("GET", "/zuzazid/messplatz/labor/api/zustand", std::nullopt);
+  // The station itself answers below its prefix.
+  Lieferung station = s.beantworten("GET", "/zuzazid/messplatz/labor/api/gibtsnicht", std::nullopt);
+  EXPECT_EQ(station.status, 404);
   EXPECT_EQ(station.daten, R"({"fehler":"nicht gefunden"})");
+  Lieferung lauf = s.beantworten("GET", "/zuzazid/messplatz/labor/api/rechnung-bell", std::nullopt);
+  EXPECT_EQ(lauf.status, 200);
+  EXPECT_EQ(lauf.daten.substr(0, 1), "{");
   Lieferung api = s.beantworten("POST", "/api/status", std::string("x"));
   EXPECT_EQ(api.status, 404);
   EXPECT_EQ(api.daten, R"({"error":"Nicht gefunden."})");
