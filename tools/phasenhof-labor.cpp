@@ -1,8 +1,15 @@
 // phasenhof-labor: the diamond lab from the command line, for people and tests.
 //   phasenhof-labor pico [--tempo X]   each line of standard input through the simulated controller; prints
 //                                      one reply line per line (tempo 1 sleeps as the real device would)
+//   phasenhof-labor messplatz METHOD PATH [BODY] [--bis-fertig]
+//                                      one request to the measurement station (PATH below its lab root, as
+//                                      "/api/zustand"); prints status, content type and body, each on a line;
+//                                      --bis-fertig then follows "/api/lauf" until the run has ended and
+//                                      prints its final record
 // Every mode is one function in the table below.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -11,6 +18,7 @@
 #include <vector>
 
 #include "labor/gedachter_pico.h"
+#include "labor/messplatz.h"
 #include "labor/zuzazidlabor.h"
 
 namespace {
@@ -18,7 +26,8 @@ namespace {
 using Argumente = std::vector<std::string>;
 
 int nutzung() {
-  std::cerr << "Aufruf: phasenhof-labor pico [--tempo X]\n";
+  std::cerr << "Aufruf: phasenhof-labor pico [--tempo X]\n"
+               "        phasenhof-labor messplatz METHODE WEG [KOERPER] [--bis-fertig]\n";
   return 2;
 }
 
@@ -42,8 +51,36 @@ int pico(const Argumente& argumente) {
   return 0;
 }
 
+int messplatz(const Argumente& argumente) {
+  std::vector<std::string> teile;
+  bool bisFertig = false;
+  for (const std::string& a : argumente) {
+    if (a == "--bis-fertig") {
+      bisFertig = true;
+    } else {
+      teile.push_back(a);
+    }
+  }
+  if (teile.size() < 2 || teile.size() > 3) return nutzung();
+  Messplatz& platz = Messplatz::shared();
+  const std::optional<std::string> koerper = teile.size() == 3 ? std::optional<std::string>(teile[2]) : std::nullopt;
+  const Lieferung l = platz.antwort(teile[0], teile[1], koerper);
+  std::cout << l.status << '\n' << l.art << '\n' << l.daten << '\n' << std::flush;
+  if (!bisFertig) return 0;
+  while (true) {
+    const Lieferung lauf = platz.antwort("GET", "/api/lauf", std::nullopt);
+    const nlohmann::json satz = nlohmann::json::parse(lauf.daten, nullptr, false);
+    if (!satz.is_object() || satz.contains("leer") || satz.value("laeuft", true) == false) {
+      std::cout << lauf.daten << '\n';
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 const std::map<std::string, std::function<int(const Argumente&)>> kArten = {
     {"pico", pico},
+    {"messplatz", messplatz},
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "befehl_testing.h"
 
 namespace {
@@ -32,8 +34,24 @@ TEST(PhasenhofLabor, PicoReadsTheShippedCurves) {
   EXPECT_GT(std::stod(e.aus.substr(zweite + 3)), 0.99) << e.aus;
 }
 
+TEST(PhasenhofLabor, StationRequests) {
+  const Ergebnis leer = starte(labor("messplatz GET /api/lauf"));
+  EXPECT_EQ(leer.status, 0);
+  EXPECT_EQ(leer.aus, "200\napplication/json; charset=utf-8\n{\"leer\":true}\n");
+  EXPECT_EQ(starte(labor("messplatz GET /nicht/da")).aus.substr(0, 4), "404\n");
+
+  const Ergebnis lauf = starte(labor("messplatz POST /api/messen '{\"punkte\": 11, \"paare\": 1}' --bis-fertig"));
+  ASSERT_EQ(lauf.status, 0);
+  ASSERT_EQ(lauf.aus.rfind("200\napplication/json; charset=utf-8\n{\"id\":\"", 0), 0u) << lauf.aus;
+  const std::string letzte = lauf.aus.substr(lauf.aus.rfind('\n', lauf.aus.size() - 2) + 1);
+  const nlohmann::json satz = nlohmann::json::parse(letzte);
+  EXPECT_EQ(satz["laeuft"], false);
+  EXPECT_EQ(satz["punkte"].size(), 11u);
+}
+
 TEST(PhasenhofLabor, WrongCallsShowTheUsage) {
-  for (const char* falsch : {"", "flug", "pico --tempo", "pico --tempo x", "pico --schnell"}) {
+  for (const char* falsch : {"", "flug", "pico --tempo", "pico --tempo x", "pico --schnell", "messplatz GET",
+                             "messplatz GET /a b c"}) {
     EXPECT_EQ(starte(labor(falsch) + " </dev/null 2>/dev/null").status, 2) << falsch;
   }
 }
