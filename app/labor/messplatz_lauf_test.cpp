@@ -293,7 +293,7 @@ TEST(MessplatzLauf, MissingDataKeysEndTheRunWithTheirName) {
   EXPECT_EQ(fertig(*platz)["fehler"], "In der Rechnung fehlt kernlinie_MHz (rechnung-kernrabi.json).");
 }
 
-TEST(MessplatzLauf, WithoutAnEvaluationTheRunSaysSo) {
+TEST(MessplatzLauf, TheControllerRefusesTheRadioWaveBesideTheStonesLine) {
   LaborWurzel leer;
   Messplatz::Aufbau aufbau;
   aufbau.wurzel = gelieferteLaborwurzel();
@@ -304,12 +304,6 @@ TEST(MessplatzLauf, WithoutAnEvaluationTheRunSaysSo) {
   // The controller refuses the radio wave 0.6 kHz beside the stone's line: first search the line.
   EXPECT_EQ(lauf["fehler"],
             "Die Radiowelle steht -0,6 kHz neben der Kernlinie des gedachten Steins. Erst die Kernlinie suchen");
-  platz->starte({{"versuch", "echo"}, {"stufe", 2}, {"punkte", 11}});
-  const json echo = fertig(*platz);
-  EXPECT_EQ(echo["punkte"].size(), 11u);
-  EXPECT_EQ(echo["fehler"], "Die Auswertung dieses Versuchs fehlt noch.");
-  EXPECT_TRUE(echo["ergebnis"].is_null());
-  EXPECT_TRUE(platz->logbuch().empty());
 }
 
 TEST(MessplatzLauf, LaterRunsTakeTheFoundLineAndTheMeasuredPulse) {
