@@ -165,9 +165,11 @@ TEST_F(FensterTest, RepliesAsThePageSeesThem) {
     const a = await holen("/zuzazid/werkbank/labor/api/katalog");
     const b = await holen("/zuzazid/messplatz/labor/api/zustand", {koerper: "{}"});
     const c = await fetch("/zuzazid/werkbank/labor/x/..%2F..%2F..%2Findex.html");
-    return [a.status, a.json, b.status, b.json, c.status, (await c.text()).includes("Nicht gefunden")];)");
+    return [a.status, a.json && a.json.plaetze.length, b.art, c.status, (await c.text()).includes("Nicht gefunden")];)");
   ASSERT_TRUE(labor.ok) << labor.text;
-  EXPECT_EQ(labor.text, R"([404,{"fehler":"nicht gefunden"},404,{"fehler":"nicht gefunden"},404,true])");
+  // The workbench answers its catalogue with the 13 places; the station answers in JSON; a path that climbs
+  // out of the lab is the not-found page.
+  EXPECT_EQ(labor.text, R"([200,13,"application/json; charset=utf-8",404,true])");
 }
 
 // A 5 MiB body reaches the job service off the main loop, and the window keeps drawing while the service
