@@ -141,8 +141,9 @@ TEST_F(FensterTest, MainWindowShowsTheStartPage) {
   ASSERT_TRUE(seite.ok) << seite.text;
   EXPECT_EQ(seite.text,
             R"(["Phasenhof Labor","Phasenhof Labor","phasenhof://app/",)"
-            R"(["/auftraege","/datenschutz","/en/legal-notice","/en/privacy","/impressum","/spielwiese","/teilchenlabor","/versuche"],)"
-            R"([200,200,200,200,200,200,200,200]])");
+            R"(["/auftraege","/datenschutz","/en/legal-notice","/en/privacy","/impressum","/spielwiese","/teilchenlabor","/versuche",)"
+            R"("/zuzazid/messplatz/labor/"],)"
+            R"([200,200,200,200,200,200,200,200,200]])");
 }
 
 TEST_F(FensterTest, RepliesAsThePageSeesThem) {
