@@ -1,5 +1,5 @@
-// The station's experiments end to end through its routes at tempo 0, on the shipped data: the nuclear
-// line search, the radio-wave calibration on it and the Bell run that takes both; the three pulse series;
+// The station's experiments end to end through its routes at tempo 0, on the shipped data: the default
+// resonance scan on the qubit line; the nuclear line search, the radio-wave calibration on it and the Bell run that takes both; the three pulse series;
 // and the controller's refusals before the line is known. Each test has a station of its own at tempo 0.
 #include <gtest/gtest.h>
 
@@ -45,6 +45,28 @@ class MessplatzFolge : public ::testing::Test {
  protected:
   std::shared_ptr<Messplatz> m = station();
 };
+
+TEST_F(MessplatzFolge, DefaultScanFindsTheQubitLineEveryTime) {
+  for (int runde = 0; runde < 20; ++runde) {
+    SCOPED_TRACE("round " + std::to_string(runde));
+    const json lauf = messe(*m, json::object());
+    ASSERT_TRUE(lauf["fehler"].is_null()) << lauf["fehler"];
+    const json& e = lauf["ergebnis"];
+    ASSERT_EQ(e["gefunden"], true) << e.dump();
+    const double f0 = e["f0_MHz"].get<double>();
+    EXPECT_NEAR(f0, 1554.996, 0.05) << e.dump();
+    EXPECT_EQ(e["urteil"], "im_band") << e["satz"];
+    EXPECT_EQ(e["satz"], "Der Einbruch liegt im Band der Rechnung.");
+    EXPECT_DOUBLE_EQ(e["feld_G"].get<double>(), (2872.165 - f0) / 2.8025);
+    EXPECT_NEAR(e["feld_G"].get<double>(), 470, 0.05 / 2.8025 + 0.1);
+    // Only the first filed scan of the station is its first.
+    EXPECT_EQ(lauf.contains("erste"), runde == 0) << lauf.dump();
+  }
+  const json buch = anfrage(*m, "GET", "/api/logbuch")["messungen"];
+  ASSERT_EQ(buch.size(), 20u);
+  EXPECT_EQ(buch[19]["erste"], true);
+  EXPECT_EQ(buch[0]["erste"], false);
+}
 
 TEST_F(MessplatzFolge, LineThenPulseThenBell) {
   for (int runde = 0; runde < 20; ++runde) {
