@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     const std::string antwort = pico.befehl(zeile);
     if (antwort.rfind("OK", 0) != 0 && antwort.rfind("FEHLER", 0) != 0) std::abort();
     if (antwort.find('\n') != std::string::npos) std::abort();
+    // A line may set a tempo; the next one must not sleep the simulated time.
+    pico.befehl("GEDACHT TEMPO 0");
     if (ende == std::string_view::npos) break;
     text.remove_prefix(ende + 1);
   }

@@ -1,6 +1,10 @@
 // The measurement station's page in the main window: a resonance scan started through the form, its
-// points on the chart, the evaluation's sentence and the logbook, and a snapshot of the page.
+// points on the chart, the sentence, figures and logbook; the nuclear line, calibration and Bell run in
+// turn, with where Bell took its line and pulse from; refusals; snapshots of the page.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 #include "labor/messplatz.h"
 #include "seiten_hilfe.h"
@@ -9,6 +13,20 @@ namespace {
 
 class MessplatzSeite : public gui::Seite {
  protected:
+  // Numbers of the result written with a decimal point (the page writes a comma).
+  nlohmann::json deutscheZahlen() {
+    return wert(R"(const t = ["#satz", "#kennzahlen"].map((s) => document.querySelector(s).innerText).join("\n");
+                   return t.match(/\d\.\d+/g) || [];)");
+  }
+  // Chooses `versuch` in the form (its defaults come with it), starts it and waits for its end.
+  bool messe(const std::string& versuch) {
+    if (!tue("const f = document.getElementById('form'); f.elements.versuch.value = '" + versuch + "';"
+             "f.elements.versuch.dispatchEvent(new Event('change')); document.getElementById('starten').click();")) {
+      return false;
+    }
+    return warteAufText("#lauf-kopf", versuch + " · fertig", 120000);
+  }
+
   void SetUp() override {
     gui::Seite::SetUp();
     ASSERT_TRUE(oeffne("phasenhof://app/zuzazid/messplatz/labor/"));
@@ -25,15 +43,50 @@ TEST_F(MessplatzSeite, ScanThroughTheForm) {
   ASSERT_TRUE(warteAufText("#lauf-kopf", "fertig, 41 Punkte", 120000)) << text("#lauf-kopf") << text("#meldung");
   EXPECT_EQ(anzahl("#kurve circle.punkt"), 41);
   EXPECT_GT(anzahl("#kurve path.rechnung"), 0);  // the computed curve of the level under the points
-  const std::string satz = text("#satz"), fehler = text("#fehler");
-  EXPECT_TRUE(!satz.empty() || !fehler.empty());
-  if (fehler.empty()) {
-    EXPECT_TRUE(warteAufText("#logbuch tbody", "resonanz")) << text("#logbuch");
-  }
+  EXPECT_EQ(text("#fehler"), "");
+  // Found or not, the evaluation speaks a sentence, shows its figures and the run is filed.
+  EXPECT_NE(text("#satz"), "");
+  EXPECT_NE(text("#kennzahlen").find("Linie"), std::string::npos) << text("#kennzahlen");
+  EXPECT_TRUE(warteAufText("#logbuch tbody", "resonanz")) << text("#logbuch");
+  EXPECT_EQ(deutscheZahlen(), nlohmann::json::array());
   EXPECT_TRUE(warteAufText("#protokoll", "PAAR 2 100"));
   const std::filesystem::path bild = schnappschuss("messplatz-seite");
   ASSERT_FALSE(bild.empty());
   EXPECT_GT(std::filesystem::file_size(bild), 10000u);
+}
+
+// The nuclear spin's sequence on the page: the line search and the radio-wave calibration feed the Bell run,
+// and the status and the result say where it took its line and pulse from.
+TEST_F(MessplatzSeite, LineCalibrationAndBell) {
+  Messplatz::shared().frage("GEDACHT TEMPO 0");
+  EXPECT_TRUE(warteAufText("#zustand", "Bell und die Eichung nehmen die gerechnete Linie (5086,")) << text("#zustand");
+  EXPECT_TRUE(warteAufText("#zustand", "Bell nimmt den gerechneten Halbpuls (100 µs)")) << text("#zustand");
+
+  ASSERT_TRUE(messe("kernlinie")) << text("#lauf-kopf") << text("#meldung") << text("#fehler");
+  EXPECT_NE(text("#satz"), "");
+  EXPECT_NE(text("#kennzahlen").find("Abstand zur Rechnung"), std::string::npos) << text("#kennzahlen");
+  EXPECT_TRUE(warteAufText("#zustand", "Bell und die Eichung nehmen diese Linie.")) << text("#zustand");
+
+  ASSERT_TRUE(messe("kernrabi")) << text("#lauf-kopf") << text("#fehler");
+  EXPECT_NE(text("#satz").find("Die Radiowelle dreht den Kernspin mit"), std::string::npos) << text("#satz");
+  EXPECT_TRUE(warteAufText("#zustand", "Bell und die Kernliniensuche nehmen diesen Puls.")) << text("#zustand");
+
+  ASSERT_TRUE(messe("bell")) << text("#lauf-kopf") << text("#fehler");
+  EXPECT_EQ(text("#fehler"), "");
+  EXPECT_NE(text("#satz"), "");
+  const nlohmann::json zeilen = wert(
+      "return [...document.querySelectorAll('#kennzahlen tbody tr')].map((r) => [...r.cells].map((c) => c.textContent));");
+  ASSERT_TRUE(zeilen.is_array()) << zeilen;
+  std::map<std::string, nlohmann::json> nachName;
+  for (const auto& z : zeilen) nachName[z[0].get<std::string>()] = z;
+  ASSERT_TRUE(nachName.contains("Phasenabstand")) << zeilen;
+  EXPECT_NE(nachName["Phasenabstand"][1], "–");
+  EXPECT_EQ(nachName["Kernlinie genommen"][2], "gemessen") << zeilen;
+  EXPECT_EQ(nachName["Halbpuls genommen"][2], "gemessen") << zeilen;
+  EXPECT_EQ(deutscheZahlen(), nlohmann::json::array());
+  EXPECT_TRUE(warteAufText("#logbuch tbody", "bell")) << text("#logbuch");
+  const std::filesystem::path bild = schnappschuss("messplatz-bell");
+  ASSERT_FALSE(bild.empty());
 }
 
 TEST_F(MessplatzSeite, RefusalsShowOnThePage) {

@@ -18,10 +18,49 @@ const SCHLUESSEL = {
   rabi: ["bis_us"], ramsey: ["bis_us", "verstimmung_MHz"], echo: ["bis_us"],
   bell: ["bis_us", "verstimmung_kHz"], kernlinie: ["staerke_kHz", "spanne_kHz"], kernrabi: ["bis_us"],
 };
-const WERTE = ["f0_MHz", "halbe_drehung_us", "schwingung_MHz", "halbwert_us", "verschiebung_grad",
-  "kernlinie_MHz", "rabi_kHz"];
+// The key figures of each experiment's result: key, label, unit, decimals, and the key of the computed
+// value in the result's "rechnung" where there is one.
+const KENNZAHLEN = {
+  resonanz: [
+    { k: "f0_MHz", name: "Linie", einheit: "MHz", stellen: 3, r: "frequenz_MHz" },
+    { k: "tiefe", name: "Tiefe", einheit: "", stellen: 4, band: ["einbruch_von", "einbruch_bis"] },
+    { k: "breite_MHz", name: "Breite", einheit: "MHz", stellen: 3, r: "breite_MHz" },
+    { k: "feld_G", name: "Feld", einheit: "G", stellen: 1 },
+  ],
+  rabi: [
+    { k: "halbe_drehung_us", name: "Halbe Drehung", einheit: "µs", stellen: 3, r: "halbe_drehung_us" },
+    { k: "kontrast", name: "Kontrast", einheit: "", stellen: 3, r: "kontrast" },
+  ],
+  ramsey: [{ k: "schwingung_MHz", name: "Schwingung", einheit: "MHz", stellen: 2 }],
+  echo: [{ k: "halbwert_us", name: "Halbwertszeit", einheit: "µs", stellen: 2 }],
+  bell: [
+    { k: "verschiebung_grad", name: "Phasenabstand", einheit: "°", stellen: 0, r: "verschiebung_grad" },
+    { k: "hub_mit", name: "Hub verschränkt", einheit: "", stellen: 4, r: "hub_mit" },
+    { k: "hub_ohne", name: "Hub ohne Elektron", einheit: "", stellen: 4, r: "hub_ohne" },
+    { k: "schwingungen", name: "Ganze Schwingungen", einheit: "", stellen: 0 },
+  ],
+  kernlinie: [
+    { k: "mitte_kHz", name: "Abstand zur Rechnung", einheit: "kHz", stellen: 2 },
+    { k: "kernlinie_MHz", name: "Kernlinie", einheit: "kHz", stellen: 2, mal: 1000 },
+    { k: "breite_kHz", name: "Breite", einheit: "kHz", stellen: 2 },
+    { k: "tiefe", name: "Tiefe", einheit: "", stellen: 4 },
+  ],
+  kernrabi: [
+    { k: "rabi_kHz", name: "Kern-Rabi", einheit: "kHz", stellen: 2, r: "rabi_kHz" },
+    { k: "pi_us", name: "Pi-Puls", einheit: "µs", stellen: 0, r: "pi_us" },
+    { k: "rfhalb_us", name: "Halbpuls", einheit: "µs", stellen: 0 },
+  ],
+};
+const URTEILE = {
+  im_band: "wie gerechnet", anders: "anders als gerechnet", rand: "am Rand der Suche",
+  tiefer: "tiefer als gerechnet", flacher: "flacher als gerechnet",
+  langsamer: "langsamer als gerechnet", schneller: "schneller als gerechnet",
+  schwach: "schwach", stark: "stark",
+};
+const QUELLEN = { gemessen: "gemessen", gerechnet: "gerechnet" };
 
 let rechnung = null;   // "rechnung.json", fetched once for the computed resonance curve
+let bellRechnung = null;  // "rechnung-bell.json": the computed line and half pulse a Bell run falls back to
 let laeuftGerade = false;
 
 const $ = (id) => document.getElementById(id);
@@ -91,8 +130,16 @@ async function zeigeZustand() {
   };
   zeile("Pico", `${daten.pico.name} ${daten.pico.fassung} (gedacht)`);
   zeile("Wandler", `${zahl(daten.wandler_V, 4)} V, zweite Diode ${zahl(daten.zweite_V, 4)} V`);
-  zeile("Kernlinie", daten.kernlinie ? `${zahl(daten.kernlinie.MHz * 1000, 2)} kHz (${daten.kernlinie.zeit})` : "noch nicht gesucht");
-  zeile("Radiowelle", daten.radiowelle ? `Halbpuls ${zahl(daten.radiowelle.us, 0)} µs (${daten.radiowelle.zeit})` : "noch nicht geeicht");
+  const b = bellRechnung || {};
+  zeile("Kernlinie", daten.kernlinie
+    ? `${zahl(daten.kernlinie.MHz * 1000, 2)} kHz, gemessen am ${daten.kernlinie.zeit}. Bell und die Eichung nehmen diese Linie.`
+    : "noch nicht gesucht. Bell und die Eichung nehmen die gerechnete Linie" +
+      (typeof b.kernlinie_MHz === "number" ? ` (${zahl(b.kernlinie_MHz * 1000, 2)} kHz).` : "."));
+  zeile("Radiowelle", daten.radiowelle
+    ? `Halbpuls ${zahl(daten.radiowelle.us, 0)} µs (${zahl(daten.radiowelle.rabi_kHz, 2)} kHz), gemessen am ` +
+      `${daten.radiowelle.zeit}. Bell und die Kernliniensuche nehmen diesen Puls.`
+    : "noch nicht geeicht. Bell nimmt den gerechneten Halbpuls" +
+      (typeof b.rf_halbpuls_us === "number" ? ` (${zahl(b.rf_halbpuls_us, 0)} µs).` : "."));
   if (daten.fehler) zeile("Fehler", daten.fehler);
 }
 
@@ -166,6 +213,12 @@ function zeichne(lauf) {
     const weg = rechnungKurve.map(([x, y], i) => `${i ? "L" : "M"}${sx(x).toFixed(1)},${sy(y).toFixed(1)}`).join(" ");
     bild.append(svg("path", { class: "rechnung", d: weg }));
   }
+  if (punkte.some((p) => typeof p.v_ohne === "number")) {
+    bild.append(svg("circle", { class: "punkt", cx: R - 170, cy: O + 8, r: 3 }));
+    bild.append(svg("text", { class: "beschriftung", x: R - 162, y: O + 12 }, "verschränkt"));
+    bild.append(svg("circle", { class: "ohne", cx: R - 90, cy: O + 8, r: 3 }));
+    bild.append(svg("text", { class: "beschriftung", x: R - 82, y: O + 12 }, "ohne Elektron"));
+  }
   for (const p of punkte) {
     const x = sx(p[xName]);
     if (p.s) bild.append(svg("line", { class: "balken", x1: x, x2: x, y1: sy(p.v - p.s), y2: sy(p.v + p.s) }));
@@ -184,9 +237,51 @@ async function zeigeLauf() {
     (fertig ? (daten.abgebrochen ? `abgebrochen nach ${anzahl} Punkten` : `fertig, ${anzahl} Punkte`) : `läuft, ${anzahl} von ${soll} Punkten`);
   zeichne(daten);
   $("satz").textContent = daten.ergebnis && daten.ergebnis.satz ? daten.ergebnis.satz : "";
+  zeigeKennzahlen(daten);
   $("fehler").textContent = daten.fehler || "";
   if (laeuftGerade && fertig) await zeigeLogbuch();
   laeuftGerade = !fertig;
+}
+
+// One figure of a result as text ("–" when it is missing).
+function kennzahl(wert, z) {
+  if (typeof wert !== "number") return "–";
+  const abstand = z.einheit && z.einheit !== "°" ? " " : "";
+  return zahl(wert * (z.mal || 1), z.stellen) + abstand + z.einheit;
+}
+
+// The finished run's key figures beside the computed ones, its verdict, and where a run on the nuclear spin
+// took the line and the pulse from.
+function zeigeKennzahlen(lauf) {
+  const tabelle = $("kennzahlen");
+  const koerper = tabelle.querySelector("tbody");
+  koerper.textContent = "";
+  const e = lauf.ergebnis;
+  const einst = lauf.einst || {};
+  tabelle.hidden = !e;
+  if (!e) return;
+  const zeile = (name, gemessen, gerechnet) => {
+    const tr = document.createElement("tr");
+    for (const text of [name, gemessen, gerechnet]) {
+      const td = document.createElement("td");
+      td.textContent = text;
+      tr.append(td);
+    }
+    koerper.append(tr);
+  };
+  const r = e.rechnung || {};
+  for (const z of KENNZAHLEN[einst.versuch] || []) {
+    let gerechnet = "";
+    if (z.r) gerechnet = kennzahl(r[z.r], z);
+    if (z.band && typeof r[z.band[0]] === "number")
+      gerechnet = `${kennzahl(r[z.band[0]], z)} bis ${kennzahl(r[z.band[1]], z)}`;
+    zeile(z.name, kennzahl(e[z.k], z), gerechnet);
+  }
+  if (e.urteil) zeile("Urteil", URTEILE[e.urteil] || e.urteil, "");
+  if (einst.kernlinie_quelle) {
+    zeile("Kernlinie genommen", `${zahl(einst.kernlinie_MHz * 1000, 2)} kHz`, QUELLEN[einst.kernlinie_quelle] || "");
+  }
+  if (einst.rfhalb_quelle) zeile("Halbpuls genommen", `${zahl(einst.rfhalb_us, 0)} µs`, QUELLEN[einst.rfhalb_quelle] || "");
 }
 
 async function zeigeLogbuch() {
@@ -203,8 +298,8 @@ async function zeigeLogbuch() {
     const befund = [m.gefunden ? "gefunden" : "nichts gefunden"];
     if (m.erste) befund.push("erste Linie");
     if (m.abgebrochen) befund.push("abgebrochen");
-    const name = WERTE.find((k) => typeof m[k] === "number");
-    const zellen = [m.versuch, String(m.punkte), befund.join(", "), name ? `${name} ${zahl(m[name], 3)}` : ""];
+    const z = (KENNZAHLEN[m.versuch] || []).find((k) => typeof m[k.k] === "number");
+    const zellen = [m.versuch, String(m.punkte), befund.join(", "), z ? `${z.name} ${kennzahl(m[z.k], z)}` : ""];
     zeile.append(zeit);
     for (const text of zellen) {
       const zelle = document.createElement("td");
@@ -237,6 +332,7 @@ document.addEventListener("DOMContentLoaded", async () => {
   $("abbrechen").addEventListener("click", abbrechen);
   zeigeFelder();
   try { rechnung = (await hole("api/rechnung")).daten; } catch (fehler) { rechnung = null; }
+  try { bellRechnung = (await hole("api/rechnung-bell")).daten; } catch (fehler) { bellRechnung = null; }
   await zeigeLauf().catch(() => {});
   await zeigeLogbuch().catch(() => {});
   immerWieder(zeigeLauf, 500);
