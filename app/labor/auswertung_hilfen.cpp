@@ -1,7 +1,6 @@
 #include "labor/auswertung_hilfen.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -34,11 +33,7 @@ const nlohmann::json* objekt(const nlohmann::json& objekt, std::string_view schl
 }
 
 std::vector<double> liste(const nlohmann::json& objekt, std::string_view schluessel) {
-  std::vector<double> aus;
-  const nlohmann::json* l = eintrag(objekt, schluessel);
-  if (l == nullptr || !l->is_array()) return aus;
-  for (const auto& e : *l) aus.push_back(Zuzazidlabor::zahl(e).value_or(0));
-  return aus;
+  return GedachterPico::zahlen(eintrag(objekt, schluessel));
 }
 
 std::vector<double> werte(const Punkte& punkte, std::string_view schluessel) {
@@ -70,16 +65,6 @@ std::string saetze(const std::vector<std::string>& teile) {
 }
 
 std::string saetze(std::initializer_list<std::string> teile) { return saetze(std::vector<std::string>(teile)); }
-
-std::string dz(double x, int stellen) {
-  // printf's "%.<n>f" (exact rounding of the stored value), but independent of the process locale.
-  if (!std::isfinite(x)) return std::isnan(x) ? "nan" : (x < 0 ? "-inf" : "inf");
-  char text[400];
-  const auto r = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, stellen);
-  std::string aus(text, r.ec == std::errc() ? r.ptr : text);
-  std::replace(aus.begin(), aus.end(), '.', ',');
-  return aus;
-}
 
 double median(std::vector<double> werte) {
   if (werte.empty()) return 0;

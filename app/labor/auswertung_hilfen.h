@@ -3,7 +3,6 @@
 // nothing throws on any JSON input; safe on any thread.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -12,12 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace auswertung {
+#include "labor/gedachter_pico.h"
 
-// The station's copies of the controller's level tables: source power in dBm of the level steps 0–3, and
-// the amplified pulse power in dBm of the two steps that have an amplifier (step, dBm).
-inline constexpr std::array<int, 4> kStufenDbm{-4, -1, 2, 5};
-inline constexpr std::array<std::array<int, 2>, 2> kPulsDbm{{{1, 23}, {2, 26}}};
+namespace auswertung {
 
 // One measured point or a settings dictionary: a JSON object (anything else reads as empty).
 using Punkte = std::vector<nlohmann::json>;
@@ -31,8 +27,8 @@ double zahl(const nlohmann::json& objekt, std::string_view schluessel, double so
 bool wahr(const nlohmann::json& objekt, std::string_view schluessel, bool sonst);
 // The object under `schluessel`, or nullptr when it is missing or not an object.
 const nlohmann::json* objekt(const nlohmann::json& objekt, std::string_view schluessel);
-// The list of numbers under `schluessel` of a data-file object (non-numbers count as 0; no list: empty),
-// read as the controller reads its lists.
+// The list of numbers under `schluessel` of a data-file object, read by the controller's own reader
+// (non-numbers count as 0; no list: empty).
 std::vector<double> liste(const nlohmann::json& objekt, std::string_view schluessel);
 // One key of every point, in order; a missing value counts as 0.
 std::vector<double> werte(const Punkte& punkte, std::string_view schluessel);
@@ -46,9 +42,9 @@ void mische(nlohmann::json& ergebnis, const nlohmann::json& dazu);
 // Sentences joined by one blank.
 std::string saetze(std::initializer_list<std::string> teile);
 std::string saetze(const std::vector<std::string>& teile);
-// `x` with `stellen` decimals (printf's fixed notation, any locale) and a decimal comma, as the result
-// sentences write numbers, the same text as the controller's German numbers.
-std::string dz(double x, int stellen);
+// `x` with `stellen` decimals and a decimal comma, as the result sentences write numbers: the controller's
+// German number text (printf's fixed notation under any locale).
+inline std::string dz(double x, int stellen) { return GedachterPico::deutschZahl(x, stellen); }
 
 // Median of a non-empty list (an empty list gives 0).
 double median(std::vector<double> werte);

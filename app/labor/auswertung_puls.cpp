@@ -19,7 +19,7 @@ const nlohmann::json* rabiRechnung(const std::optional<nlohmann::json>& qubit, c
   if (rabi == nullptr) return nullptr;
   const double stufe = std::trunc(zahl(einst, "stufe"));
   int pegel = 0;
-  for (const auto& [s, p] : kPulsDbm)
+  for (const auto& [s, p] : GedachterPico::pulsDBM)
     if (static_cast<double>(s) == stufe) pegel = p;
   return objekt(*rabi, std::to_string(pegel));
 }

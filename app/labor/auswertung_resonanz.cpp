@@ -14,8 +14,8 @@ namespace {
 // The source level of the run's step in dBm; a step outside 0–3 counts as step 0.
 double stufenDbm(const nlohmann::json& einst) {
   const double stufe = std::trunc(zahl(einst, "stufe"));
-  const bool gueltig = stufe >= 0 && stufe < static_cast<double>(kStufenDbm.size());
-  return kStufenDbm[gueltig ? static_cast<std::size_t>(stufe) : 0];
+  const bool gueltig = stufe >= 0 && stufe < static_cast<double>(GedachterPico::dbm.size());
+  return GedachterPico::dbm[gueltig ? static_cast<std::size_t>(stufe) : 0];
 }
 
 // The computed curves of the magnet setting at the run's source level, in file order. A "kurven" list

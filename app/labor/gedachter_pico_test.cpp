@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -117,15 +118,43 @@ const std::vector<Fall> kProtokoll = {
     {"GEDACHT TEMPO 0", "OK tempo=0.0"},
 };
 
+// Number texts of the protocol (point) and of the sentences (comma): printf's "%.<n>f" whatever the locale.
+const struct {
+  double x;
+  int n;
+  const char* punkt;
+  const char* komma;
+} kZahltexte[] = {
+    {2.5, 3, "2.500", "2,500"},
+    {1554.996, 2, "1555.00", "1555,00"},
+    {-0.6, 1, "-0.6", "-0,6"},
+    {-0.25, 1, "-0.2", "-0,2"},  // the stored binary value rounds down
+    {0.8, 0, "1", "1"},
+    {5123.45, 2, "5123.45", "5123,45"},
+    {1e21, 1, "1000000000000000000000.0", "1000000000000000000000,0"},
+    {-0.0, 2, "-0.00", "-0,00"},
+    {std::numeric_limits<double>::quiet_NaN(), 2, "nan", "nan"},
+    {-std::numeric_limits<double>::quiet_NaN(), 2, "-nan", "-nan"},
+    {std::numeric_limits<double>::infinity(), 1, "inf", "inf"},
+    {-std::numeric_limits<double>::infinity(), 0, "-inf", "-inf"},
+};
+
 TEST(GedachterPico, LineProtocolUnderAnyLocale) {
   LaborWurzel leer;
   for (const char* ort : {"C", "de_DE.UTF-8"}) {
-    if (std::setlocale(LC_ALL, ort) == nullptr) continue;
+    // scripts/install-deps generates the German locale; without it this test would prove nothing.
+    ASSERT_NE(std::setlocale(LC_ALL, ort), nullptr) << ort;
     GedachterPico pico(0, leer.pfad(), 1);
     pruefe(pico, kProtokoll);
-    EXPECT_EQ(GedachterPico::f(2.5, 3), "2.500") << ort;
-    EXPECT_EQ(GedachterPico::deutschZahl(1554.996, 2), "1555,00") << ort;
-    EXPECT_EQ(GedachterPico::deutschZahl(-0.6, 1), "-0,6") << ort;
+    for (const auto& z : kZahltexte) {
+      EXPECT_EQ(GedachterPico::f(z.x, z.n), z.punkt) << ort << " " << z.x;
+      EXPECT_EQ(GedachterPico::deutschZahl(z.x, z.n), z.komma) << ort << " " << z.x;
+      char printf_text[64];
+      std::snprintf(printf_text, sizeof printf_text, "%.*f", z.n, z.x);
+      if (std::string(ort) == "C") {
+        EXPECT_EQ(GedachterPico::f(z.x, z.n), printf_text) << z.x;
+      }
+    }
   }
   std::setlocale(LC_ALL, "C");
 }

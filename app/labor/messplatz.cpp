@@ -4,8 +4,6 @@
 
 #include "labor/zuzazid_fehler.h"
 
-const std::map<int, int> Messplatz::pulsDBM = {{1, 23}, {2, 26}};
-
 const std::map<std::string, Messplatz::Seitendatei> Messplatz::dateien = {
     {"/", {"index.html", "text/html; charset=utf-8"}},
     {"/index.html", {"index.html", "text/html; charset=utf-8"}},

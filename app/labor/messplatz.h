@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "labor/auswertung_resonanz.h"
 #include "labor/gedachter_pico.h"
 #include "labor/lieferung.h"
 #include "labor/messplatz_daten.h"
@@ -30,12 +31,13 @@ class Messplatz : public std::enable_shared_from_this<Messplatz> {
  public:
   using json = nlohmann::json;
 
-  static constexpr std::array<int, 4> dbm = {-4, -1, 2, 5};
-  static const std::map<int, int> pulsDBM;  // {1: 23, 2: 26}
+  // The controller's level tables and the stone's constants, named once where they belong.
+  static constexpr const std::array<int, 4>& dbm = GedachterPico::dbm;
+  static constexpr const std::map<int, int>& pulsDBM = GedachterPico::pulsDBM;  // {1: 23, 2: 26}
   static constexpr int messungenJeHaelfte = 100;
-  static constexpr double dNullfeld = 2870.0;  // MHz
-  static constexpr double gamma = 2.8025;      // MHz per gauss
-  static constexpr double aParallel = 2.165;   // MHz
+  static constexpr double dNullfeld = auswertung::kNullfeldMHz;  // MHz
+  static constexpr double gamma = auswertung::kGammaMHzJeG;      // MHz per gauss
+  static constexpr double aParallel = auswertung::kParallelMHz;  // MHz
   static constexpr double hoechstensS = 240;
   static constexpr std::size_t logbuchBehalten = 60;
   static constexpr std::size_t protokollBehalten = 200;
