@@ -126,6 +126,26 @@ TEST(MessplatzFrage, ASecondExchangeWaitsForTheOneUnderWay) {
   EXPECT_EQ(lang.get()["paare"], 20.0);
 }
 
+TEST(MessplatzFrage, TheLogRouteWaitsForTheExchangeUnderWay) {
+  LaborWurzel leer;
+  auto platz = station(leer.pfad(), 1);
+  std::promise<void> gesendet;
+  std::atomic<bool> einmal{false};
+  platz->setzeMitschrift([&](const std::string& zeile) {
+    if (zeile.rfind("PAAR", 0) == 0 && !einmal.exchange(true)) gesendet.set_value();
+  });
+  auto lang = std::async(std::launch::async, [&] { return platz->frage("PAAR 20 100"); });
+  gesendet.get_future().wait();
+  // The page asks while the controller sleeps: the reply comes after the exchange, with it.
+  const Lieferung l = platz->antwort("GET", "/api/protokoll", std::nullopt);
+  ASSERT_EQ(l.status, 200);
+  const json zeilen = json::parse(l.daten)["zeilen"];
+  ASSERT_EQ(zeilen.size(), 1u) << l.daten;
+  EXPECT_EQ(zeilen[0]["hin"], "PAAR 20 100");
+  EXPECT_EQ(zeilen[0]["her"].get<std::string>().rfind("OK paare=20 ", 0), 0u) << zeilen[0]["her"];
+  EXPECT_EQ(lang.get()["paare"], 20.0);
+}
+
 TEST(Messplatz, StartsWithoutDataFiles) {
   LaborWurzel leer;
   auto platz = station(leer.pfad(), 0);
