@@ -1,0 +1,316 @@
+// The benchmark window's result view in the real application on a virtual display, shown from a stored
+// report: the replay's case picker, the share popover (file names, the clipboard's file list, the file
+// manager asked over the session bus), the save panel, the environment chooser, and the exported HTML read
+// in the real web view, whose figures must be the ones the result view shows.
+#include <cstdlib>
+#include <fstream>
+
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/expander.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
+#include <glibmm/convert.h>
+
+#include "plattform/dateien.h"
+#include "plattform/zeit.h"
+#include "seiten_hilfe.h"
+#include "tempo/fenster/rennen_ansehen.h"
+#include "tempo/fenster/tempo_ansicht.h"
+#include "tempo/fenster/tempo_fenster.h"
+#include "tempo/tempo.h"
+#include "tempo/tempo_json.h"
+#include "tempo/tempo_texte.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two competitors on three cases; the third case is too large for qsim's time limit.
+TempoBericht gespeicherterBericht() {
+  TempoBericht b;
+  b.datum = *plattform::leseIsoSekunden("2026-11-02T15:30:00Z");
+  b.umfang = TempoUmfang::kurz;
+  b.mac = {{"modell", "Prüfkiste/3"}, {"chip", "Rechenwerk"}, {"speicherGB", "23"}};
+  b.gegner = {{"aer", "Qiskit Aer", "0.15.1", "/usr/bin/python3", "exakt"},
+              {"qsim", "qsim", "0.21.0", "/usr/bin/python3", "einfach"}};
+  auto fall = [](std::string name, int64_t n, double exakt, double einfach, Zeit aer, Zeit qsim) {
+    TempoFall f;
+    f.fall = std::move(name);
+    f.qubits = n;
+    f.kernExakt = {exakt, exakt * 1.1};
+    f.kernEinfach = {einfach, einfach * 0.9};
+    f.gegner = {{"aer", aer}, {"qsim", qsim}};
+    return f;
+  };
+  auto in = [](double s) { return Zeit{s, false, std::nullopt}; };
+  // Stopped at the time limit: recorded as 300 s.
+  const Zeit ueber{300.0, true, std::nullopt};
+  b.faelle = {fall("GHZ, 12 Qubits", 12, 0.021, 0.012, in(0.31), in(0.055)),
+              fall("Zufallsschaltung, 16 Qubits", 16, 0.25, 0.14, in(1.9), in(0.12)),
+              fall("QFT, 20 Qubits", 20, 0.6, 0.35, in(4.7), ueber)};
+  b.hinweise = {"Der Rechner lief während der Messung auf Akku."};
+  b.dauer = 48;
+  b.vollstaendig = true;
+  return b;
+}
+
+// Stands in for the desktop's file manager on the session bus of the test and keeps what it was asked to show.
+struct Dateimanager {
+  static constexpr const char* kSchnittstelle = R"(<node><interface name="org.freedesktop.FileManager1">
+    <method name="ShowItems"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+  </interface></node>)";
+
+  Dateimanager() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GDBusNodeInfo* knoten = g_dbus_node_info_new_for_xml(kSchnittstelle, nullptr);
+    static const GDBusInterfaceVTable tabelle = {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* argumente,
+           GDBusMethodInvocation* aufruf, gpointer daten) {
+          auto* selbst = static_cast<Dateimanager*>(daten);
+          GVariantIter* uris = nullptr;
+          const gchar* start = nullptr;
+          g_variant_get(argumente, "(as&s)", &uris, &start);
+          for (const gchar* uri; g_variant_iter_next(uris, "&s", &uri);) selbst->gezeigt.emplace_back(uri);
+          g_variant_iter_free(uris);
+          g_dbus_method_invocation_return_value(aufruf, nullptr);
+        },
+        nullptr, nullptr, {}};
+    g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", knoten->interfaces[0], &tabelle, this,
+                                      nullptr, nullptr);
+    g_dbus_node_info_unref(knoten);
+    name = g_bus_own_name_on_connection(bus, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                        [](GDBusConnection*, const gchar*, gpointer d) {
+                                          static_cast<Dateimanager*>(d)->bereit = true;
+                                        },
+                                        nullptr, this, nullptr);
+    g_object_unref(bus);
+  }
+
+  std::vector<std::string> gezeigt;
+  bool bereit = false;
+  guint name = 0;
+};
+
+struct TempoErgebnisTest : gui::Seite {
+  void SetUp() override {
+    char muster[] = "/tmp/phasenhof-tempo-ergebnis.XXXXXX";
+    ASSERT_NE(mkdtemp(muster), nullptr);
+    heim = muster;
+    setenv("HOME", heim.c_str(), 1);
+    setenv("TMPDIR", heim.c_str(), 1);
+    // No competitor to find: the window's first search must not change the stored report.
+    unsetenv("PYTHONPATH");
+    fs::create_directories(Tempo::ordner());
+    std::ofstream(Tempo::ordner() / "letzter.json") << *tempo_json::text(gespeicherterBericht());
+    gui::Seite::SetUp();
+  }
+  void TearDown() override { fs::remove_all(heim); }
+
+  // Opens the window from the menu and waits until its search is over.
+  Gtk::Window* oeffnen() {
+    app->activate_action("tempoOeffnen");
+    Gtk::Window* w = TempoFenster::fenster();
+    if (!w || !gui::warteBis([&] { return w->get_mapped(); })) return nullptr;
+    if (!gui::warteBis([] { return !Tempo::shared().suchtPython(); }, 120000)) return nullptr;
+    gui::pumpen(300);
+    return w;
+  }
+
+  // The open dialog of this title; also one GTK made for itself (see gui::fenster).
+  static GtkWindow* dialogNamens(const std::string& titel) {
+    for (GtkWindow* f : gui::gtkFenster()) {
+      const char* t = gtk_window_get_title(f);
+      if (gtk_widget_get_mapped(GTK_WIDGET(f)) && t && titel == t) return f;
+    }
+    return nullptr;
+  }
+
+  // The button of this label in a dialog; wrapping a button (unlike a window) ties nothing to the test.
+  static Gtk::Button* knopfIn(GtkWidget* wurzel, const std::string& label) {
+    if (GTK_IS_BUTTON(wurzel)) {
+      const char* l = gtk_button_get_label(GTK_BUTTON(wurzel));
+      if (l && label == l) return Glib::wrap(GTK_BUTTON(wurzel));
+    }
+    for (GtkWidget* k = gtk_widget_get_first_child(wurzel); k; k = gtk_widget_get_next_sibling(k))
+      if (Gtk::Button* b = knopfIn(k, label)) return b;
+    return nullptr;
+  }
+
+  fs::path heim;
+};
+
+Gtk::Button* knopfMitText(Gtk::Widget& wurzel, const std::string& text) {
+  return dynamic_cast<Gtk::Button*>(gui::finde(wurzel, [&](Gtk::Widget& w) {
+    auto* b = dynamic_cast<Gtk::Button*>(&w);
+    return b && (b->get_label().raw() == text || (b->get_label().empty() && gui::texte(w) == text + "\n"));
+  }));
+}
+
+TEST_F(TempoErgebnisTest, StoredReportReplaysSharesSavesAndExportsTheFiguresItShows) {
+  Dateimanager dateimanager;
+  ASSERT_TRUE(gui::warteBis([&] { return dateimanager.bereit; }));
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  TempoAnsicht* ansicht = TempoFenster::ansicht();
+  ASSERT_NE(ansicht, nullptr);
+  TempoErgebnis* ergebnis = ansicht->ergebnis();
+  ASSERT_NE(ergebnis, nullptr);
+  const std::string texte = gui::texte(*ergebnis);
+  EXPECT_NE(texte.find("Unser Kern ist bis zu "), std::string::npos) << texte;
+  EXPECT_NE(texte.find("-mal so schnell wie qsim."), std::string::npos) << texte;
+  EXPECT_NE(texte.find("Bei 1 Schaltungen brauchte er über 5 Minuten."), std::string::npos) << texte;
+  EXPECT_NE(texte.find("Der Rechner lief während der Messung auf Akku."), std::string::npos) << texte;
+  gui::bildschirmfoto("tempo-gespeichert");
+
+  // The replay: it plays the last case first; the picker chooses another, which plays at once, and the
+  // button offers "Noch einmal" when the lanes have finished.
+  auto* rennen = dynamic_cast<RennenAnsehen*>(gui::finde(*ergebnis, [](Gtk::Widget& x) {
+    return dynamic_cast<RennenAnsehen*>(&x) != nullptr;
+  }));
+  ASSERT_NE(rennen, nullptr);
+  EXPECT_EQ(rennen->fall(), "QFT, 20 Qubits");
+  auto* auswahl = dynamic_cast<Gtk::DropDown*>(gui::finde(*rennen, [](Gtk::Widget& x) {
+    return dynamic_cast<Gtk::DropDown*>(&x) != nullptr;
+  }));
+  ASSERT_NE(auswahl, nullptr);
+  auswahl->set_selected(0);
+  ASSERT_TRUE(gui::warteBis([&] { return rennen->fall() == "GHZ, 12 Qubits"; }));
+  // The slowest lane of the first case takes 0.31 s: shown in real time, then the button says it again.
+  EXPECT_NE(gui::texte(*rennen).find("Echtzeit"), std::string::npos) << gui::texte(*rennen);
+  ASSERT_TRUE(gui::warteBis([&] { return knopfMitText(*rennen, "Noch einmal") != nullptr; }, 20000))
+      << gui::texte(*rennen);
+
+  // The share popover: both files by name, the file manager shows the first, the clipboard holds both.
+  const auto dateien = Tempo::shared().berichtDateien();
+  ASSERT_TRUE(dateien);
+  ASSERT_EQ(dateien->size(), 2u);
+  EXPECT_EQ((*dateien)[0].filename(), "Phasenhof-Tempo-2026-11-02-Prüfkiste-3.html");
+  EXPECT_EQ((*dateien)[1].filename(), "Phasenhof-Tempo-2026-11-02-Prüfkiste-3.json");
+  auto* teilen = dynamic_cast<Gtk::MenuButton*>(gui::finde(*ergebnis, [](Gtk::Widget& x) {
+    return dynamic_cast<Gtk::MenuButton*>(&x) != nullptr;
+  }));
+  ASSERT_NE(teilen, nullptr);
+  auto popoverOffen = [&] { return teilen->get_popover() && teilen->get_popover()->get_mapped(); };
+  ASSERT_TRUE(gui::klickeAuf(*teilen));
+  ASSERT_TRUE(gui::warteBis(popoverOffen));
+  gui::pumpen(300);
+  Gtk::Popover& popover = *teilen->get_popover();
+  const std::string geteilt = gui::texte(popover);
+  for (const fs::path& d : *dateien) EXPECT_NE(geteilt.find(d.filename().string()), std::string::npos) << geteilt;
+  Gtk::Button* zeigen = gui::knopf(popover, "Im Ordner zeigen");
+  ASSERT_NE(zeigen, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*zeigen));
+  ASSERT_TRUE(gui::warteBis([&] { return !dateimanager.gezeigt.empty(); }));
+  EXPECT_EQ(dateimanager.gezeigt, std::vector<std::string>{Glib::filename_to_uri((*dateien)[0].string()).raw()});
+  ASSERT_TRUE(gui::warteBis([&] { return !popoverOffen(); }));
+
+  ASSERT_TRUE(gui::klickeAuf(*teilen));
+  ASSERT_TRUE(gui::warteBis(popoverOffen));
+  gui::pumpen(300);
+  Gtk::Button* kopieren = gui::knopf(*teilen->get_popover(), "Dateien kopieren");
+  ASSERT_NE(kopieren, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*kopieren));
+  struct Ablage {
+    bool fertig = false;
+    std::vector<std::string> pfade;
+  } ablage;
+  ASSERT_TRUE(gui::warteBis([&] { return !popoverOffen(); }));
+  gdk_clipboard_read_value_async(
+      w->get_clipboard()->gobj(), GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* quelle, GAsyncResult* res, gpointer daten) {
+        auto* a = static_cast<Ablage*>(daten);
+        if (const GValue* wert = gdk_clipboard_read_value_finish(GDK_CLIPBOARD(quelle), res, nullptr)) {
+          GSList* liste = gdk_file_list_get_files(static_cast<GdkFileList*>(g_value_get_boxed(wert)));
+          for (GSList* l = liste; l; l = l->next) {
+            gchar* p = g_file_get_path(G_FILE(l->data));
+            a->pfade.emplace_back(p ? p : "");
+            g_free(p);
+          }
+          g_slist_free(liste);
+        }
+        a->fertig = true;
+      },
+      &ablage);
+  ASSERT_TRUE(gui::warteBis([&] { return ablage.fertig; }));
+  EXPECT_EQ(ablage.pfade, (std::vector<std::string>{(*dateien)[0].string(), (*dateien)[1].string()}));
+
+  // The save panel: a folder chooser with the message as its title and "Hier sichern"; both files land in
+  // the folder chosen (an older copy there is replaced) and the file manager shows them.
+  const fs::path ziel = heim / "Berichte";
+  fs::create_directories(ziel);
+  std::ofstream(ziel / (*dateien)[1].filename()) << "alt";
+  Gtk::Button* sichern = gui::knopf(*ergebnis, "Bericht sichern …");
+  ASSERT_NE(sichern, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*sichern));
+  const std::string sichernTitel = "Wähle den Ordner für den Bericht (HTML zum Lesen, JSON zur Auswertung).";
+  GtkWindow* panel = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] { return (panel = dialogNamens(sichernTitel)) != nullptr; }));
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(panel),
+                                      Gio::File::create_for_path(ziel.string())->gobj(), nullptr);
+  gui::pumpen(500);
+  Gtk::Button* hier = knopfIn(GTK_WIDGET(panel), "Hier sichern");
+  ASSERT_NE(hier, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*hier));
+  ASSERT_TRUE(gui::warteBis([&] { return fs::exists(ziel / (*dateien)[0].filename()); }));
+  for (const fs::path& d : *dateien)
+    EXPECT_EQ(plattform::liesDatei(ziel / d.filename(), 1 << 22), plattform::liesDatei(d, 1 << 22)) << d;
+  ASSERT_TRUE(gui::warteBis([&] { return dateimanager.gezeigt.size() == 2; }));
+  EXPECT_EQ(dateimanager.gezeigt[1], Glib::filename_to_uri((ziel / (*dateien)[0].filename()).string()).raw());
+
+  // The exported page in the browser engine: every tile's figures and every case line the result view shows.
+  std::vector<std::string> zahlen;
+  for (const Kachel& k : Tempo::kacheln(*Tempo::shared().bericht())) {
+    const auto zeilen = tempo_texte::kachelZeilen(k);
+    zahlen.insert(zahlen.end(), zeilen.begin(), zeilen.end());
+  }
+  for (const TempoFall& f : Tempo::shared().bericht()->faelle)
+    zahlen.push_back(tempo_texte::fallZeile(f, Tempo::shared().bericht()->gegner));
+  ASSERT_EQ(zahlen.size(), 2u * 3 + 3);
+  // The case lines are folded into "Alle Schaltungen" until a person opens it.
+  auto* alle = dynamic_cast<Gtk::Expander*>(gui::finde(*ergebnis, [](Gtk::Widget& x) {
+    return dynamic_cast<Gtk::Expander*>(&x) != nullptr;
+  }));
+  ASSERT_NE(alle, nullptr);
+  EXPECT_FALSE(alle->get_expanded());
+  double x = 0, y = 0;
+  ASSERT_TRUE(alle->translate_coordinates(*ansicht->get_child(), 0, 0, x, y));
+  ansicht->get_vadjustment()->set_value(y - 100);
+  gui::pumpen(500);
+  ASSERT_TRUE(gui::klickeAuf(*alle));
+  ASSERT_TRUE(gui::warteBis([&] { return alle->get_expanded(); }));
+  gui::pumpen(300);
+  const std::string gezeigt = gui::texte(*ergebnis);
+  for (const std::string& z : zahlen) EXPECT_NE(gezeigt.find(z), std::string::npos) << "window lacks: " << z;
+  ASSERT_TRUE(oeffne(Glib::filename_to_uri((ziel / (*dateien)[0].filename()).string()).raw()));
+  const nlohmann::json seite = wert("return document.body.innerText;");
+  ASSERT_TRUE(seite.is_string());
+  std::string html = seite.get<std::string>();
+  // The page breaks a case's name and its line apart; within a line the texts are the same.
+  for (const std::string& z : zahlen) EXPECT_NE(html.find(z), std::string::npos) << "page lacks: " << z << "\n" << html;
+  EXPECT_FALSE(schnappschuss("tempo-bericht-html").empty());
+
+  // "Umgebung wählen …": the chooser named by its message; cancelled, nothing changes; a folder without
+  // bin/python says so.
+  Gtk::Button* umgebung = gui::knopf(*w, "Umgebung wählen …");
+  ASSERT_NE(umgebung, nullptr);
+  const std::string waehlerTitel = "Wähle eine Python-Umgebung (Ordner) oder das Programm „python“ darin.";
+  ASSERT_TRUE(gui::klickeAuf(*umgebung));
+  GtkWindow* waehler = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] { return (waehler = dialogNamens(waehlerTitel)) != nullptr; }));
+  fs::create_directories(heim / "leer");
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(waehler),
+                                      Gio::File::create_for_path((heim / "leer").string())->gobj(), nullptr);
+  gui::pumpen(500);
+  Gtk::Button* nehmen = knopfIn(GTK_WIDGET(waehler), "Ordner nehmen");
+  ASSERT_NE(nehmen, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*nehmen));
+  ASSERT_TRUE(gui::warteBis([&] {
+    return gui::texte(*w).find("In diesem Ordner liegt kein „bin/python“.") != std::string::npos;
+  })) << gui::texte(*w);
+  EXPECT_EQ(dialogNamens(waehlerTitel), nullptr);
+}
+
+}  // namespace
