@@ -139,6 +139,27 @@ struct TempoErgebnisTest : gui::Seite {
     return nullptr;
   }
 
+  // Makes a chooser show `ordner`, as typing its path would. A chooser still loading the folder it opened
+  // with may go back to that one: set it until it stays.
+  static bool zeigeOrdner(GtkFileChooser* waehler, const fs::path& ordner) {
+    return gui::warteBis([&] {
+      if (ordnerVon(waehler) != ordner)
+        gtk_file_chooser_set_current_folder(waehler, Gio::File::create_for_path(ordner.string())->gobj(), nullptr);
+      gui::pumpen(300);
+      return ordnerVon(waehler) == ordner;
+    });
+  }
+
+  // The folder a chooser shows.
+  static fs::path ordnerVon(GtkFileChooser* waehler) {
+    GFile* ordner = gtk_file_chooser_get_current_folder(waehler);
+    char* p = ordner ? g_file_get_path(ordner) : nullptr;
+    fs::path pfad = p ? p : "";
+    g_free(p);
+    if (ordner) g_object_unref(ordner);
+    return pfad;
+  }
+
   fs::path heim;
 };
 
@@ -248,8 +269,7 @@ TEST_F(TempoErgebnisTest, StoredReportReplaysSharesSavesAndExportsTheFiguresItSh
   const std::string sichernTitel = "Wähle den Ordner für den Bericht (HTML zum Lesen, JSON zur Auswertung).";
   GtkWindow* panel = nullptr;
   ASSERT_TRUE(gui::warteBis([&] { return (panel = dialogNamens(sichernTitel)) != nullptr; }));
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(panel),
-                                      Gio::File::create_for_path(ziel.string())->gobj(), nullptr);
+  ASSERT_TRUE(zeigeOrdner(GTK_FILE_CHOOSER(panel), ziel));
   gui::pumpen(500);
   Gtk::Button* hier = knopfIn(GTK_WIDGET(panel), "Hier sichern");
   ASSERT_NE(hier, nullptr);
@@ -301,16 +321,15 @@ TEST_F(TempoErgebnisTest, StoredReportReplaysSharesSavesAndExportsTheFiguresItSh
   GtkWindow* waehler = nullptr;
   ASSERT_TRUE(gui::warteBis([&] { return (waehler = dialogNamens(waehlerTitel)) != nullptr; }));
   fs::create_directories(heim / "leer");
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(waehler),
-                                      Gio::File::create_for_path((heim / "leer").string())->gobj(), nullptr);
+  ASSERT_TRUE(zeigeOrdner(GTK_FILE_CHOOSER(waehler), heim / "leer"));
   gui::pumpen(500);
   Gtk::Button* nehmen = knopfIn(GTK_WIDGET(waehler), "Ordner nehmen");
   ASSERT_NE(nehmen, nullptr);
   ASSERT_TRUE(gui::klickeAuf(*nehmen));
+  ASSERT_TRUE(gui::warteBis([&] { return dialogNamens(waehlerTitel) == nullptr; }));
   ASSERT_TRUE(gui::warteBis([&] {
     return gui::texte(*w).find("In diesem Ordner liegt kein „bin/python“.") != std::string::npos;
   })) << gui::texte(*w);
-  EXPECT_EQ(dialogNamens(waehlerTitel), nullptr);
 }
 
 }  // namespace
