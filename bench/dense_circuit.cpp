@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "core/run/dense_run.h"
-#include "core/run/group_runner.h"
+#include "api/dense_run.h"
+#include "api/group_runner.h"
 #include "core/isa.h"
 #include "core/workers.h"
 

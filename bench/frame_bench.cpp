@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "core/run/frame_inputs.h"
+#include "api/frame_inputs.h"
 #include "core/settings.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "core/compile.h"
 #include "core/phasenhof.h"
-#include "core/run/grover.h"
+#include "api/grover.h"
 #include "core/program.h"
 #include "core/run_state.h"
 #include "core/state.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "core/run/grover.h"
+#include "api/grover.h"
 #include "core/isa.h"
 #include "core/program.h"
 #include "core/workers.h"

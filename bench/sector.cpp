@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "numtext/numtext.h"
-#include "core/run/runner.h"
+#include "api/runner.h"
 #include "core/workers.h"
 
 namespace {

@@ -102,7 +102,7 @@ constexpr std::array kTabelle = std::to_array<Meldung>({
      "Programme mit Messung mittendrin oder Rauschen liefern nur Stichproben, keinen Zustand und keine "
      "Erwartungswerte."},
 
-    // lib/core/run: choosing and running a method.
+    // lib/api: choosing and running a method.
     {"Cancelled", "Abgebrochen."},
     {"Work budget exceeded", "Die Schaltung ist für den Prozessor zu groß."},
     {"Programs with measurements or noise are limited to 24 qubits",

@@ -16,7 +16,7 @@
 
 #include "numtext/numtext.h"
 #include "core/phasenhof.h"
-#include "core/run/runner.h"
+#include "api/runner.h"
 #include "core/workers.h"
 #include "sector/sector_testing.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/compile.h"
-#include "core/run/group_runner.h"
+#include "api/group_runner.h"
 
 namespace ph {
 

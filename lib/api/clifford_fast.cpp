@@ -1,4 +1,4 @@
-#include "core/run/clifford_fast.h"
+#include "api/clifford_fast.h"
 
 #include <algorithm>
 #include <bit>

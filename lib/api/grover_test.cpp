@@ -1,4 +1,4 @@
-#include "core/run/grover.h"
+#include "api/grover.h"
 
 #include <gtest/gtest.h>
 

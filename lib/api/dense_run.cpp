@@ -1,4 +1,4 @@
-#include "core/run/dense_run.h"
+#include "api/dense_run.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,9 +10,9 @@
 #include "core/compile.h"
 #include "core/processor_run.h"
 #include "core/result_json.h"
-#include "core/run/dense_sampling.h"
-#include "core/run/processor_memory.h"
-#include "core/run/work_estimate.h"
+#include "api/dense_sampling.h"
+#include "api/processor_memory.h"
+#include "api/work_estimate.h"
 #include "core/run_state.h"
 #include "core/settings.h"
 #include "core/sparse.h"

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/error_json.h"
-#include "core/run/processor_memory.h"
+#include "api/processor_memory.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/run/frame_inputs.h"
+#include "api/frame_inputs.h"
 
 #include <algorithm>
 #include <bit>

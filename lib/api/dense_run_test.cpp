@@ -1,6 +1,6 @@
 // The dense step through whole programs: sparse start, blocked runs with permutations, sampling paths.
-#include "core/run/dense_run.h"
-#include "core/run/dense_sampling.h"
+#include "api/dense_run.h"
+#include "api/dense_sampling.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/run/processor_memory.h"
+#include "api/processor_memory.h"
 
 #include <algorithm>
 #include <cmath>

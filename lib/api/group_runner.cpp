@@ -1,4 +1,4 @@
-#include "core/run/group_runner.h"
+#include "api/group_runner.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "core/compile.h"
-#include "core/run/dense_run.h"
-#include "core/run/frame_inputs.h"
-#include "core/run/processor_memory.h"
+#include "api/dense_run.h"
+#include "api/frame_inputs.h"
+#include "api/processor_memory.h"
 #include "core/result_json.h"
 #include "core/settings.h"
 #include "core/workers.h"

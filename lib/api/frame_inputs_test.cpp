@@ -1,4 +1,4 @@
-#include "core/run/frame_inputs.h"
+#include "api/frame_inputs.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/run/runner.h"
+#include "api/runner.h"
 #include "core/run_state.h"
 #include "core/settings.h"
 #include "core/workers.h"

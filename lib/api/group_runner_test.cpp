@@ -1,5 +1,5 @@
 // The method choice of one group and the product-state method.
-#include "core/run/group_runner.h"
+#include "api/group_runner.h"
 
 #include <gtest/gtest.h>
 

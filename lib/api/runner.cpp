@@ -1,4 +1,4 @@
-#include "core/run/runner.h"
+#include "api/runner.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,9 +6,9 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "core/run/clifford_fast.h"
-#include "core/run/group_runner.h"
-#include "core/run/grover.h"
+#include "api/clifford_fast.h"
+#include "api/group_runner.h"
+#include "api/grover.h"
 #include "core/program.h"
 #include "core/qubit_sets.h"
 #include "core/random.h"

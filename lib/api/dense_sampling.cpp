@@ -1,4 +1,4 @@
-#include "core/run/dense_sampling.h"
+#include "api/dense_sampling.h"
 
 #include <algorithm>
 #include <cmath>

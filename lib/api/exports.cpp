@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/error_json.h"
-#include "core/run/processor_memory.h"
-#include "core/run/runner.h"
+#include "api/processor_memory.h"
+#include "api/runner.h"
 #include "core/run_state.h"
 #include "core/settings.h"
 #include "core/workers.h"

@@ -1,4 +1,4 @@
-#include "core/run/work_estimate.h"
+#include "api/work_estimate.h"
 
 #include <algorithm>
 #include <chrono>
