@@ -1,0 +1,21 @@
+# Fails when a file of the base folder includes a header of a folder above it: the runner layer (api) or
+# a method (gpu, stabilizer, structured, sector, qasm). The base is what every method builds on.
+# Usage: cmake -DCORE_DIR=<lib/core folder> -P base_check.cmake
+file(GLOB_RECURSE _files ${CORE_DIR}/*.cpp ${CORE_DIR}/*.h ${CORE_DIR}/*.cc ${CORE_DIR}/*.hpp ${CORE_DIR}/*.inc)
+set(_above "api|gpu|stabilizer|structured|sector|qasm")
+set(_bad)
+foreach(f ${_files})
+  file(RELATIVE_PATH _rel ${CORE_DIR} ${f})
+  file(STRINGS ${f} _lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(_line ${_lines})
+    if(_line MATCHES "[<\"](\\.\\./)*(lib/)?(${_above})/[^>\"]*[>\"]")
+      list(APPEND _bad "${_rel}: ${_line}")
+    endif()
+  endforeach()
+endforeach()
+if(_bad)
+  list(JOIN _bad "\n  " _report)
+  message(FATAL_ERROR "lib/core includes a folder above it:\n  ${_report}")
+endif()
+list(LENGTH _files _count)
+message(STATUS "lib/core: ${_count} files include nothing above the base")
