@@ -403,18 +403,16 @@ void Messplatz::fahre() {
   }
   if (fehler) setze("fehler", *fehler);
 
-  json kopie;
-  {
-    std::lock_guard<std::mutex> halte(sperre_);
-    if (!lauf_) return;
-    (*lauf_)["abgebrochen"] = abbruch_;
-    (*lauf_)["laeuft"] = false;
-    kopie = *lauf_;
-  }
+  // Finishing and filing in one hold of the run lock: whoever sees the run finished (the page, the tool's
+  // --bis-fertig, a start of the next run) also sees it in the logbook with its "erste" mark.
+  std::lock_guard<std::mutex> halte(sperre_);
+  if (!lauf_) return;
+  (*lauf_)["abgebrochen"] = abbruch_;
+  (*lauf_)["laeuft"] = false;
+  json kopie = *lauf_;
   const json& punkteListe = kopie["punkte"];
   if (!punkteListe.is_array() || punkteListe.size() <= 8 || !kopie["fehler"].is_null()) return;
 
-  std::lock_guard<std::mutex> halte(sperre_);
   const json& ergebnis = kopie["ergebnis"];
   const bool gefunden = ergebnis.is_object() && ergebnis.contains("gefunden") && ergebnis["gefunden"] == true;
   const json& k = kopie["einst"];
@@ -425,7 +423,7 @@ void Messplatz::fahre() {
     for (const json& e : ablage_) schonErste = schonErste || (e.contains("erste") && e["erste"] == true);
     if (!schonErste) {
       kopie["erste"] = true;
-      if (lauf_ && (*lauf_)["id"] == kopie["id"]) (*lauf_)["erste"] = true;
+      (*lauf_)["erste"] = true;
     }
   }
   kopie.erase("laeuft");
