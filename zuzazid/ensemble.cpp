@@ -49,7 +49,7 @@ std::vector<Mat> puls_propagatoren(const Aufbau& aufbau, const std::vector<Probe
       H(i, i) += pr.verstimmung * sz + (i < static_cast<int>(korr.size()) ? korr[i] : 0.0);
     }
     const Mat L = plus(liouville(&H, {}, 9, grund_karte(), kGrund), L_dunkel);
-    U[k] = expm(mal(L, p.dauer));
+    U[k] = expm_hermitesch(mal(L, p.dauer), 9);
   });
   return U;
 }

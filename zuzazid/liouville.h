@@ -16,6 +16,12 @@ namespace zuzazid {
 // Fails with "Kopplung aus dem Blockraum heraus" when a kept element is fed from a dropped one.
 Mat liouville(const Klein* H, const std::vector<Sprung>& sprung_liste, int n, const std::vector<int>& karte, int m);
 
+// expm(L) for a superoperator on all n*n elements of an n-level density matrix (element (a, b) at n a + b)
+// that maps Hermitian matrices to Hermitian ones, as every Lindblad generator does. It is computed on the
+// real coordinates of Hermitian matrices (Re and Im of the upper triangle), a quarter of the work of expm;
+// the result acts on any element vector as expm(L) does. Another generator takes expm itself. Fails as expm.
+Mat expm_hermitesch(const Mat& L, int n);
+
 // 171 x 171 Liouvillian of one centre, laser on (pumping at werte.pumpe) or off.
 Mat l_labor(const Aufbau& aufbau, bool laser);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zuzazid {
@@ -67,6 +68,58 @@ TEST(Stationaer, DarkModelHasNoUniqueState) {
   Aufbau a;
   a.werte.verluste_labor = false;
   EXPECT_THROW(stationaer(l_labor(a, false)), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace zuzazid
+
+namespace zuzazid {
+namespace {
+
+double groessteAbweichung(const Mat& a, const Mat& b) {
+  double d = 0;
+  for (size_t i = 0; i < a.re.size(); ++i) d = std::max(d, std::hypot(a.re[i] - b.re[i], a.im[i] - b.im[i]));
+  return d;
+}
+
+// The pulse generators of the ground levels, with losses, far-off levels (many squarings) and both drives:
+// the exponential on real coordinates is the complex one.
+TEST(ExpmHermitesch, EqualsTheComplexExponential) {
+  Werte w;
+  w.feld_G = 470;
+  w.exakt = true;
+  const Mat L_dunkel = liouville(nullptr, grund_spruenge(w), 9, grund_karte(), kGrund);
+  struct Fall {
+    double dauer, f_mw, rabi_mw, phase_mw, f_rf, rabi_rf, phase_rf;
+    bool verluste;
+  } faelle[] = {
+      {1.64, 1548.0, 0.3, 0.0, 0.0, 0.0, 0.0, true},     // a spectrum's pulse: about 14 squarings
+      {0.05, 1548.0, 3.0, 0.7, 5.1, 0.05, 0.2, true},    // both drives with phases
+      {0.0, 1548.0, 0.3, 0.0, 0.0, 0.0, 0.0, false},     // nothing happens
+      {2.5, 2000.0, 0.0, 0.0, 3.0, 0.0, 0.0, false},     // free precession, unitary
+  };
+  for (const Fall& f : faelle) {
+    Klein H = h_rot_grund(w, w.feld_G, f.f_mw, f.rabi_mw, f.phase_mw, f.f_rf, f.rabi_rf, f.phase_rf, w.ideal);
+    Mat L = liouville(&H, {}, 9, grund_karte(), kGrund);
+    if (f.verluste) L = plus(L, L_dunkel);
+    const Mat A = mal(L, f.dauer);
+    const Mat komplex = expm(A), reell = expm_hermitesch(A, 9);
+    double skala = 0;
+    for (size_t i = 0; i < komplex.re.size(); ++i) skala = std::max(skala, std::hypot(komplex.re[i], komplex.im[i]));
+    EXPECT_LT(groessteAbweichung(komplex, reell), 1e-10 * skala) << f.dauer << " " << f.f_mw;
+  }
+}
+
+// A generator that makes a Hermitian matrix non-Hermitian has no real form: the complex way is taken.
+TEST(ExpmHermitesch, OtherGeneratorsTakeTheComplexWay) {
+  Mat A(kGrund);
+  A.im[1] = 0.3;  // d rho(0,0)/dt = 0.3 i rho(0,1)
+  A.re[2 * 9 + 5] = -0.2;
+  A.re[0] = -0.1;
+  const Mat komplex = expm(A), reell = expm_hermitesch(A, 9);
+  EXPECT_EQ(reell.re, komplex.re);
+  EXPECT_EQ(reell.im, komplex.im);
+  EXPECT_THROW(expm_hermitesch(mal(A, std::nan("")), 9), std::runtime_error);
 }
 
 }  // namespace

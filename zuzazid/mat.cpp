@@ -30,6 +30,71 @@ Mat kombination(std::initializer_list<std::pair<double, const Mat*>> summanden, 
   return S;
 }
 
+// The real counterparts of the products and the solver above, for expm_reell.
+using Reell = std::vector<double>;
+
+Reell mal_reell(const Reell& A, const Reell& B, int n) {
+  Reell P(static_cast<size_t>(n) * n);
+  for (int i = 0; i < n; ++i) {
+    double* p = P.data() + static_cast<size_t>(i) * n;
+    for (int k = 0; k < n; ++k) {
+      const double a = A[static_cast<size_t>(i) * n + k];
+      if (a == 0.0) continue;
+      const double* b = B.data() + static_cast<size_t>(k) * n;
+      for (int j = 0; j < n; ++j) p[j] += a * b[j];
+    }
+  }
+  return P;
+}
+
+Reell kombination_reell(std::initializer_list<std::pair<double, const Reell*>> summanden, double d, int n) {
+  Reell S(static_cast<size_t>(n) * n);
+  for (const auto& [c, M] : summanden)
+    for (size_t i = 0; i < S.size(); ++i) S[i] += c * (*M)[i];
+  for (int i = 0; i < n; ++i) S[static_cast<size_t>(i) * n + i] += d;
+  return S;
+}
+
+// Solves A X = B (n right-hand sides, B overwritten with X), row pivoting on the largest |a|.
+void loese_reell(Reell A, Reell& B, int n) {
+  auto at = [n](int r, int c) { return static_cast<size_t>(r) * n + c; };
+  for (int k = 0; k < n; ++k) {
+    int p = k;
+    double groesste = -1;
+    for (int r = k; r < n; ++r) {
+      const double b = A[at(r, k)] * A[at(r, k)];
+      if (b > groesste) {
+        groesste = b;
+        p = r;
+      }
+    }
+    if (!(groesste > 0)) throw std::runtime_error(kSingulaer);
+    if (p != k) {
+      for (int c = 0; c < n; ++c) {
+        std::swap(A[at(p, c)], A[at(k, c)]);
+        std::swap(B[at(p, c)], B[at(k, c)]);
+      }
+    }
+    const double pivot = A[at(k, k)];
+    for (int r = k + 1; r < n; ++r) {
+      const double x = A[at(r, k)];
+      if (x == 0.0) continue;
+      const double f = x / pivot;
+      for (int c = k; c < n; ++c) A[at(r, c)] -= f * A[at(k, c)];
+      for (int c = 0; c < n; ++c) B[at(r, c)] -= f * B[at(k, c)];
+    }
+  }
+  for (int k = n - 1; k >= 0; --k) {
+    const double pivot = A[at(k, k)];
+    for (int c = 0; c < n; ++c) B[at(k, c)] /= pivot;
+    for (int r = 0; r < k; ++r) {
+      const double x = A[at(r, k)];
+      if (x == 0.0) continue;
+      for (int c = 0; c < n; ++c) B[at(r, c)] -= x * B[at(k, c)];
+    }
+  }
+}
+
 }  // namespace
 
 Mat Mat::einheit(int32_t groesse) {
@@ -208,6 +273,41 @@ Mat expm(const Mat& A0) {
   R.re = std::move(rr);
   R.im = std::move(ri);
   for (int k = 0; k < s; ++k) R = mal(R, R);
+  return R;
+}
+
+std::vector<double> expm_reell(const std::vector<double>& A0, int n) {
+  constexpr double kTheta13 = 5.371920351148152;
+  double norm = 0;
+  for (int c = 0; c < n; ++c) {
+    double summe = 0;
+    for (int r = 0; r < n; ++r) summe += std::fabs(A0[static_cast<size_t>(r) * n + c]);
+    norm = std::max(norm, summe);
+  }
+  if (!std::isfinite(norm)) throw std::runtime_error("Matrix enthaelt keine endlichen Zahlen");
+  if (norm > std::ldexp(kTheta13, 64)) throw std::runtime_error("Zeitentwicklung numerisch unbrauchbar: Dauer zu lang");
+  int s = 0;
+  if (norm > kTheta13) s = std::max(0, static_cast<int>(std::ceil(std::log2(norm / kTheta13))));
+  Reell A = A0;
+  if (s > 0)
+    for (double& x : A) x = std::ldexp(x, -s);
+  const Reell A2 = mal_reell(A, A, n), A4 = mal_reell(A2, A2, n), A6 = mal_reell(A4, A2, n);
+  Reell innen = mal_reell(A6, kombination_reell({{1, &A6}, {16380, &A4}, {40840800, &A2}}, 0, n), n);
+  const Reell aussen = kombination_reell(
+      {{33522128640.0, &A6}, {10559470521600.0, &A4}, {1187353796428800.0, &A2}}, 32382376266240000.0, n);
+  for (size_t i = 0; i < innen.size(); ++i) innen[i] += aussen[i];
+  const Reell U = mal_reell(A, innen, n);
+  Reell V = mal_reell(A6, kombination_reell({{182, &A6}, {960960, &A4}, {1323241920, &A2}}, 0, n), n);
+  const Reell V0 = kombination_reell({{670442572800.0, &A6}, {129060195264000.0, &A4}, {7771770303897600.0, &A2}},
+                                     64764752532480000.0, n);
+  Reell links(V.size()), R(V.size());
+  for (size_t i = 0; i < V.size(); ++i) {
+    V[i] += V0[i];
+    links[i] = V[i] - U[i];
+    R[i] = V[i] + U[i];
+  }
+  loese_reell(std::move(links), R, n);
+  for (int k = 0; k < s; ++k) R = mal_reell(R, R, n);
   return R;
 }
 

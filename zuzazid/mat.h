@@ -32,6 +32,9 @@ void loese(Mat A, std::vector<double>& b_re, std::vector<double>& b_im, int m);
 // Fails with "Matrix enthaelt keine endlichen Zahlen" for a non-finite entry and with
 // "Zeitentwicklung numerisch unbrauchbar: Dauer zu lang" when the 1-norm needs more than 64 squarings.
 Mat expm(const Mat& A);
+// Exponential of a real n x n matrix (row-major), the same algorithm as expm in a quarter of its work;
+// fails alike.
+std::vector<double> expm_reell(const std::vector<double>& A, int n);
 // Every element times t.
 Mat mal(const Mat& A, double t);
 // Matrix product A B.

@@ -20,7 +20,9 @@ constexpr const char* kKeinZustand = "kein Zustand: zuerst START";
 // Caches only save time; past these sizes they are emptied so a job with many distinct durations or
 // pulses cannot exhaust memory.
 constexpr size_t kSchritteHoechstens = 256;            // 171 x 171 propagators per laser state (~120 MB)
-constexpr size_t kPulsBytesHoechstens = size_t{1} << 30;  // per-sample pulse propagators
+// Per-sample pulse propagators: 128 MiB hold about 30 pulses of 41 samples or 4 of 287. Kept small because every new page of memory costs a page fault, and a sweep of distinct pulses (a spectrum)
+// would otherwise touch a gigabyte for pulses that never come again.
+constexpr size_t kPulsBytesHoechstens = size_t{1} << 27;
 constexpr size_t kAuslesenHoechstens = 4096;
 // Snapshots are the job's data and cannot be dropped like a cache: past this size MERKE is refused.
 constexpr size_t kGemerktBytesHoechstens = size_t{1} << 30;
