@@ -6,6 +6,10 @@
 //                                      "/api/zustand"); prints status, content type and body, each on a line;
 //                                      --bis-fertig then follows "/api/lauf" until the run has ended and
 //                                      prints its final record
+//   phasenhof-labor werkbank METHOD PATH [BODY]
+//                                      one request to the workbench (PATH below its lab root, as
+//                                      "/api/katalog"); prints status, content type, download name (an empty
+//                                      line when the reply is no download) and body, each on a line
 // Every mode is one function in the table below.
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,7 @@
 
 #include "labor/gedachter_pico.h"
 #include "labor/messplatz.h"
+#include "labor/werkbank.h"
 #include "labor/zuzazidlabor.h"
 
 namespace {
@@ -27,7 +32,8 @@ using Argumente = std::vector<std::string>;
 
 int nutzung() {
   std::cerr << "Aufruf: phasenhof-labor pico [--tempo X]\n"
-               "        phasenhof-labor messplatz METHODE WEG [KOERPER] [--bis-fertig]\n";
+               "        phasenhof-labor messplatz METHODE WEG [KOERPER] [--bis-fertig]\n"
+               "        phasenhof-labor werkbank METHODE WEG [KOERPER]\n";
   return 2;
 }
 
@@ -78,9 +84,18 @@ int messplatz(const Argumente& argumente) {
   }
 }
 
+int werkbank(const Argumente& teile) {
+  if (teile.size() < 2 || teile.size() > 3) return nutzung();
+  const std::optional<std::string> koerper = teile.size() == 3 ? std::optional<std::string>(teile[2]) : std::nullopt;
+  const Lieferung l = Werkbank::antwort(teile[0], teile[1], koerper);
+  std::cout << l.status << '\n' << l.art << '\n' << l.ablage.value_or("") << '\n' << l.daten << '\n' << std::flush;
+  return 0;
+}
+
 const std::map<std::string, std::function<int(const Argumente&)>> kArten = {
     {"pico", pico},
     {"messplatz", messplatz},
+    {"werkbank", werkbank},
 };
 
 }  // namespace

@@ -49,9 +49,32 @@ TEST(PhasenhofLabor, StationRequests) {
   EXPECT_EQ(satz["punkte"].size(), 11u);
 }
 
+TEST(PhasenhofLabor, WorkbenchRequests) {
+  const Ergebnis katalog = starte(labor("werkbank GET /api/katalog"));
+  ASSERT_EQ(katalog.status, 0);
+  ASSERT_EQ(katalog.aus.rfind("200\napplication/json; charset=utf-8\n\n{", 0), 0u) << katalog.aus.substr(0, 200);
+  EXPECT_EQ(nlohmann::json::parse(katalog.aus.substr(katalog.aus.find('{')))["start"]["plaetze"].size(), 13u);
+
+  // A download names its file on the third line; the body follows unchanged.
+  const Ergebnis stl = starte(labor("werkbank GET /blatt/stl-deckel"));
+  ASSERT_EQ(stl.status, 0);
+  EXPECT_EQ(stl.aus.rfind("200\nmodel/stl\ndeckel.stl\nsolid ", 0), 0u) << stl.aus.substr(0, 200);
+
+  EXPECT_EQ(starte(labor("werkbank GET /blatt/gibts-nicht")).aus.substr(0, 5), "404\n\n");
+  EXPECT_EQ(starte(labor("werkbank POST /api/zustand '[1]'")).aus,
+            "400\napplication/json; charset=utf-8\n\n{\"fehler\":\"Anfrage nicht lesbar\"}\n");
+
+  // A computation through the real programs: the state of the start setup.
+  const Ergebnis zustand = starte(labor("werkbank POST /api/zustand \"$(cat " + std::string(PH_START_AUFBAU) + ")\""));
+  ASSERT_EQ(zustand.status, 0);
+  ASSERT_EQ(zustand.aus.rfind("200\n", 0), 0u) << zustand.aus;
+  const nlohmann::json z = nlohmann::json::parse(zustand.aus.substr(zustand.aus.find('{')));
+  EXPECT_LE(z["zustand"]["leuchten_relativ"].get<double>(), 1.0);
+}
+
 TEST(PhasenhofLabor, WrongCallsShowTheUsage) {
   for (const char* falsch : {"", "flug", "pico --tempo", "pico --tempo x", "pico --schnell", "messplatz GET",
-                             "messplatz GET /a b c"}) {
+                             "messplatz GET /a b c", "werkbank GET", "werkbank GET /a b c"}) {
     EXPECT_EQ(starte(labor(falsch) + " </dev/null 2>/dev/null").status, 2) << falsch;
   }
 }
