@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Writes the workbench's stand-in lab data below data/diamantlabor/ (checked in; run again after a change).
 
-Usage: werkbankdaten.py [LABORORDNER]   (default: data/diamantlabor of this repository)
+Usage: werkbankdaten.py [LABORORDNER] [--programme HELFERORDNER]
+       (default: data/diamantlabor of this repository; HELFERORDNER holds steinaufbau and steinrechner, as
+       build/release/libexec/phasenhof; without it the curve files stay as they are)
 
 Writes the build plan (nachbau/stufen.json, kaufteile.json, pruefung-bau.json), every sheet of the build
 plan (short German texts and logs, PNG and SVG pictures, ASCII STL print files sized from pruefung-bau.json,
-gzip tar packages), the mounted parts of the 3D view (nachbau/einbau/) and the five precomputed curves.
+gzip tar packages), the mounted parts of the 3D view (nachbau/einbau/) and the five curves, computed by
+steinaufbau and steinrechner from the start setup.
 Every file is the same byte for byte at every run (no dates, fixed archive times).
 """
 import gzip
@@ -14,6 +17,7 @@ import json
 import math
 import os
 import struct
+import subprocess
 import sys
 import tarfile
 import zlib
@@ -359,36 +363,126 @@ def log_text(titel, nummer):
 
 # ---- curves ------------------------------------------------------------------------------------------
 
-def kurven(wurzel):
-    """Five curve files of the finished build: named x/y series. The line positions follow the start setup's
-    field (about 470 G along the axis: ms 0 -> -1 at 2870 - 2.8025 * B MHz); shapes are idealised."""
-    feld = 470.0
-    f0 = 2870.0 - 2.8025 * feld
-    x = [f0 - 12 + 0.2 * i for i in range(121)]
+def r(x):
+    """Number text of job lines: whole values with one decimal, else the shortest text that reads back."""
+    x = float(x)
+    if math.isfinite(x) and x == round(x) and abs(x) < 1e16:
+        return "%.1f" % x
+    return repr(x)
 
-    def dip(f, mitte, breite, tiefe):
-        return 1 - tiefe * (breite / 2) ** 2 / ((f - mitte) ** 2 + (breite / 2) ** 2)
 
-    dauer = [round(dip(f, f0 - 2.165, 1.2, 0.012) * dip(f, f0, 1.2, 0.012) * dip(f, f0 + 2.165, 1.2, 0.012), 6)
-             for f in x]
-    t = [0.01 * i for i in range(101)]
-    rabi = [round(1 - 0.03 * (1 - math.cos(2 * math.pi * 2.0 * s)) / 2 * math.exp(-s / 0.8), 6) for s in t]
-    ramsey = [round(1 - 0.03 * (1 + math.cos(2 * math.pi * 3.0 * s) * math.exp(-(s / 0.5) ** 2)) / 2, 6) for s in t]
-    kx = [4.9 + 0.005 * i for i in range(81)]
-    kern = [round(dip(f, 5.1, 0.05, 0.3), 6) for f in kx]
+class Rechner:
+    """The start setup in steinaufbau and steinrechner: its computed values, then jobs with the same head as
+    the workbench's spectrum (field, angle, pump, exact model, 41 detunings of T2*)."""
+
+    def __init__(self, helfer, wurzel):
+        self.helfer = helfer
+        katalog = os.path.join(wurzel, "zuzazid", "katalog")
+        start = os.path.join(wurzel, "zuzazid", "aufbauten", "nachbau-guenstig.json")
+        aus = subprocess.run([os.path.join(helfer, "steinaufbau"), katalog, start, "--messung", "auslese"],
+                             capture_output=True, check=True)
+        dok = json.loads(aus.stdout)
+        self.werte, self.auslese = dok["rechenwerte"], dok["auslese"]
+        w = self.werte
+        self.kopf = ["WERT feld_G " + r(w["feld_G"]), "WERT winkel_grad " + r(w["fehlwinkel_grad"]),
+                     "WERT pumpe " + r(w["anregungsrate_je_us"])]
+        self.t2 = w["t2stern_us"]
+        self.gemeinsam = self.kopf + ["OPTION exakt 1", "MITTEL " + r(self.t2) + " 41 0.0"]
+        self.linien = self.job(["LINIEN"])[0]
+        fenster = max(self.auslese["fenster_us"], 0.5)
+        self.lies = "LIES " + r(fenster) + " " + r(fenster / 300)
+        a, b = self.auslese["anteil_andere_ausrichtungen"], self.auslese["photonen_je_fehlstelle_hell"]
+        self.untergrund = a * b / (1 - a)
+
+    def job(self, zeilen, kopf=None):
+        text = "PHASENHOF_ZUZAZID_V1\n" + "\n".join((self.gemeinsam if kopf is None else kopf) + zeilen) + "\n"
+        aus = subprocess.run([os.path.join(self.helfer, "steinrechner"), "--threads", "4"], input=text.encode(),
+                             capture_output=True, check=True)
+        return json.loads(aus.stdout)["ergebnisse"]
+
+    def signal(self, folgen):
+        """Light after each pulse sequence, relative to the light of the prepared state: the sequences start
+        from the state after the laser and ten microseconds of dark (ground levels, nucleus polarised)."""
+        zeilen = ["START stationaer", "DUNKEL 10.0", "PULS 0.0 " + r(self.linien["elektronlinie"][1]) + " 0 0 0 0 0",
+                  "MERKE start", self.lies]
+        for folge in folgen:
+            zeilen.append("HOLE start")
+            zeilen += ["PULS " + " ".join(r(x) for x in p) for p in folge]
+            zeilen.append(self.lies)
+        photonen = [e["photonen"] for e in self.job(zeilen)]
+        return [runde((self.untergrund + p) / (self.untergrund + photonen[0])) for p in photonen[1:]]
+
+
+def runde(x):
+    return round(x, 6)
+
+
+def kurven(wurzel, helfer):
+    """Five curve files of the finished build, computed by steinaufbau and steinrechner from the start setup:
+    named x/y series."""
+    rechner = Rechner(helfer, wurzel)
+    w, linien = rechner.werte, rechner.linien
+    elektron, kern = linien["elektronlinie"], linien["kernlinie"]
+    R = w["mikrowelle_rabi_hoechstens_MHz"]
+
+    # Laser only: the steady light over the field (level anticrossings), relative to zero field.
+    felder = [10.0 * i for i in range(121)]
+    kurve = rechner.job(["KURVE feld_G 0.0 1200.0 121"], kopf=rechner.kopf + ["OPTION exakt 1"])[0]
+    dauer = [runde(x / kurve["leuchten"][0]) for x in kurve["leuchten"]]
+
+    # The electron on its mI 0 line: Rabi at full microwave, Ramsey with 2 MHz detuning.
+    f0 = elektron[1]
+    t = [0.02 * i for i in range(51)]
+    rabi = rechner.signal([[(s, f0, R, 0, 0, 0, 0)] for s in t])
+    halb = 1 / (4 * R)
+    ramsey = rechner.signal([[(halb, f0 + 2, R, 0, 0, 0, 0), (s, f0 + 2, 0, 0, 0, 0, 0), (halb, f0 + 2, R, 0, 0, 0, 0)]
+                             for s in t])
+
+    # The nuclear line: a radio-frequency pulse, then a microwave pi pulse on the mI +1 line only; where the
+    # radio wave turned the polarised nucleus, the microwave misses and the light stays.
+    rabi_rf, rabi_sel = 0.02, 0.3
+    fk = [kern[1] - 0.15 + 0.0075 * i for i in range(41)]
+    kernlinie = rechner.signal([[(1 / (2 * rabi_rf), f0, 0, 0, f, rabi_rf, 0),
+                                 (1 / (2 * rabi_sel), elektron[0], rabi_sel, 0, 0, 0, 0)] for f in fk])
+
+    # Bell: nucleus and electron entangled (nuclear pi/2, microwave pi on the mI +1 line), then undone with
+    # the analysis angle as the phase of the radio wave; the light shows how much of the pair came back.
+    def bell_folge(phase):
+        return [(1 / (4 * rabi_rf), f0, 0, 0, kern[1], rabi_rf, 0),
+                (1 / (2 * rabi_sel), elektron[0], rabi_sel, 0, 0, 0, 0),
+                (1 / (2 * rabi_sel), elektron[0], rabi_sel, 0, 0, 0, 0),
+                (1 / (4 * rabi_rf), f0, 0, 0, kern[1], rabi_rf, phase),
+                (1 / (2 * rabi_sel), elektron[0], rabi_sel, 0, 0, 0, 0)]
     winkel = [i * math.pi / 20 for i in range(21)]
-    bell = [round(0.5 * (1 + 0.8 * math.cos(2 * w)), 6) for w in winkel]
-    dj = [{"name": n, "x": [0, 1], "y": y} for n, y in
-          (("konstant 0", [0.93, 0.07]), ("konstant 1", [0.92, 0.08]), ("balanciert", [0.09, 0.91]))]
+    bell = rechner.signal([bell_folge(2 * x) for x in winkel])
+
+    # Deutsch-Jozsa on the nucleus as a phase question: nuclear pi/2, the function as a phase, pi/2 back, then
+    # the nucleus read through the microwave pi pulse on its mI +1 line. A constant function gives the nucleus
+    # back, a balanced one turns it; the share balanced is the light between those two (nucleus given back
+    # without a question, and turned by a whole nuclear pi pulse).
+    rabi_ent = 1.0
+    hin = (1 / (4 * rabi_rf), f0, 0, 0, kern[1], rabi_rf, 0)
+    zurueck = (1 / (4 * rabi_rf), f0, 0, 0, kern[1], rabi_rf, math.pi)
+    lesen = (1 / (2 * rabi_sel), elektron[0], rabi_sel, 0, 0, 0, 0)
+    # A constant function's phase is the same on both nuclear states, which changes no state at all; the
+    # balanced one is -1 on mI +1 only, a microwave 2 pi turn on that line.
+    orakel = {"konstant 0": [], "konstant 1": [], "balanciert": [(1 / rabi_ent, elektron[0], rabi_ent, 0, 0, 0, 0)]}
+    namen = list(orakel)
+    licht = rechner.signal([[hin, zurueck, lesen], [hin, hin, lesen]] + [[hin] + orakel[n] + [zurueck, lesen] for n in namen])
+    zurueckgegeben, gedreht = licht[0], licht[1]
+    anteil = [min(max((y - zurueckgegeben) / (gedreht - zurueckgegeben), 0.0), 1.0) for y in licht[2:]]
+    dj = [{"name": n, "x": [0, 1], "y": [runde(1 - a) + 0.0, runde(a) + 0.0]} for n, a in zip(namen, anteil)]
+
     dateien = {
-        "kurven-dauerbetrieb.json": {"titel": "Resonanz im Dauerbetrieb", "x": "Frequenz in MHz",
-                                     "y": "Leuchten relativ", "reihen": [{"name": "Resonanz", "x": x, "y": dauer}]},
+        "kurven-dauerbetrieb.json": {"titel": "Licht im Dauerbetrieb über dem Feld", "x": "Feld in G",
+                                     "y": "Leuchten relativ", "reihen": [{"name": "Leuchten", "x": felder, "y": dauer}]},
         "kurven-qubit.json": {"titel": "Rabi und Ramsey am Elektron", "x": "Zeit in µs", "y": "Leuchten relativ",
-                              "reihen": [{"name": "Rabi", "x": t, "y": rabi}, {"name": "Ramsey", "x": t, "y": ramsey}]},
+                              "reihen": [{"name": "Rabi", "x": [runde(x) for x in t], "y": rabi},
+                                         {"name": "Ramsey", "x": [runde(x) for x in t], "y": ramsey}]},
         "kurven-kernlinie.json": {"titel": "Die Kernlinie", "x": "Radiofrequenz in MHz", "y": "Leuchten relativ",
-                                  "reihen": [{"name": "Kernlinie", "x": kx, "y": kern}]},
-        "kurven-bell.json": {"titel": "Bell-Versuch", "x": "Analysewinkel in rad", "y": "Gleiche Ergebnisse",
-                             "reihen": [{"name": "Bell", "x": [round(w, 6) for w in winkel], "y": bell}]},
+                                  "reihen": [{"name": "Kernlinie", "x": [runde(x) for x in fk], "y": kernlinie}]},
+        "kurven-bell.json": {"titel": "Bell-Versuch", "x": "Analysewinkel in rad", "y": "Leuchten relativ",
+                             "reihen": [{"name": "Bell", "x": [runde(x) for x in winkel], "y": bell}]},
         "kurven-dj.json": {"titel": "Deutsch-Jozsa", "x": "Ergebnis (0 = konstant, 1 = balanciert)",
                            "y": "Anteil", "reihen": dj},
     }
@@ -398,7 +492,13 @@ def kurven(wurzel):
 
 def main():
     hier = os.path.dirname(os.path.abspath(__file__))
-    wurzel = sys.argv[1] if len(sys.argv) > 1 else os.path.join(hier, "..", "data", "diamantlabor")
+    argumente = sys.argv[1:]
+    helfer = None
+    if "--programme" in argumente:
+        i = argumente.index("--programme")
+        helfer = argumente[i + 1]
+        del argumente[i:i + 2]
+    wurzel = argumente[0] if argumente else os.path.join(hier, "..", "data", "diamantlabor")
     with open(os.path.join(wurzel, "zuzazid", "katalog", "magnet-ndfeb-10x5.json"), encoding="utf-8") as f:
         json.load(f)  # the catalogue must be there: this script writes beside it
 
@@ -484,7 +584,10 @@ def main():
     assert len(einbau["teile"]) == 47
     schreibe(wurzel, "nachbau/einbau/einbau.json", json_text(einbau))
 
-    kurven(wurzel)
+    if helfer:
+        kurven(wurzel, helfer)
+    else:
+        print("Kurven nicht gerechnet: dazu --programme mit dem Ordner von steinaufbau und steinrechner angeben")
 
 
 if __name__ == "__main__":

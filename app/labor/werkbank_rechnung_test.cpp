@@ -232,6 +232,26 @@ double feld(const nlohmann::json& plaetze, double abstand) {
   return uebersetze(g.plaetze, g.setze, "keine", Tisch{gelieferteDaten()})["rechenwerte"]["feld_G"];
 }
 
+// The shipped curves are the programs' own: the steady light over the field, computed again from the start
+// setup by the engine of this build, is the shipped curve (so a changed model cannot leave stale curves).
+TEST(WerkbankRechnungEcht, ShippedFieldCurveIsTheEngines) {
+  const nlohmann::json geliefert = *Zuzazidlabor::json("nachbau/kurven-dauerbetrieb.json", gelieferteDaten());
+  const nlohmann::json& y = geliefert["reihen"][0]["y"];
+  ASSERT_EQ(y.size(), 121u);
+  const Tisch tisch{gelieferteDaten()};
+  const Geprueft g = pruefe({{"plaetze", startAufbau()["plaetze"]}}, tisch.wurzel);
+  const nlohmann::json dokument = uebersetze(g.plaetze, g.setze, "auslese", tisch);
+  std::vector<std::string> zeilen = kopf(dokument["rechenwerte"]);
+  zeilen.push_back("OPTION exakt 1");
+  zeilen.push_back("KURVE feld_G 0.0 1200.0 121");
+  const nlohmann::json kurve = engine(zeilen, tisch)[0];
+  const nlohmann::json& leuchten = kurve["leuchten"];
+  ASSERT_EQ(leuchten.size(), 121u);
+  for (size_t i = 0; i < y.size(); ++i) {
+    EXPECT_NEAR(y[i].get<double>(), leuchten[i].get<double>() / leuchten[0].get<double>(), 2e-6) << i;
+  }
+}
+
 TEST(WerkbankRechnungEcht, FieldSearch) {
   const EigenesTmp tmp;
   const nlohmann::json paar = startAufbau()["plaetze"];
