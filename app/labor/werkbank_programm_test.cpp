@@ -8,7 +8,6 @@
 #include <fstream>
 #include <future>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "labor/zuzazid_fehler.h"
@@ -50,26 +49,6 @@ std::string fehlerVon(Programme& p, const std::string& name, const std::optional
     return f.text;
   }
   return "(kein Fehler)";
-}
-
-// Every live process of the group (zombies left out).
-int lebendeIn(int gruppe) {
-  int n = 0;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string text;
-    std::getline(stat, text);
-    const size_t klammer = text.rfind(')');
-    if (klammer == std::string::npos) continue;
-    std::istringstream rest(text.substr(klammer + 2));
-    std::string zustand;
-    int eltern = 0, pgrp = 0;
-    rest >> zustand >> eltern >> pgrp;
-    if (pgrp == gruppe && zustand != "Z" && zustand != "X") ++n;
-  }
-  return n;
 }
 
 const Rechengrenzen kurz{1500ms, 2000ms, 300ms};
@@ -133,21 +112,17 @@ TEST(WerkbankProgramm, ArgumentsArePassedWithoutAShell) {
             nlohmann::json::parse(R"({"n": 2, "a": "ein wort", "b": "$HOME;*"})"));
 }
 
-TEST(WerkbankProgramm, HungChildIsStoppedWithItsGroupAndTheSlotIsFree) {
+// How the group is stopped and reaped is kindLaufen's (its own test scans /proc); here: the page's text, the
+// time it takes, and the slot given back.
+TEST(WerkbankProgramm, HungChildGivesItsTextAndFreesTheSlot) {
   Helfer h;
   // Ignores SIGTERM, never reads its input, and leaves a grandchild that holds every pipe.
-  h.programm("haengt", "echo $$ > \"$(dirname \"$0\")/gruppe\"; trap '' TERM; (trap '' TERM; sleep 60) & sleep 60");
+  h.programm("haengt", "trap '' TERM; (trap '' TERM; sleep 60) & sleep 60");
   h.programm("gut", "echo '{}'");
   Programme p(h.ordner(), kurz);
   const auto anfang = std::chrono::steady_clock::now();
   EXPECT_EQ(fehlerVon(p, "haengt", std::string(1 << 20, 'x')), "Die Rechnung hat zu lange gedauert.");
   EXPECT_LT(std::chrono::steady_clock::now() - anfang, 15s);
-  int gruppe = 0;
-  std::ifstream(h / "gruppe") >> gruppe;
-  ASSERT_GT(gruppe, 0);
-  const auto frist = std::chrono::steady_clock::now() + 10s;
-  while (lebendeIn(gruppe) > 0 && std::chrono::steady_clock::now() < frist) std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(lebendeIn(gruppe), 0);
   auto a = std::async(std::launch::async, [&] { return fehlerVon(p, "haengt"); });
   auto b = std::async(std::launch::async, [&] { return p.programm("gut", {}); });
   EXPECT_EQ(b.get(), nlohmann::json::object());

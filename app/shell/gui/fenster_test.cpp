@@ -142,8 +142,8 @@ TEST_F(FensterTest, MainWindowShowsTheStartPage) {
   EXPECT_EQ(seite.text,
             R"(["Phasenhof Labor","Phasenhof Labor","phasenhof://app/",)"
             R"(["/auftraege","/datenschutz","/en/legal-notice","/en/privacy","/impressum","/spielwiese","/teilchenlabor","/versuche",)"
-            R"("/zuzazid/messplatz/labor/"],)"
-            R"([200,200,200,200,200,200,200,200,200]])");
+            R"("/zuzazid/messplatz/labor/","/zuzazid/werkbank/labor/"],)"
+            R"([200,200,200,200,200,200,200,200,200,200]])");
 }
 
 TEST_F(FensterTest, RepliesAsThePageSeesThem) {

@@ -1,71 +1,64 @@
 // The workbench page in the main window: the catalogue on its places with the start setup chosen, the
 // curves, the build plan and the 3D view, filled from the shipped lab data; then a spectrum computed by the
-// real programs and drawn with its dip.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+// real programs and drawn with its dip. Snapshots are taken once the page shows what is checked.
+#include <filesystem>
 
-#include "gui_hilfe.h"
-#include "plattform/vorgaben.h"
-#include "shell/steuerung.h"
+#include <gtest/gtest.h>
+
+#include "seiten_hilfe.h"
 
 namespace {
 
-class WerkbankSeite : public ::testing::Test {
+class WerkbankSeite : public gui::Seite {
  protected:
   void SetUp() override {
-    app = gui::anwendung();
-    plattform::Vorgaben::global().setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
-    steuerung = std::make_unique<Steuerung>(app);
-    steuerung->starten();
-    web = steuerung->web();
-    ASSERT_TRUE(gui::geladen(web));
-    webkit_web_view_load_uri(web, "phasenhof://app/zuzazid/werkbank/labor/");
-    ASSERT_TRUE(gui::geladen(web));
-    auto bereit = gui::js(web, "await window.werkbankBereit; return true;", 90000);
-    ASSERT_TRUE(bereit.ok) << bereit.text;
+    gui::Seite::SetUp();
+    ASSERT_TRUE(oeffne("phasenhof://app/zuzazid/werkbank/labor/"));
+    ASSERT_EQ(wert("await window.werkbankBereit; return true;", 90000), true);
   }
 
-  nlohmann::json wert(const std::string& skript) {
-    auto r = gui::js(web, skript);
-    EXPECT_TRUE(r.ok) << r.text;
-    return nlohmann::json::parse(r.text, nullptr, false);
+  void schnappschussPruefen(const std::string& name) {
+    const std::filesystem::path bild = schnappschuss(name);
+    ASSERT_FALSE(bild.empty()) << name;
+    EXPECT_GT(std::filesystem::file_size(bild), 20000u) << bild;
   }
-
-  Glib::RefPtr<Gtk::Application> app;
-  std::unique_ptr<Steuerung> steuerung;
-  WebKitWebView* web = nullptr;
 };
 
 TEST_F(WerkbankSeite, CatalogueCurvesBuildPlanAnd3DView) {
-  EXPECT_EQ(wert("return document.querySelectorAll('#plaetze tbody tr').length;"), 13);
+  EXPECT_EQ(anzahl("#plaetze tbody tr"), 13);
   EXPECT_EQ(wert("return document.querySelector('select[data-platz=magnet]').value;"), "magnet-ndfeb-10x5");
   EXPECT_EQ(wert("return [...document.querySelector('select[data-platz=magnet]').options].map(o => o.value);"),
             nlohmann::json({"", "magnet-helmholtz-labor", "magnet-ndfeb-10x5"}));
   EXPECT_EQ(wert("return document.querySelector('select[data-platz=laser]').value;"), "laser-gruen-100mw");
   EXPECT_EQ(wert("return document.querySelector('select[data-platz=referenzdiode]').value;"), "");
-  EXPECT_EQ(wert("return document.querySelectorAll('#kurven-flaeche svg polyline').length;"), 8);
-  EXPECT_EQ(wert("return document.querySelectorAll('#gruppen li').length;"), 99);
-  EXPECT_EQ(wert("return document.querySelector('li[data-blatt=stl-deckel] a').getAttribute('href');"), "blatt/stl-deckel");
+  EXPECT_EQ(anzahl("#kurven-flaeche svg polyline"), 8);
+  EXPECT_EQ(anzahl("#gruppen li"), 99);
+  EXPECT_EQ(wert("return document.querySelector('li[data-blatt=stl-deckel] a').getAttribute('href');"),
+            "blatt/stl-deckel");
+  // The 3D view fetches its 47 parts after the catalogue and reports when it has drawn them.
+  ASSERT_TRUE(warteAufText("#einbau-meldung", "47 Teile eingebaut")) << text("#einbau-meldung");
   EXPECT_EQ(wert("return window.tisch3d.geladen;"), 47);
-  gui::js(web, "window.scrollTo(0, 0); return true;");
-  gui::pumpen(500);
-  gui::bildschirmfoto("werkbank-oben");
-  gui::js(web, "document.getElementById('bauplan').scrollIntoView(); return true;");
-  gui::pumpen(500);
-  gui::bildschirmfoto("werkbank-bauplan");
-  gui::js(web, "document.getElementById('einbau').scrollIntoView(); return true;");
-  gui::pumpen(500);
-  gui::bildschirmfoto("werkbank-einbau");
+  schnappschussPruefen("werkbank-seite");
 }
 
 TEST_F(WerkbankSeite, SpectrumButtonDrawsTheDip) {
-  gui::js(web, "document.getElementById('punkte').value = '21'; document.getElementById('knopf-spektrum').click(); return true;");
-  ASSERT_TRUE(gui::warteBis([&] { return wert("return !!document.getElementById('spektrum-bild');") == true; }, 120000))
-      << wert("return document.getElementById('rechnung-status').textContent;");
-  EXPECT_EQ(wert("return document.getElementById('spektrum-bild').querySelector('polyline').getAttribute('points').split(' ').length;"), 21);
-  gui::js(web, "document.getElementById('rechnen').scrollIntoView(); return true;");
-  gui::pumpen(500);
-  gui::bildschirmfoto("werkbank-spektrum");
+  ASSERT_TRUE(tue("document.getElementById('punkte').value = '21';"
+                  "document.getElementById('knopf-spektrum').click();"));
+  ASSERT_TRUE(warteBis([&] { return anzahl("#spektrum-bild polyline") > 0; }, 120000)) << text("#rechnung-status");
+  EXPECT_EQ(text("#rechnung-status"), "Spektrum: fertig.");
+  const nlohmann::json punkte =
+      wert("return document.querySelector('#spektrum-bild polyline').getAttribute('points').trim().split(' ')"
+           ".map(p => Number(p.split(',')[1]));");
+  ASSERT_TRUE(punkte.is_array());
+  ASSERT_EQ(punkte.size(), 21u);
+  // The dip: in the SVG the lowest signal is the largest y, and it lies in the middle of the sweep.
+  size_t tiefste = 0;
+  for (size_t i = 0; i < punkte.size(); ++i) {
+    if (punkte[i].get<double>() > punkte[tiefste].get<double>()) tiefste = i;
+  }
+  EXPECT_NEAR(static_cast<double>(tiefste), 10.0, 1.0);
+  ASSERT_TRUE(tue("document.getElementById('rechnen').scrollIntoView();"));
+  schnappschussPruefen("werkbank-spektrum");
 }
 
 }  // namespace
