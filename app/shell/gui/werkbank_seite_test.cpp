@@ -44,7 +44,7 @@ TEST_F(WerkbankSeite, CatalogueCurvesBuildPlanAnd3DView) {
 TEST_F(WerkbankSeite, SpectrumButtonDrawsTheDip) {
   ASSERT_TRUE(tue("document.getElementById('punkte').value = '21';"
                   "document.getElementById('knopf-spektrum').click();"));
-  ASSERT_TRUE(warteBis([&] { return anzahl("#spektrum-bild polyline") > 0; }, 120000)) << text("#rechnung-status");
+  ASSERT_TRUE(gui::warteBis([&] { return anzahl("#spektrum-bild polyline") > 0; }, 120000)) << text("#rechnung-status");
   EXPECT_EQ(text("#rechnung-status"), "Spektrum: fertig.");
   const nlohmann::json punkte =
       wert("return document.querySelector('#spektrum-bild polyline').getAttribute('points').trim().split(' ')"
