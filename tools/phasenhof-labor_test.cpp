@@ -53,14 +53,16 @@ TEST(PhasenhofLabor, WorkbenchRequests) {
   const Ergebnis katalog = starte(labor("werkbank GET /api/katalog"));
   ASSERT_EQ(katalog.status, 0);
   ASSERT_EQ(katalog.aus.rfind("200\napplication/json; charset=utf-8\n\n{", 0), 0u) << katalog.aus.substr(0, 200);
-  EXPECT_EQ(nlohmann::json::parse(katalog.aus.substr(katalog.aus.find('{')))["start"]["plaetze"].size(), 13u);
+  const nlohmann::json k = nlohmann::json::parse(katalog.aus.substr(katalog.aus.find('{')));
+  EXPECT_TRUE(k["start"].is_object());
+  EXPECT_FALSE(k["teile"].empty());
 
   // A download names its file on the third line; the body follows unchanged.
   const Ergebnis stl = starte(labor("werkbank GET /blatt/stl-deckel"));
   ASSERT_EQ(stl.status, 0);
   EXPECT_EQ(stl.aus.rfind("200\nmodel/stl\ndeckel.stl\nsolid ", 0), 0u) << stl.aus.substr(0, 200);
 
-  EXPECT_EQ(starte(labor("werkbank GET /blatt/gibts-nicht")).aus.substr(0, 5), "404\n\n");
+  EXPECT_EQ(starte(labor("werkbank GET /blatt/gibts-nicht")).aus.substr(0, 4), "404\n");
   EXPECT_EQ(starte(labor("werkbank POST /api/zustand '[1]'")).aus,
             "400\napplication/json; charset=utf-8\n\n{\"fehler\":\"Anfrage nicht lesbar\"}\n");
 

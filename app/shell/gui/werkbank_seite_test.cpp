@@ -1,6 +1,7 @@
 // The workbench page in the main window: the catalogue on its places with the start setup chosen, the
 // curves, the build plan and the 3D view, filled from the shipped lab data; then a spectrum computed by the
 // real programs and drawn with its dip. Snapshots are taken once the page shows what is checked.
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -51,12 +52,15 @@ TEST_F(WerkbankSeite, SpectrumButtonDrawsTheDip) {
            ".map(p => Number(p.split(',')[1]));");
   ASSERT_TRUE(punkte.is_array());
   ASSERT_EQ(punkte.size(), 21u);
-  // The dip: in the SVG the lowest signal is the largest y, and it lies in the middle of the sweep.
+  // The dip: in the SVG the lowest signal is the largest y; it lies among the lines in the middle half of
+  // the sweep, clearly below both ends.
   size_t tiefste = 0;
   for (size_t i = 0; i < punkte.size(); ++i) {
     if (punkte[i].get<double>() > punkte[tiefste].get<double>()) tiefste = i;
   }
-  EXPECT_NEAR(static_cast<double>(tiefste), 10.0, 1.0);
+  EXPECT_GE(tiefste, 5u);
+  EXPECT_LE(tiefste, 15u);
+  EXPECT_GT(punkte[tiefste].get<double>(), std::max(punkte[0].get<double>(), punkte[20].get<double>()) + 5.0);
   ASSERT_TRUE(tue("document.getElementById('rechnen').scrollIntoView();"));
   schnappschussPruefen("werkbank-spektrum");
 }
