@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "dienste/dienst_zaehlung.h"
 #include "profi/rechnen.h"
-#include "shell/dienst_zaehlung.h"
 
 #include "schussfeld.h"
 

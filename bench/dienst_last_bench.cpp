@@ -25,8 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/dienst_testnetz.h"
-#include "shell/lokaler_dienst.h"
+#include "dienste/dienst_testnetz.h"
+#include "dienste/lokaler_dienst.h"
 
 namespace {
 

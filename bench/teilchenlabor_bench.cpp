@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "shell/teilchenlabor.h"
-#include "shell/werkstatt.h"
+#include "dienste/teilchenlabor.h"
+#include "dienste/werkstatt.h"
 
 using nlohmann::json;
 

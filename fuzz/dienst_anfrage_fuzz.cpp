@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/anfrage_json.h"
-#include "shell/dienst_anfrage.h"
-#include "shell/dienst_wege.h"
+#include "dienste/anfrage_json.h"
+#include "dienste/dienst_anfrage.h"
+#include "dienste/dienst_wege.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/versuche.h"
+#include "dienste/versuche.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
   std::string text(reinterpret_cast<const char*>(daten), groesse);

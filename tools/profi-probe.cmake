@@ -1,5 +1,5 @@
 # profi-probe: a command-line driver of the application's Pro model, for tests; built, not installed.
-ph_app_executable(profi-probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/profi-probe.cpp LIBS ph_profi ph_shell)
+ph_app_executable(profi-probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/profi-probe.cpp LIBS ph_profi ph_dienste)
 
 ph_test(NAME profi_probe_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/profi-probe_test.cpp)
 if(TARGET profi_probe_test)

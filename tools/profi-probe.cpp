@@ -38,6 +38,7 @@
 #include <signal.h>
 #include <glibmm/main.h>
 
+#include "dienste/lokaler_dienst.h"
 #include "kern/kern.h"
 #include "plattform/atomar.h"
 #include "profi/auftrag.h"
@@ -50,7 +51,6 @@
 #include "profi/verlauf_ablage.h"
 #include "profi/vorbereiten.h"
 #include "profi/worte.h"
-#include "shell/lokaler_dienst.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <gtkmm/label.h>
 
 #include "plattform/hauptschleife.h"
+#include "plattform/marke.h"
 #include "plattform/symbole.h"
 #include "plattform/vorgaben.h"
 #include "shell/leser_links.h"
-#include "shell/marke.h"
 #include "shell/sprache.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 
+#include "dienste/lokaler_dienst.h"
+#include "plattform/marke.h"
 #include "shell/einrichten.h"
-#include "shell/lokaler_dienst.h"
-#include "shell/marke.h"
 #include "shell/menue_dialog.h"
 #include "shell/steuerung.h"
 

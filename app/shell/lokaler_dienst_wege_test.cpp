@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dienste/dienst_testnetz.h"
+#include "dienste/lokaler_dienst.h"
 #include "kern/kern.h"
-#include "shell/dienst_testnetz.h"
-#include "shell/lokaler_dienst.h"
 #include "shell/schema.h"
 
 using nlohmann::json;

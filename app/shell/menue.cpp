@@ -4,8 +4,8 @@
 #include <gtkmm/applicationwindow.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "dienste/lokaler_dienst.h"
 #include "kern/kern.h"
-#include "shell/lokaler_dienst.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <glib.h>
 
-#include "shell/marke.h"
+#include "dienste/versuche.h"
+#include "plattform/marke.h"
 #include "shell/schema.h"
-#include "shell/versuche.h"
 
 namespace navigation {
 

@@ -9,9 +9,9 @@
 
 #include <gio/gio.h>
 
+#include "dienste/werkstatt.h"
 #include "labor/messplatz.h"
 #include "labor/werkbank.h"
-#include "shell/werkstatt.h"
 
 namespace fs = std::filesystem;
 

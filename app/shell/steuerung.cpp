@@ -4,17 +4,17 @@
 
 #include <glib-unix.h>
 
+#include "dienste/werkstatt.h"
 #include "kern/kern.h"
 #include "plattform/hauptschleife.h"
+#include "plattform/marke.h"
 #include "plattform/ressourcen.h"
+#include "profi/profi.h"
 #include "shell/datenschutz.h"
 #include "shell/einrichten.h"
 #include "shell/fenstergroesse.h"
-#include "shell/marke.h"
-#include "profi/profi.h"
 #include "shell/navigation_web.h"
 #include "shell/schema_anmeldung.h"
-#include "shell/werkstatt.h"
 
 namespace {
 

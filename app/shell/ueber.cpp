@@ -2,7 +2,7 @@
 
 #include "kern/kern.h"
 #include "plattform/draussen.h"
-#include "shell/marke.h"
+#include "plattform/marke.h"
 #include "shell/menue_dialog.h"
 #include "shell/ueber_text.h"
 

@@ -1,6 +1,6 @@
 #include "shell/ueber_text.h"
 
-#include "shell/marke.h"
+#include "plattform/marke.h"
 
 namespace ueber {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "shell/marke.h"
+#include "plattform/marke.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_bericht_text.h"
 #include "tempo/tempo_datum.h"

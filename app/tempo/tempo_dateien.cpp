@@ -3,8 +3,8 @@
 #include <glib.h>
 
 #include "plattform/atomar.h"
+#include "plattform/marke.h"
 #include "plattform/ordner.h"
-#include "shell/marke.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_json.h"
 #include "tempo/tempo_texte.h"

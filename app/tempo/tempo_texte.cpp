@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "shell/marke.h"
+#include "plattform/marke.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_bericht_text.h"
 #include "tempo/tempo_datum.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include "dienste/lokaler_dienst.h"
 #include "gui_hilfe.h"
-#include "shell/lokaler_dienst.h"
 #include "shell/steuerung.h"
 
 namespace {

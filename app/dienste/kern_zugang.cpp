@@ -1,4 +1,4 @@
-#include "shell/kern_zugang.h"
+#include "dienste/kern_zugang.h"
 
 const KernZugang& KernZugang::echt() {
   static const KernZugang zugang{

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <set>
 
-#include "shell/versuche.h"
+#include "dienste/versuche.h"
 
 using nlohmann::json;
 

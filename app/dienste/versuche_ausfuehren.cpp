@@ -1,8 +1,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "shell/teilchenlabor.h"
-#include "shell/versuche.h"
+#include "dienste/teilchenlabor.h"
+#include "dienste/versuche.h"
 
 using nlohmann::json;
 

@@ -1,6 +1,6 @@
 // The particle lab's request checks, and its runs over a fake library: the programs it writes, the replies
 // it accepts and the ones it refuses, cancels, refusals and the wall's end.
-#include "shell/teilchenlabor.h"
+#include "dienste/teilchenlabor.h"
 
 #include <cmath>
 #include <functional>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/falscher_kern.h"
-#include "shell/versuche.h"
+#include "dienste/falscher_kern.h"
+#include "dienste/versuche.h"
 
 using nlohmann::json;
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/kern_zugang.h"
+#include "dienste/kern_zugang.h"
 
 struct Teilchenlabor {
   static constexpr double theta = 0.35;

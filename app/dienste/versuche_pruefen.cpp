@@ -3,8 +3,8 @@
 #include <set>
 #include <string_view>
 
-#include "shell/teilchenlabor.h"
-#include "shell/versuche.h"
+#include "dienste/teilchenlabor.h"
+#include "dienste/versuche.h"
 
 using nlohmann::json;
 

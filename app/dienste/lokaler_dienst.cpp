@@ -1,4 +1,4 @@
-#include "shell/lokaler_dienst.h"
+#include "dienste/lokaler_dienst.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -17,10 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dienste/dienst_anfrage.h"
+#include "dienste/dienst_wege.h"
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
-#include "shell/dienst_anfrage.h"
-#include "shell/dienst_wege.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/dienst_zaehlung.h"
+#include "dienste/dienst_zaehlung.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "shell/werkstatt.h"
+#include "dienste/werkstatt.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,13 +7,13 @@
 #include <condition_variable>
 #include <functional>
 
+#include "dienste/anfrage_json.h"
+#include "dienste/versuche.h"
 #include "kern/kern.h"
 #include "plattform/maschine.h"
 #include "plattform/serielle_reihe.h"
 #include "plattform/uuid.h"
 #include "plattform/zeit.h"
-#include "shell/anfrage_json.h"
-#include "shell/versuche.h"
 
 using nlohmann::json;
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/teilchenlabor.h"
-#include "shell/werkstatt.h"
+#include "dienste/teilchenlabor.h"
+#include "dienste/werkstatt.h"
 
 using nlohmann::json;
 

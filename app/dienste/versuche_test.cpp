@@ -1,11 +1,11 @@
-#include "shell/versuche.h"
+#include "dienste/versuche.h"
 
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "shell/falscher_kern.h"
+#include "dienste/falscher_kern.h"
 
 using nlohmann::json;
 

@@ -1,6 +1,6 @@
 // The particle lab's pure pieces: the Python generator and number form, the program lines, the start
 // patterns, the disorder, the binomial coefficient and the free-fermion reference, against Python itself.
-#include "shell/teilchenlabor.h"
+#include "dienste/teilchenlabor.h"
 
 #include <cstdio>
 #include <memory>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/python_zufall.h"
+#include "dienste/python_zufall.h"
 
 using nlohmann::json;
 

@@ -1,5 +1,5 @@
 // The exact single-particle evolution of the particle lab's Trotter circuit without interaction.
-#include "shell/teilchenlabor.h"
+#include "dienste/teilchenlabor.h"
 
 #include <algorithm>
 #include <cmath>

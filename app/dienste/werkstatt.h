@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/kern_zugang.h"
+#include "dienste/kern_zugang.h"
 
 class Werkstatt : public std::enable_shared_from_this<Werkstatt> {
  public:

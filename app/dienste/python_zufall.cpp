@@ -1,4 +1,4 @@
-#include "shell/python_zufall.h"
+#include "dienste/python_zufall.h"
 
 PythonZufall::PythonZufall(uint32_t seed) {
   constexpr int n = 624;

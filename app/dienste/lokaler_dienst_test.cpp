@@ -1,4 +1,4 @@
-#include "shell/lokaler_dienst.h"
+#include "dienste/lokaler_dienst.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/dienst_anfrage.h"
-#include "shell/dienst_testnetz.h"
+#include "dienste/dienst_anfrage.h"
+#include "dienste/dienst_testnetz.h"
 
 using nlohmann::json;
 using namespace std::chrono_literals;

@@ -1,4 +1,4 @@
-#include "shell/anfrage_json.h"
+#include "dienste/anfrage_json.h"
 
 namespace anfrage_json {
 

@@ -1,4 +1,4 @@
-#include "shell/dienst_anfrage.h"
+#include "dienste/dienst_anfrage.h"
 
 #include <algorithm>
 #include <charconv>

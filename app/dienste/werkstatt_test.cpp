@@ -1,4 +1,4 @@
-#include "shell/werkstatt.h"
+#include "dienste/werkstatt.h"
 
 #include <set>
 #include <thread>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/falscher_kern.h"
+#include "dienste/falscher_kern.h"
 
 using nlohmann::json;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dienste/kern_zugang.h"
 #include "kern/kern.h"
-#include "shell/kern_zugang.h"
 
 namespace falsch {
 

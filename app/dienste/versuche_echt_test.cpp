@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/versuche.h"
+#include "dienste/versuche.h"
+#include "dienste/werkstatt.h"
 #include "kern/kern.h"
-#include "shell/werkstatt.h"
 
 using nlohmann::json;
 

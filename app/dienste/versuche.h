@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/kern_zugang.h"
+#include "dienste/kern_zugang.h"
 
 struct VersuchFehler {
   std::string text;

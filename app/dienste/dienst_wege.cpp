@@ -1,4 +1,4 @@
-#include "shell/dienst_wege.h"
+#include "dienste/dienst_wege.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,14 +7,14 @@
 #include <exception>
 #include <optional>
 
+#include "dienste/anfrage_json.h"
+#include "dienste/dienst_zaehlung.h"
+#include "dienste/werkstatt.h"
 #include "kern/kern.h"
+#include "plattform/marke.h"
 #include "profi/profi_fehler.h"
 #include "profi/rechnen.h"
 #include "profi/vorbereiten.h"
-#include "shell/anfrage_json.h"
-#include "shell/dienst_zaehlung.h"
-#include "shell/marke.h"
-#include "shell/werkstatt.h"
 
 using nlohmann::json;
 

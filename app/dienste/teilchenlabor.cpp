@@ -1,4 +1,4 @@
-#include "shell/teilchenlabor.h"
+#include "dienste/teilchenlabor.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,8 +7,8 @@
 #include <optional>
 #include <set>
 
-#include "shell/python_zufall.h"
-#include "shell/versuche.h"
+#include "dienste/python_zufall.h"
+#include "dienste/versuche.h"
 
 using nlohmann::json;
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dienste/falscher_kern.h"
+#include "dienste/werkstatt.h"
 #include "profi/profi_test_hilfe.h"
-#include "shell/falscher_kern.h"
-#include "shell/werkstatt.h"
 
 using nlohmann::json;
 using namespace std::chrono_literals;
