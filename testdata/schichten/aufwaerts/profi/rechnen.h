@@ -1,0 +1,1 @@
+#include "profi/views/ansicht.h"

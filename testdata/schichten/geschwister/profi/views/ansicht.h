@@ -1,0 +1,1 @@
+#include "tempo/fenster/tempo_fenster.h"

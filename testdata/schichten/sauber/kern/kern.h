@@ -1,0 +1,1 @@
+#include "plattform/maschine.h"

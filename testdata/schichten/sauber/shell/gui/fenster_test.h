@@ -1,0 +1,2 @@
+#include "shell/steuerung.h"
+#include "gui_hilfe.h"
