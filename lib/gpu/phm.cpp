@@ -15,6 +15,7 @@
 
 #include "core/settings.h"
 #include "gpu/opencl.h"
+#include "gpu/probe_cache.h"
 
 // The kernel sources, embedded at build time (kernels/*.cl).
 extern "C" const char kerne_cl[];
@@ -289,12 +290,16 @@ void throw_kept(Layer& g) {
 
 bool start(std::string& reason) {
   if (layer != nullptr) return true;
-  const OpenCl* cl = opencl();
-  if (cl == nullptr) {
+  // A machine known to have no device answers without loading the OpenCL loader and its drivers (PoCL
+  // alone brings a compiler of some 60 MB and a tenth of a second).
+  const std::string key = probe_key();
+  if (known_without_device(key)) {
     reason = "no OpenCL device";
     return false;
   }
-  cl_device_id device = choose_device(*cl);
+  const OpenCl* cl = opencl();
+  cl_device_id device = cl != nullptr ? choose_device(*cl) : nullptr;
+  remember_probe(key, device != nullptr);
   if (device == nullptr) {
     reason = "no OpenCL device";
     return false;

@@ -1,0 +1,189 @@
+// The remembered "no device" answer: a second process on an unchanged machine loads no OpenCL at all;
+// any change of what decides the probe (ICD files, their libraries, the loader's settings, PH_OPENCL_CPU)
+// makes the probe run again; damaged or unwritable cache files never hide a device.
+#include "gpu/probe_cache.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/rerun_testing.h"
+#include "gpu/phm.h"
+
+namespace ph {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Exit codes of the child that starts the graphics layer once.
+constexpr int kNoDeviceNothingLoaded = 0;
+constexpr int kNoDeviceLoaded = 10;
+constexpr int kDevice = 20;
+constexpr int kWrong = 30;
+
+bool opencl_mapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream text;
+  text << maps.rdbuf();
+  return text.str().find("libOpenCL") != std::string::npos;
+}
+
+TEST(ProbeCache, Child) {
+  if (!testing::in_rerun()) GTEST_SKIP() << "started by the tests below";
+  std::string reason;
+  const bool device = phm::start(reason);
+  if (device) std::exit(kDevice);
+  if (reason != "no OpenCL device") std::exit(kWrong);
+  std::exit(opencl_mapped() ? kNoDeviceLoaded : kNoDeviceNothingLoaded);
+}
+
+class ProbeCacheRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    void* loader = dlopen("libOpenCL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (loader == nullptr) GTEST_SKIP() << "no OpenCL loader on this machine";
+    dlclose(loader);
+    char pattern[] = "/tmp/ph-probe-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "vendors");
+    // A driver that is not there: the loader loads, finds no platform, and the answer is "no device".
+    write(root_ / "vendors" / "nirgends.icd", "libph-nirgends.so.1\n");
+  }
+  void TearDown() override {
+    if (!root_.empty()) {
+      fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
+      fs::remove_all(root_);
+    }
+  }
+
+  static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+  int child(std::vector<std::string> env = {}) {
+    env.insert(env.begin(), {"XDG_CACHE_HOME=" + (root_ / "cache").string(),
+                             "OCL_ICD_VENDORS=" + (root_ / "vendors").string(), "-PH_OPENCL_CPU",
+                             "-OCL_ICD_FILENAMES", "-OPENCL_VENDOR_PATH"});
+    return testing::rerun("ProbeCache.Child", env);
+  }
+
+  std::vector<fs::path> cache_files() {
+    std::vector<fs::path> files;
+    if (fs::exists(root_ / "cache" / "phasenhof"))
+      for (const auto& e : fs::directory_iterator(root_ / "cache" / "phasenhof")) files.push_back(e.path());
+    return files;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ProbeCacheRuns, SecondRunLoadsNothingUntilTheMachineChanges) {
+  // Each step: what changes before the child runs, then the answers of two children in a row.
+  struct Step {
+    const char* change;
+    int first, second;
+  };
+  const Step steps[] = {
+      {"nothing yet", kNoDeviceLoaded, kNoDeviceNothingLoaded},
+      {"ICD file touched", kNoDeviceLoaded, kNoDeviceNothingLoaded},
+      {"second ICD file", kNoDeviceLoaded, kNoDeviceNothingLoaded},
+      {"ICD names another library", kNoDeviceLoaded, kNoDeviceNothingLoaded},
+      {"cache file damaged", kNoDeviceLoaded, kNoDeviceNothingLoaded},
+      {"cache file cut short", kNoDeviceLoaded, kNoDeviceNothingLoaded},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.change);
+    const std::string c = s.change;
+    if (c == "ICD file touched") {
+      const fs::path icd = root_ / "vendors" / "nirgends.icd";
+      fs::last_write_time(icd, fs::last_write_time(icd) + std::chrono::seconds(5));
+    } else if (c == "second ICD file") {
+      write(root_ / "vendors" / "zweiter.icd", "libph-zweiter.so.1\n");
+    } else if (c == "ICD names another library") {
+      write(root_ / "vendors" / "zweiter.icd", "libph-dritter.so.1\n");
+    } else if (c == "cache file damaged" || c == "cache file cut short") {
+      const auto files = cache_files();
+      ASSERT_FALSE(files.empty());
+      for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (c == "cache file damaged") text[text.size() / 2] ^= 1;
+        else text.resize(text.size() - 3);
+        write(f, text);
+      }
+    }
+    EXPECT_EQ(child(), s.first);
+    EXPECT_EQ(child(), s.second);
+  }
+  // One file per machine state; no temporary files are left behind.
+  for (const fs::path& f : cache_files()) EXPECT_EQ(f.extension(), "") << f;
+}
+
+TEST_F(ProbeCacheRuns, SettingsOfTheLoaderAreOtherMachineStates) {
+  ASSERT_EQ(child(), kNoDeviceLoaded);
+  ASSERT_EQ(child(), kNoDeviceNothingLoaded);
+  // The same drivers under another variable the loader or a driver reads: probed afresh, then remembered.
+  EXPECT_EQ(child({"POCL_DEVICES=pthread"}), kNoDeviceLoaded);
+  EXPECT_EQ(child({"POCL_DEVICES=pthread"}), kNoDeviceNothingLoaded);
+  EXPECT_EQ(child(), kNoDeviceNothingLoaded);
+}
+
+TEST_F(ProbeCacheRuns, ProcessorDeviceStillFoundWhenAsked) {
+  const fs::path pocl = "/etc/OpenCL/vendors/pocl.icd";
+  if (!fs::exists(pocl)) GTEST_SKIP() << "no PoCL on this machine";
+  fs::copy_file(pocl, root_ / "vendors" / "pocl.icd");
+  // PoCL offers a processor device only: no device by default, and that answer is remembered...
+  ASSERT_EQ(child(), kNoDeviceLoaded);
+  ASSERT_EQ(child(), kNoDeviceNothingLoaded);
+  // ...but it never hides the processor device from a run that admits it, and the device found there
+  // leaves the remembered answer for runs without it alone.
+  EXPECT_EQ(child({"PH_OPENCL_CPU=1", "POCL_MAX_PTHREAD_COUNT=2"}), kDevice);
+  EXPECT_EQ(child(), kNoDeviceNothingLoaded);
+}
+
+TEST_F(ProbeCacheRuns, WithoutAUsableCacheFolderTheProbeRunsEveryTime) {
+  // The cache folder's place is a file, and then a folder that cannot be written.
+  write(root_ / "cache", "kein Ordner");
+  EXPECT_EQ(child(), kNoDeviceLoaded);
+  EXPECT_EQ(child(), kNoDeviceLoaded);
+  if (geteuid() == 0) return;  // root writes anyway
+  fs::remove(root_ / "cache");
+  fs::create_directories(root_ / "cache");
+  fs::permissions(root_ / "cache", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(child(), kNoDeviceLoaded);
+  EXPECT_EQ(child(), kNoDeviceLoaded);
+}
+
+TEST(ProbeKey, NamesWhatDecidesTheProbe) {
+  const std::string before = phm::probe_key();
+  EXPECT_EQ(phm::probe_key(), before);
+  setenv("PH_OPENCL_CPU", "1", 1);
+  const std::string with_cpu = phm::probe_key();
+  unsetenv("PH_OPENCL_CPU");
+  EXPECT_NE(with_cpu, before);
+  EXPECT_NE(phm::probe_cache_file(with_cpu), phm::probe_cache_file(before));
+  // Only absolute cache folders count.
+  const char* home = std::getenv("HOME");
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const std::string saved_home = home ? home : "", saved_xdg = xdg ? xdg : "";
+  setenv("XDG_CACHE_HOME", "relativ", 1);
+  setenv("HOME", "/heim", 1);
+  EXPECT_EQ(phm::probe_cache_file(before).rfind("/heim/.cache/phasenhof/opencl-", 0), 0u);
+  unsetenv("HOME");
+  EXPECT_EQ(phm::probe_cache_file(before), "");
+  if (home) setenv("HOME", saved_home.c_str(), 1);
+  if (xdg) setenv("XDG_CACHE_HOME", saved_xdg.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+}
+
+}  // namespace
+}  // namespace ph
