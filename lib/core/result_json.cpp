@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/counts_text.h"
 #include "core/workers.h"
 #include "numtext/numtext.h"
 
@@ -75,26 +76,10 @@ const char* run_method(const RunValues& v) {
   return method_word(static_cast<Method>(__builtin_ctz(v.methods)));
 }
 
-// Each byte value as eight characters, most significant bit first.
-const std::array<std::array<char, 8>, 256>& bits_table() {
-  static const auto table = [] {
-    std::array<std::array<char, 8>, 256> t{};
-    for (int b = 0; b < 256; ++b)
-      for (int k = 0; k < 8; ++k) t[b][k] = ((b >> (7 - k)) & 1) ? '1' : '0';
-    return t;
-  }();
-  return table;
-}
-
+// The answer key of a shot word: its low `qubits` bits, qubit qubits-1 first.
 void append_answer_key(std::string& out, uint64_t word, int qubits) {
-  char buf[64];
-  const auto& bits = bits_table();
-  for (int byte = 0; byte < 8; ++byte) {
-    const auto& b = bits[(word >> (8 * (7 - byte))) & 0xFF];
-    std::copy(b.begin(), b.end(), buf + 8 * byte);
-  }
   out += '"';
-  out.append(buf + 64 - qubits, static_cast<size_t>(qubits));
+  for (int q = qubits - 1; q >= 0; --q) out += ((word >> q) & 1) ? '1' : '0';
   out += "\":";
 }
 
@@ -176,17 +161,7 @@ Counts count_answers(std::vector<uint64_t> shots, int qubits, int top) {
   Counts c;
   const size_t per_entry = static_cast<size_t>(qubits) + 16;
   if (top == 0) {
-    std::sort(shots.begin(), shots.end());
-    c.text.reserve(per_entry * std::min<size_t>(shots.size(), 1u << 16));
-    for (size_t i = 0; i < shots.size();) {
-      size_t k = i;
-      while (k < shots.size() && shots[k] == shots[i]) ++k;
-      if (!c.text.empty()) c.text += ',';
-      append_answer_key(c.text, shots[i], qubits);
-      append_uint(c.text, k - i);
-      ++c.distinct;
-      i = k;
-    }
+    c.distinct = append_counts(c.text, shots, qubits);
     return c;
   }
   std::vector<Entry> entries = tally(shots);
@@ -309,12 +284,16 @@ std::string write_result(const ProgramHeader& h, unsigned long instructions, boo
       uint("bytes_per_shot", static_cast<uint64_t>((h.qubits + 7) / 8));
       flag("modul", true);
     } else {
-      const Counts c = count_answers(shots, h.qubits, h.top);
       key("counts");
       j += '{';
-      j += c.text;
-      j += '}';
-      if (h.top > 0) {
+      if (h.top == 0) {
+        std::vector<uint64_t> sorted = shots;
+        append_counts(j, sorted, h.qubits);
+        j += '}';
+      } else {
+        const Counts c = count_answers(shots, h.qubits, h.top);
+        j += c.text;
+        j += '}';
         uint("top", static_cast<uint64_t>(h.top));
         uint("distinct", c.distinct);
         key("rest");
