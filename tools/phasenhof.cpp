@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -142,54 +143,121 @@ struct Register {
   std::vector<std::pair<std::string, int>> cregs;    // in declaration order
 };
 
-// The register text of one shot word: the classical bits filled from the measured qubits (a dynamic
-// program's word already holds them), each register highest bit first, the last declared register first,
-// registers separated by one blank. Without classical bits the shot word itself, qubit n-1 first.
-std::string register_text(const Register& reg, uint64_t word) {
-  std::string out;
+// Where each character of a register text comes from: a blank between registers, a classical bit that
+// no qubit was measured into ('0'), or bit q of the shot word. The classical bits are filled from the
+// measured qubits (a dynamic program's word already holds them), each register highest bit first, the
+// last declared register first. Without classical bits the shot word itself, qubit n-1 first.
+constexpr int kBlank = -2;
+constexpr int kZero = -1;
+
+std::vector<int> register_layout(const Register& reg) {
+  std::vector<int> layout;
   if (reg.clbits == 0) {
-    for (int q = reg.qubits - 1; q >= 0; --q) out += ((word >> q) & 1) ? '1' : '0';
-    return out;
+    for (int q = reg.qubits - 1; q >= 0; --q) layout.push_back(q);
+    return layout;
   }
-  std::vector<char> b(static_cast<size_t>(reg.clbits), '0');
+  std::vector<int> source(static_cast<size_t>(reg.clbits), kZero);
   for (int i = 0; i < reg.clbits; ++i) {
     int q = reg.dynamic ? i : (i < static_cast<int>(reg.measure.size()) ? reg.measure[static_cast<size_t>(i)] : -1);
-    if (q >= 0 && q < 64 && ((word >> q) & 1)) b[static_cast<size_t>(i)] = '1';
+    if (q >= 0 && q < 64) source[static_cast<size_t>(i)] = q;
   }
   int end = reg.clbits;
   for (size_t r = reg.cregs.size(); r-- > 0;) {
     const int k = reg.cregs[r].second;
-    if (!out.empty() || r + 1 < reg.cregs.size()) out += ' ';
-    for (int i = end - 1; i >= end - k && i >= 0; --i) out += b[static_cast<size_t>(i)];
+    if (!layout.empty() || r + 1 < reg.cregs.size()) layout.push_back(kBlank);
+    for (int i = end - 1; i >= end - k && i >= 0; --i) layout.push_back(source[static_cast<size_t>(i)]);
     end -= k;
   }
+  return layout;
+}
+
+// The library's own keys already read this way: the answer needs no rewriting.
+bool plain_layout(const std::vector<int>& layout, int qubits) {
+  if (static_cast<int>(layout.size()) != qubits) return false;
+  for (int p = 0; p < qubits; ++p)
+    if (layout[static_cast<size_t>(p)] != qubits - 1 - p) return false;
+  return true;
+}
+
+// One answer of the library's counts: its shot word and count.
+struct Entry {
+  uint64_t word;
+  uint64_t count;
+};
+
+// Reads the body of a "counts" object ("key":count,...) with keys of 0 and 1; false when it is not one.
+bool read_counts(std::string_view body, std::vector<Entry>* entries) {
+  size_t i = 0;
+  while (i < body.size()) {
+    if (!entries->empty()) {
+      if (body[i] != ',') return false;
+      ++i;
+    }
+    if (i >= body.size() || body[i] != '"') return false;
+    const size_t key_end = body.find('"', i + 1);
+    if (key_end == std::string_view::npos || key_end + 1 >= body.size() || body[key_end + 1] != ':') return false;
+    uint64_t word = 0;
+    for (size_t k = i + 1; k < key_end; ++k) word = (word << 1) | (body[k] == '1' ? 1u : 0u);
+    size_t k = key_end + 2;
+    uint64_t count = 0;
+    for (; k < body.size() && body[k] >= '0' && body[k] <= '9'; ++k) count = count * 10 + static_cast<uint64_t>(body[k] - '0');
+    if (k == key_end + 2) return false;
+    entries->push_back({word, count});
+    i = k;
+  }
+  return true;
+}
+
+// The counts body read through the register: answers of equal register text added up, keys ascending.
+// Each key's bits, read left to right, form one number; blanks stand at the same places in every key, so
+// ascending numbers are ascending texts.
+std::string register_counts(std::vector<Entry>& entries, const std::vector<int>& layout) {
+  std::vector<int> bits;  // the word's bit behind each digit of the key, or kZero
+  for (int source : layout)
+    if (source != kBlank) bits.push_back(source);
+  const size_t digits = bits.size();
+  for (Entry& e : entries) {
+    uint64_t key = 0;
+    for (int source : bits) key = (key << 1) | (source >= 0 ? (e.word >> source) & 1 : 0);
+    e.word = key;
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.word < b.word; });
+  std::string text;
+  text.reserve(entries.size() * (layout.size() + 12));
+  for (size_t i = 0; i < entries.size();) {
+    uint64_t count = 0;
+    size_t k = i;
+    for (; k < entries.size() && entries[k].word == entries[i].word; ++k) count += entries[k].count;
+    if (!text.empty()) text += ',';
+    text += '"';
+    size_t digit = 0;
+    for (int source : layout) {
+      if (source == kBlank) {
+        text += ' ';
+      } else {
+        text += ((entries[i].word >> (digits - 1 - digit)) & 1) ? '1' : '0';
+        ++digit;
+      }
+    }
+    text += "\":";
+    char number[24];
+    const int n = std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(count));
+    text.append(number, static_cast<size_t>(n));
+    i = k;
+  }
+  return text;
+}
+
+// The register text of one shot word, for registers of more than 64 bits.
+std::string register_text(const std::vector<int>& layout, uint64_t word) {
+  std::string out;
+  for (int source : layout) out += source == kBlank ? ' ' : (source >= 0 && ((word >> source) & 1)) ? '1' : '0';
   return out;
 }
 
-// Rewrites the "counts" object of a samples answer with the keys read through the program's register.
-// Answers of equal register text are added up; the keys come in ascending order.
-bool map_counts(std::string& answer, const Register& reg) {
-  static constexpr std::string_view kKey = "\"counts\":{";
-  const size_t open = answer.find(kKey);
-  if (open == std::string::npos) return false;
-  const size_t begin = open + kKey.size();
-  const size_t close = answer.find('}', begin);
-  if (close == std::string::npos) return false;
+std::string wide_register_counts(const std::vector<Entry>& entries, const std::vector<int>& layout) {
   std::map<std::string, uint64_t> counts;
-  size_t i = begin;
-  while (i < close) {
-    if (answer[i] == ',') ++i;
-    if (answer[i] != '"') return false;
-    const size_t key_end = answer.find('"', i + 1);
-    if (key_end == std::string::npos || key_end >= close || answer[key_end + 1] != ':') return false;
-    uint64_t word = 0;
-    for (size_t k = i + 1; k < key_end; ++k) word = (word << 1) | (answer[k] == '1' ? 1u : 0u);
-    uint64_t count = 0;
-    size_t k = key_end + 2;
-    for (; k < close && answer[k] >= '0' && answer[k] <= '9'; ++k) count = count * 10 + static_cast<uint64_t>(answer[k] - '0');
-    counts[register_text(reg, word)] += count;
-    i = k;
-  }
+  for (const Entry& e : entries) counts[register_text(layout, e.word)] += e.count;
   std::string text;
   for (const auto& [key, count] : counts) {
     if (!text.empty()) text += ',';
@@ -198,8 +266,31 @@ bool map_counts(std::string& answer, const Register& reg) {
     text += "\":";
     text += std::to_string(count);
   }
-  answer.replace(begin, close - begin, text);
-  return true;
+  return text;
+}
+
+// Writes a samples answer with its counts read through the program's register. The library's answer is
+// passed through as it is when its keys already read as the register does; otherwise only the counts
+// object is rewritten. Returns the exit status.
+int write_register_answer(const char* answer, const Register& reg) {
+  static constexpr std::string_view kKey = "\"counts\":{";
+  const std::string_view text(answer);
+  const size_t open = text.find(kKey);
+  if (open == std::string_view::npos) return fail("the answer has no counts");
+  const size_t begin = open + kKey.size();
+  const size_t close = text.find('}', begin);
+  if (close == std::string_view::npos) return fail("the answer has no counts");
+  const std::vector<int> layout = register_layout(reg);
+  if (plain_layout(layout, reg.qubits)) return finish(text);
+  std::vector<Entry> entries;
+  if (!read_counts(text.substr(begin, close - begin), &entries)) return fail("the answer has no counts");
+  size_t digits = 0;
+  for (int source : layout) digits += source != kBlank;
+  const std::string counts = digits <= 64 ? register_counts(entries, layout) : wide_register_counts(entries, layout);
+  entries = std::vector<Entry>();
+  if (std::fwrite(text.data(), 1, begin, stdout) != begin || std::fwrite(counts.data(), 1, counts.size(), stdout) != counts.size())
+    return fail(std::string("cannot write the answer: ") + std::strerror(errno ? errno : EIO));
+  return finish(text.substr(close));
 }
 
 // A number option after the file: digits only, within [1, max] (max 0: any 64-bit value with up to 19 digits).
@@ -239,9 +330,7 @@ int run_qasm(const std::string& text, int shots, uint64_t seed) {
                               std::to_string(seed) + " samples\n" + t["program"].get<std::string>();
   const char* answer = ph_rechnen(program.data(), program.size());
   if (error_answer(answer, &message)) return fail(message);
-  std::string mapped = answer;
-  if (!map_counts(mapped, reg)) return fail("the answer has no counts");
-  return finish(mapped);
+  return write_register_answer(answer, reg);
 }
 
 }  // namespace

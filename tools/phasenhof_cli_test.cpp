@@ -1,8 +1,13 @@
 // Runs the built `phasenhof` command as a user would and checks its output and exit status.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "befehl_testing.h"
 
@@ -138,6 +143,79 @@ TEST(PhasenhofCli, AnswerThatCannotBeWrittenFails) {
     const Ergebnis o = starte(cli + " " + args + " 2>&1 >/dev/full");
     EXPECT_EQ(o.status, 1) << args;
     EXPECT_EQ(o.aus.rfind("phasenhof: cannot write the answer: No space left on device", 0), 0u) << args << o.aus;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using Counts = std::vector<std::pair<std::string, uint64_t>>;
+
+// The "counts" object of an answer in its written order.
+Counts counts_of(const std::string& answer) {
+  const auto j = nlohmann::ordered_json::parse(answer, nullptr, false);
+  Counts c;
+  if (!j.is_object() || !j.contains("counts")) return c;
+  for (const auto& [key, value] : j["counts"].items()) c.emplace_back(key, value.get<uint64_t>());
+  return c;
+}
+
+// Many distinct answers read through registers: the command's counts against the library's own counts
+// of the same translated program, mapped here from the translation's register description.
+TEST(PhasenhofCli, RegisterCountsOfManyAnswersMatchTheLibrarysShots) {
+  const std::string head = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[7];\nh q;\ncx q[0],q[6];\n";
+  const std::string cases[] = {
+      // Every qubit into one register in order: the library's keys already read this way.
+      "creg c[7];\nmeasure q -> c;\n",
+      // Crossed into two registers, qubits 1 and 6 left out (answers merge), one bit never written.
+      "creg a[3];\ncreg b[3];\nmeasure q[5] -> a[0];\nmeasure q[0] -> a[2];\nmeasure q[3] -> b[0];\n"
+      "measure q[2] -> b[1];\nmeasure q[4] -> b[2];\n",
+      // Three registers, one of them empty of measurements.
+      "creg x[2];\ncreg y[1];\ncreg z[4];\nmeasure q[0] -> z[3];\nmeasure q[1] -> z[0];\nmeasure q[6] -> x[1];\n",
+      // No classical register: every qubit shown.
+      "",
+  };
+  int k = 0;
+  for (const std::string& body : cases) {
+    SCOPED_TRACE(body);
+    const std::string path = temp_file("cli_many_" + std::to_string(k++) + ".qasm", head + body);
+    const Ergebnis tool = starte(cli + " run " + path + " --shots 5000 --seed 11");
+    ASSERT_EQ(tool.status, 0) << tool.aus;
+    const Ergebnis translated = starte(cli + " qasm " + path);
+    ASSERT_EQ(translated.status, 0) << translated.aus;
+    const auto t = nlohmann::json::parse(translated.aus);
+    const std::string native = temp_file("cli_many_native.txt", "PHASENHOF_CORE_V1 7 5000 11 samples\n" +
+                                                                      t["program"].get<std::string>());
+    const Ergebnis raw = starte(cli + " run " + native);
+    ASSERT_EQ(raw.status, 0) << raw.aus;
+    const int clbits = t.value("clbits", 0);
+    const auto measure = t.value("measure", std::vector<int>{});
+    std::vector<std::pair<std::string, int>> cregs;
+    for (const auto& c : t["cregs"]) cregs.emplace_back(c[0].get<std::string>(), c[1].get<int>());
+    std::map<std::string, uint64_t> expected;
+    uint64_t total = 0;
+    for (const auto& [key, count] : counts_of(raw.aus)) {
+      // key: qubit 6 first.
+      auto qubit = [&key](int q) { return key[key.size() - 1 - static_cast<size_t>(q)]; };
+      std::string text;
+      if (clbits == 0) {
+        text = key;
+      } else {
+        int end = clbits;
+        for (size_t r = cregs.size(); r-- > 0;) {
+          if (!text.empty()) text += ' ';
+          for (int i = end - 1; i >= end - cregs[r].second; --i)
+            text += measure[static_cast<size_t>(i)] >= 0 ? qubit(measure[static_cast<size_t>(i)]) : '0';
+          end -= cregs[r].second;
+        }
+      }
+      expected[text] += count;
+      total += count;
+    }
+    EXPECT_EQ(total, 5000u);
+    EXPECT_GT(expected.size(), 3u);
+    EXPECT_EQ(counts_of(tool.aus), Counts(expected.begin(), expected.end()));
   }
 }
 
