@@ -1,25 +1,16 @@
 #include "core/counts_text.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "core/huge_pages.h"
 
 namespace ph {
 
 namespace {
 
 constexpr size_t kTailRoom = 4096;
-constexpr uintptr_t kHuge = uintptr_t{2} << 20;  // transparent huge page size
-
-// Asks for huge pages inside [p, p + bytes): a text of many megabytes is written once from front to back,
-// and 2 MiB pages spare the kernel a fault per 4 KiB page.
-void advise_huge(char* p, size_t bytes) {
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 // Each byte value as eight characters, most significant bit first.
 const std::array<std::array<char, 8>, 256>& bits_table() {
@@ -96,7 +87,7 @@ uint64_t append_counts(std::string& out, std::vector<uint64_t>& shots, int qubit
   const size_t at = out.size();
   // Room for the rest of the answer too, so that its last keys never move the whole text again.
   out.reserve(at + length + kTailRoom);
-  advise_huge(out.data() + at, length);
+  if (length >= kHugeAdviceMin) advise_huge(out.data() + at, length);
   out.resize(at + length);
   char* p = out.data() + at;
   const auto& bits = bits_table();

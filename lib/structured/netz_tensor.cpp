@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "core/huge_pages.h"
 #include "core/workers.h"
 #include "structured/netz_gemm.h"
 
@@ -18,7 +19,14 @@ std::vector<cplx> Spare::take(size_t size) {
     const size_t c = kept_[i].capacity();
     if (c >= size && (best == kept_.size() || c < kept_[best].capacity())) best = i;
   }
-  if (best == kept_.size()) return std::vector<cplx>(size);
+  if (best == kept_.size()) {
+    // Fresh storage of a large tensor comes in huge pages: far fewer faults when it is first written.
+    std::vector<cplx> v;
+    v.reserve(size);
+    if (size * sizeof(cplx) >= ph::kHugeAdviceMin) ph::advise_huge(v.data(), size * sizeof(cplx));
+    v.resize(size);
+    return v;
+  }
   std::vector<cplx> v = std::move(kept_[best]);
   kept_.erase(kept_.begin() + static_cast<long>(best));
   held_ -= v.capacity() * sizeof(cplx);
