@@ -280,6 +280,36 @@ TEST_F(FrameInputs, DepthFirstEstimateCountsTheBranchesPerShot) {
   EXPECT_GT(many.estimate, 20 * few.estimate);
 }
 
+long thread_page_faults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt;
+}
+
+// The depth-first sampler copies and halves vectors of up to 2^peak amplitudes for every branch. Freed to
+// the allocator, such vectors go back to the system and every later shot faults their pages in again (a
+// fresh process once spent ten times its estimate that way), so the page faults of a run follow its
+// largest working set, not its shot count.
+TEST_F(FrameInputs, DepthFirstSamplingFaultsInItsVectorsOnce) {
+  const auto gates = random_circuit(24, 30, 720, 1);
+  ph::settings().rahmen_sched = 2;
+  ph::settings().rahmen_limit_s = 1e9;
+  ph::settings().rahmen_batch_k = 4;
+  const auto est = ph::frame_estimate(24, gates, ph::Output::kSamples, 4000, kNoGpu);
+  ASSERT_TRUE(est.scheduled);
+  ASSERT_GE(est.schedule.peak, 11);
+  ph::run_threads = 1;
+  const long vector_pages = (long{16} << est.schedule.peak) / 4096;
+  for (const int shots : {400, 4000}) {
+    ph::Rng rng(5);
+    const long before = thread_page_faults();
+    const auto words = rf::sample_sched(est.schedule, shots, rng, nullptr);
+    const long faults = thread_page_faults() - before;
+    ASSERT_EQ(words.size(), static_cast<size_t>(shots));
+    EXPECT_LT(faults, 20 * vector_pages + 2 * shots * 8 / 4096 + 64) << shots << " shots, peak " << est.schedule.peak;
+  }
+}
+
 // Every sampler polls the cancel byte and moves the progress counters: a set byte stops the run at once,
 // and a finished run has its progress full.
 TEST_F(FrameInputs, SamplersPollCancelAndReportProgress) {

@@ -120,7 +120,7 @@ void SchedRun::dfs(size_t op, Vec vec, ps::Pauli f, std::vector<FGen> open, long
           }
           const bool run_a = exact || k > 0, run_b = exact || shots - k > 0;
           if (run_a && run_b) {
-            dfs(op, vec, f, open, k, wa, outcomes);
+            dfs(op, pool.copy(vec), f, open, k, wa, outcomes);
             dfs(op, std::move(vec), fb, std::move(open), exact ? shots : shots - k, wb, outcomes ^ gen.flips);
           } else if (run_a) {
             dfs(op, std::move(vec), f, std::move(open), k, wa, outcomes);
@@ -130,6 +130,7 @@ void SchedRun::dfs(size_t op, Vec vec, ps::Pauli f, std::vector<FGen> open, long
           return;
         }
         const double angle = anti(f, o.qx, o.qz) ? -o.angle : o.angle;
+        if (o.kind == kAct) pool.reserve(vec, 2 * vec.size());
         apply_op(vec, o.kind == kAct, angle, o.vx, o.vz, o.phase);
         break;
       }
@@ -178,7 +179,9 @@ void SchedRun::dfs(size_t op, Vec vec, ps::Pauli f, std::vector<FGen> open, long
         for (FGen& g : open)
           if (anti(g.p, o.qx, o.qz)) g.flips ^= bit(o.rec);
         const uint64_t half = vec.size() / 2;
-        Vec h0(half), h1(half);
+        Vec h0 = pool.take(half), h1 = pool.take(half);
+        h0.resize(half);
+        h1.resize(half);
         double p0 = 0, p1 = 0;
         for (uint64_t i = 0; i < half; ++i) {
           h0[i] = vec[ins(i, o.vbit, 0)];
@@ -186,7 +189,7 @@ void SchedRun::dfs(size_t op, Vec vec, ps::Pauli f, std::vector<FGen> open, long
           p0 += std::norm(h0[i]);
           p1 += std::norm(h1[i]);
         }
-        Vec().swap(vec);
+        pool.give(std::move(vec));
         long k;
         if (exact) k = 0;
         else if (p1 <= 0) k = shots;
@@ -199,6 +202,8 @@ void SchedRun::dfs(size_t op, Vec vec, ps::Pauli f, std::vector<FGen> open, long
           for (Amp& a : h0) a *= scale;
           if (run1) dfs(op + 1, std::move(h0), f, open, k, weight * p0 / (p0 + p1), outcomes);
           else dfs(op + 1, std::move(h0), f, std::move(open), k, weight * p0 / (p0 + p1), outcomes);
+        } else {
+          pool.give(std::move(h0));
         }
         if (run1) {
           const double scale = 1 / std::sqrt(p1);
@@ -206,12 +211,15 @@ void SchedRun::dfs(size_t op, Vec vec, ps::Pauli f, std::vector<FGen> open, long
           ps::Pauli f1 = f;
           f1.x ^= bit(o.qubit);
           dfs(op + 1, std::move(h1), f1, std::move(open), shots - k, weight * p1 / (p0 + p1), outcomes ^ bit(o.rec));
+        } else {
+          pool.give(std::move(h1));
         }
         return;
       }
       default: break;
     }
   }
+  pool.give(std::move(vec));
   leaf(open, shots, weight, outcomes);
 }
 
@@ -282,9 +290,11 @@ std::vector<uint64_t> sample_sched(const Sched& sched, int shots, ph::Rng& engin
     if (sched.n > 20) throw std::invalid_argument("Frame: exact distribution only up to 20 qubits");
     exact->assign(size_t{1} << sched.n, 0.0);
   }
-  SchedRun run{sched, engine, exact, {}};
+  SchedRun run{sched, engine, exact, {}, {}};
   if (!exact) run.out.reserve(static_cast<size_t>(shots));
-  run.dfs(0, Vec{Amp(1, 0)}, ps::Pauli{}, {}, shots, 1.0, 0);
+  Vec start = run.pool.take(1);
+  start.push_back(Amp(1, 0));
+  run.dfs(0, std::move(start), ps::Pauli{}, {}, shots, 1.0, 0);
   if (exact) return {};
   if (run.out.size() != static_cast<size_t>(shots)) throw std::invalid_argument("Frame: shot count");
   std::vector<uint64_t>& out = run.out;

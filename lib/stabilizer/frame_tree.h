@@ -1,6 +1,7 @@
-// Depth-first sampling of a frame schedule: one vector per branch, random outcomes split the branch's
-// shot count binomially; or, with `exact`, the exact outcome distribution. Runs on the caller's thread
-// (the vector kernels may start threads); draws from the run's generator in depth-first order.
+// Depth-first sampling of a frame schedule: one vector per branch (taken from the run's pool), random
+// outcomes split the branch's shot count binomially; or, with `exact`, the exact outcome distribution.
+// Runs on the caller's thread (the vector kernels may start threads); draws from the run's generator in
+// depth-first order.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "stabilizer/frame_kernels.h"
 #include "stabilizer/frame_sched.h"
 #include "stabilizer/pauli.h"
+#include "stabilizer/vector_pool.h"
 
 namespace rf {
 
@@ -24,6 +26,7 @@ struct SchedRun {
   ph::Rng& engine;
   std::vector<double>* exact;  // null when sampling
   std::vector<uint64_t> out;
+  VectorPool pool;  // the branches' vectors, reused from shot to shot
 
   // Walks ops from `op` on for one branch; every argument taken by value belongs to the branch.
   void dfs(size_t op, Vec vec, ps::Pauli tracked, std::vector<FGen> open, long shots, double weight,
