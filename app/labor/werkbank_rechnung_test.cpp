@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -188,9 +189,13 @@ std::string befehlAusgabe(const std::string& befehl) {
   return aus;
 }
 
+// The spectrum's reply through the workbench, compared with the independent computation. The runner's limits
+// are its own tests' matter: here each child may take 120 s, so a sanitizer build or a loaded machine can
+// compute the default size too.
 void spektrumVergleichen(const nlohmann::json& anfrage, size_t punkte) {
   const EigenesTmp tmp;
-  const Lieferung l = post("/api/spektrum", anfrage);
+  Programme geduldig(Zuzazidlabor::helfer(), {std::chrono::seconds(20), std::chrono::seconds(120), {}});
+  const Lieferung l = post("/api/spektrum", anfrage, Tisch{gelieferteDaten(), &geduldig});
   ASSERT_EQ(l.status, 200) << l.daten.substr(0, 300);
   const nlohmann::json s = koerper(l)["spektrum"];
   ASSERT_EQ(s["signal"].size(), punkte);
