@@ -302,7 +302,12 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
   // Cancelling ends the action without an alert.
   wahl = bisZurDateiwahl();
   ASSERT_NE(wahl, nullptr);
-  anklicken(*wahl, *gui::knopf(*wahl, "Abbrechen"));
+  // A click that comes while the chooser still lays out the folder it opened goes astray; a person clicks
+  // again while it is there.
+  for (int versuch = 0; versuch < 3 && dateiwahl() == wahl; ++versuch) {
+    anklicken(*wahl, *gui::knopf(*wahl, "Abbrechen"));
+    gui::warteBis([&] { return dateiwahl() != wahl; }, 10000);
+  }
   // Every alert before was closed with "Fertig"; on a busy machine the last one may still be going.
   const auto keinDialog = [] {
     if (dateiwahl() != nullptr) return false;
@@ -311,9 +316,15 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
     }
     return true;
   };
-  EXPECT_TRUE(gui::warteBis(keinDialog));
+  const auto offen = [] {
+    std::string titel;
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (w->get_visible()) titel += "„" + w->get_title() + "“ ";
+    return titel;
+  };
+  EXPECT_TRUE(gui::warteBis(keinDialog)) << offen();
   gui::pumpen(1000);
-  EXPECT_TRUE(keinDialog());
+  EXPECT_TRUE(keinDialog()) << offen();
 }
 
 TEST(EinrichtenMenue, CommandLineLinkFromTheEntryPointWithAReadOnlySystemFolder) {
