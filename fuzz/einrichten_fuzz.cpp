@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "dienste/einrichten.h"
+#include "dienste/einrichten_texte.h"
 #include "plattform/utf8.h"
-#include "shell/einrichten.h"
-#include "shell/einrichten_texte.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
   const std::string text = plattform::gueltigesUtf8(std::string(reinterpret_cast<const char*>(daten), groesse));

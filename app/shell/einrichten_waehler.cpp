@@ -13,10 +13,11 @@
 #include <gtkmm/stringlist.h>
 #include <gtkmm/stringobject.h>
 
+#include "dienste/einrichten.h"
+#include "dienste/einrichten_texte.h"
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
-#include "shell/einrichten.h"
-#include "shell/einrichten_texte.h"
+#include "shell/einrichten_alarme.h"
 
 namespace fs = std::filesystem;
 
@@ -36,42 +37,42 @@ Gtk::Window* aktivesFenster() {
   return nullptr;
 }
 
-void zeigen(const Einrichten::Meldung& m) { Einrichten::melden(m.titel, m.text, m.kopieren); }
-
 // A dialog is deleted once its response signal is over.
 void spaeterLoeschen(Gtk::Window* dialog) {
   dialog->hide();
   Glib::signal_idle().connect_once([dialog] { delete dialog; });
 }
 
-void installierenImHintergrund(const std::string& python, const fs::path& rad) {
-  plattform::imHintergrund([python, rad] {
+void installierenImHintergrund(Gtk::Window* haupt, const std::string& python, const fs::path& rad) {
+  plattform::imHintergrund([haupt, python, rad] {
     const Einrichten::Meldung m = Einrichten::installieren(python, rad);
-    plattform::aufHauptschleife([m] { zeigen(m); });
+    plattform::aufHauptschleife([haupt, m] { einrichten_alarme::melden(haupt, m); });
   });
 }
 
 // The interpreter of what the file chooser gave: a folder's bin/python3 or bin/python, a file as it is.
-void gewaehltInstallieren(const fs::path& gewaehlt, const fs::path& rad) {
+void gewaehltInstallieren(Gtk::Window* haupt, const fs::path& gewaehlt, const fs::path& rad) {
   std::error_code fehler;
   if (fs::is_directory(gewaehlt, fehler)) {
     const auto python = Einrichten::pythonImOrdner(gewaehlt);
     if (!python) {
-      zeigen(einrichten_texte::keinPythonImOrdner());
+      einrichten_alarme::melden(haupt, einrichten_texte::keinPythonImOrdner());
       return;
     }
-    installierenImHintergrund(*python, rad);
+    installierenImHintergrund(haupt, *python, rad);
     return;
   }
-  installierenImHintergrund(gewaehlt.string(), rad);
+  installierenImHintergrund(haupt, gewaehlt.string(), rad);
 }
 
 // One file chooser for the process, made on first use and hidden between uses (it keeps the folder the
 // user went to last).
-void umgebungWaehlen(const fs::path& rad) {
+void umgebungWaehlen(Gtk::Window* haupt, const fs::path& rad) {
   static Gtk::FileChooserDialog* dialog = nullptr;
   static fs::path aktuellesRad;
+  static Gtk::Window* aktuellesHaupt = nullptr;
   aktuellesRad = rad;
+  aktuellesHaupt = haupt;
   if (!dialog) {
     dialog = new Gtk::FileChooserDialog(einrichten_texte::auswahlHinweis, Gtk::FileChooser::Action::OPEN, true);
     dialog->set_modal(true);
@@ -98,7 +99,7 @@ void umgebungWaehlen(const fs::path& rad) {
         gewaehlt = datei->get_path();
       }
       dialog->hide();
-      if (!gewaehlt.empty()) gewaehltInstallieren(gewaehlt, aktuellesRad);
+      if (!gewaehlt.empty()) gewaehltInstallieren(aktuellesHaupt, gewaehlt, aktuellesRad);
     });
   }
   dialog->unset_transient_for();
@@ -127,8 +128,8 @@ Glib::RefPtr<Gtk::SignalListItemFactory> zeilen(bool gekuerzt) {
 
 }  // namespace
 
-void Einrichten::pythonPaketWaehlen(std::vector<PythonInfo> liste) {
-  const auto datei = rad(Orte::diese());
+void einrichten_alarme::pythonPaketWaehlen(Gtk::Window* haupt, std::vector<Einrichten::PythonInfo> liste) {
+  const auto datei = Einrichten::rad(Einrichten::Orte::diese());
   if (!datei) return;
   auto* dialog = new Gtk::MessageDialog(einrichten_texte::waehlerTitel, false, Gtk::MessageType::QUESTION,
                                         Gtk::ButtonsType::NONE, true);
@@ -136,7 +137,7 @@ void Einrichten::pythonPaketWaehlen(std::vector<PythonInfo> liste) {
   dialog->set_secondary_text(einrichten_texte::waehlerText);
 
   auto eintraege = Gtk::StringList::create({});
-  for (const PythonInfo& info : liste) eintraege->append(eintrag(info));
+  for (const Einrichten::PythonInfo& info : liste) eintraege->append(Einrichten::eintrag(info));
   eintraege->append(einrichten_texte::andereUmgebung);
   auto* auswahl = Gtk::make_managed<Gtk::DropDown>(eintraege);
   auswahl->set_factory(zeilen(true));
@@ -149,14 +150,14 @@ void Einrichten::pythonPaketWaehlen(std::vector<PythonInfo> liste) {
   dialog->add_button(einrichten_texte::knopfEinrichten, kEinrichten);
   dialog->add_button(einrichten_texte::knopfAbbrechen, kAbbrechen);
   dialog->set_default_response(kEinrichten);
-  dialog->signal_response().connect([dialog, auswahl, liste = std::move(liste), rad = *datei](int antwort) {
+  dialog->signal_response().connect([haupt, dialog, auswahl, liste = std::move(liste), rad = *datei](int antwort) {
     const guint gewaehlt = auswahl->get_selected();
     spaeterLoeschen(dialog);
     if (antwort != kEinrichten) return;
     if (gewaehlt >= liste.size()) {
-      umgebungWaehlen(rad);
+      umgebungWaehlen(haupt, rad);
     } else {
-      installierenImHintergrund(liste[gewaehlt].pfad, rad);
+      installierenImHintergrund(haupt, liste[gewaehlt].pfad, rad);
     }
   });
   dialog->present();

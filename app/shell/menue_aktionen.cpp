@@ -2,12 +2,13 @@
 // focused widget or the active window.
 #include <gtkmm/box.h>
 
+#include "dienste/lokaler_dienst.h"
 #include "kern/kern.h"
 #include "plattform/draussen.h"
 #include "plattform/marke.h"
 #include "profi/profi.h"
 #include "shell/datenschutz.h"
-#include "shell/einrichten.h"
+#include "shell/einrichten_alarme.h"
 #include "shell/fenstergroesse.h"
 #include "shell/herunterladen_dialog.h"
 #include "shell/loeschen.h"
@@ -65,13 +66,11 @@ void Steuerung::hauptfensterZeigen() {
 }
 
 void Steuerung::profiZeigen(const std::optional<std::string>& programm, const std::optional<std::string>& titel) {
-  static bool verbunden = false;
-  if (!verbunden) {
+  if (!profiLaeuft_.connected()) {
     // "Rechnen" and "Abbrechen" follow the model's running state.
-    Profi::shared().signal_laeuft_changed().connect([] {
-      if (Steuerung* s = Steuerung::aktuelle(); s && s->menue()) s->menue()->anwenden();
+    profiLaeuft_ = Profi::shared().signal_laeuft_changed().connect([this] {
+      if (menue_) menue_->anwenden();
     });
-    verbunden = true;
   }
   if (programm && titel) {
     ProfiFenster::zeigen(programm, titel);
@@ -165,16 +164,16 @@ MenueLeiste::Handlungen Steuerung::handlungen() {
          TempoFenster::zeigen();
        }},
       {"cliEinrichten",
-       [] {
-         if (!Fassung::store) Einrichten::kommandozeile();
+       [this] {
+         if (!Fassung::store) einrichten_alarme::kommandozeile(fenster_.get());
        }},
       {"pythonEinrichten",
-       [] {
-         if (!Fassung::store) Einrichten::pythonPaket();
+       [this] {
+         if (!Fassung::store) einrichten_alarme::pythonPaket(fenster_.get());
        }},
       {"dienstSchalten",
-       [] {
-         if (!Fassung::store) Einrichten::dienstUmschalten();
+       [this] {
+         if (!Fassung::store) dienstUmschalten();
        }},
       {"start", [this] { webkit_web_view_load_uri(web_, startseite); }},
       {"zurueck", [this] { webkit_web_view_go_back(web_); }},
@@ -185,4 +184,40 @@ MenueLeiste::Handlungen Steuerung::handlungen() {
       {"fensterSchliessen", [aktiv] { aktiv([](Gtk::Window& w) { w.close(); }); }},
       {"hauptfensterZeigen", [this] { hauptfensterZeigen(); }},
   };
+}
+
+void Steuerung::dienstUmschalten() {
+  auto zeigen = [this] {
+    LokalerDienst& dienst = LokalerDienst::shared();
+    if (menue_) menue_->dienstZeigen(dienst.laeuft(), dienst.port());
+  };
+  LokalerDienst& dienst = LokalerDienst::shared();
+  if (dienst.laeuft()) {
+    dienst.anhalten();
+    zeigen();
+    einrichten_alarme::melden(fenster_.get(), {"Lokaler Dienst aus", "Der Dienst nimmt keine Anfragen mehr an.", {}});
+    return;
+  }
+  dienst.starten([this, zeigen](std::optional<std::string> fehler) {
+    zeigen();
+    if (fehler) {
+      einrichten_alarme::melden(fenster_.get(), {"Lokaler Dienst", *fehler, {}});
+      return;
+    }
+    std::string adresse = "http://127.0.0.1:" + std::to_string(LokalerDienst::shared().port());
+    einrichten_alarme::melden(
+        fenster_.get(),
+        {"Lokaler Dienst an",
+         "Nur auf diesem Rechner erreichbar unter " + adresse +
+             ". Wege:\n\nGET  /v1/info\nPOST /v1/run   {\"program\": \"…\", \"shots\": 2048}\n"
+             "POST /v1/expectation   {\"program\": \"…\", \"pauli\": \"Z0 Z1\"}\n\n"
+             "Ein Programm ist OpenQASM oder das Format des Profi-Fensters: „QUBITS n“ und eine Anweisung je "
+             "Zeile, ohne die Kopfzeile PHASENHOF_CORE_V1 der Bibliothek. Zum Beispiel:\n\n"
+             "curl -s -d '{\"program\": \"QUBITS 2\\nH 0\\nCX 0 1\\n\"}' " + adresse + "/v1/run\n\n"
+             "Dazu /api/… wie auf " +
+             std::string(marke::seitenHost) +
+             ". Anfragen aus Webseiten im Browser weist der Dienst ab. Er läuft, bis du ihn ausschaltest oder die "
+             "App beendest.",
+         "curl -s " + adresse + "/v1/info"});
+  });
 }

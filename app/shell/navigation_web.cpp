@@ -83,22 +83,18 @@ GtkWidget* neueAnsicht(WebKitWebView* web, WebKitNavigationAction* handlung, gpo
   return nullptr;
 }
 
-void downloadBegonnen(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
-  Steuerung* s = Steuerung::aktuelle();
-  if (s) herunterladen::downloadUebernehmen(download, s->schema(), s->fenster());
+void downloadBegonnen(WebKitNetworkSession*, WebKitDownload* download, gpointer daten) {
+  auto& s = *static_cast<Steuerung*>(daten);
+  herunterladen::downloadUebernehmen(download, s.schema(), s.fenster());
 }
 
 }  // namespace
 
-void navigationVerbinden(Steuerung& steuerung) {
+gulong navigationVerbinden(Steuerung& steuerung) {
   WebKitWebView* web = steuerung.web();
   g_signal_connect(web, "decide-policy", G_CALLBACK(entscheiden), &steuerung);
   g_signal_connect(web, "create", G_CALLBACK(neueAnsicht), &steuerung);
-  // The session is the default one, shared by every view of the process; connected once.
-  static bool verbunden = false;
-  if (!verbunden) {
-    g_signal_connect(webkit_web_view_get_network_session(web), "download-started", G_CALLBACK(downloadBegonnen),
-                     nullptr);
-    verbunden = true;
-  }
+  // The session is the default one, shared by every view of the process (the reader window's too).
+  return g_signal_connect(webkit_web_view_get_network_session(web), "download-started",
+                          G_CALLBACK(downloadBegonnen), &steuerung);
 }

@@ -3,6 +3,10 @@
 // takes over the downloads of the view's network session. Main thread only.
 #pragma once
 
+#include <glib.h>
+
 class Steuerung;
 
-void navigationVerbinden(Steuerung& steuerung);
+// Answers the handler it connected to the view's network session, which the controller disconnects when it
+// ends.
+gulong navigationVerbinden(Steuerung& steuerung);

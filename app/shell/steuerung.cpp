@@ -4,6 +4,7 @@
 
 #include <glib-unix.h>
 
+#include "dienste/einrichten.h"
 #include "dienste/werkstatt.h"
 #include "kern/kern.h"
 #include "plattform/hauptschleife.h"
@@ -11,14 +12,12 @@
 #include "plattform/ressourcen.h"
 #include "profi/profi.h"
 #include "shell/datenschutz.h"
-#include "shell/einrichten.h"
+#include "shell/einrichten_alarme.h"
 #include "shell/fenstergroesse.h"
 #include "shell/navigation_web.h"
 #include "shell/schema_anmeldung.h"
 
 namespace {
-
-Steuerung* steuerung = nullptr;
 
 constexpr const char* kUuidSkript = R"JS((function () {
   var krypto = window.crypto;
@@ -55,11 +54,12 @@ int Steuerung::ausfuehren(int argc, char** argv) {
 }
 
 Steuerung::Steuerung(Glib::RefPtr<Gtk::Application> anwendung, Schema::Dienste dienste)
-    : anwendung_(std::move(anwendung)), dienste_(std::move(dienste)) {
-  steuerung = this;
-}
+    : anwendung_(std::move(anwendung)), dienste_(std::move(dienste)) {}
 
-Steuerung* Steuerung::aktuelle() { return steuerung; }
+Steuerung::~Steuerung() {
+  profiLaeuft_.disconnect();
+  if (web_ && downloads_) g_signal_handler_disconnect(webkit_web_view_get_network_session(web_), downloads_);
+}
 
 const char* Steuerung::uuidSkript() { return kUuidSkript; }
 
@@ -114,7 +114,7 @@ void Steuerung::starten() {
   }
   g_signal_connect_swapped(webkit_web_view_get_back_forward_list(web_), "changed",
                            G_CALLBACK(+[](MenueLeiste* m) { m->anwenden(); }), menue_.get());
-  navigationVerbinden(*this);
+  downloads_ = navigationVerbinden(*this);
   anwendung_->add_window(*fenster_);
 
   // 8: the start page.
@@ -128,10 +128,10 @@ void Steuerung::starten() {
 
   // 11: the install advice, a second later, whether or not the notice is shown.
   if (!Fassung::store && Einrichten::nichtInstalliert()) {
-    g_timeout_add(1000, [](gpointer) -> gboolean {
-      Einrichten::bitteInstallieren();
+    g_timeout_add(1000, [](gpointer haupt) -> gboolean {
+      einrichten_alarme::bitteInstallieren(static_cast<Gtk::Window*>(haupt));
       return G_SOURCE_REMOVE;
-    }, nullptr);
+    }, fenster_.get());
   }
 }
 

@@ -25,11 +25,10 @@ class Steuerung {
 
   // `dienste` serve the scheme's lab and job paths (tests stand in their own).
   explicit Steuerung(Glib::RefPtr<Gtk::Application> anwendung, Schema::Dienste dienste = Schema::Dienste::echte());
+  // Leaves the process-wide signals it connected (the Pro model's running state, the downloads).
+  ~Steuerung();
   Steuerung(const Steuerung&) = delete;
   Steuerung& operator=(const Steuerung&) = delete;
-
-  // The process's controller while one exists.
-  static Steuerung* aktuelle();
 
   // Connects the controller to its application's signals: the first activation launches, later ones
   // reopen, shutdown saves; SIGTERM and SIGINT end the main loop like a quit.
@@ -67,6 +66,9 @@ class Steuerung {
   void vielleichtBeenden();
   // The menu's actions (menue_aktionen.cpp).
   MenueLeiste::Handlungen handlungen();
+  // Switches the local service: a running one stops ("Lokaler Dienst aus"), else it starts and reports its
+  // address or why it could not.
+  void dienstUmschalten();
   void suchleisteBauen();
 
   Glib::RefPtr<Gtk::Application> anwendung_;
@@ -77,4 +79,6 @@ class Steuerung {
   std::unique_ptr<MenueLeiste> menue_;
   Gtk::SearchBar* suchleiste_ = nullptr;
   Gtk::SearchEntry* suchfeld_ = nullptr;
+  sigc::connection profiLaeuft_;
+  gulong downloads_ = 0;  // handler of the web view's network session
 };

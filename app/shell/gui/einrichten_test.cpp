@@ -17,11 +17,12 @@
 #include <gtkmm/stringlist.h>
 #include <gtkmm/stringobject.h>
 
+#include "dienste/einrichten.h"
+#include "dienste/einrichten_texte.h"
 #include "gui_hilfe.h"
 #include "plattform/kindprozess.h"
 #include "plattform/vorgaben.h"
-#include "shell/einrichten.h"
-#include "shell/einrichten_texte.h"
+#include "shell/einrichten_alarme.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST_F(EinrichtenFenster, ChooserListsTheInterpretersByRankAndInstallsIntoTheCho
   for (const std::string& p : {std::string(kPython), ohne, mit}) liste.push_back(Einrichten::pythonPruefen(p));
   liste = Einrichten::sortiert(liste);
 
-  Einrichten::pythonPaketWaehlen(liste);
+  einrichten_alarme::pythonPaketWaehlen(nullptr, liste);
   Gtk::MessageDialog* waehler = warteAufDialog("Python-Paket einrichten");
   ASSERT_NE(waehler, nullptr);
   EXPECT_TRUE(waehler->get_modal());
@@ -203,7 +204,7 @@ TEST_F(EinrichtenFenster, ChooserListsTheInterpretersByRankAndInstallsIntoTheCho
   ASSERT_TRUE(gui::warteBis([] { return dialog("Python-Paket eingerichtet") == nullptr; }));
 
   // The managed interpreter, chosen in the list, is refused with its alert.
-  Einrichten::pythonPaketWaehlen(liste);
+  einrichten_alarme::pythonPaketWaehlen(nullptr, liste);
   waehler = warteAufDialog("Python-Paket einrichten");
   ASSERT_NE(waehler, nullptr);
   finden<Gtk::DropDown>(*waehler)->set_selected(2);
@@ -220,7 +221,7 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
 
   // Runs the chooser with an empty list up to the file chooser.
   auto bisZurDateiwahl = [&]() -> Gtk::FileChooserDialog* {
-    Einrichten::pythonPaketWaehlen({});
+    einrichten_alarme::pythonPaketWaehlen(nullptr, {});
     Gtk::MessageDialog* waehler = warteAufDialog("Python-Paket einrichten");
     if (!waehler) return nullptr;
     auto eintraege = std::dynamic_pointer_cast<Gtk::StringList>(finden<Gtk::DropDown>(*waehler)->get_model());
@@ -338,7 +339,7 @@ TEST(EinrichtenMenue, CommandLineLinkFromTheEntryPointWithAReadOnlySystemFolder)
   app->add_window(haupt);
   haupt.present();
 
-  Einrichten::kommandozeile();
+  einrichten_alarme::kommandozeile(nullptr);
   const fs::path ordner = heim / ".local" / "bin";
   Gtk::MessageDialog* meldung = warteAufDialog("Kommandozeile eingerichtet", 30000);
   ASSERT_NE(meldung, nullptr);
@@ -358,7 +359,7 @@ TEST(EinrichtenMenue, CommandLineLinkFromTheEntryPointWithAReadOnlySystemFolder)
 TEST(EinrichtenMenue, CommandLineLinkIntoAWritableSystemFolder) {
   if (::geteuid() != 0 || !eigenesUsrLocalBin(false)) GTEST_SKIP() << "needs a mount namespace of its own";
   auto app = gui::anwendung();
-  Einrichten::kommandozeile();
+  einrichten_alarme::kommandozeile(nullptr);
   Gtk::MessageDialog* meldung = warteAufDialog("Kommandozeile eingerichtet", 30000);
   ASSERT_NE(meldung, nullptr);
   EXPECT_EQ(gezeigt(*meldung).text, einrichten_texte::cliBereit("/usr/local/bin").text);
@@ -379,7 +380,7 @@ TEST(EinrichtenMenue, PythonPackageFromTheEntryPointListsTheSettingsEnvironmentF
   ASSERT_FALSE(plattform::Vorgaben::global().setzeTextListe("tempoPython", {python}));
   auto app = gui::anwendung();
 
-  Einrichten::pythonPaket();
+  einrichten_alarme::pythonPaket(nullptr);
   Gtk::MessageDialog* waehler = warteAufDialog("Python-Paket einrichten", 60000);
   ASSERT_NE(waehler, nullptr);
   auto eintraege = std::dynamic_pointer_cast<Gtk::StringList>(finden<Gtk::DropDown>(*waehler)->get_model());
@@ -411,7 +412,7 @@ TEST(EinrichtenMenue, PythonSearchShowsTheInterpreterBeingProbed) {
   ASSERT_FALSE(plattform::Vorgaben::global().setzeTextListe("tempoPython", {langsam.string()}));
   auto app = gui::anwendung();
 
-  Einrichten::pythonPaket();
+  einrichten_alarme::pythonPaket(nullptr);
   Gtk::Window* suche = nullptr;
   ASSERT_TRUE(gui::warteBis([&] {
     for (Gtk::Window* w : gui::fenster()) {

@@ -7,10 +7,10 @@
 #include <glib.h>
 #include <nlohmann/json.hpp>
 
+#include "dienste/einrichten.h"
+#include "dienste/einrichten_texte.h"
 #include "plattform/dateien.h"
 #include "plattform/kindprozess.h"
-#include "shell/einrichten.h"
-#include "shell/einrichten_texte.h"
 
 namespace fs = std::filesystem;
 

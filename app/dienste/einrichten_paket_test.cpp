@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dienste/einrichten.h"
+#include "dienste/einrichten_texte.h"
 #include "plattform/kindprozess.h"
-#include "shell/einrichten.h"
-#include "shell/einrichten_texte.h"
 
 namespace {
 

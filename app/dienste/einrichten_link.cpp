@@ -10,10 +10,10 @@
 
 #include <glib.h>
 
+#include "dienste/einrichten.h"
+#include "dienste/einrichten_texte.h"
 #include "plattform/kindprozess.h"
 #include "plattform/ressourcen.h"
-#include "shell/einrichten.h"
-#include "shell/einrichten_texte.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +56,8 @@ Einrichten::Orte Einrichten::Orte::diese() {
 Einrichten::LinkOrte Einrichten::LinkOrte::fuer(const fs::path& heim) {
   return {{"/usr/local/bin"}, heim / ".local" / "bin"};
 }
+
+bool Einrichten::nichtInstalliert() { return nichtInstalliert(Orte::diese().wurzel); }
 
 bool Einrichten::nichtInstalliert(const fs::path& wurzel) {
   const std::string pfad = wurzel.lexically_normal().string();

@@ -6,8 +6,8 @@
 
 #include <glib.h>
 
-#include "shell/einrichten.h"
-#include "shell/einrichten_texte.h"
+#include "dienste/einrichten.h"
+#include "dienste/einrichten_texte.h"
 
 namespace {
 

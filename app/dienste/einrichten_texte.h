@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/einrichten.h"
+#include "dienste/einrichten.h"
 
 namespace einrichten_texte {
 

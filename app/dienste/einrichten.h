@@ -1,8 +1,7 @@
-// The setup actions of the application menu, each ending in one alert: the command-line link into the
-// user's search path, the offline install of the Python package into an interpreter the user picks, and
-// the advice against running from a mounted image. No state between actions. The entry points run on the
-// main thread; the steps below them take their places as parameters and show nothing, so each answers the
-// alert it would show.
+// The steps of the setup actions of the application menu: the command-line link into the user's search
+// path, the offline install of the Python package into an interpreter, and the advice against running from a
+// mounted image. Each step takes its places as parameters, shows nothing and answers the alert it leads to
+// (shell/einrichten_alarme.h shows them). No state between calls; callable from any thread.
 #pragma once
 
 #include <chrono>
@@ -55,23 +54,8 @@ struct Einrichten {
     std::chrono::milliseconds importPruefung{60000};
   };
 
-  // --- entry points (main thread) ---
+  // Whether the running program's install tree lies inside a mounted image.
   static bool nichtInstalliert();
-  // Shows alert 1 when `nichtInstalliert`; answers whether it did.
-  static bool bitteInstallieren();
-  static void kommandozeile();
-  // Probes the candidates in the background, then opens the chooser.
-  static void pythonPaket();
-  // The chooser for the sorted interpreters; the install runs in the background and ends in an alert.
-  static void pythonPaketWaehlen(std::vector<PythonInfo> liste);
-
-  // Switches the local service: a running one stops ("Lokaler Dienst aus"), else it starts and reports its
-  // address or why it could not.
-  static void dienstUmschalten();
-  // The alert of the setup actions: title, text, "Fertig" and, with a copy text, "Befehl kopieren", which
-  // puts that text on the clipboard. Modal over the active, the main or the first visible window.
-  static void melden(const std::string& titel, const std::string& text,
-                     const std::optional<std::string>& kopieren = std::nullopt);
 
   // --- the steps ---
   // An install tree inside a mounted image (a path holding "/.mount_" or beginning "/media/" or

@@ -1,4 +1,4 @@
-#include "shell/einrichten_texte.h"
+#include "dienste/einrichten_texte.h"
 
 #include <pango/pango.h>
 
