@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kern/auftrag.h"
 #include "phasenhof.h"
 
 namespace {
@@ -326,8 +327,12 @@ int run_qasm(const std::string& text, int shots, uint64_t seed) {
   for (const auto& c : t.value("cregs", nlohmann::json::array()))
     if (c.is_array() && c.size() == 2 && c[0].is_string() && c[1].is_number_integer())
       reg.cregs.emplace_back(c[0].get<std::string>(), c[1].get<int>());
-  const std::string program = "PHASENHOF_CORE_V1 " + std::to_string(reg.qubits) + " " + std::to_string(shots) + " " +
-                              std::to_string(seed) + " samples\n" + t["program"].get<std::string>();
+  Kern::Auftrag job;
+  job.qubits = reg.qubits;
+  job.schuesse = shots;
+  job.startwert = seed;
+  job.ausgabe = Kern::Ausgabe::proben;
+  const std::string program = job.text() + t["program"].get<std::string>();
   const char* answer = ph_rechnen(program.data(), program.size());
   if (error_answer(answer, &message)) return fail(message);
   return write_register_answer(answer, reg);

@@ -41,7 +41,7 @@
 #include "dienste/lokaler_dienst.h"
 #include "kern/kern.h"
 #include "plattform/atomar.h"
-#include "profi/auftrag.h"
+#include "profi/auftraege.h"
 #include "profi/ausgabe.h"
 #include "profi/profi.h"
 #include "profi/profi_fehler.h"

@@ -122,6 +122,16 @@ MitFeld Tor::rechnenMitFeld(std::string_view programm, int64_t schuesse, int qub
   return ergebnis;
 }
 
+Antwort Tor::rechnen(const Auftrag& auftrag) { return Antwort::aus(rechnen(auftrag.text())); }
+
+Antwort Tor::rechnenMitFeld(const Auftrag& auftrag) {
+  const int qubits = auftrag.qubits >= 1 && auftrag.qubits <= 64 ? static_cast<int>(auftrag.qubits) : 0;
+  MitFeld ergebnis = rechnenMitFeld(auftrag.text(), auftrag.schuesse, qubits);
+  Antwort antwort = Antwort::aus(std::move(ergebnis.antwort));
+  if (antwort.fertig()) antwort.feld = std::move(ergebnis.feld);
+  return antwort;
+}
+
 nlohmann::json Tor::qasm(std::string_view text) {
   const std::string quelle = bisNull(text);
   std::optional<nlohmann::json> antwort = objekt(kopie(bib_.qasm(quelle.c_str(), quelle.size())));
@@ -140,6 +150,8 @@ nlohmann::json rechnen(std::string_view programm) { return global().rechnen(prog
 MitFeld rechnenMitFeld(std::string_view programm, int64_t schuesse, int qubits) {
   return global().rechnenMitFeld(programm, schuesse, qubits);
 }
+Antwort rechnen(const Auftrag& auftrag) { return global().rechnen(auftrag); }
+Antwort rechnenMitFeld(const Auftrag& auftrag) { return global().rechnenMitFeld(auftrag); }
 nlohmann::json qasm(std::string_view text) { return global().qasm(text); }
 void abbrechen() { global().abbrechen(); }
 double fortschritt() { return global().fortschritt(); }

@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kern/antwort.h"
+#include "kern/auftrag.h"
+
 namespace Kern {
 
 // A run's reply together with its shot field: shots x qubits bytes, byte i * qubits + j = bit j of shot i.
@@ -58,6 +61,9 @@ std::string version();                // ph_version; needs no start
 nlohmann::json faehigkeiten();        // the capability object, or {} when the library is unavailable
 nlohmann::json rechnen(std::string_view programm);
 MitFeld rechnenMitFeld(std::string_view programm, int64_t schuesse, int qubits);
+// A typed job and its decoded answer; with the field, the job's shots of its qubits.
+Antwort rechnen(const Auftrag& auftrag);
+Antwort rechnenMitFeld(const Auftrag& auftrag);
 nlohmann::json qasm(std::string_view text);  // the OpenQASM reader's reply; needs no start, takes no lock
 void abbrechen();                     // stops whatever run is in the library, whoever started it
                                       // (a caller stops only its own runs: Auftraggeber::abbrechen)
@@ -93,6 +99,8 @@ class Tor {
   nlohmann::json faehigkeiten();
   nlohmann::json rechnen(std::string_view programm);
   MitFeld rechnenMitFeld(std::string_view programm, int64_t schuesse, int qubits);
+  Antwort rechnen(const Auftrag& auftrag);
+  Antwort rechnenMitFeld(const Auftrag& auftrag);
   nlohmann::json qasm(std::string_view text);
   void abbrechen();
   double fortschritt();

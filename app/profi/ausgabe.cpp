@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "profi/auftrag.h"
+#include "profi/auftraege.h"
 #include "profi/lauf_json.h"
 
 namespace ProfiRechner {

@@ -9,7 +9,7 @@
 #include "plattform/dateien.h"
 #include "plattform/utf8.h"
 #include "plattform/vorgaben.h"
-#include "profi/auftrag.h"
+#include "profi/auftraege.h"
 #include "profi/ausgabe.h"
 #include "profi/profi.h"
 #include "profi/profi_entwurf.h"

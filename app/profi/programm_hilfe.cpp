@@ -3,7 +3,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "profi/gatter_tabelle.h"
+#include "kern/gatter_tabelle.h"
 
 namespace ProgrammLeser {
 
@@ -71,7 +71,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& hilfe() {
       if (!text.empty()) continue;
       std::string gross(schluessel);
       for (char& c : gross) c = static_cast<char>(c - 'a' + 'A');
-      text = gatterArt(gross)->hilfe;
+      text = Kern::gatterArt(gross)->hilfe;
     }
     return t;
   }();

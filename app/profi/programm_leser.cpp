@@ -6,7 +6,7 @@
 #include <map>
 #include <numbers>
 
-#include "profi/gatter_tabelle.h"
+#include "kern/gatter_tabelle.h"
 #include "profi/profi_fehler.h"
 #include "profi/vorbereiten.h"
 
@@ -17,7 +17,7 @@ const Formtabelle& form() {
   // and destroys its statics.
   static const Formtabelle& tabelle = *new Formtabelle([] {
     Formtabelle t;
-    for (const GatterArt& a : gatterTabelle()) t.emplace(std::string(a.name), Form{a.qubits, a.parameter});
+    for (const Kern::GatterArt& a : Kern::gatterTabelle()) t.emplace(std::string(a.name), Form{a.qubits, a.parameter});
     return t;
   }());
   return tabelle;

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "kern/gatter_tabelle.h"
 #include "profi/programm_hilfe.h"
 #include "profi/testprogramme.h"
 
@@ -22,6 +23,17 @@ std::vector<std::string> plaetze(const Programmansicht& v) {
   std::vector<std::string> aus;
   for (const Gatter& g : v.gatter) aus.push_back(g.name + "@" + std::to_string(g.spalte));
   return aus;
+}
+
+// The reader's shapes are the gate table's, one per row.
+TEST(ProgrammLeser, ShapesAreTheGateTablesRows) {
+  ASSERT_EQ(ProgrammLeser::form().size(), Kern::gatterTabelle().size());
+  for (const Kern::GatterArt& a : Kern::gatterTabelle()) {
+    const auto it = ProgrammLeser::form().find(std::string(a.name));
+    ASSERT_NE(it, ProgrammLeser::form().end()) << a.name;
+    EXPECT_EQ(it->second.qubits, a.qubits) << a.name;
+    EXPECT_EQ(it->second.parameter, a.parameter) << a.name;
+  }
 }
 
 TEST(ProgrammLeser, ColumnsFollowTheSpanOfEachGate) {

@@ -5,9 +5,9 @@
 
 #include "kern/kern.h"
 #include "plattform/maschine.h"
-#include "profi/auftrag.h"
+#include "profi/auftraege.h"
 #include "profi/histogramm.h"
-#include "profi/meldungen.h"
+#include "kern/meldungen.h"
 #include "profi/pauli.h"
 #include "profi/profi_fehler.h"
 #include "profi/vorbereiten.h"
@@ -37,20 +37,14 @@ int64_t ganz(const json& antwort, const char* schluessel, int64_t sonst) {
   return it->is_number_integer() ? it->get<int64_t>() : sonst;
 }
 
-// The library's error text, when the reply carries one as a string.
-std::optional<std::string> fehlerText(const json& antwort) {
-  const auto it = antwort.find("error");
-  if (it == antwort.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
 void pruefeEinstellungen(const Einstellungen& e) {
   if (!einstellungenGueltig(e)) throw ProfiFehler(ungueltigeEinstellungen);
 }
 
 // A run's error in German, with advice from this machine and the run's settings.
-std::string ausKern(const std::string& fehler, const Vorbereitet& v, const Einstellungen& e) {
-  Lage lage;
+std::string ausKern(const Kern::Antwort& antwort, const Vorbereitet& v, const Einstellungen& e) {
+  if (antwort.art == Kern::Antwort::Art::abgebrochen) return antwort.deutsch;
+  Kern::Lage lage;
   const json f = Kern::faehigkeiten();
   const auto gpu = f.find("gpu");
   lage.grafikchip = gpu != f.end() && gpu->is_boolean() && gpu->get<bool>();
@@ -59,7 +53,7 @@ std::string ausKern(const std::string& fehler, const Vorbereitet& v, const Einst
   lage.qubits = v.qubits;
   lage.dynamisch = v.dynamisch;
   lage.freierSpeicher = plattform::freierSpeicher();
-  return uebersetzt(fehler, lage);
+  return Kern::uebersetzt(antwort.text, lage);
 }
 
 }  // namespace
@@ -97,11 +91,10 @@ std::pair<Lauf, std::optional<std::vector<uint8_t>>> rechnen(Lauf lauf) {
   }
 
   const int64_t schuesse = schussZahl(lauf.einstellungen.schuesse);
-  Kern::MitFeld ergebnis =
-      Kern::rechnenMitFeld(auftragRechnen(v, lauf.einstellungen), schuesse, static_cast<int>(v.qubits));
-  if (const std::optional<std::string> e = fehlerText(ergebnis.antwort)) {
-    lauf.abgebrochen = *e == "Cancelled";
-    lauf.fehler = lauf.abgebrochen ? "Abgebrochen." : ausKern(*e, v, lauf.einstellungen);
+  Kern::Antwort ergebnis = Kern::rechnenMitFeld(auftragRechnen(v, lauf.einstellungen));
+  if (!ergebnis.fertig()) {
+    lauf.abgebrochen = ergebnis.art == Kern::Antwort::Art::abgebrochen;
+    lauf.fehler = ausKern(ergebnis, v, lauf.einstellungen);
     return {std::move(lauf), std::nullopt};
   }
   if (!ergebnis.feld) {
@@ -115,7 +108,7 @@ std::pair<Lauf, std::optional<std::vector<uint8_t>>> rechnen(Lauf lauf) {
   lauf.rest = h.rest;
   const double gesamt = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
 
-  const json& a = ergebnis.antwort;
+  const json& a = ergebnis.daten;
   lauf.weg = Rechenweg{text(a, "method", "?"),
                        text(a, "device", "?"),
                        text(a, "precision", "?"),
@@ -135,9 +128,9 @@ Erwartung erwartung(const Lauf& lauf, std::string_view produkt) {
   if (v.dynamisch) throw ProfiFehler("Erwartungswerte rechnet die App für Programme ohne Messung mittendrin.");
   const Pauli p = pauli(produkt, v.qubits);
   pruefeEinstellungen(lauf.einstellungen);
-  const json antwort = Kern::rechnen(auftragErwartung(v, lauf.einstellungen, p.maske, p.drehung));
-  if (const std::optional<std::string> e = fehlerText(antwort))
-    throw ProfiFehler(*e == "Cancelled" ? "Abgebrochen." : ausKern(*e, v, lauf.einstellungen));
+  const Kern::Antwort ergebnis = Kern::rechnen(auftragErwartung(v, lauf.einstellungen, p.maske, p.drehung));
+  if (!ergebnis.fertig()) throw ProfiFehler(ausKern(ergebnis, v, lauf.einstellungen));
+  const json& antwort = ergebnis.daten;
   const auto wert = antwort.find("expectation");
   if (wert == antwort.end() || !wert->is_number()) throw ProfiFehler("Der Kern lieferte keinen Erwartungswert.");
   return Erwartung{plattform::Uuid::neu(), p.norm, wert->get<double>()};
@@ -145,11 +138,12 @@ Erwartung erwartung(const Lauf& lauf, std::string_view produkt) {
 
 std::vector<Amplitude> zustand(const Lauf& lauf) {
   const Vorbereitet v = vorbereiten(lauf.text, lauf.format);
-  if (v.qubits > 14) throw ProfiFehler(uebersetzt("Full state output is limited to 14 qubits"));
+  if (v.qubits > 14) throw ProfiFehler(Kern::uebersetzt("Full state output is limited to 14 qubits"));
   if (v.dynamisch) throw ProfiFehler("Den Zustand zeigt die App für Programme ohne Messung mittendrin.");
   pruefeEinstellungen(lauf.einstellungen);
-  const json antwort = Kern::rechnen(auftragZustand(v, lauf.einstellungen));
-  if (const std::optional<std::string> e = fehlerText(antwort)) throw ProfiFehler(ausKern(*e, v, lauf.einstellungen));
+  const Kern::Antwort ergebnis = Kern::rechnen(auftragZustand(v, lauf.einstellungen));
+  if (!ergebnis.fertig()) throw ProfiFehler(ausKern(ergebnis, v, lauf.einstellungen));
+  const json& antwort = ergebnis.daten;
 
   const auto zustand = antwort.find("state");
   bool lesbar = zustand != antwort.end() && zustand->is_array();

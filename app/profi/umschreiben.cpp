@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "profi/gatter_tabelle.h"
+#include "kern/gatter_tabelle.h"
 #include "profi/profi_fehler.h"
 #include "profi/programm_leser.h"
 #include "profi/vorbereiten.h"
@@ -132,7 +132,7 @@ std::string nachOpenQASM(std::string_view eigen) {
     const Gatter* g = nachZeile[k];
     if (g == nullptr) throw nichtUmschreibbar(k);
     std::string a;
-    const GatterArt* art = gatterArt(g->name);
+    const Kern::GatterArt* art = Kern::gatterArt(g->name);
     if (g->name == "M") {
       const int q = g->qubits.empty() ? 0 : g->qubits[0];
       const long long b = g->bit.value_or(q);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "kern/kern.h"
-#include "profi/gatter_tabelle.h"
-#include "profi/meldungen.h"
+#include "kern/gatter_tabelle.h"
+#include "kern/meldungen.h"
 #include "profi/programm_leser.h"
 #include "profi/profi_fehler.h"
 
@@ -46,7 +46,7 @@ Woerter qubitWoerter(const std::string& name, Woerter args) {
     if (n < 3) return {};
     return qubitWoerter(gross(args[2]), args.subspan(3));
   }
-  const ProgrammLeser::GatterArt* art = ProgrammLeser::gatterArt(name);
+  const Kern::GatterArt* art = Kern::gatterArt(name);
   if (!art) return args;
   if (name == "M") return args.first(std::min<size_t>(n, 1));  // then the classical bit
   if (name == "XXZ") return args.first(std::min<size_t>(n, 2));
@@ -88,25 +88,25 @@ std::optional<std::string> zeilenFehler(const std::string& zeile, int64_t qubits
     const std::optional<int64_t> bit = rest.size() >= 1 ? ganzzahl(rest[0]) : std::nullopt;
     const std::optional<int64_t> wert = rest.size() >= 2 ? ganzzahl(rest[1]) : std::nullopt;
     if (!bit || !wert || rest.size() < 3 || *bit < 0 || *bit >= qubits || (*wert != 0 && *wert != 1))
-      return deutsch("Invalid condition");
+      return Kern::deutsch("Invalid condition");
     name = rest[2];
     rest = rest.subspan(3);
   }
-  const ProgrammLeser::GatterArt* art = ProgrammLeser::gatterArt(name);
-  if (!art) return "Unbekanntes Gatter „" + name + "“. Erlaubt sind " + ProgrammLeser::erlaubteGatter() + ".";
+  const Kern::GatterArt* art = Kern::gatterArt(name);
+  if (!art) return "Unbekanntes Gatter „" + name + "“. Erlaubt sind " + Kern::erlaubteGatter() + ".";
   if (name == "MARK") {
     const std::optional<int64_t> zustand = rest.empty() ? std::nullopt : ganzzahl(rest[0]);
-    if (!zustand || *zustand < 0) return deutsch("Invalid marked state");
-    if (qubits < 63 && *zustand >= (int64_t{1} << qubits)) return deutsch("Marked state out of range");
+    if (!zustand || *zustand < 0) return Kern::deutsch("Invalid marked state");
+    if (qubits < 63 && *zustand >= (int64_t{1} << qubits)) return Kern::deutsch("Marked state out of range");
     rest = rest.subspan(1);
   }
   const size_t noetig = static_cast<size_t>(art->qubits + art->parameter);
-  if (rest.size() < noetig) return deutsch("Missing or invalid instruction argument");
-  if (rest.size() > noetig) return deutsch("Extra instruction argument");
+  if (rest.size() < noetig) return Kern::deutsch("Missing or invalid instruction argument");
+  if (rest.size() > noetig) return Kern::deutsch("Extra instruction argument");
   std::vector<int64_t> draehte;
   for (int i = 0; i < art->qubits; ++i) {
     const std::optional<int64_t> q = ganzzahl(rest[static_cast<size_t>(i)]);
-    if (!q) return deutsch("Missing or invalid instruction argument");
+    if (!q) return Kern::deutsch("Missing or invalid instruction argument");
     draehte.push_back(*q);
   }
   // M names a qubit and a classical bit; the bit is checked like a qubit, as the library does.
@@ -116,14 +116,14 @@ std::optional<std::string> zeilenFehler(const std::string& zeile, int64_t qubits
   if (name != "M")
     for (size_t i = 0; i < draehte.size(); ++i)
       for (size_t j = i + 1; j < draehte.size(); ++j)
-        if (draehte[i] == draehte[j]) return deutsch("Repeated wire");
+        if (draehte[i] == draehte[j]) return Kern::deutsch("Repeated wire");
   for (int i = art->qubits; i < art->qubits + art->parameter; ++i) {
     const std::optional<double> p = ProgrammLeser::kommazahl(rest[static_cast<size_t>(i)]);
-    if (!p) return deutsch("Missing or invalid instruction argument");
-    if (!std::isfinite(*p) || std::fabs(*p) > 1e6) return deutsch("Invalid angle");
+    if (!p) return Kern::deutsch("Missing or invalid instruction argument");
+    if (!std::isfinite(*p) || std::fabs(*p) > 1e6) return Kern::deutsch("Invalid angle");
     const bool rauschen = name == "BITFLIP" || name == "PHASEFLIP" || name == "DAMP";
     if (rauschen && !(*p >= 0.0 && *p <= 1.0))
-      return deutsch("Noise probability must be 0..1");
+      return Kern::deutsch("Noise probability must be 0..1");
   }
   return std::nullopt;
 }
@@ -229,8 +229,8 @@ Vorbereitet openQasm(std::string_view text) {
   const nlohmann::json antwort = Kern::qasm(text);
   if (const auto e = antwort.find("error"); e != antwort.end() && e->is_string()) {
     const std::string fehler = e->get<std::string>();
-    std::optional<int64_t> zeile = zeileAus(fehler);
-    std::string meldung = qasmDeutsch(fehler);
+    std::optional<int64_t> zeile = Kern::zeileAus(fehler);
+    std::string meldung = Kern::qasmDeutsch(fehler);
     if (zeile && fehler.ends_with("expected ';'")) {
       // The reader stands at the next statement's first word; the statement without its ";" ended on the
       // last line before it that holds code.

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "profi/gatter_tabelle.h"
+#include "kern/gatter_tabelle.h"
 
 namespace ProgrammLeser {
 
@@ -41,7 +41,7 @@ std::string kleinAnfang(std::string s) {
 
 std::string wort(const Gatter& g, const Zahlform& zahlform) {
   // A name outside the table is its own sentence.
-  const GatterArt* art = gatterArt(g.name);
+  const Kern::GatterArt* art = Kern::gatterArt(g.name);
   // Q0 is 0 when the gate has no operand at all: the diagram draws such a gate on wire 0.
   const std::string q0 = g.qubits.empty() ? "0" : ganzeZahlText(g.qubits[0]);
   std::string s;

@@ -63,8 +63,14 @@ std::optional<std::string> gatter(const json& fall) {
 }
 
 std::string programm(int64_t qubits, int lauf, bool einfach, std::string_view gatter) {
-  std::string text = "PHASENHOF_CORE_V1 " + std::to_string(qubits) + " 2048 " + std::to_string(lauf + 1) +
-                     " samples precision=" + (einfach ? "single" : "exact") + " device=auto\n";
+  Kern::Auftrag auftrag;
+  auftrag.qubits = qubits;
+  auftrag.schuesse = 2048;
+  auftrag.startwert = static_cast<uint64_t>(lauf + 1);
+  auftrag.ausgabe = Kern::Ausgabe::proben;
+  auftrag.genauigkeit = einfach ? Kern::Genauigkeit::einfach : Kern::Genauigkeit::exakt;
+  auftrag.geraet = Kern::Geraet::automatisch;
+  std::string text = auftrag.text();
   text += gatter;
   // Without gates the program ends in an empty line.
   if (gatter.empty()) text += '\n';

@@ -5,7 +5,7 @@
 
 #include <pango/pangocairo.h>
 
-#include "profi/gatter_tabelle.h"
+#include "kern/gatter_tabelle.h"
 
 namespace schaltbild {
 namespace {
@@ -168,7 +168,7 @@ std::string beschriftung(const Programmansicht& p) {
 }
 
 std::string gatterText(const std::string& name) {
-  const ProgrammLeser::GatterArt* art = ProgrammLeser::gatterArt(name);
+  const Kern::GatterArt* art = Kern::gatterArt(name);
   return art && !art->symbol.empty() ? std::string(art->symbol) : name;
 }
 

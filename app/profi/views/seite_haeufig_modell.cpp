@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "profi/auftrag.h"
+#include "profi/auftraege.h"
 
 namespace profi::ansicht::haeufig {
 

@@ -1,16 +1,15 @@
-#include "profi/gatter_tabelle.h"
+#include "kern/gatter_tabelle.h"
 
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "core/gate_code.h"
-#include "profi/programm_leser.h"
 
 namespace {
 
-using ProgrammLeser::gatterArt;
-using ProgrammLeser::gatterTabelle;
+using Kern::gatterArt;
+using Kern::gatterTabelle;
 
 // The application names exactly the library's instructions, with the library's operand shapes.
 TEST(GatterTabelle, GleichtDerTabelleDerBibliothek) {
@@ -19,19 +18,18 @@ TEST(GatterTabelle, GleichtDerTabelleDerBibliothek) {
     const auto code = static_cast<ph::GateCode>(c);
     const std::string_view name = ph::gate_text(code);
     bibliothek.insert(name);
-    const ProgrammLeser::GatterArt* art = gatterArt(name);
+    const Kern::GatterArt* art = Kern::gatterArt(name);
     ASSERT_NE(art, nullptr) << name;
     EXPECT_EQ(art->qubits, ph::gate_shape(code).wires) << name;
     EXPECT_EQ(art->parameter, ph::gate_shape(code).params) << name;
   }
   std::set<std::string_view> app;
-  for (const auto& a : gatterTabelle()) EXPECT_TRUE(app.insert(a.name).second) << "twice: " << a.name;
+  for (const auto& a : Kern::gatterTabelle()) EXPECT_TRUE(app.insert(a.name).second) << "twice: " << a.name;
   EXPECT_EQ(app, bibliothek);
-  EXPECT_EQ(ProgrammLeser::form().size(), gatterTabelle().size());
 }
 
 TEST(GatterTabelle, JedeZeileIstVollstaendig) {
-  for (const auto& a : gatterTabelle()) {
+  for (const auto& a : Kern::gatterTabelle()) {
     EXPECT_FALSE(a.satz.empty()) << a.name;
     EXPECT_FALSE(a.hilfe.empty()) << a.name;
     // Every placeholder of the sentence is one the words know, and only qubits the shape has.
@@ -51,8 +49,8 @@ TEST(GatterTabelle, JedeZeileIstVollstaendig) {
 }
 
 TEST(GatterTabelle, ErlaubteNenntJedesGatterUndIf) {
-  const std::string& erlaubt = ProgrammLeser::erlaubteGatter();
-  for (const auto& a : gatterTabelle())
+  const std::string& erlaubt = Kern::erlaubteGatter();
+  for (const auto& a : Kern::gatterTabelle())
     EXPECT_NE((", " + erlaubt + ",").find(", " + std::string(a.name) + ","), std::string::npos) << a.name;
   EXPECT_TRUE(erlaubt.ends_with(", IF"));
   for (const char* fehlte : {"I", "XXZ", "MARK", "DIFFUSE", "BITFLIP", "PHASEFLIP", "DAMP"})

@@ -1,13 +1,13 @@
-#include "profi/meldungen.h"
+#include "kern/meldungen.h"
 
 #include <array>
 #include <cmath>
 #include <charconv>
 #include <vector>
 
-#include "profi/gatter_tabelle.h"
+#include "kern/gatter_tabelle.h"
 
-namespace ProfiRechner {
+namespace Kern {
 namespace {
 
 // Grouped by where the library raises them. Rows of the same head ("gate '{}' …") must differ in their
@@ -103,18 +103,19 @@ constexpr std::array kTabelle = std::to_array<Meldung>({
      "Erwartungswerte."},
 
     // lib/api: choosing and running a method.
-    {"Cancelled", "Abgebrochen."},
+    {"Cancelled", "Abgebrochen.", Grund::abgebrochen},
     {"Work budget exceeded", "Die Schaltung ist für den Prozessor zu groß."},
     {"Programs with measurements or noise are limited to 24 qubits",
      "Programme mit Messung mittendrin oder Rauschen gehen bis 24 Qubits."},
-    {"The state is too large for the memory of this computer", "Der Zustand passt nicht in den Speicher dieses Rechners."},
+    {"The state is too large for the memory of this computer", "Der Zustand passt nicht in den Speicher dieses Rechners.",
+     Grund::speicher},
     {"A connected group of qubits is wider than the simulator can hold",
-     "Eine verbundene Gruppe von Qubits ist breiter, als der Rechenkern fassen kann."},
+     "Eine verbundene Gruppe von Qubits ist breiter, als der Rechenkern fassen kann.", Grund::zuBreit},
     {"Grover on the processor is limited to 28 qubits", "Die Grover-Suche geht auf dem Prozessor bis 28 Qubits."},
     {"Series needs a pure circuit", "Die Reihe geht nur mit Programmen ohne Messung mittendrin und ohne Rauschen."},
     {"Series needs the graphics card", "Die Reihe braucht den Grafikchip."},
     {"Invalid series layout", "Die Reihe ist ungültig aufgebaut."},
-    {"Not enough memory for the state", "Für den Zustand reicht der Speicher dieses Rechners nicht."},
+    {"Not enough memory for the state", "Für den Zustand reicht der Speicher dieses Rechners nicht.", Grund::speicher},
     {"ph_start fehlt", "Der Rechenkern ist nicht gestartet."},
     {"Internal error", "Interner Fehler im Rechenkern."},
 
@@ -127,7 +128,7 @@ constexpr std::array kTabelle = std::to_array<Meldung>({
     {"Invalid PH_GPU_REG", "Die Einstellung PH_GPU_REG ist ungültig."},
 
     // lib/sector and lib/structured: the sector and network methods.
-    {"Sector does not fit into memory", "Der Teilraum passt nicht in den Speicher."},
+    {"Sector does not fit into memory", "Der Teilraum passt nicht in den Speicher.", Grund::speicher},
     {"Invalid netz bits", "Die Bits für das Tensornetz sind ungültig."},
     {"Invalid netz open qubits", "Die offenen Qubits für das Tensornetz sind ungültig."},
     {"Netz: '-' genau an den offenen Qubits", "Tensornetz: „-“ steht genau an den offenen Qubits."},
@@ -169,8 +170,8 @@ constexpr std::array kTabelle = std::to_array<Meldung>({
     {"block {}", "Interner Fehler im Rechenkern: Block ({1})."},
     {"diagonal operation outside the merged table", "Interner Fehler im Rechenkern: Diagonale außerhalb der Tabelle."},
     {"bit position outside the state", "Interner Fehler im Rechenkern: Bitstelle außerhalb des Zustands."},
-    {"vector", "Für diese Rechnung reicht der Speicher dieses Rechners nicht."},
-    {"std::bad_alloc", "Für diese Rechnung reicht der Speicher dieses Rechners nicht."},
+    {"vector", "Für diese Rechnung reicht der Speicher dieses Rechners nicht.", Grund::speicher},
+    {"std::bad_alloc", "Für diese Rechnung reicht der Speicher dieses Rechners nicht.", Grund::speicher},
 
     // app/kern: the gateway's own answers, already German.
     {"Rechenkern nicht verfügbar", "Rechenkern nicht verfügbar"},
@@ -234,7 +235,7 @@ std::string einsetzen(std::string_view vorlage, const std::vector<std::string_vi
       const size_t zu = vorlage.find('}', i);
       const std::string_view feld = vorlage.substr(i + 1, zu - i - 1);
       if (feld == "erlaubt") {
-        aus += ProgrammLeser::erlaubteGatter();
+        aus += Kern::erlaubteGatter();
         i = zu;
         continue;
       }
@@ -255,6 +256,16 @@ std::optional<std::string> ausTabelle(std::string_view meldung) {
     if (auto werte = passt(meldung, m.englisch)) return einsetzen(m.deutsch, *werte);
   return std::nullopt;
 }
+
+}  // namespace
+
+Grund grund(std::string_view meldung) {
+  for (const Meldung& m : kTabelle)
+    if (passt(meldung, m.englisch)) return m.grund;
+  return Grund::sonst;
+}
+
+namespace {
 
 bool ziffer(char c) { return c >= '0' && c <= '9'; }
 
@@ -331,4 +342,4 @@ std::optional<int64_t> zeileAus(std::string_view fehler) {
   return std::nullopt;
 }
 
-}  // namespace ProfiRechner
+}  // namespace Kern

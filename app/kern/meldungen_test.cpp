@@ -1,4 +1,4 @@
-#include "profi/meldungen.h"
+#include "kern/meldungen.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "profi/gatter_tabelle.h"
+#include "kern/gatter_tabelle.h"
 
-namespace ProfiRechner {
+namespace Kern {
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,7 +55,7 @@ TEST(Meldungen, LeserUndKernMitIhrenWerten) {
       {"", "Der Rechenkern meldet: "},
   };
   for (const auto& f : faelle) EXPECT_EQ(deutsch(f.englisch), f.deutsch) << f.englisch;
-  EXPECT_EQ(uebersetzt("Unknown instruction"), "Unbekanntes Gatter. Erlaubt sind " + ProgrammLeser::erlaubteGatter() + ".");
+  EXPECT_EQ(uebersetzt("Unknown instruction"), "Unbekanntes Gatter. Erlaubt sind " + Kern::erlaubteGatter() + ".");
   EXPECT_EQ(deutsch(wieGemeldet("Netz: nur unitäre Gatter ohne Messung, Reset oder Rauschen")),
             "Tensornetz: nur unitäre Gatter ohne Messung, Reset oder Rauschen.");
 }
@@ -159,4 +159,4 @@ TEST(ZeileAus, FirstLineNumberAnywhere) {
 }
 
 }  // namespace
-}  // namespace ProfiRechner
+}  // namespace Kern

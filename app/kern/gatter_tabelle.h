@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace ProgrammLeser {
+namespace Kern {
 
 struct GatterArt {
   std::string_view name;     // as in the native program text, "CX"
@@ -30,4 +30,4 @@ const GatterArt* gatterArt(std::string_view name);
 // "H, X, …, DIFFUSE, IF": every instruction a native program may use, for messages.
 const std::string& erlaubteGatter();
 
-}  // namespace ProgrammLeser
+}  // namespace Kern

@@ -11,11 +11,20 @@
 #include <string>
 #include <string_view>
 
-namespace ProfiRechner {
+namespace Kern {
+
+// What a message means to the callers that act on it beyond showing it.
+enum class Grund {
+  sonst,
+  abgebrochen,  // the run was cancelled
+  zuBreit,      // a connected group of qubits is wider than any method holds
+  speicher,     // the memory of this computer does not hold the state or the sector
+};
 
 struct Meldung {
   std::string_view englisch;
   std::string_view deutsch;
+  Grund grund = Grund::sonst;
 };
 
 // Every row, for tests.
@@ -23,6 +32,8 @@ std::span<const Meldung> meldungen();
 
 // A library or reader message in German.
 std::string deutsch(std::string_view meldung);
+// The meaning of a library message: the reason of the row that matches it, Grund::sonst when none does.
+Grund grund(std::string_view meldung);
 // The reader's error in German (its line prefix rewritten), and the line number it names.
 std::string qasmDeutsch(std::string_view fehler);
 std::optional<int64_t> zeileAus(std::string_view fehler);
@@ -44,4 +55,4 @@ struct Lage {
 // state needs and what the machine has free, in GB.
 std::string uebersetzt(std::string_view fehler, const Lage& lage);
 
-}  // namespace ProfiRechner
+}  // namespace Kern

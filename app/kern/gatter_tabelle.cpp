@@ -1,8 +1,8 @@
-#include "profi/gatter_tabelle.h"
+#include "kern/gatter_tabelle.h"
 
 #include <array>
 
-namespace ProgrammLeser {
+namespace Kern {
 namespace {
 
 constexpr std::array<GatterArt, 30> kTabelle = {{
@@ -77,4 +77,4 @@ const std::string& erlaubteGatter() {
   return text;
 }
 
-}  // namespace ProgrammLeser
+}  // namespace Kern
