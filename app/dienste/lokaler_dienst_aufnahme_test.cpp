@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "kern/kern.h"
-#include "shell/dienst_testnetz.h"
-#include "shell/lokaler_dienst.h"
+#include "dienste/dienst_testnetz.h"
+#include "dienste/lokaler_dienst.h"
 
 using nlohmann::json;
 using namespace std::chrono_literals;
