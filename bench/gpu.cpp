@@ -83,7 +83,7 @@ void BM_DeviceTile(benchmark::State& st) {
                                                static_cast<uint64_t>(gs.T)});
   auto once = [&] {
     ph::phm::tile(kernel.c_str(), gs.bytes_per_amp, args, records.data(), records.size(), nullptr, 0, offsets.data(),
-                  offsets.size(), threads, nullptr, 0);
+                  offsets.size(), threads, nullptr, 0, 0, uint64_t{1} << (kQubits - a));
     ph::phm::sync();
   };
   once();  // builds the kernel for this group size

@@ -431,6 +431,34 @@ TEST(DeviceDense, CancelDuringTiles) {
   EXPECT_FALSE(run("PHASENHOF_CORE_V1 12 1 5 z 3 device=gpu\n" + circuit(12, 3, false, 6)).contains("error"));
 }
 
+// Inside a rerun with PH_KETTE_BOND=0: a 25-qubit state, where one tile is a pass over 512 MiB of seconds
+// on the processor device. A cancel waits only for the slices of a tile in flight, each of bounded device
+// time, so it is answered within a second, early in the run and later on.
+TEST(DeviceDenseCancel, Child) {
+  if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
+  const std::string text = "PHASENHOF_CORE_V1 25 1 5 z 3 device=gpu\n" + circuit(25, 60, false, 7);
+  ASSERT_EQ(ph_start(4), 0);
+  for (const double after : {0.2, 1.5}) {
+    auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
+    double seen = 0;
+    for (int k = 0; k < 30000 && seen == 0; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      seen = ph_fortschritt();
+    }
+    ASSERT_GT(seen, 0.0);  // the first tile has finished
+    std::this_thread::sleep_for(std::chrono::duration<double>(after));
+    ph_abbrechen();
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string got = answer.get();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0) << after;
+    EXPECT_EQ(got, "{\"error\":\"Cancelled\"}");
+  }
+}
+
+TEST(DeviceDense, CancelOfAWideStateIsAnsweredWithinASecond) {
+  EXPECT_EQ(testing::rerun("DeviceDenseCancel.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1"}), 0);
+}
+
 // Inside a rerun with PH_KETTE_BOND=0 (no matrix-product state): a 26-qubit group on the device.
 TEST(DeviceDenseWide, Child) {
   if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";

@@ -80,9 +80,16 @@ class GpuState {
 
   // Runs one tile of a bits (mask: the tile's state bits, the lowest min(a, L) always among them): `ops` in
   // tile-local positions, or placeholders for the active records of `gds` (one record per entry). Commits
-  // the tile's command buffer without waiting. Errors: "Invalid GPU tile", "Work budget exceeded",
-  // "Complex gate in a real state", "Unsupported GPU operation" (std::invalid_argument), "GPU: ...".
+  // the tile in slices of its groups (`slice_groups`), each its own command buffer; before each it waits
+  // until at most PH_GPU_UNTERWEGS - 1 are in flight and reads the cancel flag. Returns without waiting
+  // for the last ones. Errors: "Invalid GPU tile", "Work budget exceeded", "Complex gate in a real state",
+  // "Unsupported GPU operation" (std::invalid_argument), "Cancelled" and "GPU: ..." (std::runtime_error).
   void tiles(const std::vector<Op>& ops, int a, uint64_t mask, const std::vector<GD>& gds);
+  // Groups of a tile of a bits and `records` records in one command buffer: about kSliceMs of device time at
+  // the measured rate, or kFirstSliceWork amplitude records before the first measurement; at least one.
+  static uint64_t slice_groups(int a, size_t records);
+  static constexpr double kSliceMs = 100.0;
+  static constexpr double kFirstSliceWork = 4194304.0;
   // The device program of a tile (the checks of `tiles` on the entries, without dispatching).
   TileProgram build_tile(const std::vector<Op>& ops, int a, uint64_t mask, const std::vector<GD>& gds) const;
   // 2^(a - e) entries: entry i holds the bits of i << e deposited, lowest first, into the set bits of mask.

@@ -37,6 +37,7 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 struct CommandBuffer {
   std::vector<cl_event> events;
   std::vector<cl_mem> uploads;
+  double tile_work = 0;  // amplitude records of its tile dispatch (0: none)
 };
 
 struct Buffer {
@@ -65,6 +66,9 @@ struct Layer {
   double gpu_time = 0;
   double wait_time = 0;  // host milliseconds blocked on the device
   std::string kept_error;
+  uint64_t submitted = 0;  // command buffers committed, ever
+  uint64_t finished = 0;   // command buffers waited for, ever
+  double tile_rate = 0;    // device milliseconds per amplitude record of tile dispatches; 0 until measured
 };
 
 Layer* layer = nullptr;
@@ -244,11 +248,14 @@ void arg_local(Layer& g, cl_kernel k, cl_uint index, size_t bytes) {
 
 cl_mem state_or_placeholder(Layer& g) { return g.state.mem != nullptr ? g.state.mem : g.placeholder; }
 
-void enqueue(Layer& g, cl_kernel k, size_t groups, size_t group_size) {
+// `groups` groups of `group_size` threads, from group `first` on (the kernel sees it as the global offset).
+void enqueue(Layer& g, cl_kernel k, size_t groups, size_t group_size, size_t first = 0) {
   unmap_all(g);
   const size_t global = groups * group_size;
+  const size_t offset = first * group_size;
   cl_event ev = nullptr;
-  const cl_int err = g.cl->clEnqueueNDRangeKernel(g.queue, k, 1, nullptr, &global, &group_size, 0, nullptr, &ev);
+  const cl_int err = g.cl->clEnqueueNDRangeKernel(g.queue, k, 1, first != 0 ? &offset : nullptr, &global, &group_size,
+                                                  0, nullptr, &ev);
   if (err != CL_SUCCESS) fail(std::string("command buffer: ") + error_name(err));
   g.current.events.push_back(ev);
 }
@@ -257,7 +264,9 @@ void enqueue(Layer& g, cl_kernel k, size_t groups, size_t group_size) {
 void wait_oldest(Layer& g) {
   CommandBuffer cb = std::move(g.in_flight.front());
   g.in_flight.pop_front();
+  ++g.finished;
   const OpenCl& cl = *g.cl;
+  double device_ms = 0;
   if (!cb.events.empty()) {
     const Waiting waiting(g.wait_time);
     cl.clWaitForEvents(static_cast<cl_uint>(cb.events.size()), cb.events.data());
@@ -272,9 +281,14 @@ void wait_oldest(Layer& g) {
       cl_ulong from = 0, to = 0;
       if (cl.clGetEventProfilingInfo(ev, CL_PROFILING_COMMAND_START, sizeof from, &from, nullptr) == CL_SUCCESS &&
           cl.clGetEventProfilingInfo(ev, CL_PROFILING_COMMAND_END, sizeof to, &to, nullptr) == CL_SUCCESS && to > from)
-        g.gpu_time += static_cast<double>(to - from) * 1e-6;
+        device_ms += static_cast<double>(to - from) * 1e-6;
     }
     cl.clReleaseEvent(ev);
+  }
+  g.gpu_time += device_ms;
+  if (cb.tile_work > 0 && device_ms > 0) {
+    const double rate = device_ms / cb.tile_work;
+    g.tile_rate = g.tile_rate > 0 ? 0.5 * (g.tile_rate + rate) : rate;
   }
   for (cl_mem m : cb.uploads) cl.clReleaseMemObject(m);
 }
@@ -374,10 +388,12 @@ void zero(uint64_t bytes) {
 
 void tile(const char* kernel, uint64_t bytes_per_amp, const TileArgs& args, const GOpM* ops, size_t count,
           const float* tables, size_t table_floats, const uint64_t* offsets, size_t offset_count, uint64_t threads,
-          const uint32_t* codes, size_t code_count) {
+          const uint32_t* codes, size_t code_count, uint64_t first_group, uint64_t groups) {
   Layer& g = open_layer();
   cl_kernel k = pipe(g, kernel);
   if (threads == 0 || threads_max(kernel) < threads) fail(std::string(kernel) + ": too many threads per group");
+  const uint64_t all = uint64_t{1} << (args.n - args.B);
+  if (groups == 0 || first_group >= all || groups > all - first_group) fail(std::string(kernel) + ": groups outside the state");
   arg_buffer(g, k, 0, state_or_placeholder(g));
   arg_buffer(g, k, 1, upload(g, ops, count * sizeof(GOpM)));
   arg_buffer(g, k, 2, upload(g, tables, table_floats * sizeof(float)));
@@ -385,7 +401,8 @@ void tile(const char* kernel, uint64_t bytes_per_amp, const TileArgs& args, cons
   arg_buffer(g, k, 4, upload(g, &args, sizeof args));
   arg_buffer(g, k, 5, upload(g, codes, code_count * sizeof(uint32_t)));
   arg_local(g, k, 6, static_cast<size_t>(bytes_per_amp << args.B));
-  enqueue(g, k, size_t{1} << (args.n - args.B), threads);
+  enqueue(g, k, groups, threads, first_group);
+  g.current.tile_work = static_cast<double>(groups << args.B) * static_cast<double>(std::max<size_t>(count, 1));
   flush();
 }
 
@@ -492,6 +509,7 @@ void flush() {
   g.cl->clFlush(g.queue);
   g.in_flight.push_back(std::move(g.current));
   g.current = CommandBuffer{};
+  ++g.submitted;
 }
 
 void sync() {
@@ -527,6 +545,9 @@ double wait_ms() {
 }
 
 size_t in_flight() { return layer != nullptr ? layer->in_flight.size() : 0; }
+uint64_t submitted() { return layer != nullptr ? layer->submitted : 0; }
+uint64_t finished() { return layer != nullptr ? layer->finished : 0; }
+double tile_ms_per_work() { return layer != nullptr ? layer->tile_rate : 0; }
 
 void park_failed(int status) {
   Layer& g = open_layer();

@@ -33,10 +33,11 @@ void* state(uint64_t bytes);
 // Records a fill of bytes [0, bytes) of the state buffer with zeros, committed by the next dispatch or sync.
 void zero(uint64_t bytes);
 
-// One tile dispatch of 2^(n-B) groups of `threads` threads, then flush.
+// One tile dispatch of `groups` of the 2^(n-B) groups of `threads` threads, from `first_group` on, then
+// flush (a tile over the whole state may thus be split into command buffers of bounded length).
 void tile(const char* kernel, uint64_t bytes_per_amp, const TileArgs& args, const GOpM* ops, size_t count,
           const float* tables, size_t table_floats, const uint64_t* offsets, size_t offset_count,
-          uint64_t threads, const uint32_t* codes, size_t code_count);
+          uint64_t threads, const uint32_t* codes, size_t code_count, uint64_t first_group, uint64_t groups);
 // One Grover pass over `size` real double-float amplitudes, `rounds` float pairs in `table`, then flush.
 void grover(uint64_t target, uint64_t size, uint32_t rounds, bool init, float h_hi, float h_lo, const float* table);
 // Block sums over `blocks` blocks of 1024 amplitudes into out (hi, lo per block); waits for the device.
@@ -64,6 +65,12 @@ double wait_ms();
 
 // Command buffers committed and not yet waited for.
 size_t in_flight();
+// Command buffers committed, and waited for, since the device opened (they finish in commit order).
+uint64_t submitted();
+uint64_t finished();
+// Device milliseconds per amplitude record (2^B amplitudes times the records, per group) of the latest
+// finished tile dispatches, smoothed; 0 until one has been measured.
+double tile_ms_per_work();
 // Parks a command buffer that failed with `status` (a negative OpenCL error code): lets tests reach the
 // failure path, which no working device takes on its own.
 void park_failed(int status);

@@ -127,9 +127,16 @@ TEST_F(Phm, ErrorTexts) {
          phm::TileArgs a;
          a.B = 11;
          a.n = 11;
-         phm::tile("ph_tile_df", 16, a, nullptr, 0, nullptr, 0, nullptr, 0, 2048, nullptr, 0);
+         phm::tile("ph_tile_df", 16, a, nullptr, 0, nullptr, 0, nullptr, 0, 2048, nullptr, 0, 0, 1);
        },
        "GPU: ph_tile_df: too many threads per group"},
+      {[] {
+         phm::TileArgs a;
+         a.B = 11;
+         a.n = 12;
+         phm::tile("ph_tile_df", 16, a, nullptr, 0, nullptr, 0, nullptr, 0, 256, nullptr, 0, 1, 2);
+       },
+       "GPU: ph_tile_df: groups outside the state"},
       {[] { phm::state(uint64_t{1} << 62); }, "GPU: state buffer of 4398046511104 MiB"},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/kernel.h"
@@ -326,8 +327,13 @@ class Harness {
     args.fuse1 = fuse1;
     const uint64_t threads = w > 0 ? uint64_t{1} << (a_ - w)
                                    : std::min<uint64_t>({phm::threads_max(kernel.c_str()), uint64_t{1} << (a_ - 1), 256});
-    phm::tile(kernel.c_str(), gs.bytes_per_amp, args, program.data(), program.size(), tables_.data(),
-              tables_.size(), offsets.data(), offsets.size(), threads, codes_.data(), w > 0 ? 0 : codes_.size());
+    // In two command buffers where the state has two groups or more: the second starts at a group offset.
+    const uint64_t groups = uint64_t{1} << (n_ - a_);
+    for (const auto& [first, count] : {std::pair{uint64_t{0}, (groups + 1) / 2}, std::pair{(groups + 1) / 2, groups / 2}})
+      if (count > 0)
+        phm::tile(kernel.c_str(), gs.bytes_per_amp, args, program.data(), program.size(), tables_.data(),
+                  tables_.size(), offsets.data(), offsets.size(), threads, codes_.data(), w > 0 ? 0 : codes_.size(),
+                  first, count);
   }
 
   // Largest difference between the device state and `want`.

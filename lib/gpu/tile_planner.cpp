@@ -8,6 +8,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/compile.h"
 #include "core/run_state.h"
@@ -201,7 +202,7 @@ void plan_tiles(GpuState& gs, const std::vector<Op>& ops, int w, std::vector<uin
   progress_done.store(i);
 
   std::vector<int> bits;
-  std::deque<size_t> queue;
+  std::deque<std::pair<size_t, uint64_t>> queue;  // a tile's next operation, its last command buffer
   std::vector<Op> pending, tile_ops;
   std::vector<GpuState::GD> tile_gds;
   auto flush = [&] {
@@ -254,11 +255,11 @@ void plan_tiles(GpuState& gs, const std::vector<Op>& ops, int w, std::vector<uin
     gs.tiles(tile_ops, p.a, mask, tile_gds);
     ++tiles;
     i = next_open(i);
-    queue.push_back(i);
-    for (int k = phm::drossel(first_use().gpu_unterwegs); k > 0 && !queue.empty(); --k) {
-      progress_done.store(queue.front());
-      queue.pop_front();
-    }
+    queue.push_back({i, phm::submitted()});
+    phm::drossel(first_use().gpu_unterwegs);
+    // Progress counts the tiles whose command buffers have all finished.
+    for (; !queue.empty() && queue.front().second <= phm::finished(); queue.pop_front())
+      progress_done.store(queue.front().first);
     poll_cancel();
   }
   phm::sync();

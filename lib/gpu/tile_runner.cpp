@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/run_state.h"
 #include "core/settings.h"
 #include "gpu/double_float.h"
 #include "gpu/gpu_state.h"
@@ -180,6 +181,13 @@ std::string fixed(double v, int digits) {
 
 }  // namespace
 
+uint64_t GpuState::slice_groups(int a, size_t records) {
+  const double work = std::ldexp(static_cast<double>(std::max<size_t>(records, 1)), a);
+  const double rate = phm::tile_ms_per_work();
+  const double groups = rate > 0 ? kSliceMs / (rate * work) : kFirstSliceWork / work;
+  return groups >= 1 ? static_cast<uint64_t>(std::min(groups, 0x1p62)) : 1;
+}
+
 int GpuState::tile_limit(uint64_t bytes) { return bytes <= 4 ? 13 : bytes <= 8 ? 12 : 11; }
 
 std::vector<uint64_t> GpuState::offset_table(int a, uint64_t mask, int e) {
@@ -254,26 +262,39 @@ void GpuState::tiles(const std::vector<Op>& ops, int a, uint64_t mask, const std
   const char* reg = register_kernel(real != 0, w);
   const bool use_reg = reg != nullptr && !p.has_group && !single && a - static_cast<int>(w) >= 5 &&
                        phm::threads_max(reg) >= (uint64_t{1} << (a - static_cast<int>(w)));
+  const char* kernel = use_reg ? reg : names[real ? 1 : 0][single ? 1 : 0][std::min<uint32_t>(fuse1, 3)];
   phm::TileArgs args;
   args.B = static_cast<uint32_t>(a);
   args.n = static_cast<uint32_t>(n);
   args.L = static_cast<uint32_t>(e);
   args.mask = mask;
   args.outside = outside;
+  std::vector<phm::GOpM> program;
+  uint64_t threads;
   if (use_reg) {
-    const std::vector<phm::GOpM> program = reg_program(p.records, a, static_cast<int>(w));
+    program = reg_program(p.records, a, static_cast<int>(w));
     args.count = static_cast<uint32_t>(program.size());
     args.fuse1 = 3;
-    phm::tile(reg, bytes_per_amp, args, program.data(), program.size(), p.tables.data(), p.tables.size(),
-              offsets.data(), offsets.size(), uint64_t{1} << (a - static_cast<int>(w)), nullptr, 0);
+    threads = uint64_t{1} << (a - static_cast<int>(w));
   } else {
-    const char* kernel = names[real ? 1 : 0][single ? 1 : 0][std::min<uint32_t>(fuse1, 3)];
-    const uint64_t threads = std::min<uint64_t>(
+    program = std::move(p.records);
+    threads = std::min<uint64_t>(
         {phm::threads_max(kernel), uint64_t{1} << std::max(a - 1, 0), static_cast<uint64_t>(std::max(T, 1))});
-    args.count = static_cast<uint32_t>(p.records.size());
+    args.count = static_cast<uint32_t>(program.size());
     args.fuse1 = fuse1;
-    phm::tile(kernel, bytes_per_amp, args, p.records.data(), p.records.size(), p.tables.data(), p.tables.size(),
-              offsets.data(), offsets.size(), threads, p.codes.data(), p.codes.size());
+  }
+  // The groups go out in slices of bounded device time, each its own command buffer, with at most
+  // PH_GPU_UNTERWEGS of them in flight: a cancel waits for those only, never for a whole pass over the state.
+  const uint64_t all = uint64_t{1} << (n - a);
+  const int queued = std::max(first_use().gpu_unterwegs, 1) - 1;
+  for (uint64_t first = 0; first < all;) {
+    const uint64_t groups = std::min(all - first, slice_groups(a, program.size()));
+    phm::drossel(queued);
+    poll_cancel();
+    phm::tile(kernel, bytes_per_amp, args, program.data(), program.size(), p.tables.data(), p.tables.size(),
+              offsets.data(), offsets.size(), threads, use_reg ? nullptr : p.codes.data(),
+              use_reg ? 0 : p.codes.size(), first, groups);
+    first += groups;
   }
   runs += 1;
   if (profile) {

@@ -490,7 +490,9 @@ inline void FN(tile_body)(__global float* S, __global const GOpM* ops, __global 
   const uint a = A->B, L = A->L;
   const uint sz = 1u << a;
   const uint low = (1u << L) - 1u;
-  const ulong base = deposit((ulong)get_group_id(0), A->outside);
+  // A dispatch may cover a slice of the groups: its global offset names the slice's first group.
+  const ulong group = (ulong)get_group_id(0) + (ulong)get_global_offset(0) / (ulong)get_local_size(0);
+  const ulong base = deposit(group, A->outside);
   const uint tid = (uint)get_local_id(0), nt = (uint)get_local_size(0);
   for (uint j = tid; j < sz; j += nt) {
     const ulong g = base | tab[j >> L] | (j & low);
