@@ -10,12 +10,14 @@
 #include <gtkmm/flowbox.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/switch.h>
+#include <gtkmm/viewport.h>
 
 #include "gui_hilfe.h"
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
 #include "plattform/vorgaben.h"
 #include "shell/loeschen.h"
+#include "tempo/fenster/live_rennbahn.h"
 #include "tempo/fenster/tempo_ansicht.h"
 #include "tempo/fenster/tempo_fenster.h"
 #include "tempo/tempo.h"
@@ -196,6 +198,61 @@ TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
   EXPECT_FALSE(t.bericht());
   EXPECT_EQ(t.gefunden().size(), 5u);
   EXPECT_FALSE(fs::exists(plattform::datenOrdner() / "Tempo" / "letzter.json"));
+}
+
+// Ten cases against one slow stand-in: the race grows below the window's edge, and the view follows the
+// case being measured.
+TEST_F(TempoFensterTest, TheRaceScrollsToTheCaseBeingMeasured) {
+  Tempo::shared().setzeFaelle(fs::path(PH_TESTDATA) / "tempo" / "faelle-lang.json");
+  setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
+  setenv("PHASENHOF_ERSATZ_GEGNER", "langsam", 1);
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  Tempo& t = Tempo::shared();
+  ASSERT_EQ(t.gefunden().size(), 5u);
+  for (const char* aus : {"qsim", "lightning", "lightning-einfach", "kokkos"}) {
+    auto* schalter = dynamic_cast<Gtk::Switch*>(gui::finde(*w, [&](Gtk::Widget& x) {
+      return x.get_name() == aus && dynamic_cast<Gtk::Switch*>(&x);
+    }));
+    ASSERT_NE(schalter, nullptr) << aus;
+    ASSERT_TRUE(gui::klickeAuf(*schalter)) << aus;
+    ASSERT_TRUE(gui::warteBis([&] { return !t.gewaehlt().count(aus); })) << aus;
+    gui::pumpen(300);
+  }
+  ASSERT_EQ(t.gewaehlt(), std::set<std::string>{"aer"});
+  TempoAnsicht* ansicht = TempoFenster::ansicht();
+  ASSERT_TRUE(gui::klickeAuf(ansicht->startKnopf()));
+
+  // Where a case's block lies in the scrolled content; nothing while it is not shown.
+  auto lage = [&](const std::string& fall) -> std::optional<std::pair<double, double>> {
+    Gtk::Widget* block = ansicht->rennbahn() ? ansicht->rennbahn()->block(fall) : nullptr;
+    // The view wraps its content in a viewport: the content's coordinates do not move with the scroll.
+    auto* rahmen = dynamic_cast<Gtk::Viewport*>(ansicht->get_child());
+    double x = 0, y = 0;
+    if (!block || !rahmen || !rahmen->get_child() || !block->get_mapped() ||
+        !block->translate_coordinates(*rahmen->get_child(), 0, 0, x, y))
+      return std::nullopt;
+    return std::pair{y, y + block->get_height()};
+  };
+  auto imBlick = [&](const std::string& fall) {
+    const auto l = lage(fall);
+    const auto adj = ansicht->get_vadjustment();
+    return l && l->first >= adj->get_value() - 1 && l->second <= adj->get_value() + adj->get_page_size() + 1;
+  };
+  // The stand-in measures case after case; each one it reaches comes into view while it is measured. The
+  // blocks of ten cases reach below the window's edge, so the later ones are only seen if the view follows.
+  for (int i = 1; i <= 10; ++i) {
+    const std::string fall = "Reihe " + std::to_string(i);
+    auto dran = [&] { return t.laufend() && t.laufend()->bahn == "aer" && t.laufend()->fall == fall; };
+    ASSERT_TRUE(gui::warteBis(dran, 120000)) << fall;
+    bool gesehen = false;
+    gui::warteBis([&] { return (gesehen = imBlick(fall)) || !dran(); }, 20000);
+    EXPECT_TRUE(gesehen) << fall;
+  }
+  EXPECT_GT(ansicht->get_vadjustment()->get_value(), 0);
+  gui::bildschirmfoto("tempo-rennen-gerollt");
+  t.abbrechen();
+  ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft(); }, 60000));
 }
 
 }  // namespace
