@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/frame_inputs.h"
+#include "stabilizer/frame_inputs.h"
 #include "core/settings.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/phasenhof.h"
 #include "core/program.h"
-#include "api/clifford_fast.h"
+#include "stabilizer/clifford_fast.h"
 #include "numtext/numtext.h"
 #include "stabilizer/pauli_sum_run.h"
 #include "stabilizer/stabilizer_run.h"

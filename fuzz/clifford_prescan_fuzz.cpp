@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "api/clifford_fast.h"
+#include "stabilizer/clifford_fast.h"
 #include "core/program.h"
 #include "core/settings.h"
 #include "stabilizer/clifford.h"

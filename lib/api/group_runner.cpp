@@ -11,7 +11,7 @@
 
 #include "core/compile.h"
 #include "api/dense_run.h"
-#include "api/frame_inputs.h"
+#include "stabilizer/frame_inputs.h"
 #include "api/processor_memory.h"
 #include "core/result_json.h"
 #include "core/settings.h"

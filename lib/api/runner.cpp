@@ -6,7 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "api/clifford_fast.h"
+#include "stabilizer/clifford_fast.h"
 #include "api/group_runner.h"
 #include "api/grover.h"
 #include "core/program.h"

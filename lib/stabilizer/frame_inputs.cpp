@@ -1,4 +1,4 @@
-#include "api/frame_inputs.h"
+#include "stabilizer/frame_inputs.h"
 
 #include <algorithm>
 #include <bit>

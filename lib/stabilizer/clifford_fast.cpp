@@ -1,4 +1,4 @@
-#include "api/clifford_fast.h"
+#include "stabilizer/clifford_fast.h"
 
 #include <algorithm>
 #include <bit>

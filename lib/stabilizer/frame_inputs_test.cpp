@@ -1,4 +1,4 @@
-#include "api/frame_inputs.h"
+#include "stabilizer/frame_inputs.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
