@@ -13,6 +13,7 @@
 #include "core/isa.h"
 #include "core/lanes.h"
 #include "core/random.h"
+#include "core/result_line.h"
 #include "core/run_state.h"
 #include "core/settings.h"
 #include "core/workers.h"
@@ -433,37 +434,34 @@ std::string run_grover(const ProgramHeader& header, int threads, Clock::time_poi
   const double s1 = seconds(simulate_start, simulate_end);
   const double s2 = seconds(sample_start, sample_end);
 
-  std::string out;
-  out.reserve(512 + counts.size() * (static_cast<size_t>(n) + 12));
-  out += "{\"implementation\":\"phasenhof-core-v1\",\"qubits\":";
-  append_int(out, n);
-  out += ",\"precision\":\"";
-  out += card ? "double-float" : "double";
-  out += "\",\"device\":\"";
-  out += card ? "GPU" : "CPU";
-  out += "\",\"threads\":";
-  append_int(out, threads);
-  out += ",\"output\":\"samples\",\"method\":\"statevector\",\"representation\":\"real\"";
-  out += ",\"grover\":{\"target\":";
+  ResultLine line(n, 512 + counts.size() * (static_cast<size_t>(n) + 12));
+  std::string& out = line.text();
+  line.word("precision", card ? "double-float" : "double");
+  line.word("device", card ? "GPU" : "CPU");
+  line.integer("threads", threads);
+  line.word("output", "samples");
+  line.word("method", "statevector");
+  line.word("representation", "real");
+  line.key("grover");
+  out += "{\"target\":";
   append_uint(out, target);
   out += ",\"rounds\":";
   append_uint(out, rounds);
   out += ",\"rounds_per_pass\":256}";
-  out += ",\"simulate_seconds\":";
-  append_g17(out, s1);
-  out += ",\"sample_seconds\":";
-  append_g17(out, s2);
-  out += ",\"compute_seconds\":";
-  append_g17(out, s1 + s2);
-  out += ",\"shots\":";
-  append_int(out, header.shots);
-  out += ",\"check\":{\"norm\":";
+  line.real("simulate_seconds", s1);
+  line.real("sample_seconds", s2);
+  line.real("compute_seconds", s1 + s2);
+  line.integer("shots", header.shots);
+  line.key("check");
+  out += "{\"norm\":";
   append_g17(out, check.norm);
   out += ",\"target_probability\":";
   append_g17(out, expect_target * expect_target);
   out += ",\"max_amplitude_error\":";
   append_g17(out, check.max_error);
-  out += ",\"passed\":true},\"counts\":{";
+  out += ",\"passed\":true}";
+  line.key("counts");
+  out += '{';
   bool first = true;
   for (const auto& [outcome, count] : counts) {
     if (!first) out += ',';
@@ -473,9 +471,8 @@ std::string run_grover(const ProgramHeader& header, int threads, Clock::time_poi
     out += "\":";
     append_uint(out, count);
   }
-  out += "},\"total_seconds\":";
-  append_g17(out, seconds(start, Clock::now()));
-  out += "}\n";
+  out += '}';
+  std::string answer = line.finish(start);
   if (card) {
     if (n > kReleaseAbove && !env_present("PH_GPU_KEEP")) {
       phm::release_state();
@@ -484,7 +481,7 @@ std::string run_grover(const ProgramHeader& header, int threads, Clock::time_poi
   } else {
     give(std::move(buffer));
   }
-  return out;
+  return answer;
 }
 
 }  // namespace ph

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/counts_text.h"
+#include "core/result_line.h"
 #include "core/workers.h"
 #include "numtext/numtext.h"
 
@@ -206,65 +207,48 @@ Counts count_answers(std::vector<uint64_t> shots, int qubits, int top) {
 std::string write_result(const ProgramHeader& h, unsigned long instructions, bool dynamic, bool has_m,
                          const RunValues& v, const std::vector<uint64_t>& shots, const std::string& state,
                          bool gpu_single, std::chrono::steady_clock::time_point start) {
-  std::string j;
-  j.reserve(1024 + state.size());
-  auto key = [&j](const char* k) {
-    j += ",\"";
-    j += k;
-    j += "\":";
-  };
-  auto real = [&](const char* k, double x) { key(k); append_g17(j, x); };
-  auto uint = [&](const char* k, uint64_t x) { key(k); append_uint(j, x); };
-  auto flag = [&](const char* k, bool x) { key(k); j += x ? "true" : "false"; };
-  auto text = [&](const char* k, const char* x) { key(k); j += '"'; j += x; j += '"'; };
-
-  j += "{\"implementation\":\"phasenhof-core-v1\"";
-  uint("qubits", static_cast<uint64_t>(h.qubits));
-  const char* precision = v.single ? "single" : v.gpu ? (gpu_single ? "single" : "double-float") : "double";
-  text("precision", precision);
-  text("device", v.gpu ? "GPU" : "CPU");
-  key("threads");
-  append_int(j, run_threads);
-  text("output", std::string(output_word(h.output)).c_str());
-  uint("instructions", instructions);
-  uint("operations", v.operations);
-  uint("blocked_runs", v.blocked_runs);
-  uint("permutations", v.permutations);
-  uint("sparse_ops", v.sparse_ops);
-  flag("sparse_final", v.fast_path ? false : v.sparse_final);
-  uint("trajectories", dynamic ? static_cast<uint64_t>(h.shots) : 1);
-  real("norm_error", v.norm_error);
-  real("parse_seconds", v.parse_seconds);
-  real("simulate_seconds", v.simulate_seconds);
-  real("sample_seconds", v.sample_seconds);
-  real("compute_seconds", v.simulate_seconds + v.sample_seconds);
-  uint("shots", h.output == Output::kSamples ? static_cast<uint64_t>(h.shots) : 0);
-  uint("trailing_diagonals_dropped", v.trailing_diagonals_dropped);
-  uint("leading_gates_dropped", v.leading_gates_dropped);
-  uint("groups", static_cast<uint64_t>(v.groups));
-  uint("largest_group", static_cast<uint64_t>(v.largest_group));
-  text("method", v.fast_path ? "stabilizer" : run_method(v));
-  text("representation", (v.gpu && v.real) ? "real" : "complex");
+  ResultLine line(h.qubits, 1024 + state.size());
+  std::string& j = line.text();
+  line.word("precision", v.single ? "single" : v.gpu ? (gpu_single ? "single" : "double-float") : "double");
+  line.word("device", v.gpu ? "GPU" : "CPU");
+  line.integer("threads", run_threads);
+  line.word("output", output_word(h.output));
+  line.count("instructions", instructions);
+  line.count("operations", v.operations);
+  line.count("blocked_runs", v.blocked_runs);
+  line.count("permutations", v.permutations);
+  line.count("sparse_ops", v.sparse_ops);
+  line.flag("sparse_final", v.fast_path ? false : v.sparse_final);
+  line.count("trajectories", dynamic ? static_cast<uint64_t>(h.shots) : 1);
+  line.real("norm_error", v.norm_error);
+  line.real("parse_seconds", v.parse_seconds);
+  line.real("simulate_seconds", v.simulate_seconds);
+  line.real("sample_seconds", v.sample_seconds);
+  line.real("compute_seconds", v.simulate_seconds + v.sample_seconds);
+  line.count("shots", h.output == Output::kSamples ? static_cast<uint64_t>(h.shots) : 0);
+  line.count("trailing_diagonals_dropped", v.trailing_diagonals_dropped);
+  line.count("leading_gates_dropped", v.leading_gates_dropped);
+  line.count("groups", static_cast<uint64_t>(v.groups));
+  line.count("largest_group", static_cast<uint64_t>(v.largest_group));
+  line.word("method", v.fast_path ? "stabilizer" : run_method(v));
+  line.word("representation", (v.gpu && v.real) ? "real" : "complex");
   if (v.ran(Method::kSplit)) {
-    key("bridges");
-    append_int(j, v.bridges);
-    key("halves");
+    line.integer("bridges", v.bridges);
+    line.key("halves");
     j += '[';
     append_int(j, v.halves[0]);
     j += ',';
     append_int(j, v.halves[1]);
     j += ']';
   }
-  if (v.ran(Method::kMps)) uint("bond", v.bond);
+  if (v.ran(Method::kMps)) line.count("bond", v.bond);
   if (v.ran(Method::kFrame)) {
-    key("rotations");
-    append_int(j, v.rotations);
-    key("active");
-    append_int(j, v.active);
-    flag("measure_early", v.measure_early);
+    line.integer("rotations", v.rotations);
+    line.integer("active", v.active);
+    line.flag("measure_early", v.measure_early);
   }
   if (v.groups >= 2) {
-    key("group_details");
+    line.key("group_details");
     j += '[';
     for (size_t i = 0; i < v.group_details.size(); ++i) {
       if (i) j += ',';
@@ -273,18 +257,18 @@ std::string write_result(const ProgramHeader& h, unsigned long instructions, boo
     j += ']';
   }
   if (h.output == Output::kZ) {
-    uint("z_mask", h.z_mask);
-    real("expectation", v.expectation);
+    line.count("z_mask", h.z_mask);
+    line.real("expectation", v.expectation);
   } else if (h.output == Output::kState) {
-    key("state");
+    line.key("state");
     j += state;
   } else {
-    text("register", has_m ? "classical" : "measure_all");
+    line.word("register", has_m ? "classical" : "measure_all");
     if (h.packed) {
-      uint("bytes_per_shot", static_cast<uint64_t>((h.qubits + 7) / 8));
-      flag("modul", true);
+      line.count("bytes_per_shot", static_cast<uint64_t>((h.qubits + 7) / 8));
+      line.flag("modul", true);
     } else {
-      key("counts");
+      line.key("counts");
       j += '{';
       if (h.top == 0) {
         std::vector<uint64_t> sorted = shots;
@@ -294,16 +278,13 @@ std::string write_result(const ProgramHeader& h, unsigned long instructions, boo
         const Counts c = count_answers(shots, h.qubits, h.top);
         j += c.text;
         j += '}';
-        uint("top", static_cast<uint64_t>(h.top));
-        uint("distinct", c.distinct);
-        key("rest");
-        append_int(j, c.rest);
+        line.count("top", static_cast<uint64_t>(h.top));
+        line.count("distinct", c.distinct);
+        line.integer("rest", c.rest);
       }
     }
   }
-  real("total_seconds", seconds_since(start));
-  j += "}\n";
-  return j;
+  return line.finish(start);
 }
 
 }  // namespace ph

@@ -7,6 +7,7 @@
 
 #include "core/amps.h"
 #include "numtext/numtext.h"
+#include "core/result_line.h"
 #include "core/run_memory.h"
 #include "core/run_state.h"
 #include "core/workers.h"
@@ -82,35 +83,27 @@ Outcome run_t(const Series& s) {
 }
 
 std::string json_line(const Series& s, const Outcome& o) {
-  std::string j = "{\"implementation\":\"phasenhof-core-v1\",\"qubits\":";
-  ph::append_int(j, s.n);
-  j += o.device ? ",\"precision\":\"double-float\",\"device\":\"GPU\"" : ",\"precision\":\"double\",\"device\":\"CPU\"";
-  j += ",\"method\":\"sector\",\"representation\":\"complex\",\"output\":\"reihe\",\"instructions\":";
-  ph::append_uint(j, s.instructions);
-  j += ",\"operations\":";
-  ph::append_uint(j, o.operations);
-  j += ",\"particles\":";
-  ph::append_int(j, s.k);
-  j += ",\"sector_dim\":";
-  ph::append_uint(j, s.dim);
-  j += ",\"bonds_per_pass\":";
-  ph::append_int(j, o.K);
-  j += ",\"threads\":";
-  ph::append_int(j, ph::run_threads);
-  j += ",\"norm_error\":";
-  ph::append_g17(j, o.norm_error);
-  j += ",\"setup_seconds\":";
-  ph::append_g17(j, seconds(o.t0, o.t_setup));
-  j += ",\"compute_seconds\":";
-  ph::append_g17(j, seconds(o.t0, o.t_end));
-  j += ",\"abschnitte\":";
-  ph::append_uint(j, s.segments);
-  j += ",\"dichte\":[";
-  j += o.rows;
-  j += "],\"total_seconds\":";
-  ph::append_g17(j, seconds(s.start, Clock::now()));
-  j += "}\n";
-  return j;
+  ph::ResultLine line(s.n);
+  line.word("precision", o.device ? "double-float" : "double");
+  line.word("device", o.device ? "GPU" : "CPU");
+  line.word("method", "sector");
+  line.word("representation", "complex");
+  line.word("output", "reihe");
+  line.count("instructions", s.instructions);
+  line.count("operations", o.operations);
+  line.integer("particles", s.k);
+  line.count("sector_dim", s.dim);
+  line.integer("bonds_per_pass", o.K);
+  line.integer("threads", ph::run_threads);
+  line.real("norm_error", o.norm_error);
+  line.real("setup_seconds", seconds(o.t0, o.t_setup));
+  line.real("compute_seconds", seconds(o.t0, o.t_end));
+  line.count("abschnitte", s.segments);
+  line.key("dichte");
+  line.text() += '[';
+  line.text() += o.rows;
+  line.text() += ']';
+  return line.finish(s.start);
 }
 
 }  // namespace

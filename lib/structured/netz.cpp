@@ -5,7 +5,9 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
+#include "core/result_line.h"
 #include "numtext/numtext.h"
 #include "structured/netz_answers.h"
 #include "structured/netz_gemm.h"
@@ -192,14 +194,17 @@ std::string run_netz(int qubits, int shots, uint64_t seed, const std::vector<ph:
   } catch (const Refusal& r) {
     answer = refusal_json(r.code(), r.what(), "");
   }
-  std::string line = "{\"implementation\":\"phasenhof-core-v1\",\"qubits\":" + std::to_string(qubits) +
-                     ",\"output\":\"netz\",\"instructions\":" + std::to_string(instructions) +
-                     ",\"threads\":" + std::to_string(threads) + "," + answer.substr(1);
-  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
-  if (line.empty() || line.back() != '}') throw std::invalid_argument("Netz: malformed answer");
-  line.pop_back();
-  line += ",\"total_seconds\":" + ph::g17(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()) + "}\n";
-  return line;
+  // The answer object's fields follow the run's own.
+  size_t close = answer.size();
+  while (close > 0 && (answer[close - 1] == '\n' || answer[close - 1] == ' ')) --close;
+  if (answer.empty() || answer.front() != '{' || close < 2 || answer[close - 1] != '}')
+    throw std::invalid_argument("Netz: malformed answer");
+  ph::ResultLine line(qubits);
+  line.word("output", "netz");
+  line.count("instructions", instructions);
+  line.integer("threads", threads);
+  line.fields(std::string_view(answer).substr(1, close - 2));
+  return line.finish(start);
 }
 
 }  // namespace netz
