@@ -2,30 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <string>
 
 #include "core/run_memory.h"
 
 namespace ph {
 
 namespace {
-
-// MemAvailable of /proc/meminfo: on a machine that others share, physical memory is not all free.
-// UINT64_MAX when it cannot be read.
-uint64_t available_now() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  uint64_t kib = 0;
-  while (meminfo >> key >> kib) {
-    if (key == "MemAvailable:") return kib * 1024;
-    meminfo.ignore(256, '\n');
-  }
-  return UINT64_MAX;
-}
-
-// The memory a dense run may use: what the process may hold (its limits), within what is free now.
-uint64_t run_memory_bytes() { return std::min(run_memory(), available_now()); }
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
@@ -46,11 +28,11 @@ uint64_t processor_working_bytes(int w, int shots, size_t operations) {
 }
 
 bool processor_holds(int w, int shots, size_t operations) {
-  return within(w, processor_working_bytes(w, shots, operations), run_memory_bytes());
+  return within(w, processor_working_bytes(w, shots, operations), run_memory_available());
 }
 
 int processor_dense_qubits() {
-  const uint64_t available = run_memory_bytes();
+  const uint64_t available = run_memory_available();
   int w = 24;
   while (w < 34 && within(w + 1, processor_working_bytes(w + 1, 0, 0), available)) ++w;
   return w;

@@ -87,6 +87,32 @@ uint64_t cgroup_memory_limit(std::string_view membership, const std::string& roo
   return best;
 }
 
+uint64_t meminfo_available(std::string_view meminfo) {
+  std::istringstream lines{std::string(meminfo)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    constexpr std::string_view kKey = "MemAvailable:";
+    if (line.compare(0, kKey.size(), kKey) != 0) continue;
+    size_t at = kKey.size();
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at == line.size() || line[at] < '0' || line[at] > '9') return kNone;
+    char* end = nullptr;
+    const unsigned long long kib = std::strtoull(line.c_str() + at, &end, 10);
+    if (kib > kNone / 1024) return kNone;
+    const std::string_view unit = std::string_view(end);
+    if (unit != " kB" && unit != "kB" && !unit.empty()) return kNone;
+    return static_cast<uint64_t>(kib) * 1024;
+  }
+  return kNone;
+}
+
+uint64_t run_memory_available() {
+  std::ifstream in("/proc/meminfo");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::min(run_memory(), meminfo_available(text.str()));
+}
+
 uint64_t run_memory() {
   uint64_t total = 0, data = 0;
   mapped_bytes(total, data);

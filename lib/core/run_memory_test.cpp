@@ -33,6 +33,30 @@ TEST(RunMemory, ControlGroupLimits) {
   for (const Case& c : cases) EXPECT_EQ(ph::cgroup_memory_limit(c.membership, c.root), c.limit) << c.membership;
 }
 
+TEST(RunMemory, FreeMemoryOfTheMachine) {
+  struct Case {
+    const char* meminfo;
+    uint64_t bytes;
+  } const cases[] = {
+      {"MemTotal:       24000000 kB\nMemFree:         1000000 kB\nMemAvailable:   16000000 kB\n", 16000000ULL * 1024},
+      {"MemAvailable:\t12 kB\n", 12 * 1024},
+      {"MemAvailable:          0 kB\n", 0},
+      // Older kernels have no such line; a broken or absurd one counts as unknown, never as a small number.
+      {"MemTotal:       24000000 kB\nMemFree:         1000000 kB\n", UINT64_MAX},
+      {"MemAvailable:   kaputt kB\n", UINT64_MAX},
+      {"MemAvailable:   -5 kB\n", UINT64_MAX},
+      {"MemAvailable:   12 MB\n", UINT64_MAX},
+      {"MemAvailable:   99999999999999999999 kB\n", UINT64_MAX},
+      {"XMemAvailable:   12 kB\n", UINT64_MAX},
+      {"", UINT64_MAX},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ph::meminfo_available(c.meminfo), c.bytes) << c.meminfo;
+  // On this machine the free memory is known and bounds what a run may use.
+  const uint64_t now = ph::run_memory_available();
+  EXPECT_LE(now, ph::run_memory());
+  EXPECT_GT(now, 0u);
+}
+
 // Bytes the process maps now as a limit counts them: the whole address space, or its data part.
 uint64_t mapped_now(int resource) {
   std::ifstream in("/proc/self/statm");
