@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/compile.h"
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "api/grover.h"
 #include "core/program.h"
 #include "core/run_state.h"

@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "core/workers.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "core/program.h"
 #include "stabilizer/clifford_fast.h"
 #include "numtext/numtext.h"

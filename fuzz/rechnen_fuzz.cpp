@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 
 namespace {
 

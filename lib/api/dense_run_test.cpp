@@ -7,7 +7,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "gpu/gpu_state.h"
 
 namespace ph {

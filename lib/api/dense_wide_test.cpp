@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "core/rerun_testing.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The nine exported functions and the frame around every call: the API lock, the library-owned answer
 // texts (one per calling thread, so an answer stays readable while another thread runs), the stored shots
 // of a "samples packed" run and the error JSON.
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,5 +1,5 @@
 // The exported functions as the application calls them.
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "core/settings.h"
 
 namespace ph {

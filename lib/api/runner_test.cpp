@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 
 namespace {
 

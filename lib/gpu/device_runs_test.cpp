@@ -12,7 +12,7 @@
 #include <thread>
 #include <string>
 
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "gpu/device_test_env.h"
 #include "gpu/phm.h"
 

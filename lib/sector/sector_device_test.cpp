@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "gpu/device_test_env.h"
 #include "gpu/phm.h"
 #include "sector/sector_device.h"

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "numtext/numtext.h"
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "api/runner.h"
 #include "core/workers.h"
 #include "sector/sector_testing.h"

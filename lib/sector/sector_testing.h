@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "core/program.h"
 
 namespace sektor_cpu::testing {

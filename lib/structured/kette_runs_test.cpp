@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "core/run_state.h"
 #include "core/settings.h"
 #include "structured/python_reference.h"

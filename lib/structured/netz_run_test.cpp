@@ -13,7 +13,7 @@
 #include <random>
 #include <sstream>
 
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "structured/python_reference.h"
 
 namespace netz {

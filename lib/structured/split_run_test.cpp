@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "core/compile.h"
-#include "core/phasenhof.h"
+#include "api/phasenhof.h"
 #include "core/program.h"
 #include "core/register_result.h"
 #include "core/settings.h"

@@ -1,4 +1,4 @@
-// The exported interface for the library's own sources and tests, which include it as "core/phasenhof.h";
+// The exported interface for the library's own sources and tests, which include it as "api/phasenhof.h";
 // the header itself lives in include/, the only include folder the shared library exports.
 #pragma once
 
