@@ -147,9 +147,10 @@ PauliSum::PauliSum(int n, const std::vector<ph::Gate>& /*gates*/, const cl::Clif
   if (k >= 60) throw std::length_error("vector");
   // The term tables hold 2^k coefficients, Paulis and coset indices at once. A rotation limit raised far
   // above its default would otherwise ask for more memory than the machine has and be killed while
-  // touching it; refuse such a group the way an impossible table size is refused.
+  // touching it; refuse such a group with the memory refusal every method gives.
   const double table_bytes = std::ldexp(static_cast<double>(sizeof(cd) + sizeof(Pauli) + sizeof(int64_t)), k);
-  if (table_bytes > static_cast<double>(ph::run_memory()) / 2) throw std::length_error("vector");
+  if (table_bytes > static_cast<double>(ph::run_memory()) / 2)
+    throw std::invalid_argument("Not enough memory for the state");
   stab_ = StabState(tableau);
   for (const auto& pr : rotations) axes_.push_back(pr.first);
   const uint64_t terms = uint64_t{1} << k;

@@ -220,14 +220,15 @@ TEST(PauliSum, LongSamplingIsCancellableAndBounded) {
 
 namespace {
 
-// A raised rotation limit must not make the method ask for more memory than the machine has.
+// A raised rotation limit must not make the method ask for more memory than the machine has; the caller
+// reads the memory refusal, not the name of a container.
 TEST(PauliSum, TermTablesBeyondMemoryAreRefused) {
   std::vector<std::pair<ps::Pauli, double>> pairs(45, {ps::Pauli{0, 1, 0}, 0.1});
   try {
     ps::PauliSum(2, {}, cl::Clifford(2), pairs);
     FAIL();
-  } catch (const std::length_error& e) {
-    EXPECT_STREQ(e.what(), "vector");
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Not enough memory for the state");
   }
 }
 
