@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -12,9 +13,9 @@
 #include "dienste/werkstatt.h"
 #include "kern/kern.h"
 #include "plattform/marke.h"
+#include "profi/auftraege.h"
 #include "profi/profi_fehler.h"
 #include "profi/rechnen.h"
-#include "profi/vorbereiten.h"
 
 using nlohmann::json;
 
@@ -84,6 +85,7 @@ json info() {
 }
 
 std::pair<int, json> rechnen(const json& koerper) {
+  const auto beginn = std::chrono::steady_clock::now();
   const std::optional<std::string> programm = text(koerper, "program");
   if (!programm) return fehler(400, "„program“ fehlt: OpenQASM oder Phasenhof-Format als Text.");
   Einstellungen e;
@@ -91,35 +93,24 @@ std::pair<int, json> rechnen(const json& koerper) {
   if (const auto seed = ganz(koerper, "seed")) e.startwert = *seed;
   if (const auto genau = text(koerper, "precision")) e.genau = *genau;
   if (const auto geraet = text(koerper, "device")) e.geraet = *geraet;
-  if ((e.genau != "exact" && e.genau != "single") || (e.geraet != "auto" && e.geraet != "cpu" && e.geraet != "gpu")) {
-    return fehler(400, "precision exact|single, device auto|cpu|gpu");
-  }
+  if (!ProfiRechner::einstellungenGueltig(e)) return fehler(400, "precision exact|single, device auto|cpu|gpu");
 
-  auto [lauf, feld] = ProfiRechner::rechnen(neuerLauf(*programm, e));
-  if (lauf.fehler && !lauf.weg) {
-    return {400, {{"error", *lauf.fehler}, {"line", lauf.fehlerZeile ? json(*lauf.fehlerZeile) : json(nullptr)}}};
-  }
-
-  json counts = json::object();
-  if (feld) {
-    try {
-      const Vorbereitet v = ProfiRechner::vorbereiten(lauf.text, lauf.format);
-      counts = zaehlen(v, *feld, e.schuesse);
-    } catch (const std::exception&) {
-      counts = json::object();
-    }
-  }
-  const Rechenweg weg = lauf.weg.value_or(Rechenweg{});
+  // Prepared once, run once, counted once: the service keeps no history and needs no histogram.
+  ProfiRechner::Stichprobe s = ProfiRechner::stichprobe(*programm, formatVon(*programm), e);
+  if (s.fehler) return {400, {{"error", *s.fehler}, {"line", s.fehlerZeile ? json(*s.fehlerZeile) : json(nullptr)}}};
+  json counts = zaehlen(s.programm, *s.feld, e.schuesse);
+  const Rechenweg& weg = *s.weg;
+  const double gesamt = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
   return {200,
           {{"counts", std::move(counts)},
-           {"qubits", lauf.qubits},
+           {"qubits", s.programm.qubits},
            {"shots", e.schuesse},
            {"seed", e.startwert},
            {"method", weg.verfahren},
            {"device", weg.geraet},
            {"precision", weg.genauigkeit},
            {"norm_error", weg.normfehler},
-           {"seconds", {{"parse", weg.lesen}, {"simulate", weg.rechnen}, {"sample", weg.ziehen}, {"total", weg.gesamt}}}}};
+           {"seconds", {{"parse", weg.lesen}, {"simulate", weg.rechnen}, {"sample", weg.ziehen}, {"total", gesamt}}}}};
 }
 
 std::pair<int, json> erwartung(const json& koerper) {

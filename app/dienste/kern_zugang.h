@@ -18,6 +18,9 @@ struct KernZugang {
   std::function<std::string()> version;
   std::function<int()> threads;
 
+  // A typed job through `rechnen`, its reply decoded.
+  Kern::Antwort auftrag(const Kern::Auftrag& a) const { return Kern::Antwort::aus(rechnen(a.text())); }
+
   static const KernZugang& echt();
   // A table over another gateway; the gateway must outlive every use.
   static KernZugang ueber(Kern::Tor& tor);

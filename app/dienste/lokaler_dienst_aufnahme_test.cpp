@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kern/kern.h"
 #include "dienste/dienst_testnetz.h"
 #include "dienste/lokaler_dienst.h"
+#include "kern/kern.h"
 
 using nlohmann::json;
 using namespace std::chrono_literals;

@@ -186,32 +186,34 @@ json Versuche::netz(int64_t n, const std::vector<std::string>& zeilen, const jso
     std::reverse(s.begin(), s.end());
     return s;
   };
-  std::string kopf = "PHASENHOF_CORE_V1 " + std::to_string(n) + " ";
+  Kern::Auftrag auftrag;
+  auftrag.qubits = n;
+  auftrag.schuesse = 1;
+  auftrag.startwert = startwert;
+  auftrag.ausgabe = Kern::Ausgabe::netz;
+  auftrag.zeilen = zeilen;
   if (art == "antworten") {
-    kopf += std::to_string(frage.value("anzahl", int64_t(1))) + " 42 netz antworten";
+    auftrag.schuesse = frage.value("anzahl", int64_t(1));
+    auftrag.argumente = {"antworten"};
   } else if (art == "block") {
     std::string offen;
     for (const json& q : frage["offen"]) {
       if (!offen.empty()) offen.push_back(',');
       offen.append(std::to_string(q.get<int64_t>()));
     }
-    kopf += "1 42 netz block " + offen + " " + umgekehrt(frage.value("bits", ""));
+    auftrag.argumente = {"block", offen, umgekehrt(frage.value("bits", ""))};
   } else {
-    kopf += "1 42 netz amplitude " + umgekehrt(frage.value("bits", ""));
+    auftrag.argumente = {"amplitude", umgekehrt(frage.value("bits", ""))};
   }
 
   auto beginn = std::chrono::steady_clock::now();
-  json antwort = kern.rechnen(programm(kopf, zeilen));
+  const Kern::Antwort a = kern.auftrag(auftrag);
   double wand = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
 
-  if (antwort.contains("error") && antwort["error"].is_string()) {
-    ablehnen("Der Rechenkern lehnte ab: " + antwort["error"].get<std::string>());
-  }
-  if (antwort.contains("status") && antwort["status"] == "refused") {
-    ablehnen("Das Netz lehnt diese Frage ab: " +
-             (antwort.contains("text") && antwort["text"].is_string() ? antwort["text"].get<std::string>()
-                                                                       : std::string("zu tief")));
-  }
+  // Every error, a cancel included, is the library's own text here; a declined question is the network's.
+  if (!a.fertig() && !a.verfahren) ablehnen("Der Rechenkern lehnte ab: " + a.text);
+  if (!a.fertig()) ablehnen("Das Netz lehnt diese Frage ab: " + (a.text.empty() ? std::string("zu tief") : a.text));
+  const json& antwort = a.daten;
 
   json ergebnis = antwort.contains("ergebnis") && antwort["ergebnis"].is_object() ? antwort["ergebnis"] : json::object();
   if (art == "antworten") {

@@ -18,12 +18,6 @@ double runde4(double x) { return std::round(x * 10000) / 10000; }
 
 const char* const unerwartet = "Unerwartete Antwort des Phasenhof-Kerns.";
 
-// The library's error text, when the reply carries one.
-const std::string* fehlerText(const json& antwort) {
-  auto it = antwort.find("error");
-  return it != antwort.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
-}
-
 // The larger of two deviations; an undefined one wins and stays.
 double groesser(double bisher, double neu) {
   if (std::isnan(bisher)) return bisher;
@@ -52,26 +46,31 @@ json Teilchenlabor::wand(const json& anfrage, const KernZugang& kern) {
   const int plaetze = anfrage["sites"].get<int>();
   const double delta = anfrage["wechselwirkung"].get<int>() / 10.0;
   const auto beginn = Uhr::now();
-  const std::string kopf = "PHASENHOF_CORE_V1 " + std::to_string(plaetze) + " 2048 5 samples method=mps";
+  // The matrix-product-state method, 2048 shots, seed 5; one more step of the circuit each run.
+  Kern::Auftrag auftrag;
+  auftrag.qubits = plaetze;
+  auftrag.schuesse = 2048;
+  auftrag.startwert = 5;
+  auftrag.ausgabe = Kern::Ausgabe::proben;
+  auftrag.mps = true;
   const std::vector<std::string> schritt = schrittGatter(plaetze, delta, std::vector<double>(size_t(plaetze), 0.0), false);
   json reihe = json::array();
   json erreicht = nullptr;
-  std::vector<std::string> zeilen;
+  std::vector<std::string>& zeilen = auftrag.zeilen;
   for (int i = 0; i < plaetze / 2; ++i) zeilen.push_back("X " + std::to_string(i));
   for (int h = 1; h <= wandMax; ++h) {
     zeilen.insert(zeilen.end(), schritt.begin(), schritt.end());
     const auto laufBeginn = Uhr::now();
-    json antwort = kern.rechnen(Versuche::programm(kopf, zeilen));
+    const Kern::Antwort a = kern.auftrag(auftrag);
     const double sekunden = sekundenSeit(laufBeginn);
-    if (const std::string* fehler = antwort.is_object() ? fehlerText(antwort) : nullptr) {
-      if (*fehler == "Cancelled") throw VersuchFehler{"Abgebrochen."};
-      if (fehler->rfind("A connected group of qubits is wider", 0) == 0) {
-        erreicht = h;
-        break;
-      }
-      throw VersuchFehler{"Der Rechenkern lehnte ab: " + *fehler};
+    if (a.art == Kern::Antwort::Art::abgebrochen) throw VersuchFehler{a.deutsch};
+    if (!a.fertig() && a.grund == Kern::Grund::zuBreit) {
+      erreicht = h;
+      break;
     }
-    if (!antwort.is_object() || antwort.empty() || !textGleich(antwort, "method", "mps") || !antwort.contains("bond") ||
+    if (!a.fertig()) throw VersuchFehler{"Der Rechenkern lehnte ab: " + a.text};
+    const json& antwort = a.daten;
+    if (antwort.empty() || !textGleich(antwort, "method", "mps") || !antwort.contains("bond") ||
         !antwort["bond"].is_number_integer()) {
       throw VersuchFehler{unerwartet};
     }
@@ -102,19 +101,24 @@ json Teilchenlabor::labor(const json& anfrage, const KernZugang& kern) {
   for (int p : besetzt) zeilen.push_back("X " + std::to_string(p));
   for (int k = 0; k < bloecke; ++k) zeilen.insert(zeilen.end(), block.begin(), block.end());
   const int64_t feld = binom(plaetze, teilchen);
-  const std::string kopf = "PHASENHOF_CORE_V1 " + std::to_string(plaetze) + " 1 5 reihe " + std::to_string(teilchen) +
-                           " " + std::to_string(block.size()) + " " + std::to_string(bloecke);
+  // One occupation row per block: the preparation lines, then the blocks.
+  Kern::Auftrag auftrag;
+  auftrag.qubits = plaetze;
+  auftrag.schuesse = 1;
+  auftrag.startwert = 5;
+  auftrag.ausgabe = Kern::Ausgabe::reihe;
+  auftrag.argumente = {std::to_string(teilchen), std::to_string(block.size()), std::to_string(bloecke)};
+  auftrag.zeilen = std::move(zeilen);
 
   const auto beginn = Uhr::now();
-  json antwort = kern.rechnen(Versuche::programm(kopf, zeilen));
+  const Kern::Antwort lauf = kern.auftrag(auftrag);
   const double t = sekundenSeit(beginn);
-  if (const std::string* fehler = antwort.is_object() ? fehlerText(antwort) : nullptr) {
-    if (*fehler == "Cancelled") throw VersuchFehler{"Abgebrochen."};
-    if (fehler->find("does not fit") != std::string::npos) {
-      throw VersuchFehler{"Für diese Größe reicht der Speicher dieses Rechners nicht."};
-    }
-    throw VersuchFehler{"Der Rechenkern lehnte ab: " + *fehler};
+  if (lauf.art == Kern::Antwort::Art::abgebrochen) throw VersuchFehler{lauf.deutsch};
+  if (!lauf.fertig() && lauf.grund == Kern::Grund::speicher) {
+    throw VersuchFehler{"Für diese Größe reicht der Speicher dieses Rechners nicht."};
   }
+  if (!lauf.fertig()) throw VersuchFehler{"Der Rechenkern lehnte ab: " + lauf.text};
+  const json& antwort = lauf.daten;
 
   // The reply must describe the run it was given.
   const size_t zeilenErwartet = size_t(bloecke) + 1;
@@ -183,7 +187,7 @@ json Teilchenlabor::labor(const json& anfrage, const KernZugang& kern) {
                                : json(t);
   return {{"request", anfrage},
           {"qubits", plaetze},
-          {"gates", zeilen.size()},
+          {"gates", auftrag.zeilen.size()},
           {"teilchen", teilchen},
           {"feld", feld},
           {"implementation", Versuche::implementierung},

@@ -46,8 +46,9 @@ struct Versuche {
 
   // Runs a cleaned request; the result fields for the job's record.
   static nlohmann::json ausfuehren(const nlohmann::json& anfrage, const KernZugang& kern = KernZugang::echt());
-  // Runs one program (header and instruction lines); the library's reply and the wall span in seconds.
-  static std::pair<nlohmann::json, double> rechne(const std::string& kopf, const std::vector<std::string>& zeilen,
+  // Runs one job; the library's reply and the wall span in seconds. A cancelled run is refused with
+  // "Abgebrochen.", any other error with "Der Rechenkern lehnte ab: " and the library's text.
+  static std::pair<nlohmann::json, double> rechne(const Kern::Auftrag& auftrag,
                                                   const KernZugang& kern = KernZugang::echt());
   // The fields every sampling run carries.
   static nlohmann::json kernFelder(const nlohmann::json& antwort, double wand);
@@ -56,6 +57,4 @@ struct Versuche {
 
   // A JSON number with an exact integer value (2.0 counts), clamped to the 64-bit range; else nothing.
   static std::optional<int64_t> ganzzahl(const nlohmann::json& wert);
-  // The program text: the header, a line feed, the lines joined by line feeds, a final line feed.
-  static std::string programm(const std::string& kopf, const std::vector<std::string>& zeilen);
 };

@@ -41,6 +41,18 @@ std::pair<int, std::vector<std::string>> festesProgramm(const std::string& prese
   return {2, zeilen};
 }
 
+// A sampling job of the experiments: 2048 shots, seed 42.
+Kern::Auftrag proben(int64_t qubits, std::vector<std::string> zeilen, std::vector<std::string> argumente = {}) {
+  Kern::Auftrag a;
+  a.qubits = qubits;
+  a.schuesse = Versuche::schuesse;
+  a.startwert = Versuche::startwert;
+  a.ausgabe = Kern::Ausgabe::proben;
+  a.argumente = std::move(argumente);
+  a.zeilen = std::move(zeilen);
+  return a;
+}
+
 // The reply's answer counts, summed per key (cut to `stellen` characters when given); empty when the
 // counts are missing or not an object of integers.
 json zaehlen(const json& antwort, size_t stellen = std::string::npos) {
@@ -82,28 +94,18 @@ double klassischeSuche(int64_t kandidaten, int64_t ziel) {
 
 }  // namespace
 
-std::string Versuche::programm(const std::string& kopf, const std::vector<std::string>& zeilen) {
-  std::string text = kopf + "\n";
-  for (size_t i = 0; i < zeilen.size(); ++i) text += (i ? "\n" : "") + zeilen[i];
-  return text + "\n";
-}
-
 int64_t Versuche::runden(double kandidaten) {
   double r = std::sqrt(kandidaten) * 0.7853981633974483 - 0.5;
   return std::max<int64_t>(1, std::llround(r));
 }
 
-std::pair<json, double> Versuche::rechne(const std::string& kopf, const std::vector<std::string>& zeilen,
-                                         const KernZugang& kern) {
+std::pair<json, double> Versuche::rechne(const Kern::Auftrag& auftrag, const KernZugang& kern) {
   auto beginn = Uhr::now();
-  json antwort = kern.rechnen(programm(kopf, zeilen));
+  Kern::Antwort antwort = kern.auftrag(auftrag);
   double wand = sekundenSeit(beginn);
-  if (antwort.contains("error") && antwort["error"].is_string()) {
-    const std::string text = antwort["error"].get<std::string>();
-    if (text == "Cancelled") throw VersuchFehler{"Abgebrochen."};
-    throw VersuchFehler{"Der Rechenkern lehnte ab: " + text};
-  }
-  return {std::move(antwort), wand};
+  if (antwort.art == Kern::Antwort::Art::abgebrochen) throw VersuchFehler{antwort.deutsch};
+  if (!antwort.fertig()) throw VersuchFehler{"Der Rechenkern lehnte ab: " + antwort.text};
+  return {std::move(antwort.daten), wand};
 }
 
 json Versuche::kernFelder(const json& antwort, double wand) {
@@ -132,7 +134,7 @@ json Versuche::ausfuehren(const json& anfrage, const KernZugang& kern) {
     const int64_t qubits = anfrage.value("qubits", int64_t(0));
     std::vector<std::string> zeilen = spielwiese(qubits, anfrage.value("program", ""));
     if (anfrage.contains("frage") && anfrage["frage"].is_object()) return netz(qubits, zeilen, anfrage["frage"], kern);
-    auto [antwort, wand] = rechne("PHASENHOF_CORE_V1 " + std::to_string(qubits) + " 2048 42 samples top 64", zeilen, kern);
+    auto [antwort, wand] = rechne(proben(qubits, zeilen, {"top", std::to_string(oben)}), kern);
     return zusammen(kernFelder(antwort, wand),
                     {{"qubits", qubits},
                      {"gates", zeilen.size()},
@@ -145,7 +147,7 @@ json Versuche::ausfuehren(const json& anfrage, const KernZugang& kern) {
   if (preset == "flip" || preset == "coin" || preset == "undo" || preset == "bell" || preset == "adder" ||
       preset == "grover") {
     auto [qubits, zeilen] = festesProgramm(preset, anfrage);
-    auto [antwort, wand] = rechne("PHASENHOF_CORE_V1 " + std::to_string(qubits) + " 2048 42 samples", zeilen, kern);
+    auto [antwort, wand] = rechne(proben(qubits, zeilen), kern);
     return zusammen(kernFelder(antwort, wand), {{"qubits", qubits},
                                                 {"value", zaehlen(antwort, preset == "adder" ? 2 : std::string::npos)},
                                                 {"shots", schuesse},
@@ -159,9 +161,9 @@ json Versuche::ausfuehren(const json& anfrage, const KernZugang& kern) {
     if (m < 1 || m > 62 || (anfrage.value("purpose", "") == "lock" && !schloss)) throw VersuchFehler{"Unbekannter Versuch."};
     const int64_t kandidaten = schloss ? schloss->hoechster + 1 : int64_t(1) << m;
     const int64_t runden = schloss ? schloss->runden : Versuche::runden(double(int64_t(1) << m));
-    auto [antwort, wand] = rechne("PHASENHOF_CORE_V1 " + std::to_string(m) + " 2048 42 grover " +
-                                      std::to_string(ziel) + " " + std::to_string(runden),
-                                  {}, kern);
+    Kern::Auftrag suche = proben(m, {}, {std::to_string(ziel), std::to_string(runden)});
+    suche.ausgabe = Kern::Ausgabe::grover;
+    auto [antwort, wand] = rechne(suche, kern);
     json ergebnis = zusammen(kernFelder(antwort, wand), {{"qubits", m}, {"value", zaehlen(antwort)}, {"shots", schuesse}});
     if (kandidaten <= 1000000) ergebnis["timing"]["classical_search_wall"] = klassischeSuche(kandidaten, ziel);
     return ergebnis;

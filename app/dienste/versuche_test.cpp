@@ -288,7 +288,7 @@ TEST(VersucheAusfuehren, ProgramsAndReplyFieldsWithAFakeLibrary) {
       {R"({"preset": "flip"})", R"({"counts": {"1": 2048.5}})", "PHASENHOF_CORE_V1 1 2048 42 samples\nX 0\n",
        R"({"device":"CPU","gates":1,"implementation":"phasenhof-core-v1","method":"statevector","output":"samples","precision":"double","qubits":1,"shots":2048,"value":{}})"},
       {R"({"preset": "suche", "searchQubits": 8, "target": 200})", R"({"counts": {"11001000": 2048}})",
-       "PHASENHOF_CORE_V1 8 2048 42 grover 200 12\n\n", nullptr},
+       "PHASENHOF_CORE_V1 8 2048 42 grover 200 12\n", nullptr},
       {R"({"preset": "circuit", "qubits": 2, "program": "H0.CX0-1"})", R"({"device": "GPU"})",
        "PHASENHOF_CORE_V1 2 2048 42 samples top 64\nH 0\nCX 0 1\n",
        R"({"device":"GPU","distinct":0,"gates":2,"implementation":"phasenhof-core-v1","method":"statevector","output":"samples","precision":"double","qubits":2,"rest":0,"shots":2048,"value":{}})"},
@@ -334,10 +334,10 @@ TEST(VersucheAusfuehren, LockModeTimesTheClassicalSearchUpToAMillion) {
   auto kern = falsch::zugang();
   falsch::setzen(R"({"counts": {}})");
   json zwanzig = Versuche::ausfuehren(json::parse(R"({"preset": "suche", "searchQubits": 20, "purpose": "lock", "target": 999999})"), kern);
-  EXPECT_EQ(falsch::letztesProgramm(), "PHASENHOF_CORE_V1 20 2048 42 grover 999999 804\n\n");
+  EXPECT_EQ(falsch::letztesProgramm(), "PHASENHOF_CORE_V1 20 2048 42 grover 999999 804\n");
   EXPECT_TRUE(zwanzig["timing"].contains("classical_search_wall"));
   json vierundzwanzig = Versuche::ausfuehren(json::parse(R"({"preset": "suche", "searchQubits": 24, "purpose": "lock", "target": 5})"), kern);
-  EXPECT_EQ(falsch::letztesProgramm(), "PHASENHOF_CORE_V1 24 2048 42 grover 5 3216\n\n");
+  EXPECT_EQ(falsch::letztesProgramm(), "PHASENHOF_CORE_V1 24 2048 42 grover 5 3216\n");
   EXPECT_FALSE(vierundzwanzig["timing"].contains("classical_search_wall"));
   EXPECT_FALSE(vierundzwanzig.contains("gates"));
 }

@@ -28,6 +28,7 @@ Antwort Antwort::aus(nlohmann::json antwort) {
   }
   if (const std::string* status = textUnter(a.daten, "status"); status && *status == "refused") {
     a.art = Art::abgelehnt;
+    a.verfahren = true;
     if (const std::string* code = textUnter(a.daten, "code")) a.code = *code;
     if (const std::string* text = textUnter(a.daten, "text")) a.text = *text;
     a.deutsch = a.text;

@@ -22,7 +22,8 @@ struct Antwort {
   std::string text;     // the library's text: its error ("Cancelled" included) or a refusal's own text
   std::string deutsch;  // for the user: "Abgebrochen.", the table's German text of the error, or the
                         // refusal's own text (already German); empty when completed
-  std::string code;     // a method's refusal code ("netz_zu_tief"); empty for an error
+  bool verfahren = false;  // refused by a method's own refusal, not by an error
+  std::string code;     // the refusal's code ("netz_zu_tief"); empty for an error
   Grund grund = Grund::sonst;                 // what the error means, for the callers that act on it
   std::optional<std::vector<uint8_t>> feld;   // the shot field, when it was asked for and fetched
 

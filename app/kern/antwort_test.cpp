@@ -20,6 +20,7 @@ TEST(Antwort, DecodesEveryKindOfReply) {
     const char* deutsch;
     const char* code;
     Grund grund;
+    bool verfahren = false;
   } faelle[] = {
       {json{{"counts", {{"00", 3}}}}, Art::fertig, "", "", "", Grund::sonst},
       {json::object(), Art::fertig, "", "", "", Grund::sonst},
@@ -41,8 +42,11 @@ TEST(Antwort, DecodesEveryKindOfReply) {
       {json{{"error", "Rechenkern nicht verfügbar"}}, Art::abgelehnt, "Rechenkern nicht verfügbar",
        "Rechenkern nicht verfügbar", "", Grund::sonst},
       {json{{"status", "refused"}, {"code", "netz_zu_tief"}, {"text", "Die Frage braucht etwa 90 s."}}, Art::abgelehnt,
-       "Die Frage braucht etwa 90 s.", "Die Frage braucht etwa 90 s.", "netz_zu_tief", Grund::sonst},
-      {json{{"status", "refused"}}, Art::abgelehnt, "", "", "", Grund::sonst},
+       "Die Frage braucht etwa 90 s.", "Die Frage braucht etwa 90 s.", "netz_zu_tief", Grund::sonst, true},
+      {json{{"status", "refused"}}, Art::abgelehnt, "", "", "", Grund::sonst, true},
+      // An error wins over a refusal in the same reply.
+      {json{{"status", "refused"}, {"error", "Cancelled"}}, Art::abgebrochen, "Cancelled", "Abgebrochen.", "",
+       Grund::abgebrochen},
       {json{{"status", "ok"}, {"ergebnis", json::object()}}, Art::fertig, "", "", "", Grund::sonst},
       {json::array(), Art::abgelehnt, "Unerwartete Antwort des Rechenkerns", "Unerwartete Antwort des Rechenkerns", "",
        Grund::sonst},
@@ -55,6 +59,7 @@ TEST(Antwort, DecodesEveryKindOfReply) {
     EXPECT_EQ(a.deutsch, f.deutsch);
     EXPECT_EQ(a.code, f.code);
     EXPECT_EQ(a.grund, f.grund);
+    EXPECT_EQ(a.verfahren, f.verfahren);
     EXPECT_EQ(a.fertig(), f.art == Art::fertig);
     if (f.antwort.is_object()) {
       EXPECT_EQ(a.daten, f.antwort);

@@ -58,6 +58,56 @@ std::string ausKern(const Kern::Antwort& antwort, const Vorbereitet& v, const Ei
 
 }  // namespace
 
+Stichprobe stichprobe(std::string_view programm, ProgrammFormat format, const Einstellungen& e) {
+  const auto beginn = std::chrono::steady_clock::now();
+  Stichprobe s;
+  try {
+    s.programm = vorbereiten(programm, format, true);
+  } catch (const ProfiFehler& f) {
+    s.fehler = f.text;
+    s.fehlerZeile = f.zeile;
+    return s;
+  } catch (const std::exception& f) {
+    s.fehler = f.what();
+    return s;
+  }
+  const Vorbereitet& v = s.programm;
+  if (v.qubits > 60) {
+    s.fehler = "Höchstens 60 Qubits.";
+    return s;
+  }
+  if (!einstellungenGueltig(e)) {
+    s.fehler = ungueltigeEinstellungen;
+    return s;
+  }
+
+  Kern::Antwort ergebnis = Kern::rechnenMitFeld(auftragRechnen(v, e));
+  if (!ergebnis.fertig()) {
+    s.abgebrochen = ergebnis.art == Kern::Antwort::Art::abgebrochen;
+    s.fehler = ausKern(ergebnis, v, e);
+    return s;
+  }
+  if (!ergebnis.feld) {
+    s.fehler = "Die Antworten ließen sich nicht abholen.";
+    return s;
+  }
+  const double gesamt = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
+  const json& a = ergebnis.daten;
+  s.weg = Rechenweg{text(a, "method", "?"),
+                    text(a, "device", "?"),
+                    text(a, "precision", "?"),
+                    zahl(a, "norm_error"),
+                    zahl(a, "parse_seconds"),
+                    zahl(a, "simulate_seconds"),
+                    zahl(a, "sample_seconds"),
+                    gesamt,
+                    ganz(a, "operations", 0),
+                    ganz(a, "groups", 1),
+                    text(a, "representation", "")};
+  s.feld = std::move(ergebnis.feld);
+  return s;
+}
+
 std::pair<Lauf, std::optional<std::vector<uint8_t>>> rechnen(Lauf lauf) {
   const auto beginn = std::chrono::steady_clock::now();
   lauf.haeufig.clear();
@@ -68,59 +118,26 @@ std::pair<Lauf, std::optional<std::vector<uint8_t>>> rechnen(Lauf lauf) {
   lauf.fehlerZeile.reset();
   lauf.abgebrochen = false;
 
-  Vorbereitet v;
-  try {
-    v = vorbereiten(lauf.text, lauf.format, true);
-  } catch (const ProfiFehler& e) {
-    lauf.fehler = e.text;
-    lauf.fehlerZeile = e.zeile;
-    return {std::move(lauf), std::nullopt};
-  } catch (const std::exception& e) {
-    lauf.fehler = e.what();
-    return {std::move(lauf), std::nullopt};
+  Stichprobe s = stichprobe(lauf.text, lauf.format, lauf.einstellungen);
+  // A program that could not be prepared leaves the qubit count and the dynamic mark as they were.
+  if (s.programm.qubits > 0) {
+    lauf.qubits = s.programm.qubits;
+    lauf.dynamisch = s.programm.dynamisch;
   }
-  lauf.qubits = v.qubits;
-  lauf.dynamisch = v.dynamisch;
-  if (v.qubits > 60) {
-    lauf.fehler = "Höchstens 60 Qubits.";
-    return {std::move(lauf), std::nullopt};
-  }
-  if (!einstellungenGueltig(lauf.einstellungen)) {
-    lauf.fehler = ungueltigeEinstellungen;
+  if (s.fehler) {
+    lauf.fehler = std::move(s.fehler);
+    lauf.fehlerZeile = s.fehlerZeile;
+    lauf.abgebrochen = s.abgebrochen;
     return {std::move(lauf), std::nullopt};
   }
 
-  const int64_t schuesse = schussZahl(lauf.einstellungen.schuesse);
-  Kern::Antwort ergebnis = Kern::rechnenMitFeld(auftragRechnen(v, lauf.einstellungen));
-  if (!ergebnis.fertig()) {
-    lauf.abgebrochen = ergebnis.art == Kern::Antwort::Art::abgebrochen;
-    lauf.fehler = ausKern(ergebnis, v, lauf.einstellungen);
-    return {std::move(lauf), std::nullopt};
-  }
-  if (!ergebnis.feld) {
-    lauf.fehler = "Die Antworten ließen sich nicht abholen.";
-    return {std::move(lauf), std::nullopt};
-  }
-
-  Histogramm h = histogramm(v, *ergebnis.feld, schuesse);
+  Histogramm h = histogramm(s.programm, *s.feld, schussZahl(lauf.einstellungen.schuesse));
   lauf.haeufig = std::move(h.haeufig);
   lauf.verschieden = h.verschieden;
   lauf.rest = h.rest;
-  const double gesamt = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
-
-  const json& a = ergebnis.daten;
-  lauf.weg = Rechenweg{text(a, "method", "?"),
-                       text(a, "device", "?"),
-                       text(a, "precision", "?"),
-                       zahl(a, "norm_error"),
-                       zahl(a, "parse_seconds"),
-                       zahl(a, "simulate_seconds"),
-                       zahl(a, "sample_seconds"),
-                       gesamt,
-                       ganz(a, "operations", 0),
-                       ganz(a, "groups", 1),
-                       text(a, "representation", "")};
-  return {std::move(lauf), std::move(ergebnis.feld)};
+  lauf.weg = std::move(s.weg);
+  lauf.weg->gesamt = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
+  return {std::move(lauf), std::move(s.feld)};
 }
 
 Erwartung erwartung(const Lauf& lauf, std::string_view produkt) {

@@ -6,13 +6,29 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "profi/lauf.h"
+#include "profi/vorbereitet.h"
 
 namespace ProfiRechner {
+
+// One sampled run of a program text: prepared once, run once through the typed job. On success the shot
+// field (shots x qubits bytes, byte i * qubits + j non-zero for a 1) and how the library computed it
+// (gesamt: the wall time up to the field's arrival); otherwise the German error, its program line where
+// known, and whether a cancel ended it. The prepared program stays for naming the answers.
+struct Stichprobe {
+  Vorbereitet programm;
+  std::optional<std::vector<uint8_t>> feld;
+  std::optional<Rechenweg> weg;
+  std::optional<std::string> fehler;
+  std::optional<int64_t> fehlerZeile;
+  bool abgebrochen = false;
+};
+Stichprobe stichprobe(std::string_view programm, ProgrammFormat format, const Einstellungen& e);
 
 // The run with its outcome filled in (qubits, dynamisch, fehler, fehlerZeile, abgebrochen, haeufig,
 // verschieden, rest, weg) and, on success, its shot field. Never throws.
