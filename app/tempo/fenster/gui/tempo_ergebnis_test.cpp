@@ -17,6 +17,7 @@
 #include "plattform/dateien.h"
 #include "plattform/zeit.h"
 #include "seiten_hilfe.h"
+#include "tempo_gui_hilfe.h"
 #include "tempo/fenster/rennen_ansehen.h"
 #include "tempo/fenster/tempo_ansicht.h"
 #include "tempo/fenster/tempo_fenster.h"
@@ -94,29 +95,12 @@ struct Dateimanager {
   guint name = 0;
 };
 
-struct TempoErgebnisTest : gui::Seite {
-  void SetUp() override {
-    char muster[] = "/tmp/phasenhof-tempo-ergebnis.XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
-    heim = muster;
-    setenv("HOME", heim.c_str(), 1);
-    setenv("TMPDIR", heim.c_str(), 1);
+struct TempoErgebnisTest : tempo_gui::Bank<gui::Seite> {
+  void vorDemStart() override {
     // No competitor to find: the window's first search must not change the stored report.
     unsetenv("PYTHONPATH");
     fs::create_directories(Tempo::ordner());
     std::ofstream(Tempo::ordner() / "letzter.json") << *tempo_json::text(gespeicherterBericht());
-    gui::Seite::SetUp();
-  }
-  void TearDown() override { fs::remove_all(heim); }
-
-  // Opens the window from the menu and waits until its search is over.
-  Gtk::Window* oeffnen() {
-    app->activate_action("tempoOeffnen");
-    Gtk::Window* w = TempoFenster::fenster();
-    if (!w || !gui::warteBis([&] { return w->get_mapped(); })) return nullptr;
-    if (!gui::warteBis([] { return !Tempo::shared().suchtPython(); }, 120000)) return nullptr;
-    gui::pumpen(300);
-    return w;
   }
 
   // The open dialog of this title; also one GTK made for itself (see gui::fenster).
@@ -160,7 +144,6 @@ struct TempoErgebnisTest : gui::Seite {
     return pfad;
   }
 
-  fs::path heim;
 };
 
 Gtk::Button* knopfMitText(Gtk::Widget& wurzel, const std::string& text) {
@@ -269,7 +252,7 @@ TEST_F(TempoErgebnisTest, StoredReportReplaysSharesSavesAndExportsTheFiguresItSh
   const std::string sichernTitel = "Wähle den Ordner für den Bericht (HTML zum Lesen, JSON zur Auswertung).";
   GtkWindow* panel = nullptr;
   ASSERT_TRUE(gui::warteBis([&] { return (panel = dialogNamens(sichernTitel)) != nullptr; }));
-  ASSERT_TRUE(zeigeOrdner(GTK_FILE_CHOOSER(panel), ziel));
+  ASSERT_TRUE(zeigeOrdner(GTK_FILE_CHOOSER(panel), ziel)) << ordnerVon(GTK_FILE_CHOOSER(panel));
   gui::pumpen(500);
   Gtk::Button* hier = knopfIn(GTK_WIDGET(panel), "Hier sichern");
   ASSERT_NE(hier, nullptr);
@@ -321,7 +304,7 @@ TEST_F(TempoErgebnisTest, StoredReportReplaysSharesSavesAndExportsTheFiguresItSh
   GtkWindow* waehler = nullptr;
   ASSERT_TRUE(gui::warteBis([&] { return (waehler = dialogNamens(waehlerTitel)) != nullptr; }));
   fs::create_directories(heim / "leer");
-  ASSERT_TRUE(zeigeOrdner(GTK_FILE_CHOOSER(waehler), heim / "leer"));
+  ASSERT_TRUE(zeigeOrdner(GTK_FILE_CHOOSER(waehler), heim / "leer")) << ordnerVon(GTK_FILE_CHOOSER(waehler));
   gui::pumpen(500);
   Gtk::Button* nehmen = knopfIn(GTK_WIDGET(waehler), "Ordner nehmen");
   ASSERT_NE(nehmen, nullptr);

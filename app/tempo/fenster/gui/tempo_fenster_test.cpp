@@ -13,6 +13,7 @@
 #include <gtkmm/viewport.h>
 
 #include "gui_hilfe.h"
+#include "tempo_gui_hilfe.h"
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
 #include "plattform/vorgaben.h"
@@ -26,34 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempoFensterTest : gui::Hauptfenster {
+struct TempoFensterTest : tempo_gui::Bank<gui::Hauptfenster> {
   void SetUp() override {
-    char muster[] = "/tmp/phasenhof-tempo-heim.XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
-    heim = muster;
-    setenv("HOME", heim.c_str(), 1);
-    setenv("TMPDIR", heim.c_str(), 1);
-    pfad = std::getenv("PATH");
-    gui::Hauptfenster::SetUp();
+    tempo_gui::Bank<gui::Hauptfenster>::SetUp();
     Tempo::shared().setzeFaelle(fs::path(PH_TESTDATA) / "tempo" / "faelle.json");
   }
-  void TearDown() override {
-    setenv("PATH", pfad.c_str(), 1);
-    fs::remove_all(heim);
-  }
-
-  // Opens the window from the menu and waits until its search is over.
-  Gtk::Window* oeffnen() {
-    app->activate_action("tempoOeffnen");
-    Gtk::Window* w = TempoFenster::fenster();
-    if (!w || !gui::warteBis([&] { return w->get_mapped(); })) return nullptr;
-    if (!gui::warteBis([] { return !Tempo::shared().suchtPython(); }, 120000)) return nullptr;
-    gui::pumpen(300);
-    return w;
-  }
-
-  fs::path heim;
-  std::string pfad;
 };
 
 // The button whose content holds a label of this text.
@@ -123,15 +101,7 @@ TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
   EXPECT_EQ(anzahl(texte, ": nicht gefunden"), 0) << texte;
   EXPECT_NE(texte.find("Qiskit Aer 0.99.1+ersatz"), std::string::npos) << texte;
   // Two competitors race: the others are switched off the way a person does it.
-  for (const char* aus : {"qsim", "lightning", "kokkos"}) {
-    auto* schalter = dynamic_cast<Gtk::Switch*>(gui::finde(*w, [&](Gtk::Widget& x) {
-      return x.get_name() == aus && dynamic_cast<Gtk::Switch*>(&x);
-    }));
-    ASSERT_NE(schalter, nullptr) << aus;
-    ASSERT_TRUE(gui::klickeAuf(*schalter)) << aus;
-    ASSERT_TRUE(gui::warteBis([&] { return !t.gewaehlt().count(aus); })) << aus;
-    gui::pumpen(300);
-  }
+  ASSERT_TRUE(tempo_gui::ausschalten(*w, {"qsim", "lightning", "kokkos"}));
   EXPECT_EQ(t.gewaehlt(), (std::set<std::string>{"aer", "lightning-einfach"}));
 
   TempoAnsicht* ansicht = TempoFenster::ansicht();
@@ -210,15 +180,7 @@ TEST_F(TempoFensterTest, TheRaceScrollsToTheCaseBeingMeasured) {
   ASSERT_NE(w, nullptr);
   Tempo& t = Tempo::shared();
   ASSERT_EQ(t.gefunden().size(), 5u);
-  for (const char* aus : {"qsim", "lightning", "lightning-einfach", "kokkos"}) {
-    auto* schalter = dynamic_cast<Gtk::Switch*>(gui::finde(*w, [&](Gtk::Widget& x) {
-      return x.get_name() == aus && dynamic_cast<Gtk::Switch*>(&x);
-    }));
-    ASSERT_NE(schalter, nullptr) << aus;
-    ASSERT_TRUE(gui::klickeAuf(*schalter)) << aus;
-    ASSERT_TRUE(gui::warteBis([&] { return !t.gewaehlt().count(aus); })) << aus;
-    gui::pumpen(300);
-  }
+  ASSERT_TRUE(tempo_gui::ausschalten(*w, {"qsim", "lightning", "lightning-einfach", "kokkos"}));
   ASSERT_EQ(t.gewaehlt(), std::set<std::string>{"aer"});
   TempoAnsicht* ansicht = TempoFenster::ansicht();
   ASSERT_TRUE(gui::klickeAuf(ansicht->startKnopf()));
