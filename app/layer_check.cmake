@@ -5,14 +5,15 @@
 cmake_minimum_required(VERSION 3.25)
 
 # folder:folders it may include (besides itself), lowest layer first.
-set(_unten "plattform kern tempo profi dienste labor")
+set(_unten "gemeinsam plattform kern tempo profi dienste labor")
 set(_schichten
-  "plattform:"
-  "kern:plattform"
-  "tempo:plattform kern"
-  "profi:plattform kern tempo"
-  "dienste:plattform kern tempo profi"
-  "labor:plattform kern tempo profi dienste"
+  "gemeinsam:"
+  "plattform:gemeinsam"
+  "kern:gemeinsam plattform"
+  "tempo:gemeinsam plattform kern"
+  "profi:gemeinsam plattform kern tempo"
+  "dienste:gemeinsam plattform kern tempo profi"
+  "labor:gemeinsam plattform kern tempo profi dienste"
   "profi/views:${_unten}"
   "tempo/fenster:${_unten}"
   # The window tests start the whole application, so they see the shell.
@@ -21,7 +22,7 @@ set(_schichten
   "shell:${_unten} profi/views tempo/fenster"
   "shell/gui:${_unten} profi/views tempo/fenster shell"
   "phasenhof:${_unten} profi/views tempo/fenster shell")
-set(_ohne_anzeige plattform kern tempo profi dienste labor)
+set(_ohne_anzeige gemeinsam plattform kern tempo profi dienste labor)
 
 set(_ordner)
 foreach(z ${_schichten})

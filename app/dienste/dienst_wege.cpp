@@ -11,6 +11,7 @@
 #include "dienste/anfrage_json.h"
 #include "dienste/dienst_zaehlung.h"
 #include "dienste/werkstatt.h"
+#include "gemeinsam/json_ganzzahl.h"
 #include "kern/kern.h"
 #include "plattform/marke.h"
 #include "profi/auftraege.h"
@@ -34,21 +35,7 @@ std::optional<std::string> text(const json& objekt, const char* schluessel) {
 
 // A JSON number with a whole value that fits 64 signed bits; anything else counts as absent.
 std::optional<int64_t> ganz(const json& objekt, const char* schluessel) {
-  const auto it = objekt.find(schluessel);
-  if (it == objekt.end()) return std::nullopt;
-  if (it->is_number_integer() && !it->is_number_unsigned()) return it->get<int64_t>();
-  if (it->is_number_unsigned()) {
-    const uint64_t u = it->get<uint64_t>();
-    if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-    return static_cast<int64_t>(u);
-  }
-  if (it->is_number_float()) {
-    const double d = it->get<double>();
-    // -2^63 ≤ d < 2^63 and whole.
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || std::trunc(d) != d) return std::nullopt;
-    return static_cast<int64_t>(d);
-  }
-  return std::nullopt;
+  return gemeinsam::ganzzahl(objekt, schluessel, gemeinsam::Ganzzahlregel::ganzerWert);
 }
 
 ProgrammFormat formatVon(const std::string& programm) {

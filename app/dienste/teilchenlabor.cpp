@@ -8,6 +8,7 @@
 #include <set>
 
 #include "dienste/python_zufall.h"
+#include "gemeinsam/json_ganzzahl.h"
 #include "dienste/versuche.h"
 
 using nlohmann::json;
@@ -21,15 +22,7 @@ bool enthalten(const std::vector<T>& liste, const T& wert) {
 
 // A JSON number written as an integer (16, not 16.0 or 1.6e1); anything else counts as missing.
 std::optional<int64_t> ganz(const json& anfrage, const char* schluessel) {
-  auto it = anfrage.find(schluessel);
-  if (it == anfrage.end()) return std::nullopt;
-  if (it->is_number_unsigned()) {
-    uint64_t u = it->get<uint64_t>();
-    if (u > uint64_t(std::numeric_limits<int64_t>::max())) return std::nullopt;
-    return int64_t(u);
-  }
-  if (it->is_number_integer()) return it->get<int64_t>();
-  return std::nullopt;
+  return gemeinsam::ganzzahl(anfrage, schluessel);
 }
 
 bool schluesselGenau(const json& anfrage, const std::set<std::string>& erwartet) {

@@ -5,6 +5,7 @@
 
 #include "dienste/teilchenlabor.h"
 #include "dienste/versuche.h"
+#include "gemeinsam/json_ganzzahl.h"
 
 using nlohmann::json;
 
@@ -51,19 +52,7 @@ const Versuche::Schloss* Versuche::schlossFuer(int64_t qubits) {
 }
 
 std::optional<int64_t> Versuche::ganzzahl(const json& wert) {
-  if (wert.is_number_integer()) {
-    if (wert.is_number_unsigned()) {
-      uint64_t u = wert.get<uint64_t>();
-      return u > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max() : int64_t(u);
-    }
-    return wert.get<int64_t>();
-  }
-  if (!wert.is_number_float()) return std::nullopt;
-  double d = wert.get<double>();
-  if (!std::isfinite(d) || std::floor(d) != d) return std::nullopt;
-  if (d >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
-  if (d <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
-  return int64_t(d);
+  return gemeinsam::ganzzahl(wert, gemeinsam::Ganzzahlregel::begrenzt);
 }
 
 json Versuche::pruefen(const json& anfrage) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "gemeinsam/json_ganzzahl.h"
+
 namespace lauf_json {
 namespace {
 
@@ -45,14 +47,9 @@ bool text(const json* w, std::string& ziel) {
 
 bool ganz(const json* w, int64_t& ziel) {
   if (w == nullptr) return false;
-  if (w->is_number_unsigned()) {
-    const uint64_t u = w->get<uint64_t>();
-    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
-    ziel = static_cast<int64_t>(u);
-    return true;
-  }
-  if (!w->is_number_integer()) return false;
-  ziel = w->get<int64_t>();
+  const std::optional<int64_t> wert = gemeinsam::ganzzahl(*w);
+  if (!wert) return false;
+  ziel = *wert;
   return true;
 }
 

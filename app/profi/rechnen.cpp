@@ -3,6 +3,7 @@
 #include <chrono>
 #include <limits>
 
+#include "gemeinsam/json_ganzzahl.h"
 #include "kern/kern.h"
 #include "plattform/maschine.h"
 #include "profi/auftraege.h"
@@ -28,13 +29,7 @@ double zahl(const json& antwort, const char* schluessel) {
 }
 
 int64_t ganz(const json& antwort, const char* schluessel, int64_t sonst) {
-  const auto it = antwort.find(schluessel);
-  if (it == antwort.end()) return sonst;
-  if (it->is_number_unsigned())
-    return it->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
-               ? static_cast<int64_t>(it->get<uint64_t>())
-               : sonst;
-  return it->is_number_integer() ? it->get<int64_t>() : sonst;
+  return gemeinsam::ganzzahl(antwort, schluessel).value_or(sonst);
 }
 
 void pruefeEinstellungen(const Einstellungen& e) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gemeinsam/json_ganzzahl.h"
 #include "kern/kern.h"
 #include "kern/gatter_tabelle.h"
 #include "kern/meldungen.h"
@@ -195,15 +196,7 @@ Vorbereitet eigenesFormat(std::string_view text, bool jedeZeile) {
 }
 
 // An integer of a reply: a JSON integer that fits 64 bits.
-std::optional<int64_t> ganzzahl(const nlohmann::json& wert) {
-  if (wert.is_number_unsigned()) {
-    const uint64_t u = wert.get<uint64_t>();
-    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-    return static_cast<int64_t>(u);
-  }
-  if (wert.is_number_integer()) return wert.get<int64_t>();
-  return std::nullopt;
-}
+std::optional<int64_t> ganzzahl(const nlohmann::json& wert) { return gemeinsam::ganzzahl(wert); }
 
 // The last line before line `zeile` that holds code (outside // comments), when it does not end a
 // statement or block itself; otherwise `zeile`.
