@@ -19,6 +19,13 @@ function zahlText(x, stellen) {
   return x.toLocaleString("de-DE", { maximumSignificantDigits: stellen || 5 });
 }
 
+// A tick of an axis whose ticks lie `schritt` apart: enough decimals that neighbouring ticks read apart.
+function teilungText(x, schritt) {
+  if (typeof x !== "number" || !isFinite(x)) return "–";
+  const stellen = schritt > 0 && isFinite(schritt) ? Math.min(10, Math.max(0, Math.ceil(-Math.log10(schritt)) + 1)) : 3;
+  return x.toLocaleString("de-DE", { maximumFractionDigits: stellen });
+}
+
 function groesseText(bytes) {
   if (bytes < 1024) return bytes + " B";
   if (bytes < 1024 * 1024) return zahlText(bytes / 1024, 3) + " KB";
@@ -191,7 +198,7 @@ function spektrumZeigen(ziel, s) {
 const FARBEN = ["#2f5d8a", "#c0392b", "#2e8b57", "#8e44ad"];
 
 function diagramm(reihen, xName, yName, id) {
-  const B = 440, H = 240, L = 56, R = 12, O = 14, U = 40;
+  const B = 440, H = 240, R = 14, O = 14, U = 40;
   const ns = "http://www.w3.org/2000/svg";
   const svg = document.createElementNS(ns, "svg");
   svg.setAttribute("viewBox", `0 0 ${B} ${H}`);
@@ -202,15 +209,19 @@ function diagramm(reihen, xName, yName, id) {
   let [x0, x1, y0, y1] = [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)];
   if (x1 === x0) x1 = x0 + 1;
   if (y1 === y0) { y0 -= 0.5; y1 += 0.5; }
+  // Room on the left for the longest value tick and the axis name beside it.
+  const yTicks = [0, 1, 2, 3, 4].map(i => teilungText(y0 + (y1 - y0) * i / 4, (y1 - y0) / 4));
+  const L = 30 + 6.5 * Math.max(...yTicks.map(t => t.length));
   const px = x => L + (x - x0) / (x1 - x0) * (B - L - R), py = y => O + (1 - (y - y0) / (y1 - y0)) * (H - O - U);
   const linie = (a, b, c, d, farbe) => {
     const l = document.createElementNS(ns, "line");
     Object.entries({ x1: a, y1: b, x2: c, y2: d, stroke: farbe || "#999" }).forEach(([k, v]) => l.setAttribute(k, v));
     svg.append(l);
   };
-  const text = (x, y, t, anker) => {
+  const text = (x, y, t, anker, drehung) => {
     const e = document.createElementNS(ns, "text");
     Object.entries({ x, y, "font-size": 11, "text-anchor": anker || "middle", fill: "#444" }).forEach(([k, v]) => e.setAttribute(k, v));
+    if (drehung) e.setAttribute("transform", `rotate(${drehung} ${x} ${y})`);
     e.textContent = t;
     svg.append(e);
   };
@@ -218,11 +229,13 @@ function diagramm(reihen, xName, yName, id) {
   linie(L, O, L, H - U);
   for (let i = 0; i <= 4; i++) {
     const x = x0 + (x1 - x0) * i / 4, y = y0 + (y1 - y0) * i / 4;
-    text(px(x), H - U + 14, zahlText(x, 5));
-    text(L - 4, py(y) + 4, zahlText(y, 4), "end");
+    // The outer ticks stay inside the picture.
+    text(px(x), H - U + 14, teilungText(x, (x1 - x0) / 4), i === 0 ? "start" : i === 4 ? "end" : "middle");
+    text(L - 4, py(y) + 4, yTicks[i], "end");
   }
   text((L + B - R) / 2, H - 6, xName);
-  text(12, O + 4, yName, "start");
+  // The value axis is named along the axis, beside its ticks rather than above them.
+  text(12, (O + H - U) / 2, yName, "middle", -90);
   reihen.forEach((r, i) => {
     const p = document.createElementNS(ns, "polyline");
     const punkte = r.x.map((x, k) => [x, r.y[k]]).filter(([x, y]) => isFinite(x) && isFinite(y));
