@@ -5,38 +5,48 @@
 
 namespace kette {
 
-Pool::Pool(unsigned count) : count_(std::max(count, 1u)) {
+Pool::Pool(unsigned count) : count_(std::max(count, 1u)), slots_(new Slot[count_]) {
   workers_.reserve(count_ - 1);
-  for (unsigned i = 1; i < count_; ++i) workers_.emplace_back([this, i] { serve(i); });
+  try {
+    for (unsigned i = 1; i < count_; ++i) workers_.emplace_back([this, i] { serve(i); });
+  } catch (...) {
+    stop_.store(true);
+    for (size_t i = 0; i < workers_.size(); ++i) slots_[i + 1].go.fetch_add(1), slots_[i + 1].go.notify_one();
+    for (std::thread& t : workers_) t.join();
+    throw;
+  }
 }
 
 Pool::~Pool() {
   stop_.store(true);
+  for (unsigned i = 1; i < count_; ++i) {
+    slots_[i].go.fetch_add(1);
+    slots_[i].go.notify_one();
+  }
   for (std::thread& t : workers_) t.join();
 }
 
-void Pool::run(const std::function<void(unsigned)>& job) {
+void Pool::run(const std::function<void(unsigned)>& job, unsigned active) {
+  active = std::clamp(active, 1u, count_);
   job_ = &job;
-  finished_.store(0);
-  generation_.fetch_add(1);
+  pending_.store(active - 1);
+  for (unsigned i = 1; i < active; ++i) {
+    slots_[i].go.fetch_add(1);
+    slots_[i].go.notify_one();
+  }
   job(0);
-  // Spin like the workers, yielding now and then so that a busy machine can run the ones still working.
-  for (unsigned looks = 0; finished_.load() < count_ - 1;)
-    if (++looks >= 4000) looks = 0, std::this_thread::yield();
+  for (unsigned left = pending_.load(); left != 0; left = pending_.load()) pending_.wait(left);
 }
 
 void Pool::serve(unsigned index) {
-  uint64_t served = 0;
-  unsigned looks = 0;
-  while (!stop_.load(std::memory_order_relaxed)) {
-    const uint64_t g = generation_.load();
-    if (g == served) {
-      if (++looks >= 4000) looks = 0, std::this_thread::yield();
-      continue;
-    }
-    served = g;
+  std::atomic<unsigned>& go = slots_[index].go;
+  unsigned served = 0;
+  for (;;) {
+    go.wait(served);
+    served = go.load();
+    if (stop_.load()) return;
     (*job_)(index);
-    finished_.fetch_add(1);
+    if (pending_.fetch_sub(1) == 1) pending_.notify_one();
   }
 }
 
@@ -63,6 +73,12 @@ void reflect(const cplx* v, double tau, cplx* x, size_t len) {
     const double vr = v[i].real(), vi = v[i].imag();
     x[i] = cplx(x[i].real() - (vr * sr - vi * si), x[i].imag() - (vr * si + vi * sr));
   }
+}
+
+// Participants for `work` entry updates spread over `items` columns: one per 16,384 entries (a wake-up
+// costs about as much as that many updates), at least two columns each, at most `count`.
+size_t helpers(size_t work, size_t items, size_t count) {
+  return std::max<size_t>(1, std::min({count, work / 16384, items / 2}));
 }
 
 double norm2(const cplx* x, size_t len) {
@@ -117,11 +133,10 @@ QR qr_pivot(const std::vector<cplx>& a, size_t m, size_t n, unsigned threads) {
       auto columns = [&](size_t from, size_t to) {
         for (size_t j = from; j < to; ++j) reflect(v.data(), tau, w.col(j) + g, len);
       };
-      if (pool && rest >= 2 * pool->count() && len * rest >= 16384) {
-        const size_t count = pool->count();
-        pool->run([&](unsigned p) {
-          columns(g + 1 + p * rest / count, g + 1 + (p + 1) * rest / count);
-        });
+      const size_t count = pool ? helpers(len * rest, rest, pool->count()) : 1;
+      if (count > 1) {
+        pool->run([&](unsigned p) { columns(g + 1 + p * rest / count, g + 1 + (p + 1) * rest / count); },
+                  static_cast<unsigned>(count));
       } else {
         columns(g + 1, n);
       }
@@ -150,9 +165,9 @@ QR qr_pivot(const std::vector<cplx>& a, size_t m, size_t n, unsigned threads) {
       for (size_t i = 0; i < m; ++i) out.q[i * k + c] = col[i];
     }
   };
-  if (pool && k >= 2 * pool->count()) {
-    const size_t count = pool->count();
-    pool->run([&](unsigned p) { build_q(p * k / count, (p + 1) * k / count); });
+  const size_t q_count = pool ? helpers(m * k * vs.size(), k, pool->count()) : 1;
+  if (q_count > 1) {
+    pool->run([&](unsigned p) { build_q(p * k / q_count, (p + 1) * k / q_count); }, static_cast<unsigned>(q_count));
   } else {
     build_q(0, k);
   }

@@ -1,12 +1,13 @@
 // Column-pivoted Householder QR of a complex matrix, cut only where a column's remaining norm falls to
 // 1e-13 of the first pivot's. Large factorisations share their column updates out on a private team of
-// spinning threads (kette::Pool) that lives for one call.
+// threads (kette::Pool) that lives for one call; each update uses as many of them as its size pays for.
 #pragma once
 
 #include <atomic>
 #include <complex>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -24,8 +25,9 @@ struct QR {
 // A is row-major m × n; threads < 2 keeps all work on the caller.
 QR qr_pivot(const std::vector<cplx>& a, size_t m, size_t n, unsigned threads);
 
-// count participants (the caller is participant 0); run(job) calls job(i) on every participant and
-// returns when all are done. Workers spin between jobs. Used from one thread at a time.
+// count participants (the caller is participant 0); run(job, active) calls job(i) on participants
+// 0 … active − 1 (active clamped to 1 … count) and returns when they are done. Workers sleep (futex)
+// between jobs and only those a job needs are woken. Used from one thread at a time.
 class Pool {
  public:
   explicit Pool(unsigned count);
@@ -33,18 +35,22 @@ class Pool {
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
 
-  void run(const std::function<void(unsigned)>& job);
+  void run(const std::function<void(unsigned)>& job, unsigned active = ~0u);
   unsigned count() const { return count_; }
 
  private:
+  // One wake-up word per worker, each on its own cache line.
+  struct alignas(64) Slot {
+    std::atomic<unsigned> go{0};
+  };
   void serve(unsigned index);
 
   unsigned count_;
+  std::unique_ptr<Slot[]> slots_;
   std::vector<std::thread> workers_;
   std::atomic<bool> stop_{false};
   const std::function<void(unsigned)>* job_ = nullptr;
-  std::atomic<uint64_t> generation_{0};
-  std::atomic<unsigned> finished_{0};
+  std::atomic<unsigned> pending_{0};
 };
 
 }  // namespace kette

@@ -54,8 +54,7 @@ std::vector<double> distribution(const MarginalCache::Entry& e, const std::vecto
   for (size_t i = 0; i < e.net.projectors.size(); ++i) {
     const int q = e.net.projector_qubits[i];
     Tensor& p = net.tensors[static_cast<size_t>(e.net.projectors[i])];
-    p.data = bits[static_cast<size_t>(q)] ? std::vector<std::complex<double>>{0.0, 1.0}
-                                          : std::vector<std::complex<double>>{1.0, 0.0};
+    p.data = bits[static_cast<size_t>(q)] ? Entries{0.0, 1.0} : Entries{1.0, 0.0};
   }
   Tensor t;
   if (e.single) {
@@ -122,7 +121,7 @@ MarginalNet build_marginal(const std::vector<Gate>& gates, const std::set<int>& 
     } else if (in_group.count(q)) {
       const int h = next++;
       open_of[q] = h;
-      Tensor copy{{u, w, h}, std::vector<std::complex<double>>(8, 0.0)};
+      Tensor copy{{u, w, h}, Entries(8, 0.0)};
       copy.data[0] = copy.data[7] = 1.0;
       tensors.push_back(std::move(copy));
     } else {

@@ -92,7 +92,8 @@ Tensor gate_tensor(const Gate& gate, bool conjugate, const std::vector<int>& out
   Tensor t;
   for (size_t w = outputs.size(); w-- > 0;) t.legs.push_back(outputs[w]);
   for (size_t w = inputs.size(); w-- > 0;) t.legs.push_back(inputs[w]);
-  t.data = gate_matrix(gate);
+  const std::vector<cplx> m = gate_matrix(gate);
+  t.data.assign(m.begin(), m.end());
   if (conjugate)
     for (cplx& x : t.data) x = std::conj(x);
   return t;

@@ -98,8 +98,9 @@ TEST(GateTensor, LegOrderAndConjugate) {
   EXPECT_EQ(cx.data[15], cplx(0));
   EXPECT_EQ(cx.data[13], cplx(1));
   const Tensor s = gate_tensor({"S", {0}, {}}, true, {2}, {1});
-  EXPECT_EQ(s.data, (std::vector<cplx>{1, 0, 0, cplx(0, -1)}));
-  EXPECT_EQ(gate_tensor({"H", {0}, {}}, true, {2}, {1}).data, gate_matrix({"H", {0}, {}}));
+  EXPECT_EQ(s.data, (Entries{1, 0, 0, cplx(0, -1)}));
+  const std::vector<cplx> h = gate_matrix({"H", {0}, {}});
+  EXPECT_EQ(gate_tensor({"H", {0}, {}}, true, {2}, {1}).data, Entries(h.begin(), h.end()));
 }
 
 }  // namespace

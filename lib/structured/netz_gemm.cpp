@@ -14,10 +14,13 @@ int THREADS = 1;
 namespace {
 
 // The portable kernel: rows in blocks of 32, inner indices in blocks of 64, zero entries of A skipped.
-void rows_plain(const double* a, const double* b, double* c, size_t k, size_t n, size_t r0, size_t r1) {
+void rows_plain(const double* a, const double* b, double* c, size_t k, size_t n, size_t r0, size_t r1, size_t c0,
+                size_t c1, bool set) {
   const size_t w = 2 * n;
   for (size_t rb = r0; rb < r1; rb += 32) {
     const size_t re = std::min(rb + 32, r1);
+    if (set)
+      for (size_t i = rb; i < re; ++i) std::fill(c + i * w + 2 * c0, c + i * w + 2 * c1, 0.0);
     for (size_t jb = 0; jb < k; jb += 64) {
       const size_t je = std::min(jb + 64, k);
       for (size_t i = rb; i < re; ++i) {
@@ -26,7 +29,7 @@ void rows_plain(const double* a, const double* b, double* c, size_t k, size_t n,
           const double ar = a[2 * (i * k + j)], ai = a[2 * (i * k + j) + 1];
           if (ar == 0.0 && ai == 0.0) continue;
           const double* brow = b + j * w;
-          for (size_t x = 0; x < w; x += 2) {
+          for (size_t x = 2 * c0; x < 2 * c1; x += 2) {
             const double br = brow[x], bi = brow[x + 1];
             double re_ = crow[x], im = crow[x + 1];
             re_ += ar * br;
@@ -61,36 +64,55 @@ const double* raw(const cplx* p) { return reinterpret_cast<const double*>(p); }
 
 void gemm_rows(const cplx* a, const cplx* b, cplx* c, size_t k, size_t n, size_t r0, size_t r1) {
   if (r0 >= r1 || k == 0 || n == 0) return;
-  kernel()(raw(a), raw(b), reinterpret_cast<double*>(c), k, n, r0, r1);
+  kernel()(raw(a), raw(b), reinterpret_cast<double*>(c), k, n, r0, r1, 0, n, false);
 }
 
-std::vector<std::pair<size_t, size_t>> gemm_chunks(size_t m, size_t k, size_t n) {
-  const size_t t = static_cast<size_t>(std::max(THREADS, 1));
+Split gemm_split(size_t m, size_t k, size_t n) {
   const double work = static_cast<double>(m) * static_cast<double>(k) * static_cast<double>(n);
-  if (work < 4194304.0 || t < 2 || m < 2 * t) return {{0, m}};
-  const size_t chunk = (m + t - 1) / t;
-  std::vector<std::pair<size_t, size_t>> out;
-  for (size_t start = 0; start < m; start += chunk) out.emplace_back(start, std::min(start + chunk, m));
+  // One part per kMinPartWork multiply-adds: below that, waking a thread costs more than it saves.
+  const size_t by_work = static_cast<size_t>(std::min(work / kMinPartWork, 1e6));
+  const size_t t = std::min(static_cast<size_t>(std::max(THREADS, 1)), std::max<size_t>(by_work, 1));
+  Split out;
+  // The longer side is cut: every part packs only its share of the other operand's rows or columns.
+  out.columns = n > m;
+  const size_t side = out.columns ? n : m;
+  const size_t parts = std::min(t, side / 2);
+  if (parts < 2) {
+    out.ranges = {{0, side}};
+    return out;
+  }
+  const size_t chunk = (side + parts - 1) / parts;
+  for (size_t start = 0; start < side; start += chunk) out.ranges.emplace_back(start, std::min(start + chunk, side));
   return out;
 }
 
 namespace {
 
-void product(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n, bool clear) {
+void product(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n, bool set) {
   if (m == 0 || n == 0) return;
-  const auto rows = [&](size_t r0, size_t r1) {
-    if (clear) std::fill(c + r0 * n, c + r1 * n, cplx(0.0, 0.0));
-    gemm_rows(a, b, c, k, n, r0, r1);
-  };
-  const std::vector<std::pair<size_t, size_t>> parts = gemm_chunks(m, k, n);
-  if (parts.size() == 1) {
-    rows(0, m);
+  if (k == 0) {
+    if (set) std::fill(c, c + m * n, cplx(0.0, 0.0));
     return;
   }
-  // One pool part per chunk; a pool with fewer threads runs neighbouring chunks one after the other,
-  // which changes no bit of the result.
-  ph::chunks(parts.size(), static_cast<int>(parts.size()), [&](int, unsigned long long first, unsigned long long last) {
-    for (unsigned long long p = first; p < last; ++p) rows(parts[p].first, parts[p].second);
+  const detail::RowKernel run = kernel();
+  double* cd = reinterpret_cast<double*>(c);
+  const Split split = gemm_split(m, k, n);
+  const auto part = [&](size_t first, size_t last) {
+    if (split.columns)
+      run(raw(a), raw(b), cd, k, n, 0, m, first, last, set);
+    else
+      run(raw(a), raw(b), cd, k, n, first, last, 0, n, set);
+  };
+  const auto& ranges = split.ranges;
+  if (ranges.size() == 1) {
+    part(ranges[0].first, ranges[0].second);
+    return;
+  }
+  // One pool part per range; a pool with fewer threads runs neighbouring ranges one after the other,
+  // which changes no bit of the result. With `set`, each part writes its block of C first, so fresh
+  // pages are touched by the thread that computes them.
+  ph::chunks(ranges.size(), static_cast<int>(ranges.size()), [&](int, unsigned long long first, unsigned long long last) {
+    for (unsigned long long p = first; p < last; ++p) part(ranges[p].first, ranges[p].second);
   });
 }
 

@@ -1,6 +1,7 @@
 // The complex matrix product of both tensor methods: C += A·B on row-major complex doubles. Every entry
 // of C takes its terms in ascending inner index, zero entries of A are skipped, and the result does not
-// depend on netz::THREADS. Large products share their rows out on the library's worker pool.
+// depend on netz::THREADS. Large products share their rows (or columns) out on the library's worker pool,
+// as many parts as their size pays for.
 #pragma once
 
 #include <complex>
@@ -20,13 +21,24 @@ void gemm(const std::vector<cplx>& A, const std::vector<cplx>& B, std::vector<cp
           size_t n);
 void gemm(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n);
 
-// C (m × n, any contents) = A · B: every thread clears the rows it is about to compute, then adds as gemm
-// does, so the result is gemm's on a zeroed C.
+// C (m × n, any contents) = A · B: every thread writes its block of C without reading it (the first
+// inner block starts from zero), so the result is gemm's on a zeroed C and fresh pages of C are first
+// touched by the threads that compute them.
 void gemm_set(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n);
 
-// The row ranges a product of this shape is cut into with the current THREADS: one range [0, m) below
-// 4,194,304 multiply-adds or when m < 2·THREADS, else ranges of ceil(m / THREADS) rows.
-std::vector<std::pair<size_t, size_t>> gemm_chunks(size_t m, size_t k, size_t n);
+// Multiply-adds that one part of a shared-out product gets at least.
+inline constexpr double kMinPartWork = 1048576.0;
+
+// How a product is shared out: ranges of rows of C (columns when `columns`), one part each.
+struct Split {
+  bool columns = false;
+  std::vector<std::pair<size_t, size_t>> ranges;
+};
+
+// The split of a product of this shape with the current THREADS: the longer side of C (rows when
+// m >= n) cut into p ranges of ceil(side / p) entries, p = min(THREADS, work / kMinPartWork, side / 2);
+// one range [0, side) when p < 2.
+Split gemm_split(size_t m, size_t k, size_t n);
 
 // The kernel on rows r0 <= i < r1 of A and C (A has k columns, B and C have n); nothing when r0 >= r1,
 // k = 0 or n = 0. Always on the calling thread.

@@ -1,5 +1,6 @@
-// The complex product: row chunks, zero skipping, agreement with a plain loop for every instruction set
-// of this machine, and bit-identical results at any thread count.
+// The complex product: how it is shared out, zero skipping, agreement with a plain loop for every
+// instruction set of this machine, and bit-identical results at any thread count and with a C that is
+// written rather than added to.
 #include "structured/netz_gemm.h"
 
 #include <gtest/gtest.h>
@@ -49,23 +50,29 @@ std::vector<cplx> plain_product(const std::vector<cplx>& a, const std::vector<cp
   return c;
 }
 
-TEST(Gemm, RowChunks) {
+TEST(Gemm, SplitFollowsWorkAndShape) {
   struct Case {
     int threads;
     size_t m, k, n;
+    bool columns;
     Ranges want;
   };
   const Case cases[] = {
-      {8, 4194303, 1, 1, {{0, 4194303}}},                      // one short of the threshold
-      {2, 4, 1024, 1024, {{0, 2}, {2, 4}}},                    // exactly the threshold
-      {2, 5, 1024, 1024, {{0, 3}, {3, 5}}},                    // ceil(m/2) and the rest
-      {8, 17, 512, 512, {{0, 3}, {3, 6}, {6, 9}, {9, 12}, {12, 15}, {15, 17}}},
-      {8, 15, 4096, 4096, {{0, 15}}},                          // 15 < 2·8 stays on the caller
-      {1, 1024, 1024, 1024, {{0, 1024}}},
+      {8, 1048575, 1, 1, false, {{0, 1048575}}},                     // one short of one part's work
+      {8, 4, 512, 1024, true, {{0, 512}, {512, 1024}}},              // two parts' work, more columns than rows
+      {2, 5, 1024, 1024, true, {{0, 512}, {512, 1024}}},
+      {2, 1024, 1024, 5, false, {{0, 512}, {512, 1024}}},
+      {8, 17, 512, 512, true, {{0, 128}, {128, 256}, {256, 384}, {384, 512}}},  // 4.25 parts' work
+      {8, 17, 1024, 512, true, {{0, 64}, {64, 128}, {128, 192}, {192, 256}, {256, 320}, {320, 384}, {384, 448}, {448, 512}}},
+      {8, 600, 4, 1000, true, {{0, 500}, {500, 1000}}},             // 2.4 parts' work: two parts
+      {8, 3, 4096, 3, false, {{0, 3}}},                              // no side of at least 2 entries per part
+      {1, 1024, 1024, 1024, false, {{0, 1024}}},
   };
   for (const Case& c : cases) {
     ThreadsScope scope(c.threads);
-    EXPECT_EQ(gemm_chunks(c.m, c.k, c.n), c.want) << c.m << " rows at " << c.threads << " threads";
+    const Split s = gemm_split(c.m, c.k, c.n);
+    EXPECT_EQ(s.columns, c.columns) << c.m << "x" << c.k << "x" << c.n << " at " << c.threads << " threads";
+    EXPECT_EQ(s.ranges, c.want) << c.m << "x" << c.k << "x" << c.n << " at " << c.threads << " threads";
   }
 }
 
@@ -117,26 +124,49 @@ TEST(Gemm, RandomShapesMatchPlainLoop) {
   }
 }
 
-TEST(Gemm, SameBitsAtOneAndEightThreads) {
+// Shared out by rows and by columns, and written into a C of stale contents: the same bits as one
+// thread adding into zeros.
+TEST(Gemm, SameBitsAtOneAndEightThreadsAndWhenSet) {
   ph::install_pool(8);
   IsaScope restore;
   std::mt19937_64 rng(3);
-  const size_t m = 301, k = 150, n = 260;  // above the threshold: 301 rows in chunks of 38
-  const auto a = random_matrix(rng, m * k, 0.3), b = random_matrix(rng, k * n), c0 = random_matrix(rng, m * n);
-  for (ph::Isa isa : isas()) {
-    ASSERT_TRUE(ph::select_isa(isa));
-    std::vector<cplx> one = c0, eight = c0;
-    {
-      ThreadsScope s(1);
-      gemm(a, b, one, m, k, n);
+  struct Shape {
+    size_t m, k, n;
+    bool columns;
+  };
+  const Shape shapes[] = {{301, 150, 260, false}, {40, 150, 2003, true}, {7, 1200, 1000, true}};
+  for (const Shape& sh : shapes) {
+    const size_t m = sh.m, k = sh.k, n = sh.n;
+    const auto a = random_matrix(rng, m * k, 0.3), b = random_matrix(rng, k * n), c0 = random_matrix(rng, m * n);
+    for (ph::Isa isa : isas()) {
+      ASSERT_TRUE(ph::select_isa(isa));
+      std::vector<cplx> one = c0, eight = c0, zeros(m * n, 0.0), set1 = c0, set8 = c0;
+      {
+        ThreadsScope s(1);
+        gemm(a, b, one, m, k, n);
+        gemm(a, b, zeros, m, k, n);
+        gemm_set(a.data(), b.data(), set1.data(), m, k, n);
+      }
+      {
+        ThreadsScope s(8);
+        const Split split = gemm_split(m, k, n);
+        ASSERT_EQ(split.ranges.size(), 8u) << m;
+        ASSERT_EQ(split.columns, sh.columns) << m;
+        gemm(a, b, eight, m, k, n);
+        gemm_set(a.data(), b.data(), set8.data(), m, k, n);
+      }
+      const auto same = [](const std::vector<cplx>& x, const std::vector<cplx>& y) {
+        return std::memcmp(x.data(), y.data(), x.size() * sizeof(cplx)) == 0;
+      };
+      EXPECT_TRUE(same(one, eight)) << ph::isa_name(isa) << " " << m;
+      EXPECT_TRUE(same(zeros, set1)) << ph::isa_name(isa) << " " << m;
+      EXPECT_TRUE(same(zeros, set8)) << ph::isa_name(isa) << " " << m;
     }
-    {
-      ThreadsScope s(8);
-      ASSERT_EQ(gemm_chunks(m, k, n).size(), 8u);
-      gemm(a, b, eight, m, k, n);
-    }
-    EXPECT_EQ(0, std::memcmp(one.data(), eight.data(), one.size() * sizeof(cplx))) << ph::isa_name(isa);
   }
+  // Nothing to sum: a set product is zero.
+  std::vector<cplx> c(6, cplx(3, 4));
+  gemm_set(nullptr, nullptr, c.data(), 2, 0, 3);
+  EXPECT_EQ(c, std::vector<cplx>(6, 0.0));
   ph::install_pool(1);
 }
 

@@ -30,7 +30,7 @@ Network build_network(int n, const std::vector<Gate>& gates, const std::vector<i
   for (int q = 0; q < n; ++q) {
     if (open.count(q)) continue;
     const bool one = bits[static_cast<size_t>(q)] != 0;
-    net.tensors.push_back({{current[static_cast<size_t>(q)]}, one ? std::vector<std::complex<double>>{0.0, 1.0} : std::vector<std::complex<double>>{1.0, 0.0}});
+    net.tensors.push_back({{current[static_cast<size_t>(q)]}, one ? Entries{0.0, 1.0} : Entries{1.0, 0.0}});
   }
   for (int q : open_qubits) net.open.push_back(current[static_cast<size_t>(q)]);
   return net;

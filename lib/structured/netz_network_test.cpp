@@ -24,7 +24,7 @@ TEST(Network, BuildLabelsAndIds) {
   EXPECT_EQ(net.tensors[4].legs, (std::vector<int>{6, 5, 3, 4}));  // CX on (0, 2): outputs 5, 6
   EXPECT_EQ(net.tensors[5].legs, (std::vector<int>{5}));           // projection of qubit 0 onto 0
   EXPECT_EQ(net.tensors[6].legs, (std::vector<int>{2}));           // qubit 1 onto 1
-  EXPECT_EQ(net.tensors[6].data, (std::vector<cplx>{0.0, 1.0}));
+  EXPECT_EQ(net.tensors[6].data, (Entries{0.0, 1.0}));
   EXPECT_EQ(net.open, std::vector<int>{6});
 }
 

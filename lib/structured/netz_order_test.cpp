@@ -50,11 +50,11 @@ TEST(Order, SmallNetworks) {
   EXPECT_TRUE(o1.steps.empty());
   const Tensor t1 = execute(one, o1);
   EXPECT_EQ(t1.legs, (std::vector<int>{9, 5}));
-  EXPECT_EQ(t1.data, (std::vector<cplx>{1.0, 3.0, 2.0, 4.0}));
+  EXPECT_EQ(t1.data, (Entries{1.0, 3.0, 2.0, 4.0}));
   // Two scalars: merged in the disconnected phase.
   Network two{{Tensor{{}, {cplx(0, 2)}}, Tensor{{}, {3.0}}}, {}};
   const Tensor t2 = execute(two, find_order(two, 30, 8, 3.0, rng));
-  EXPECT_EQ(t2.data, std::vector<cplx>{cplx(0, 6)});
+  EXPECT_EQ(t2.data, Entries{cplx(0, 6)});
   // Fewer than one restart counts as one: a plan is always found.
   const Order o0 = find_order(two, 30, 0, 3.0, rng);
   EXPECT_EQ(o0.steps.size(), 1u);

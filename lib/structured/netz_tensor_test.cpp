@@ -32,8 +32,8 @@ Tensor random_tensor(std::mt19937_64& rng, std::vector<int> legs) {
 TEST(Tensor, PermutedSmallCases) {
   const Tensor t{{4, 9}, {1.0, 2.0, 3.0, 4.0}};
   EXPECT_EQ(permuted(t, {4, 9}), t.data);
-  EXPECT_EQ(permuted(t, {9, 4}), (std::vector<cplx>{1.0, 3.0, 2.0, 4.0}));
-  EXPECT_EQ(permuted(Tensor{{}, {cplx(2, 5)}}, {}), std::vector<cplx>{cplx(2, 5)});
+  EXPECT_EQ(permuted(t, {9, 4}), (Entries{1.0, 3.0, 2.0, 4.0}));
+  EXPECT_EQ(permuted(Tensor{{}, {cplx(2, 5)}}, {}), Entries{cplx(2, 5)});
   try {
     permuted(t, {4, 7});
     FAIL();
@@ -46,10 +46,10 @@ TEST(Tensor, ContractSmallCases) {
   const Tensor a{{1}, {2.0, 3.0}}, b{{2}, {5.0, 7.0}};
   const Tensor outer = contract(a, b);  // no shared label: outer product, a's legs first
   EXPECT_EQ(outer.legs, (std::vector<int>{1, 2}));
-  EXPECT_EQ(outer.data, (std::vector<cplx>{10.0, 14.0, 15.0, 21.0}));
+  EXPECT_EQ(outer.data, (Entries{10.0, 14.0, 15.0, 21.0}));
   const Tensor dot = contract(Tensor{{1, 2}, {1.0, 2.0, 3.0, 4.0}}, Tensor{{2, 1}, {1.0, 1.0, 0.0, 2.0}});
   EXPECT_TRUE(dot.legs.empty());  // same label set: the scalar sum over matching entries
-  EXPECT_EQ(dot.data, std::vector<cplx>{1.0 * 1 + 2.0 * 0 + 3.0 * 1 + 4.0 * 2});
+  EXPECT_EQ(dot.data, Entries{1.0 * 1 + 2.0 * 0 + 3.0 * 1 + 4.0 * 2});
   const Tensor scaled = contract(Tensor{{}, {cplx(0, 2)}}, Tensor{{3, 8}, {1.0, 2.0, 3.0, 4.0}});
   EXPECT_EQ(scaled.legs, (std::vector<int>{3, 8}));
   EXPECT_EQ(scaled.data[3], cplx(0, 8));
@@ -92,7 +92,7 @@ TEST(Tensor, RandomTensorsMatchEinsum) {
   }
   const std::string all = python_output(reference_script("einsum.py"), in);
   std::istringstream lines(all);
-  auto close = [](const std::vector<cplx>& got, const json& want) {
+  auto close = [](const Entries& got, const json& want) {
     if (want.size() != 2 * got.size()) return false;
     for (size_t i = 0; i < got.size(); ++i) {
       const cplx w(want[2 * i].get<double>(), want[2 * i + 1].get<double>());
@@ -118,33 +118,33 @@ TEST(Tensor, PoolAndSpareChangeNoBit) {
   const Tensor big = random_tensor(rng, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
   const Tensor gate = random_tensor(rng, {19, 3, 20, 12});
   const std::vector<int> order = {18, 3, 9, 1, 17, 2, 12, 5, 16, 4, 6, 15, 7, 14, 8, 13, 10, 11};
-  const std::vector<cplx> alone = permuted(big, order);
+  const Entries alone = permuted(big, order);
   const Tensor product = contract(big, gate);
   ph::install_pool(8);
   const int old = THREADS;
   THREADS = 8;
   Spare spare(size_t{64} << 20);
-  spare.give(std::vector<cplx>(size_t{1} << 18, cplx(7, 7)));  // stale contents must not show
+  spare.give(Entries(size_t{1} << 18, cplx(7, 7)));  // stale contents must not show
   EXPECT_EQ(permuted(big, order), alone);
   for (int round = 0; round < 3; ++round) {
     const Tensor again = contract(big, gate, &spare);
     EXPECT_EQ(again.legs, product.legs);
     EXPECT_EQ(0, std::memcmp(again.data.data(), product.data.data(), product.data.size() * sizeof(cplx))) << round;
-    spare.give(std::vector<cplx>(again.data));
+    spare.give(Entries(again.data));
   }
   THREADS = old;
   ph::install_pool(1);
 
   Spare s(1000 * sizeof(cplx));
-  s.give(std::vector<cplx>(300));
-  s.give(std::vector<cplx>(100));
-  s.give(std::vector<cplx>(500));
+  s.give(Entries(300));
+  s.give(Entries(100));
+  s.give(Entries(500));
   EXPECT_EQ(s.take(90).capacity(), 100u);  // the smallest that fits
-  s.give(std::vector<cplx>(400));          // 300 + 500 + 400 > 1000: the 300 goes
+  s.give(Entries(400));          // 300 + 500 + 400 > 1000: the 300 goes
   EXPECT_EQ(s.take(250).capacity(), 400u);
   EXPECT_EQ(s.take(450).capacity(), 500u);
   EXPECT_EQ(s.take(10).size(), 10u);  // nothing kept: fresh storage
-  s.give(std::vector<cplx>(2000));    // larger than the limit: not kept
+  s.give(Entries(2000));    // larger than the limit: not kept
   EXPECT_EQ(s.take(1500).capacity(), 1500u);
 }
 
