@@ -261,11 +261,18 @@ void evolve(int w, const std::vector<Op>& ops, std::vector<uint8_t>& applied, Sp
             const RunContext& ctx, State& state, Layout& layout, RegisterResult& r) {
   const int B = w < 17 ? w : 13;
   state.materialize();
+  // Only the positions some stored index has a 1 at can hold a 1: the first runs then compute (and fault
+  // in) only the blocks the start state reaches.
+  uint64_t support = 0;
   if (w >= 12) {
-    for (const auto& [index, a] : sparse.amplitudes) state.amps.data[index] = a;
+    for (const auto& [index, a] : sparse.amplitudes) {
+      state.amps.data[index] = a;
+      support |= index;
+    }
   } else {
     state.amps.data[0] = 1.0;
   }
+  state.support = support;
   sparse.amplitudes = {};
   std::vector<int> bits(static_cast<size_t>(w), 0);
   RunCounts counts;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -99,12 +100,14 @@ void State::materialize() {
   Amps old = std::move(amps);
   old.resize(0);
   amps = take(size(), true);
+  support = ~uint64_t{0};
 }
 
 void State::full(const Op& op) {
   const bool pairs = op.kind == kMatrix || op.kind == kControlled || op.kind == kMultiX;
   const unsigned long long range = pairs ? size() / 2 : size();
   if (op.kind < kMatrix || op.kind > kDiagonal) throw std::logic_error("not a kernel op");
+  support = ~uint64_t{0};
   cplx* data = amps.data;
   parallel(range, [data, &op](unsigned long long b, unsigned long long e) { kernel(data, op, b, e); });
 }
@@ -114,15 +117,33 @@ void State::blocked(const std::vector<Op>& ops, unsigned long first, unsigned lo
   if (first >= last) return;
   check_block_run(ops, first, last, bits);
   cplx* data = amps.data;
-  const unsigned long long blocks = 1ULL << (n - bits);
+  // Blocks whose number has a 1 outside the support are zero and stay zero under the run. The blocks
+  // that may hold something are stretches of 2^low consecutive ones (the support's low run of block
+  // bits), one per combination of its other block bits.
+  const uint64_t block_bits = (support >> bits) & low_mask(n - bits);
+  const int low = std::countr_one(block_bits);
+  const uint64_t outer = block_bits & ~low_mask(low);
+  const unsigned long long stretch = 1ULL << low;
+  const unsigned long long live = stretch << std::popcount(outer);
+  for (unsigned long k = first; k < last; ++k) {
+    const Op& op = ops[k];
+    if (op.kind == kPhase || op.kind == kDiagonal || (op.kind == kMatrix && diagonal_matrix(op))) continue;
+    support |= op.kind == kControlled || op.kind == kMultiX ? bit(op.target) : op_positions(op, 0);
+  }
   // A run over a wide state takes seconds: each part looks at the cancel byte between slices of 8 MiB and
   // leaves the rest undone once it is set; the run then ends as cancelled, never as a half-applied success.
   const unsigned long long slice = std::max<unsigned long long>(1, (1ULL << 19) >> bits);
   std::atomic<bool> stopped{false};
-  chunks(blocks, blocked_parts(n, bits), [&](int, unsigned long long b, unsigned long long e) {
-    for (unsigned long long s = b; s < e; s += slice) {
-      if (cancel_seen(0, stopped)) return;
-      blocked_body(data, bits, ops, first, last, s, std::min(e, s + slice));
+  // Live blocks are numbered in order; k-th live block = its stretch's first block + k % stretch.
+  chunks(live, blocked_parts(n, bits), [&](int, unsigned long long b, unsigned long long e) {
+    while (b < e) {
+      const unsigned long long start = deposit(b >> low, outer) | (b & (stretch - 1));
+      const unsigned long long end = start + std::min(e - b, stretch - (b & (stretch - 1)));
+      for (unsigned long long s = start; s < end; s += slice) {
+        if (cancel_seen(0, stopped)) return;
+        blocked_body(data, bits, ops, first, last, s, std::min(end, s + slice));
+      }
+      b += end - start;
     }
   });
   if (stopped.load()) throw std::runtime_error("Cancelled");
@@ -149,6 +170,7 @@ double State::norm() const {
 }
 
 int State::measure(int q, Rng& rng) {
+  support = ~uint64_t{0};
   CompensatedSum sums[2];
   halves(size(), q, [&](unsigned long long from, unsigned long long count, int v) {
     add_weights(sums[v], amps.data + from, count);
@@ -172,6 +194,7 @@ int State::measure(int q, Rng& rng) {
 }
 
 void State::damping(int q, double gamma, Rng& rng) {
+  support = ~uint64_t{0};
   const double w = norm();
   CompensatedSum ones;
   halves(size(), q, [&](unsigned long long from, unsigned long long count, int v) {
@@ -201,6 +224,7 @@ void State::damping(int q, double gamma, Rng& rng) {
 }
 
 void State::diffuse() {
+  support = ~uint64_t{0};
   const unsigned long long total = size();
   const int parts = parallel_parts(total);
   std::vector<cplx> slots(static_cast<size_t>(std::max(parts, 1)), cplx(0.0, 0.0));
@@ -238,6 +262,7 @@ bool State::grover_stretch(const std::vector<Op>& stretch) {
     }
   }
   if (diffusions < 2) return false;
+  support = ~uint64_t{0};
   const int parts = parallel_parts(total);
   std::vector<cplx> slots(static_cast<size_t>(std::max(parts, 1)), cplx(0.0, 0.0));
   cplx* data = amps.data;
@@ -276,6 +301,7 @@ bool State::grover_stretch(const std::vector<Op>& stretch) {
 
 void State::dynamic_op(const Op& op, std::vector<int>& bits, Rng& rng) {
   if (op.cond_bit >= 0 && bits.at(static_cast<size_t>(op.cond_bit)) != op.cond_value) return;
+  support = ~uint64_t{0};
   switch (op.kind) {
     case kMark:
       if (op.marked < size()) amps.data[op.marked] = -amps.data[op.marked];
@@ -325,8 +351,13 @@ void State::swap_bits(const std::vector<std::pair<int, int>>& pairs) {
     moving.emplace_back(x, y);
   }
   if (moving.empty()) return;
+  uint64_t moved = support;
+  for (const auto& [x, y] : moving)
+    if (((moved >> x) ^ (moved >> y)) & 1) moved ^= bit(x) | bit(y);
+  support = ~uint64_t{0};  // a cancelled exchange leaves the amplitudes anywhere
   if (disjoint) swap_in_place(moving, named);
   else swap_through_scratch(moving);
+  support = moved;
 }
 
 void State::swap_in_place(const std::vector<std::pair<int, int>>& pairs, uint64_t named) {

@@ -23,6 +23,12 @@ struct State {
   // Replaces `amps` by a zero-filled buffer of 2^n amplitudes (the old buffer is released, not kept).
   void materialize();
 
+  // Bit positions where an amplitude may hold a 1: every amplitude whose index has a 1 outside them is
+  // zero. All positions (nothing known) unless the caller that wrote the amplitudes narrows it; blocked
+  // runs and bit exchanges keep it, every other change of the state resets it to all positions. A
+  // blocked run leaves the blocks it knows to be zero untouched (neither computed nor faulted in).
+  uint64_t support = ~uint64_t{0};
+
   // Applies a kind 0 to 5 operation to the whole state.
   void full(const Op& op);
 
@@ -61,7 +67,8 @@ struct State {
   void swap_bits(const std::vector<std::pair<int, int>>& pairs);
 
   // Applies the unitary operations ops[first, last) block by block: each block of 2^bits consecutive
-  // amplitudes is loaded once, takes every operation, and is stored once. Every position the operations
+  // amplitudes is loaded once, takes every operation, and is stored once; blocks that `support` rules
+  // out stay as they are (zero). Every position the operations
   // name must lie below bits; a kind 5 table must hold 2 * 2^bits doubles. A cancel seen during the run
   // leaves it partly applied and throws the runtime error "Cancelled".
   void blocked(const std::vector<Op>& ops, unsigned long first, unsigned long last, int bits);

@@ -180,6 +180,45 @@ TEST_P(Threads, NormDiffuseAndSwapBits) {
   }
 }
 
+// A state whose caller narrowed `support` goes through blocked runs, bit exchanges and a whole-state
+// flip exactly as the same state with nothing known: the blocks left out were zero, and the support
+// follows the runs (low positions spreading), the exchanges (support moving up and down) and the flip.
+TEST_P(Threads, NarrowSupportGivesTheSameAmplitudes) {
+  constexpr int kN = 18, kBits = 10;
+  std::mt19937_64 rng(21);
+  const std::vector<uint64_t> supports{0, low_mask(kBits), low_mask(12), bit(3) | bit(12) | bit(15),
+                                       bit(10) | bit(11) | bit(17), low_mask(kN) & ~bit(13)};
+  for (uint64_t support : supports) {
+    auto a = random_amplitudes(kN, rng);
+    for (uint64_t i = 0; i < a.size(); ++i)
+      if (i & ~support) a[i] = 0.0;
+    State narrow(kN), plain(kN);
+    load(narrow, a);
+    load(plain, a);
+    narrow.support = support;
+    auto run = [&](int ops) {
+      std::vector<Op> list;
+      for (int k = 0; k < ops; ++k) list.push_back(random_op(kBits, rng));
+      narrow.blocked(list, 0, list.size(), kBits);
+      plain.support = ~uint64_t{0};
+      plain.blocked(list, 0, list.size(), kBits);
+    };
+    auto swap = [&](const std::vector<std::pair<int, int>>& pairs) {
+      narrow.swap_bits(pairs);
+      plain.swap_bits(pairs);
+    };
+    run(6);
+    swap({{9, 16}, {8, 12}});
+    run(6);
+    swap({{2, 17}, {3, 11}, {4, 14}});
+    run(4);
+    narrow.flip(13);
+    plain.flip(13);
+    run(4);
+    for (uint64_t i = 0; i < a.size(); ++i) ASSERT_EQ(narrow.amps.data[i], plain.amps.data[i]) << support << " " << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Dense, Threads, ::testing::Values(1, 8));
 
 TEST(SwapBits, SmallCases) {
