@@ -56,6 +56,7 @@ bool wants_gpu(int w, const std::vector<Op>& ops, const GroupTask& task, const R
     gpu_state().warm();
     return (16ULL << w) <= GpuState::usable_memory();
   } catch (const std::exception&) {
+    poll_cancel();  // a cancel during the device's opening ends the run, not only the device's part
     return false;
   }
 }

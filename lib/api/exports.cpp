@@ -45,7 +45,7 @@ int dense_count(uint64_t budget, uint64_t bytes) {
 std::string capabilities(bool ask_device = true) {
   bool usable = ask_device;
   try {
-    if (usable) ph::gpu_state().warm();
+    if (usable) ph::gpu_state().warm(false);  // a cancel left from the last run is not the capabilities' business
   } catch (...) {
     usable = false;
   }

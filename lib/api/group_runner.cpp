@@ -14,6 +14,7 @@
 #include "stabilizer/frame_inputs.h"
 #include "api/processor_memory.h"
 #include "core/result_json.h"
+#include "core/run_state.h"
 #include "core/settings.h"
 #include "core/workers.h"
 #include "gpu/gpu_state.h"
@@ -264,6 +265,7 @@ RegisterResult run_group(const GroupTask& task, const RunContext& ctx) {
     try {
       if (device) gpu_state().warm();
     } catch (const std::exception&) {
+      poll_cancel();
       device = false;
     }
     if (device) throw std::invalid_argument("The state is too large for the memory of this computer");

@@ -46,6 +46,7 @@ uint64_t card_memory() {
     gpu_state().warm();
     return GpuState::usable_memory();
   } catch (const std::exception&) {
+    poll_cancel();  // a cancel during the device's opening ends the run
     return 0;
   }
 }

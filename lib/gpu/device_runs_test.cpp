@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,8 @@
 #include <random>
 #include <thread>
 #include <string>
+
+#include <unistd.h>
 
 #include "api/phasenhof.h"
 #include "gpu/device_test_env.h"
@@ -457,6 +461,52 @@ TEST(DeviceDenseCancel, Child) {
 
 TEST(DeviceDense, CancelOfAWideStateIsAnsweredWithinASecond) {
   EXPECT_EQ(testing::rerun("DeviceDenseCancel.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1"}), 0);
+}
+
+// Inside a rerun with an empty compiler cache, where building the device's program takes seconds, and with
+// PH_KETTE_BOND=0: a cancel while the device is being opened is answered at once, and the opening goes on,
+// so the next run of the process uses the device; a cancel while a wide state is cleared, likewise.
+TEST(DeviceOpeningCancel, Child) {
+  if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
+  using Clock = std::chrono::steady_clock;
+  const std::string text = "PHASENHOF_CORE_V1 16 1 5 z 3 device=gpu\n" + circuit(16, 4, false, 9);
+  ASSERT_EQ(ph_start(4), 0);
+  const auto t0 = Clock::now();
+  auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ph_abbrechen();
+  const auto t1 = Clock::now();
+  const std::string got = answer.get();
+  const double answered = std::chrono::duration<double>(Clock::now() - t1).count();
+  EXPECT_LT(answered, 1.0);
+  EXPECT_EQ(got, "{\"error\":\"Cancelled\"}");
+  const Json again = run(text);
+  EXPECT_FALSE(again.contains("error")) << again.dump();
+  EXPECT_TRUE(capabilities()["gpu"].get<bool>());
+  std::fprintf(stderr, "cancel answered after %.3f s; the opening and the second run ended %.3f s after the start\n",
+               answered, std::chrono::duration<double>(Clock::now() - t0).count());
+
+  // With the device open: a cancel while a 512 MiB state is being cleared (its memory faulted in, seconds
+  // on a loaded machine) is answered between the clearing's slices.
+  const std::string wide = "PHASENHOF_CORE_V1 25 1 5 z 3 device=gpu\n" + circuit(25, 2, false, 10);
+  answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(wide.data(), wide.size())); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ph_abbrechen();
+  const auto t2 = Clock::now();
+  const std::string wide_got = answer.get();
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - t2).count(), 1.0);
+  EXPECT_EQ(wide_got, "{\"error\":\"Cancelled\"}");
+}
+
+TEST(DeviceDense, CancelWhileTheDeviceOpensIsAnsweredAtOnce) {
+  const std::filesystem::path cache =
+      std::filesystem::temp_directory_path() / ("ph-pocl-leer-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(cache);
+  std::filesystem::create_directories(cache);
+  EXPECT_EQ(testing::rerun("DeviceOpeningCancel.Child",
+                           {"PH_OPENCL_CPU=1", "PH_KETTE_BOND=0", "POCL_CACHE_DIR=" + cache.string()}),
+            0);
+  std::filesystem::remove_all(cache);
 }
 
 // Inside a rerun with PH_KETTE_BOND=0 (no matrix-product state): a 26-qubit group on the device.

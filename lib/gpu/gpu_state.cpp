@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/run_state.h"
 #include "core/settings.h"
 #include "gpu/double_float.h"
 
@@ -64,6 +65,8 @@ void store(float* f, uint64_t i, cplx a, bool real, bool single) {
   }
 }
 
+bool run_cancelled() { return cancel_flag.load(std::memory_order_relaxed) != 0; }
+
 double ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -81,15 +84,17 @@ uint64_t GpuState::usable_memory() {
   return std::min(phm::max_buffer(), w - kGiB);
 }
 
-void GpuState::warm() {
+void GpuState::warm(bool cancellable) {
   if (warmed) {
     if (!setting_error_.empty()) throw std::invalid_argument(setting_error_);
     if (metal_ok) return;
     throw std::runtime_error("GPU: OpenCL not available");
   }
-  warmed = 1;
   std::string reason;
-  metal_ok = phm::start(reason) ? 1 : 0;
+  const bool opened = phm::start(reason, cancellable ? run_cancelled : nullptr);
+  if (!opened && reason == "Cancelled") throw std::runtime_error("Cancelled");
+  warmed = 1;
+  metal_ok = opened ? 1 : 0;
 
   const int64_t b = env_int64("PH_GPU_B", B);
   const int64_t t = env_int64("PH_GPU_T", T);
@@ -128,6 +133,7 @@ bool GpuState::fits(int width, bool real_ok, bool single_ok, Precision precision
   try {
     warm();
   } catch (const std::exception&) {
+    poll_cancel();  // a cancel during the device's opening ends the run
     return false;
   }
   if (width < 0 || width > 40) return false;
@@ -138,6 +144,16 @@ void* GpuState::host() {
   phm::sync();
   contents = phm::state(size * bytes_per_amp);
   return contents;
+}
+
+void GpuState::clear(uint64_t bytes) {
+  const int queued = std::max(first_use().gpu_unterwegs, 1) - 1;
+  for (uint64_t from = 0; from < bytes; from += kClearSlice) {
+    phm::drossel(queued);
+    poll_cancel();
+    phm::zero(std::min(kClearSlice, bytes - from), from);
+    phm::flush();
+  }
 }
 
 void GpuState::begin(int width, const Sparse& start, bool real_ok, bool single_ok, Precision precision) {
@@ -155,7 +171,7 @@ void GpuState::begin(int width, const Sparse& start, bool real_ok, bool single_o
 
   const auto t0 = std::chrono::steady_clock::now();
   contents = phm::state(size * bytes_per_amp);
-  phm::zero(size * bytes_per_amp);
+  clear(size * bytes_per_amp);
   host();
   float* f = static_cast<float*>(contents);
   if (start.amplitudes.empty()) {

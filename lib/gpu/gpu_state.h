@@ -52,11 +52,13 @@ class GpuState {
 
   // Opens the device and reads the settings on the first call; later calls return at once, or repeat the
   // first call's failure: std::invalid_argument for a setting, std::runtime_error "GPU: ..." for the device.
-  void warm();
+  // With `cancellable`, a cancel of the run while the device is still being opened throws the runtime error
+  // "Cancelled" at once (within about 20 ms); the opening goes on, and the next warm waits for it.
+  void warm(bool cancellable = true);
   // True when a state of 2^n amplitudes in the layout these flags and the header's precision choose fits
-  // the graphics memory.
+  // the graphics memory. Throws "Cancelled" when the run was cancelled while the device was being opened.
   bool fits(int n, bool real_ok, bool single_ok, Precision precision);
-  // Allocates, clears and fills the device state (|0...0> or the sparse amplitudes).
+  // Allocates, clears (see `clear`) and fills the device state (|0...0> or the sparse amplitudes).
   void begin(int n, const Sparse& start, bool real_ok, bool single_ok, Precision precision);
   // One value per block of 1024 amplitudes: 0 probability, 1 parity-signed probability, 2 amplitude sum.
   std::vector<double> sums(int what, uint64_t mask);
@@ -110,6 +112,12 @@ class GpuState {
   uint64_t layout_bytes(bool real_ok, bool single_ok, Precision precision) const;
   // Waits for the device and returns the host view of the state (`contents`), valid until the next dispatch.
   void* host();
+  // Clears the first `bytes` of the state buffer on the device in slices of kClearSlice bytes, each its own
+  // command buffer, with at most PH_GPU_UNTERWEGS in flight and the cancel read before each: the clearing
+  // faults in a wide state's memory, which takes seconds on a processor device. "Cancelled" leaves the
+  // state partly cleared (the next begin clears it again).
+  void clear(uint64_t bytes);
+  static constexpr uint64_t kClearSlice = uint64_t{16} << 20;
 
  private:
   std::string setting_error_;  // the first warm's setting failure, repeated at every warm

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/settings.h"
@@ -300,24 +304,9 @@ void throw_kept(Layer& g) {
   fail("command buffer: " + e);
 }
 
-}  // namespace
-
-bool start(std::string& reason) {
-  if (layer != nullptr) return true;
-  // A machine known to have no device answers without loading the OpenCL loader and its drivers (PoCL
-  // alone brings a compiler of some 60 MB and a tenth of a second).
-  const std::string key = probe_key();
-  if (known_without_device(key)) {
-    reason = "no OpenCL device";
-    return false;
-  }
-  const OpenCl* cl = opencl();
-  cl_device_id device = cl != nullptr ? choose_device(*cl) : nullptr;
-  remember_probe(key, device != nullptr);
-  if (device == nullptr) {
-    reason = "no OpenCL device";
-    return false;
-  }
+// The context, queue, kernel program and placeholder buffer of a chosen device; null with `reason`
+// "no OpenCL device" or "OpenCL program".
+std::unique_ptr<Layer> open_device(const OpenCl* cl, cl_device_id device, std::string& reason) {
   auto g = std::make_unique<Layer>();
   g->cl = cl;
   g->device = device;
@@ -328,23 +317,111 @@ bool start(std::string& reason) {
   if (err != CL_SUCCESS) {
     release(*g);
     reason = "no OpenCL device";
-    return false;
+    return nullptr;
   }
   if (!build_program(*g)) {
     release(*g);
     reason = "OpenCL program";
-    return false;
+    return nullptr;
   }
   g->placeholder = cl->clCreateBuffer(g->context, CL_MEM_READ_WRITE, kPlaceholderBytes, nullptr, &err);
   if (err != CL_SUCCESS) {
     release(*g);
     reason = "no OpenCL device";
-    return false;
+    return nullptr;
   }
   g->name = device_text(*cl, device, CL_DEVICE_NAME);
   g->max_alloc = device_value<cl_ulong>(*cl, device, CL_DEVICE_MAX_MEM_ALLOC_SIZE);
   g->global_mem = device_value<cl_ulong>(*cl, device, CL_DEVICE_GLOBAL_MEM_SIZE);
-  layer = g.release();  // lives for the process
+  return g;
+}
+
+// The device's opening on a thread of its own: the context, the queue and above all the build of the
+// kernel program (seconds on a processor device with a cold compiler cache), so that a caller that is
+// cancelled meanwhile can leave and a later start takes the finished layer. Only `done`, under the mutex,
+// crosses between the threads; the result fields are read after the join.
+struct Opening {
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  std::unique_ptr<Layer> opened;
+  std::string reason;
+
+  void launch(const OpenCl* cl, cl_device_id device) {
+    done = false;
+    opened.reset();
+    reason.clear();
+    try {
+      thread = std::thread([this, cl, device] {
+        std::string why;
+        std::unique_ptr<Layer> g;
+        try {
+          g = open_device(cl, device, why);
+        } catch (const std::exception&) {  // out of memory: as a device that cannot be opened
+          why = "no OpenCL device";
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        opened = std::move(g);
+        reason = std::move(why);
+        done = true;
+        changed.notify_all();
+      });
+    } catch (const std::system_error&) {
+      opened = open_device(cl, device, reason);  // no thread to be had: opened here, without a cancel
+      done = true;
+    }
+  }
+  // A process that ends during an opening waits for it: the driver's compiler must not be torn down under it.
+  ~Opening() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+Opening* opening = nullptr;  // the opening under way, if any
+
+}  // namespace
+
+bool start(std::string& reason, bool (*cancelled)()) {
+  if (layer != nullptr) return true;
+  if (opening == nullptr) {
+    // A machine known to have no device answers without loading the OpenCL loader and its drivers (PoCL
+    // alone brings a compiler of some 60 MB and a tenth of a second).
+    const std::string key = probe_key();
+    if (known_without_device(key)) {
+      reason = "no OpenCL device";
+      return false;
+    }
+    const OpenCl* cl = opencl();
+    cl_device_id device = cl != nullptr ? choose_device(*cl) : nullptr;
+    remember_probe(key, device != nullptr);
+    if (device == nullptr) {
+      reason = "no OpenCL device";
+      return false;
+    }
+    // Made after the loader and its drivers are in: at exit it is ended, and its thread joined, before
+    // they are.
+    static Opening holder;
+    opening = &holder;
+    holder.launch(cl, device);
+  }
+  std::unique_lock<std::mutex> lock(opening->mutex);
+  while (!opening->done) {
+    if (cancelled != nullptr && cancelled()) {
+      reason = "Cancelled";
+      return false;
+    }
+    opening->changed.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  lock.unlock();
+  Opening& o = *opening;
+  if (o.thread.joinable()) o.thread.join();
+  opening = nullptr;
+  if (o.opened == nullptr) {
+    reason = o.reason;
+    return false;
+  }
+  layer = o.opened.release();  // lives for the process
   return true;
 }
 
@@ -374,14 +451,16 @@ void* state(uint64_t bytes) {
   return map(g, g.state, "state buffer");
 }
 
-void zero(uint64_t bytes) {
+void zero(uint64_t bytes, uint64_t from) {
   Layer& g = open_layer();
-  if (g.state.mem == nullptr || bytes == 0) return;
+  if (g.state.mem == nullptr || from >= g.state.bytes) return;
+  bytes = std::min(bytes, g.state.bytes - from);
+  if (bytes == 0) return;
   unmap_all(g);
   const cl_float value = 0;
   cl_event ev = nullptr;
-  const cl_int err = g.cl->clEnqueueFillBuffer(g.queue, g.state.mem, &value, sizeof value, 0,
-                                               std::min(bytes, g.state.bytes), 0, nullptr, &ev);
+  const cl_int err =
+      g.cl->clEnqueueFillBuffer(g.queue, g.state.mem, &value, sizeof value, from, bytes, 0, nullptr, &ev);
   if (err != CL_SUCCESS) fail(std::string("command buffer: ") + error_name(err));
   g.current.events.push_back(ev);
 }

@@ -1,7 +1,8 @@
 // The graphics layer: the only code that talks to OpenCL. One process-wide device, queue and kernel program;
 // one state buffer, a sums buffer and four aux buffers in host-visible memory; dispatches recorded as
 // command buffers (one enqueue, its event, flushed) that run in commit order. Not thread-safe: every call
-// comes from the thread that runs a program, under the library's API lock. Errors: std::runtime_error "GPU: ...".
+// comes from the thread that runs a program, under the library's API lock (only the device's opening runs on
+// a thread of its own). Errors: std::runtime_error "GPU: ...".
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,11 @@
 namespace ph::phm {
 
 // Opens the device, queue and kernel program; true at once when already open. False with `reason`
-// "no OpenCL device" or "OpenCL program" (a later call tries again). Throws nothing.
-bool start(std::string& reason);
+// "no OpenCL device" or "OpenCL program" (a later call tries again). The context and the program build run
+// on a thread of their own: while waiting for them, `cancelled` (when given) is asked every 20 ms, and once
+// it answers true, start returns false with reason "Cancelled" and the opening goes on; the next call
+// waits for the same opening. Throws nothing.
+bool start(std::string& reason, bool (*cancelled)() = nullptr);
 
 const char* device_name();  // "" without a device
 uint64_t max_buffer();      // largest allocation in bytes; 0 without a device
@@ -30,8 +34,9 @@ uint64_t state_bytes();  // length of the state buffer, 0 without one
 // Host view of a state buffer of at least `bytes` (old contents kept when the buffer is large enough;
 // otherwise waits for all work and makes a new one). Valid until the next dispatch or buffer change.
 void* state(uint64_t bytes);
-// Records a fill of bytes [0, bytes) of the state buffer with zeros, committed by the next dispatch or sync.
-void zero(uint64_t bytes);
+// Records a fill of bytes [from, from + bytes) of the state buffer (clipped to it) with zeros, committed by
+// the next dispatch, flush or sync. `from` and `bytes` are multiples of 4.
+void zero(uint64_t bytes, uint64_t from = 0);
 
 // One tile dispatch of `groups` of the 2^(n-B) groups of `threads` threads, from `first_group` on, then
 // flush (a tile over the whole state may thus be split into command buffers of bounded length).
