@@ -1,12 +1,14 @@
 // Pivoted QR: q·r gives the matrix back, q has orthonormal columns, the kept rank is the true rank, and
-// the team of spinning threads changes no bit.
+// the team of threads changes no bit.
 #include "structured/kette_qr.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace kette {
 namespace {
@@ -61,14 +63,24 @@ TEST(QrPivot, TeamGivesTheSameBits) {
   EXPECT_EQ(0, std::memcmp(one.r.data(), four.r.data(), one.r.size() * sizeof(cplx)));
 }
 
-TEST(QrPivot, PoolRunsEveryParticipant) {
+// Every job reaches exactly the participants it asks for (all by default, never more than the team),
+// job after job, whether the workers slept in between or not.
+TEST(QrPivot, PoolRunsTheParticipantsAJobAsksFor) {
   Pool pool(4);
   std::atomic<unsigned> mask{0};
-  for (int round = 0; round < 50; ++round) {
-    mask = 0;
-    pool.run([&](unsigned i) { mask |= 1u << i; });
-    ASSERT_EQ(mask.load(), 15u);
-  }
+  const struct {
+    unsigned active, want;
+  } cases[] = {{~0u, 15u}, {1, 1u}, {2, 3u}, {3, 7u}, {4, 15u}, {9, 15u}, {0, 1u}};
+  for (int round = 0; round < 50; ++round)
+    for (const auto& c : cases) {
+      mask = 0;
+      pool.run([&](unsigned i) { mask |= 1u << i; }, c.active);
+      ASSERT_EQ(mask.load(), c.want) << "active " << c.active << " round " << round;
+    }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  mask = 0;
+  pool.run([&](unsigned i) { mask |= 1u << i; });
+  EXPECT_EQ(mask.load(), 15u);
 }
 
 }  // namespace
