@@ -1,8 +1,8 @@
 # The `phasenhof` command: a thin layer over the library's exported functions and the application's job
-# writer.
+# writer and answer names.
 add_executable(phasenhof ${CMAKE_CURRENT_LIST_DIR}/phasenhof.cpp)
 ph_warnings(phasenhof)
-target_link_libraries(phasenhof PRIVATE phasenhof-metal ph_kern_auftrag nlohmann_json::nlohmann_json)
+target_link_libraries(phasenhof PRIVATE phasenhof-metal ph_kern_auftrag ph_gemeinsam nlohmann_json::nlohmann_json)
 set_target_properties(phasenhof PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${PH_BUILD_LIBEXEC}
   BUILD_RPATH "${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}"

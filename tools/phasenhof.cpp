@@ -10,18 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "gemeinsam/register_namen.h"
 #include "kern/auftrag.h"
 #include "phasenhof.h"
 
@@ -135,59 +134,11 @@ bool looks_like_qasm(const std::string& path, const std::string& text) {
   return start != std::string::npos && text.compare(start, 8, "OPENQASM") == 0;
 }
 
-// What an OpenQASM translation says about reading its classical register from the shots.
-struct Register {
-  int qubits = 0;
-  int clbits = 0;
-  bool dynamic = false;
-  std::vector<int> measure;                          // per classical bit: the qubit measured into it, or -1
-  std::vector<std::pair<std::string, int>> cregs;    // in declaration order
-};
-
-// Where each character of a register text comes from: a blank between registers, a classical bit that
-// no qubit was measured into ('0'), or bit q of the shot word. The classical bits are filled from the
-// measured qubits (a dynamic program's word already holds them), each register highest bit first, the
-// last declared register first. Without classical bits the shot word itself, qubit n-1 first.
-constexpr int kBlank = -2;
-constexpr int kZero = -1;
-
-std::vector<int> register_layout(const Register& reg) {
-  std::vector<int> layout;
-  if (reg.clbits == 0) {
-    for (int q = reg.qubits - 1; q >= 0; --q) layout.push_back(q);
-    return layout;
-  }
-  std::vector<int> source(static_cast<size_t>(reg.clbits), kZero);
-  for (int i = 0; i < reg.clbits; ++i) {
-    int q = reg.dynamic ? i : (i < static_cast<int>(reg.measure.size()) ? reg.measure[static_cast<size_t>(i)] : -1);
-    if (q >= 0 && q < 64) source[static_cast<size_t>(i)] = q;
-  }
-  int end = reg.clbits;
-  for (size_t r = reg.cregs.size(); r-- > 0;) {
-    const int k = reg.cregs[r].second;
-    if (!layout.empty() || r + 1 < reg.cregs.size()) layout.push_back(kBlank);
-    for (int i = end - 1; i >= end - k && i >= 0; --i) layout.push_back(source[static_cast<size_t>(i)]);
-    end -= k;
-  }
-  return layout;
-}
-
-// The library's own keys already read this way: the answer needs no rewriting.
-bool plain_layout(const std::vector<int>& layout, int qubits) {
-  if (static_cast<int>(layout.size()) != qubits) return false;
-  for (int p = 0; p < qubits; ++p)
-    if (layout[static_cast<size_t>(p)] != qubits - 1 - p) return false;
-  return true;
-}
-
 // One answer of the library's counts: its shot word and count.
-struct Entry {
-  uint64_t word;
-  uint64_t count;
-};
+using gemeinsam::Antwortzahl;
 
 // Reads the body of a "counts" object ("key":count,...) with keys of 0 and 1; false when it is not one.
-bool read_counts(std::string_view body, std::vector<Entry>* entries) {
+bool read_counts(std::string_view body, std::vector<Antwortzahl>* entries) {
   size_t i = 0;
   while (i < body.size()) {
     if (!entries->empty()) {
@@ -200,8 +151,8 @@ bool read_counts(std::string_view body, std::vector<Entry>* entries) {
     uint64_t word = 0;
     for (size_t k = i + 1; k < key_end; ++k) word = (word << 1) | (body[k] == '1' ? 1u : 0u);
     size_t k = key_end + 2;
-    uint64_t count = 0;
-    for (; k < body.size() && body[k] >= '0' && body[k] <= '9'; ++k) count = count * 10 + static_cast<uint64_t>(body[k] - '0');
+    int64_t count = 0;
+    for (; k < body.size() && body[k] >= '0' && body[k] <= '9'; ++k) count = count * 10 + (body[k] - '0');
     if (k == key_end + 2) return false;
     entries->push_back({word, count});
     i = k;
@@ -209,71 +160,10 @@ bool read_counts(std::string_view body, std::vector<Entry>* entries) {
   return true;
 }
 
-// The counts body read through the register: answers of equal register text added up, keys ascending.
-// Each key's bits, read left to right, form one number; blanks stand at the same places in every key, so
-// ascending numbers are ascending texts.
-std::string register_counts(std::vector<Entry>& entries, const std::vector<int>& layout) {
-  std::vector<int> bits;  // the word's bit behind each digit of the key, or kZero
-  for (int source : layout)
-    if (source != kBlank) bits.push_back(source);
-  const size_t digits = bits.size();
-  for (Entry& e : entries) {
-    uint64_t key = 0;
-    for (int source : bits) key = (key << 1) | (source >= 0 ? (e.word >> source) & 1 : 0);
-    e.word = key;
-  }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.word < b.word; });
-  std::string text;
-  text.reserve(entries.size() * (layout.size() + 12));
-  for (size_t i = 0; i < entries.size();) {
-    uint64_t count = 0;
-    size_t k = i;
-    for (; k < entries.size() && entries[k].word == entries[i].word; ++k) count += entries[k].count;
-    if (!text.empty()) text += ',';
-    text += '"';
-    size_t digit = 0;
-    for (int source : layout) {
-      if (source == kBlank) {
-        text += ' ';
-      } else {
-        text += ((entries[i].word >> (digits - 1 - digit)) & 1) ? '1' : '0';
-        ++digit;
-      }
-    }
-    text += "\":";
-    char number[24];
-    const int n = std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(count));
-    text.append(number, static_cast<size_t>(n));
-    i = k;
-  }
-  return text;
-}
-
-// The register text of one shot word, for registers of more than 64 bits.
-std::string register_text(const std::vector<int>& layout, uint64_t word) {
-  std::string out;
-  for (int source : layout) out += source == kBlank ? ' ' : (source >= 0 && ((word >> source) & 1)) ? '1' : '0';
-  return out;
-}
-
-std::string wide_register_counts(const std::vector<Entry>& entries, const std::vector<int>& layout) {
-  std::map<std::string, uint64_t> counts;
-  for (const Entry& e : entries) counts[register_text(layout, e.word)] += e.count;
-  std::string text;
-  for (const auto& [key, count] : counts) {
-    if (!text.empty()) text += ',';
-    text += '"';
-    text += key;
-    text += "\":";
-    text += std::to_string(count);
-  }
-  return text;
-}
-
 // Writes a samples answer with its counts read through the program's register. The library's answer is
 // passed through as it is when its keys already read as the register does; otherwise only the counts
 // object is rewritten. Returns the exit status.
-int write_register_answer(const char* answer, const Register& reg) {
+int write_register_answer(const char* answer, const gemeinsam::Registernamen& names) {
   static constexpr std::string_view kKey = "\"counts\":{";
   const std::string_view text(answer);
   const size_t open = text.find(kKey);
@@ -281,14 +171,18 @@ int write_register_answer(const char* answer, const Register& reg) {
   const size_t begin = open + kKey.size();
   const size_t close = text.find('}', begin);
   if (close == std::string_view::npos) return fail("the answer has no counts");
-  const std::vector<int> layout = register_layout(reg);
-  if (plain_layout(layout, reg.qubits)) return finish(text);
-  std::vector<Entry> entries;
+  if (names.schlicht()) return finish(text);
+  std::vector<Antwortzahl> entries;
   if (!read_counts(text.substr(begin, close - begin), &entries)) return fail("the answer has no counts");
-  size_t digits = 0;
-  for (int source : layout) digits += source != kBlank;
-  const std::string counts = digits <= 64 ? register_counts(entries, layout) : wide_register_counts(entries, layout);
-  entries = std::vector<Entry>();
+  std::string counts;
+  for (const auto& [key, count] : names.benennen(entries)) {
+    if (!counts.empty()) counts += ',';
+    counts += '"';
+    counts += key;
+    counts += "\":";
+    counts += std::to_string(count);
+  }
+  entries = std::vector<Antwortzahl>();
   if (std::fwrite(text.data(), 1, begin, stdout) != begin || std::fwrite(counts.data(), 1, counts.size(), stdout) != counts.size())
     return fail(std::string("cannot write the answer: ") + std::strerror(errno ? errno : EIO));
   return finish(text.substr(close));
@@ -319,11 +213,12 @@ int run_qasm(const std::string& text, int shots, uint64_t seed) {
   if (error_answer(translated, &message)) return fail(message);
   const nlohmann::json t = nlohmann::json::parse(translated, nullptr, false);
   if (!t.is_object() || !t.contains("program")) return fail("the OpenQASM translation is unreadable");
-  Register reg;
+  // What the translation says about reading its classical registers from the shots.
+  gemeinsam::Register reg;
   reg.qubits = t.value("qubits", 0);
   reg.clbits = t.value("clbits", 0);
-  reg.dynamic = t.value("dynamic", false);
-  reg.measure = t.value("measure", std::vector<int>{});
+  reg.dynamisch = t.value("dynamic", false);
+  reg.mess = t.value("measure", std::vector<int64_t>{});
   for (const auto& c : t.value("cregs", nlohmann::json::array()))
     if (c.is_array() && c.size() == 2 && c[0].is_string() && c[1].is_number_integer())
       reg.cregs.emplace_back(c[0].get<std::string>(), c[1].get<int>());
@@ -335,7 +230,7 @@ int run_qasm(const std::string& text, int shots, uint64_t seed) {
   const std::string program = job.text() + t["program"].get<std::string>();
   const char* answer = ph_rechnen(program.data(), program.size());
   if (error_answer(answer, &message)) return fail(message);
-  return write_register_answer(answer, reg);
+  return write_register_answer(answer, gemeinsam::Registernamen(reg));
 }
 
 }  // namespace

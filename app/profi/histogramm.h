@@ -1,11 +1,12 @@
-// Answer texts and the answer histogram of a sampled run. A shot is a 64-bit value, bit j = qubit j. Shots
-// are counted by value; only the 4096 most frequent answers are sorted and named, the rest are summed.
+// The answer histogram of a sampled run. A shot is a 64-bit value, bit j = qubit j. Shots are counted by
+// value; only the 4096 most frequent answers are sorted and named, the rest are summed.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "gemeinsam/register_namen.h"
 #include "profi/lauf.h"
 #include "profi/vorbereitet.h"
 
@@ -13,8 +14,9 @@ namespace ProfiRechner {
 
 inline constexpr size_t speicherGrenze = 4096;
 
-// The answer text of one shot: the qubits from n-1 down to 0, or with classical bits the registers from the
-// last declared to the first, each from its highest bit, joined by blanks.
+// How the prepared program's answers are named.
+gemeinsam::Registernamen registerNamen(const Vorbereitet& v);
+// The answer text of one shot.
 std::string schluessel(const Vorbereitet& v, uint64_t wert);
 
 struct Histogramm {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "gemeinsam/zeilen.h"
 #include "kern/gatter_tabelle.h"
 #include "profi/profi_fehler.h"
 #include "profi/programm_leser.h"
@@ -38,15 +39,10 @@ struct Quellzeile {
 // comments nor "QUBITS" lines.
 std::vector<Quellzeile> quellzeilen(std::string_view text) {
   std::vector<Quellzeile> aus;
-  int nummer = 0;
-  size_t anfang = 0;
-  while (anfang <= text.size()) {
-    size_t ende = text.find('\n', anfang);
-    if (ende == std::string_view::npos) ende = text.size();
-    std::string_view zeile = text.substr(anfang, ende - anfang);
-    anfang = ende + 1;
-    ++nummer;
-    if (!zeile.empty() && zeile.back() == '\r') zeile.remove_suffix(1);
+  gemeinsam::Zeilen zeilen(text);
+  while (const std::optional<std::string_view> roh = zeilen.naechste()) {
+    const int nummer = static_cast<int>(zeilen.nummer());
+    std::string_view zeile = gemeinsam::ohneWagenruecklauf(*roh);
     zeile = zeile.substr(0, zeile.find('#'));
     const size_t a = zeile.find_first_not_of(" \t");
     if (a == std::string_view::npos) continue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gemeinsam/json_ganzzahl.h"
+#include "gemeinsam/zeilen.h"
 #include "kern/kern.h"
 #include "kern/gatter_tabelle.h"
 #include "kern/meldungen.h"
@@ -134,14 +135,10 @@ Vorbereitet eigenesFormat(std::string_view text, bool jedeZeile) {
   std::vector<int64_t> quellen;  // the editor line of each passed-on line
   std::optional<int64_t> erklaert;
   int64_t groesster = -1, groessterZeile = 0;  // the largest qubit index and its first line
-  int64_t k = 0;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    const size_t ende = std::min(text.find('\n', pos), text.size());
-    std::string_view zeile = text.substr(pos, ende - pos);
-    pos = ende + 1;
-    ++k;
-    if (!zeile.empty() && zeile.back() == '\r') zeile.remove_suffix(1);  // a Windows line end
+  gemeinsam::Zeilen zeilen(text);
+  while (const std::optional<std::string_view> roh = zeilen.naechste()) {
+    const int64_t k = zeilen.nummer();
+    std::string_view zeile = gemeinsam::ohneWagenruecklauf(*roh);
     zeile = gestutzt(zeile.substr(0, zeile.find('#')));
     if (zeile.empty()) continue;
 
@@ -201,20 +198,19 @@ std::optional<int64_t> ganzzahl(const nlohmann::json& wert) { return gemeinsam::
 // The last line before line `zeile` that holds code (outside // comments), when it does not end a
 // statement or block itself; otherwise `zeile`.
 int64_t statementEnde(std::string_view text, int64_t zeile) {
-  int64_t k = 0, letzte = 0;
+  int64_t letzte = 0;
   char zeichen = ';';
-  size_t pos = 0;
-  while (pos <= text.size() && ++k < zeile) {
-    const size_t ende = std::min(text.find('\n', pos), text.size());
-    std::string_view z = text.substr(pos, ende - pos);
-    pos = ende + 1;
+  gemeinsam::Zeilen zeilen(text);
+  for (std::optional<std::string_view> roh; (roh = zeilen.naechste()) && zeilen.nummer() < zeile;) {
+    const int64_t k = zeilen.nummer();
+    std::string_view z = *roh;
     z = gestutzt(z.substr(0, z.find("//")));
     while (!z.empty() && z.back() == '\r') z = gestutzt(z.substr(0, z.size() - 1));
     if (z.empty()) continue;
     letzte = k;
     zeichen = z.back();
   }
-  if (k < zeile || letzte == 0 || zeichen == ';' || zeichen == '{' || zeichen == '}') return zeile;
+  if (zeilen.nummer() < zeile || letzte == 0 || zeichen == ';' || zeichen == '{' || zeichen == '}') return zeile;
   return letzte;
 }
 
@@ -252,12 +248,9 @@ Vorbereitet openQasm(std::string_view text) {
     }
   }
   const std::string programm = p->get<std::string>();
-  size_t pos = 0;
-  while (pos <= programm.size()) {
-    const size_t ende = std::min(programm.find('\n', pos), programm.size());
-    if (ende > pos) ergebnis.zeilen.push_back(programm.substr(pos, ende - pos));
-    pos = ende + 1;
-  }
+  gemeinsam::Zeilen zeilen(programm);
+  while (const std::optional<std::string_view> zeile = zeilen.naechste())
+    if (!zeile->empty()) ergebnis.zeilen.emplace_back(*zeile);
   if (const auto c = antwort.find("clbits"); c != antwort.end()) ergebnis.clbits = ganzzahl(*c).value_or(0);
   if (const auto m = antwort.find("measure"); m != antwort.end() && m->is_array()) {
     std::vector<int64_t> mess;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "gemeinsam/zeilen.h"
 #include "profi/programm_hilfe.h"
 
 namespace editor_modell {
@@ -77,21 +78,16 @@ std::optional<std::vector<Hilfe>> hilfen(std::string_view text) {
   if (utf16Laenge(text) >= kHilfeGrenze) return std::nullopt;
   std::vector<Hilfe> tabelle;
   std::string klein;
-  int nummer = 0;
-  size_t anfang = 0;
-  while (anfang <= text.size()) {
-    size_t ende = text.find('\n', anfang);
-    if (ende == std::string_view::npos) ende = text.size();
-    std::string_view zeile = text.substr(anfang, ende - anfang);
+  gemeinsam::Zeilen zeilen(text);
+  while (const std::optional<std::string_view> z = zeilen.naechste()) {
+    const std::string_view zeile = *z;
+    const int nummer = static_cast<int>(zeilen.nummer()) - 1;  // the editor counts from 0
     if (auto w = erstesWort(zeile)) {
       klein.assign(zeile.substr(w->first, w->second - w->first));
       for (char& c : klein) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       std::string_view satz = ProgrammLeser::hilfe(klein);
       if (!satz.empty()) tabelle.push_back({nummer, w->first, w->second, satz});
     }
-    if (ende == text.size()) break;
-    anfang = ende + 1;
-    ++nummer;
   }
   return tabelle;
 }
