@@ -7,12 +7,12 @@
 #include <fstream>
 #include <future>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "dienste/aufnahme_testhilfe.h"
 #include "dienste/dienst_testnetz.h"
 #include "dienste/lokaler_dienst.h"
 #include "kern/kern.h"
@@ -24,34 +24,12 @@ namespace {
 
 const char* const kDatei = PH_TESTDATA "/dienst/aufnahme.json";
 
-// Keys whose values are times, dates or facts of this machine.
-const std::set<std::string> kFluechtig = {
-    "faehigkeiten", "version", "chip",   "speicherGB", "threads", "exakt",           "einfach",       "breite",
-    "createdAt",    "completedAt", "seconds", "timing", "kosten", "sekunden", "compute_seconds", "total_seconds"};
+using aufnahme::istId;
+using aufnahme::maskieren;
 
-// A job id: 32 lower-case hexadecimal digits.
-bool istId(const std::string& text) {
-  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
-
-void maskieren(json& wert) {
-  if (wert.is_object()) {
-    for (auto& [schluessel, w] : wert.items()) {
-      if (kFluechtig.count(schluessel)) {
-        w = "«fluechtig»";
-      } else {
-        maskieren(w);
-      }
-    }
-  } else if (wert.is_array()) {
-    for (json& w : wert) maskieren(w);
-  } else if (wert.is_string() && istId(wert.get_ref<const std::string&>())) {
-    wert = "«id»";
-  }
-}
-
-// The reply with its volatile parts masked: the body's length (after checking it) and the values above.
-// A JSON body must be compact with sorted keys, as the service writes it; then only the masked values differ.
+// The reply with its volatile parts masked: the body's length (after checking it) and the values that
+// aufnahme::maskieren masks. A JSON body must be compact with sorted keys, as the service writes it; then only
+// the masked values differ.
 std::string maskiert(const std::string& roh) {
   const size_t ende = roh.find("\r\n\r\n");
   if (ende == std::string::npos) return roh;
