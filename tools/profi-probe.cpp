@@ -161,9 +161,13 @@ int rechnen(int argc, char** argv) {
     } else if (a == "--startwert" && hatWert) {
       if (!zahlAus(argv[++i], lauf->einstellungen.startwert)) return nutzung();
     } else if (a == "--genau" && hatWert) {
-      lauf->einstellungen.genau = argv[++i];
+      const std::optional<Kern::Genauigkeit> genau = Kern::genauigkeitAus(argv[++i]);
+      if (!genau) return fehler(ProfiFehler(ProfiRechner::ungueltigeEinstellungen));
+      lauf->einstellungen.genau = *genau;
     } else if (a == "--geraet" && hatWert) {
-      lauf->einstellungen.geraet = argv[++i];
+      const std::optional<Kern::Geraet> geraet = Kern::geraetAus(argv[++i]);
+      if (!geraet) return fehler(ProfiFehler(ProfiRechner::ungueltigeEinstellungen));
+      lauf->einstellungen.geraet = *geraet;
     } else if ((a == "--json" || a == "--csv" || a == "--npy") && hatWert && art.empty()) {
       art = a.substr(2);
       ziel = argv[++i];

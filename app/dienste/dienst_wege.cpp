@@ -78,9 +78,13 @@ std::pair<int, json> rechnen(const json& koerper) {
   Einstellungen e;
   if (const auto schuesse = ganz(koerper, "shots")) e.schuesse = std::clamp<int64_t>(*schuesse, 1, kHoechstensSchuesse);
   if (const auto seed = ganz(koerper, "seed")) e.startwert = *seed;
-  if (const auto genau = text(koerper, "precision")) e.genau = *genau;
-  if (const auto geraet = text(koerper, "device")) e.geraet = *geraet;
-  if (!ProfiRechner::einstellungenGueltig(e)) return fehler(400, "precision exact|single, device auto|cpu|gpu");
+  const std::optional<std::string> genau = text(koerper, "precision");
+  const std::optional<std::string> geraet = text(koerper, "device");
+  const std::optional<Kern::Genauigkeit> g = genau ? Kern::genauigkeitAus(*genau) : e.genau;
+  const std::optional<Kern::Geraet> d = geraet ? Kern::geraetAus(*geraet) : e.geraet;
+  if (!g || !d) return fehler(400, "precision exact|single, device auto|cpu|gpu");
+  e.genau = *g;
+  e.geraet = *d;
 
   // Prepared once, run once, counted once: the service keeps no history and needs no histogram.
   ProfiRechner::Stichprobe s = ProfiRechner::stichprobe(*programm, formatVon(*programm), e);

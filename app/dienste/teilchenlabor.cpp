@@ -10,6 +10,7 @@
 #include "dienste/python_zufall.h"
 #include "gemeinsam/json_ganzzahl.h"
 #include "dienste/versuche.h"
+#include "dienste/versuchsart.h"
 
 using nlohmann::json;
 
@@ -69,14 +70,14 @@ bool Teilchenlabor::erlaubt(int64_t plaetze, const std::string& start, int64_t s
 }
 
 json Teilchenlabor::pruefen(const json& anfrage) {
-  if (anfrage.is_object() && anfrage.contains("preset") && anfrage["preset"] == "wand") {
+  if (versuchsartVon(anfrage) == Versuchsart::wand) {
     const VersuchFehler fehler{"Ungültige Einstellungen für die Wand."};
     if (!schluesselGenau(anfrage, {"preset", "sites", "wechselwirkung"})) throw fehler;
     auto plaetze = ganz(anfrage, "sites");
     auto ww = ganz(anfrage, "wechselwirkung");
     if (!plaetze || *plaetze < 0 || *plaetze > 1000 || !enthalten(wandPlaetze(), int(*plaetze))) throw fehler;
     if (!staerke(ww)) throw fehler;
-    return {{"preset", "wand"}, {"sites", *plaetze}, {"wechselwirkung", *ww}};
+    return {{"preset", presetName(Versuchsart::wand)}, {"sites", *plaetze}, {"wechselwirkung", *ww}};
   }
   const VersuchFehler fehler{"Ungültige Einstellungen für das Teilchenlabor."};
   if (!schluesselGenau(anfrage, {"preset", "sites", "start", "wechselwirkung", "unordnung", "schritte"})) throw fehler;
@@ -89,7 +90,7 @@ json Teilchenlabor::pruefen(const json& anfrage) {
   auto ww = ganz(anfrage, "wechselwirkung");
   auto un = ganz(anfrage, "unordnung");
   if (!staerke(ww) || !staerke(un)) throw fehler;
-  return {{"preset", "teilchenlabor"}, {"sites", *plaetze},      {"start", start},
+  return {{"preset", presetName(Versuchsart::teilchenlabor)}, {"sites", *plaetze},      {"start", start},
           {"wechselwirkung", *ww},     {"unordnung", *un},       {"schritte", *schritte}};
 }
 

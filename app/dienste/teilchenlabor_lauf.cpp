@@ -4,6 +4,7 @@
 
 #include "dienste/teilchenlabor.h"
 #include "dienste/versuche.h"
+#include "dienste/versuchsart.h"
 
 using nlohmann::json;
 
@@ -38,7 +39,7 @@ bool textGleich(const json& antwort, const char* schluessel, const char* wert) {
 }  // namespace
 
 json Teilchenlabor::ausfuehren(const json& anfrage, const KernZugang& kern) {
-  if (anfrage.value("preset", "") == "wand") return wand(anfrage, kern);
+  if (versuchsartVon(anfrage) == Versuchsart::wand) return wand(anfrage, kern);
   return labor(anfrage, kern);
 }
 

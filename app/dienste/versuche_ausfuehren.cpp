@@ -3,6 +3,7 @@
 
 #include "dienste/teilchenlabor.h"
 #include "dienste/versuche.h"
+#include "dienste/versuchsart.h"
 
 using nlohmann::json;
 
@@ -15,12 +16,12 @@ double sekundenSeit(Uhr::time_point beginn) {
 }
 
 // The fixed programs of the table presets: qubit count and instruction lines.
-std::pair<int, std::vector<std::string>> festesProgramm(const std::string& preset, const json& anfrage) {
-  if (preset == "flip") return {1, {"X 0"}};
-  if (preset == "coin") return {1, {"H 0"}};
-  if (preset == "undo") return {1, {"H 0", "H 0"}};
-  if (preset == "bell") return {2, {"H 0", "CX 0 1"}};
-  if (preset == "adder") {
+std::pair<int, std::vector<std::string>> festesProgramm(Versuchsart art, const json& anfrage) {
+  if (art == Versuchsart::flip) return {1, {"X 0"}};
+  if (art == Versuchsart::coin) return {1, {"H 0"}};
+  if (art == Versuchsart::undo) return {1, {"H 0", "H 0"}};
+  if (art == Versuchsart::bell) return {2, {"H 0", "CX 0 1"}};
+  if (art == Versuchsart::adder) {
     std::vector<std::string> zeilen;
     if (anfrage.value("a", int64_t(1)) == 1) zeilen.push_back("X 0");
     if (anfrage.value("b", int64_t(1)) == 1) zeilen.push_back("X 1");
@@ -28,7 +29,7 @@ std::pair<int, std::vector<std::string>> festesProgramm(const std::string& prese
     zeilen.push_back("CX 0 1");
     return {3, zeilen};
   }
-  // "grover": mark the target by flipping its zero bits around CZ, then the diffusion step.
+  // Grover: mark the target by flipping its zero bits around CZ, then the diffusion step.
   const int64_t ziel = anfrage.value("target", int64_t(3));
   std::vector<std::string> markieren;
   if ((ziel & 1) == 0) markieren.push_back("X 0");
@@ -127,46 +128,54 @@ json Versuche::kernFelder(const json& antwort, double wand) {
 }
 
 json Versuche::ausfuehren(const json& anfrage, const KernZugang& kern) {
-  const std::string preset = anfrage.value("preset", "");
-  if (preset == "teilchenlabor" || preset == "wand") return Teilchenlabor::ausfuehren(anfrage, kern);
-
-  if (preset == "circuit") {
-    const int64_t qubits = anfrage.value("qubits", int64_t(0));
-    std::vector<std::string> zeilen = spielwiese(qubits, anfrage.value("program", ""));
-    if (anfrage.contains("frage") && anfrage["frage"].is_object()) return netz(qubits, zeilen, anfrage["frage"], kern);
-    auto [antwort, wand] = rechne(proben(qubits, zeilen, {"top", std::to_string(oben)}), kern);
-    return zusammen(kernFelder(antwort, wand),
-                    {{"qubits", qubits},
-                     {"gates", zeilen.size()},
-                     {"value", antwort.contains("counts") ? antwort["counts"] : json::object()},
-                     {"rest", antwort.contains("rest") ? antwort["rest"] : json(0)},
-                     {"distinct", antwort.contains("distinct") ? antwort["distinct"] : json(0)},
-                     {"shots", schuesse}});
+  const std::optional<Versuchsart> art = versuchsartVon(anfrage);
+  if (!art) throw VersuchFehler{"Unbekannter Versuch."};
+  switch (*art) {
+    case Versuchsart::teilchenlabor:
+    case Versuchsart::wand:
+      return Teilchenlabor::ausfuehren(anfrage, kern);
+    case Versuchsart::circuit: {
+      const int64_t qubits = anfrage.value("qubits", int64_t(0));
+      std::vector<std::string> zeilen = spielwiese(qubits, anfrage.value("program", ""));
+      if (anfrage.contains("frage") && anfrage["frage"].is_object()) return netz(qubits, zeilen, anfrage["frage"], kern);
+      auto [antwort, wand] = rechne(proben(qubits, zeilen, {"top", std::to_string(oben)}), kern);
+      return zusammen(kernFelder(antwort, wand),
+                      {{"qubits", qubits},
+                       {"gates", zeilen.size()},
+                       {"value", antwort.contains("counts") ? antwort["counts"] : json::object()},
+                       {"rest", antwort.contains("rest") ? antwort["rest"] : json(0)},
+                       {"distinct", antwort.contains("distinct") ? antwort["distinct"] : json(0)},
+                       {"shots", schuesse}});
+    }
+    case Versuchsart::flip:
+    case Versuchsart::coin:
+    case Versuchsart::undo:
+    case Versuchsart::bell:
+    case Versuchsart::adder:
+    case Versuchsart::grover: {
+      auto [qubits, zeilen] = festesProgramm(*art, anfrage);
+      auto [antwort, wand] = rechne(proben(qubits, zeilen), kern);
+      return zusammen(kernFelder(antwort, wand),
+                      {{"qubits", qubits},
+                       {"value", zaehlen(antwort, art == Versuchsart::adder ? 2 : std::string::npos)},
+                       {"shots", schuesse},
+                       {"gates", zeilen.size()}});
+    }
+    case Versuchsart::suche: {
+      const int64_t m = anfrage.value("searchQubits", int64_t(6));
+      const int64_t ziel = anfrage.value("target", int64_t(3));
+      const Schloss* schloss = anfrage.value("purpose", "") == "lock" ? schlossFuer(m) : nullptr;
+      if (m < 1 || m > 62 || (anfrage.value("purpose", "") == "lock" && !schloss)) throw VersuchFehler{"Unbekannter Versuch."};
+      const int64_t kandidaten = schloss ? schloss->hoechster + 1 : int64_t(1) << m;
+      const int64_t runden = schloss ? schloss->runden : Versuche::runden(double(int64_t(1) << m));
+      Kern::Auftrag suche = proben(m, {}, {std::to_string(ziel), std::to_string(runden)});
+      suche.ausgabe = Kern::Ausgabe::grover;
+      auto [antwort, wand] = rechne(suche, kern);
+      json ergebnis = zusammen(kernFelder(antwort, wand), {{"qubits", m}, {"value", zaehlen(antwort)}, {"shots", schuesse}});
+      if (kandidaten <= 1000000) ergebnis["timing"]["classical_search_wall"] = klassischeSuche(kandidaten, ziel);
+      return ergebnis;
+    }
   }
 
-  if (preset == "flip" || preset == "coin" || preset == "undo" || preset == "bell" || preset == "adder" ||
-      preset == "grover") {
-    auto [qubits, zeilen] = festesProgramm(preset, anfrage);
-    auto [antwort, wand] = rechne(proben(qubits, zeilen), kern);
-    return zusammen(kernFelder(antwort, wand), {{"qubits", qubits},
-                                                {"value", zaehlen(antwort, preset == "adder" ? 2 : std::string::npos)},
-                                                {"shots", schuesse},
-                                                {"gates", zeilen.size()}});
-  }
-
-  if (preset == "suche") {
-    const int64_t m = anfrage.value("searchQubits", int64_t(6));
-    const int64_t ziel = anfrage.value("target", int64_t(3));
-    const Schloss* schloss = anfrage.value("purpose", "") == "lock" ? schlossFuer(m) : nullptr;
-    if (m < 1 || m > 62 || (anfrage.value("purpose", "") == "lock" && !schloss)) throw VersuchFehler{"Unbekannter Versuch."};
-    const int64_t kandidaten = schloss ? schloss->hoechster + 1 : int64_t(1) << m;
-    const int64_t runden = schloss ? schloss->runden : Versuche::runden(double(int64_t(1) << m));
-    Kern::Auftrag suche = proben(m, {}, {std::to_string(ziel), std::to_string(runden)});
-    suche.ausgabe = Kern::Ausgabe::grover;
-    auto [antwort, wand] = rechne(suche, kern);
-    json ergebnis = zusammen(kernFelder(antwort, wand), {{"qubits", m}, {"value", zaehlen(antwort)}, {"shots", schuesse}});
-    if (kandidaten <= 1000000) ergebnis["timing"]["classical_search_wall"] = klassischeSuche(kandidaten, ziel);
-    return ergebnis;
-  }
   throw VersuchFehler{"Unbekannter Versuch."};
 }

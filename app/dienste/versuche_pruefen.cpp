@@ -5,13 +5,13 @@
 
 #include "dienste/teilchenlabor.h"
 #include "dienste/versuche.h"
+#include "dienste/versuchsart.h"
 #include "gemeinsam/json_ganzzahl.h"
 
 using nlohmann::json;
 
 namespace {
 
-const std::set<std::string_view> kLernVersuche = {"flip", "coin", "undo", "adder", "grover", "bell", "suche"};
 const std::set<std::string_view> kErlaubteSchluessel = {"preset", "target", "backend", "phase", "a", "b",
                                                          "searchQubits", "purpose", "lockProtocol"};
 
@@ -27,7 +27,7 @@ json kreisPruefen(const json& anfrage) {
   if (!qubits || !anfrage.contains("program") || !anfrage["program"].is_string()) ablehnen("Ungültige Schaltung.");
   const std::string& programm = anfrage["program"].get_ref<const std::string&>();
   Versuche::spielwiese(*qubits, programm);
-  json sauber = {{"preset", "circuit"}, {"backend", "cpu"}, {"phase", 0}, {"qubits", *qubits}, {"program", programm}};
+  json sauber = {{"preset", presetName(Versuchsart::circuit)}, {"backend", "cpu"}, {"phase", 0}, {"qubits", *qubits}, {"program", programm}};
   if (anfrage.contains("frage") && anfrage["frage"].is_object()) {
     sauber["frage"] = Versuche::frage(*qubits, anfrage["frage"]);
   }
@@ -59,10 +59,10 @@ json Versuche::pruefen(const json& anfrage) {
   if (!anfrage.is_object() || !anfrage.contains("preset") || !anfrage["preset"].is_string()) {
     ablehnen("Wähle einen der angebotenen Lernversuche.");
   }
-  const std::string preset = anfrage["preset"].get<std::string>();
-  if (preset == "teilchenlabor" || preset == "wand") return Teilchenlabor::pruefen(anfrage);
-  if (preset == "circuit") return kreisPruefen(anfrage);
-  if (!kLernVersuche.count(preset)) ablehnen("Wähle einen der angebotenen Lernversuche.");
+  const std::optional<Versuchsart> art = versuchsartVon(anfrage);
+  if (!art) ablehnen("Wähle einen der angebotenen Lernversuche.");
+  if (art == Versuchsart::teilchenlabor || art == Versuchsart::wand) return Teilchenlabor::pruefen(anfrage);
+  if (art == Versuchsart::circuit) return kreisPruefen(anfrage);
   for (const auto& [schluessel, wert] : anfrage.items()) {
     if (!kErlaubteSchluessel.count(schluessel)) ablehnen("Nur die angebotenen Lernversuche sind erlaubt.");
   }
@@ -76,7 +76,7 @@ json Versuche::pruefen(const json& anfrage) {
   const int64_t m = wert("searchQubits").value_or(6);
   const bool schlossModus = anfrage.contains("purpose") && anfrage["purpose"] == "lock";
   const Schloss* schloss = schlossModus ? schlossFuer(m) : nullptr;
-  const bool suche = preset == "suche";
+  const bool suche = art == Versuchsart::suche;
   bool anzahlErlaubt = m == 6 || m == 8 || m == 10 || m == 12 || schloss;
   if (suche && schlossModus && !schloss) anzahlErlaubt = false;
   if (!anzahlErlaubt) ablehnen("Die Suche bietet 6, 8, 10 oder 12 Such-Qubits.");
@@ -88,16 +88,16 @@ json Versuche::pruefen(const json& anfrage) {
   const int64_t b = wert("b").value_or(1);
   if (ziel < 0 || ziel > hoechstes || (a != 0 && a != 1) || (b != 0 && b != 1)) ablehnen("Ungültige Eingabe.");
 
-  json sauber = {{"preset", preset}};
+  json sauber = {{"preset", presetName(*art)}};
   sauber["backend"] = anfrage.contains("backend") && anfrage["backend"].is_string() ? anfrage["backend"] : json("auto");
   sauber["phase"] = anfrage.contains("phase") ? anfrage["phase"] : json(180);
   if (anfrage.contains("lockProtocol")) sauber["lockProtocol"] = anfrage["lockProtocol"];
   if (schlossModus) sauber["purpose"] = "lock";
-  if (preset == "adder") {
+  if (art == Versuchsart::adder) {
     sauber["a"] = a;
     sauber["b"] = b;
   }
-  if (preset == "grover" || suche) sauber["target"] = ziel;
+  if (art == Versuchsart::grover || suche) sauber["target"] = ziel;
   if (anfrage.contains("searchQubits")) sauber["searchQubits"] = m;
   return sauber;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "dienste/anfrage_json.h"
+#include "dienste/auftragsstatus.h"
 #include "dienste/versuche.h"
 #include "kern/kern.h"
 #include "plattform/maschine.h"
@@ -157,7 +158,7 @@ std::pair<int, json> Werkstatt::einreichen(const json& koerper) {
     }
     if (laufend_) return fehler(409, "Du hast bereits einen offenen Auftrag. Öffne seinen Status.");
     const std::string id = neueId();
-    auftrag = {{"id", id},           {"request", sauber}, {"status", "running"},
+    auftrag = {{"id", id},           {"request", sauber}, {"status", statusWort(Auftragsstatus::laeuft)},
                {"createdAt", jetzt()}, {"recorded", false}, {"queueSeconds", 0}};
     auftraege_[id] = auftrag;
     schluessel_[schluessel] = id;
@@ -182,12 +183,12 @@ std::pair<int, json> Werkstatt::einreichen(const json& koerper) {
     try {
       json felder = Versuche::ausfuehren(auftrag["request"], kern);
       for (const auto& [name, wert] : felder.items()) ergebnis[name] = wert;
-      ergebnis["status"] = "completed";
+      ergebnis["status"] = statusWort(Auftragsstatus::fertig);
     } catch (const VersuchFehler& f) {
-      ergebnis["status"] = "failed";
+      ergebnis["status"] = statusWort(Auftragsstatus::gescheitert);
       ergebnis["error"] = f.text;
     } catch (...) {
-      ergebnis["status"] = "failed";
+      ergebnis["status"] = statusWort(Auftragsstatus::gescheitert);
       ergebnis["error"] = "Der Rechenkern ist gerade nicht verfügbar.";
     }
     ergebnis["completedAt"] = jetzt();
@@ -218,7 +219,7 @@ void Werkstatt::schliessen() {
 void Werkstatt::fertig(const std::string& id, json ergebnis) {
   std::lock_guard<std::mutex> halt(sperre_);
   auto it = auftraege_.find(id);
-  if (it != auftraege_.end() && it->second.value("status", "") != "cancelled") {
+  if (it != auftraege_.end() && it->second.value("status", "") != statusWort(Auftragsstatus::abgebrochen)) {
     it->second = std::move(ergebnis);
     gemessen(id);
   }
@@ -268,7 +269,7 @@ std::pair<int, json> Werkstatt::abbrechen(const json& koerper) {
     // Stops the job's run if it is inside the library now; a job still waiting for the library never
     // starts. Another caller's run goes on.
     if (laufendWer_) laufendWer_->abbrechen();
-    it->second["status"] = "cancelled";
+    it->second["status"] = statusWort(Auftragsstatus::abgebrochen);
     it->second["completedAt"] = jetzt();
   }
   return {200, {{"ok", true}}};

@@ -309,9 +309,9 @@ std::string gigabyte(double bytes) {
 
 std::string uebersetzt(std::string_view fehler, const Lage& lage) {
   std::string text = deutsch(fehler);
-  const bool aufProzessor = !lage.grafikchip || lage.geraet == "cpu";
+  const bool aufProzessor = !lage.grafikchip || lage.geraet == Geraet::prozessor;
   if (fehler == "Work budget exceeded") {
-    if (lage.grafikchip && lage.geraet == "cpu") return text + " Stell das Gerät auf „automatisch“ oder „Grafikchip“.";
+    if (lage.grafikchip && lage.geraet == Geraet::prozessor) return text + " Stell das Gerät auf „automatisch“ oder „Grafikchip“.";
     return text + (lage.dynamisch ? " Versuch weniger Schüsse oder weniger Gatter." : " Versuch weniger Gatter oder weniger Qubits.");
   }
   if (fehler == "The state is too large for the memory of this computer" || fehler == "Not enough memory for the state") {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "kern/auftrag.h"
+
 namespace Kern {
 
 // What a message means to the callers that act on it beyond showing it.
@@ -46,7 +48,7 @@ std::string uebersetzt(std::string_view fehler);
 struct Lage {
   bool grafikchip = false;       // the library found a usable graphics device
   bool einfach = false;          // precision "single" chosen
-  std::string geraet = "auto";   // the device setting: "auto", "cpu" or "gpu"
+  Geraet geraet = Geraet::automatisch;  // the device setting
   int64_t qubits = 0;            // the program's width, 0 when unknown
   bool dynamisch = false;        // measurements in the middle, resets or noise
   uint64_t freierSpeicher = 0;   // bytes this computer has available, 0 when unknown

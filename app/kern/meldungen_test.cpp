@@ -112,13 +112,13 @@ TEST(Meldungen, JedeMeldungDerBibliothekHatEineZeile) {
 // Refusal advice the user can follow on this machine: no graphics chip to choose where there is none,
 // single precision only where it halves the state and is not chosen yet, the memory case in GB.
 TEST(Meldungen, RatPasstZurMaschine) {
-  const Lage ohneChip{false, false, "auto", 24, false, 0};
-  const Lage mitChipAufCpu{true, false, "cpu", 24, false, 0};
-  const Lage rauschen{false, false, "auto", 10, true, 0};
-  const Lage breitOhneChip{false, true, "auto", 30, false, 12'000'000'000};
-  const Lage breitMitChip{true, false, "auto", 30, false, 12'000'000'000};
-  const Lage breitMitChipEinfach{true, true, "gpu", 30, false, 12'000'000'000};
-  const Lage unbekannt{false, false, "auto", 0, false, 0};
+  const Lage ohneChip{false, false, Geraet::automatisch, 24, false, 0};
+  const Lage mitChipAufCpu{true, false, Geraet::prozessor, 24, false, 0};
+  const Lage rauschen{false, false, Geraet::automatisch, 10, true, 0};
+  const Lage breitOhneChip{false, true, Geraet::automatisch, 30, false, 12'000'000'000};
+  const Lage breitMitChip{true, false, Geraet::automatisch, 30, false, 12'000'000'000};
+  const Lage breitMitChipEinfach{true, true, Geraet::grafikchip, 30, false, 12'000'000'000};
+  const Lage unbekannt{false, false, Geraet::automatisch, 0, false, 0};
   const struct {
     const char* englisch;
     const Lage& lage;

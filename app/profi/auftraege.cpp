@@ -11,8 +11,8 @@ Kern::Auftrag auftrag(const Vorbereitet& v, int64_t schuesse, const Einstellunge
   a.schuesse = schuesse;
   a.startwert = static_cast<uint64_t>(std::max<int64_t>(e.startwert, 1));
   a.ausgabe = ausgabe;
-  a.genauigkeit = Kern::genauigkeitAus(e.genau).value_or(Kern::Genauigkeit::exakt);
-  a.geraet = Kern::geraetAus(e.geraet).value_or(Kern::Geraet::automatisch);
+  a.genauigkeit = e.genau;
+  a.geraet = e.geraet;
   a.zeilen = v.zeilen;
   return a;
 }
@@ -20,10 +20,6 @@ Kern::Auftrag auftrag(const Vorbereitet& v, int64_t schuesse, const Einstellunge
 }  // namespace
 
 int64_t schussZahl(int64_t schuesse) { return std::clamp<int64_t>(schuesse, 1, hoechsteSchuesse); }
-
-bool einstellungenGueltig(const Einstellungen& e) {
-  return Kern::genauigkeitAus(e.genau) && Kern::geraetAus(e.geraet);
-}
 
 Kern::Auftrag auftragRechnen(const Vorbereitet& v, const Einstellungen& e) {
   Kern::Auftrag a = auftrag(v, schussZahl(e.schuesse), e, Kern::Ausgabe::proben);

@@ -18,13 +18,11 @@ inline constexpr int64_t hoechsteSchuesse = 1048576;
 // The shot count a job uses for the shots asked for.
 int64_t schussZahl(int64_t schuesse);
 
-// True when genau is exact or single and geraet auto, cpu or gpu.
-bool einstellungenGueltig(const Einstellungen& e);
+// What a reader of settings words (a command line, a request) answers to a word that names no precision
+// or device.
 inline constexpr const char* ungueltigeEinstellungen =
     "Ungültige Einstellungen: Genauigkeit exact oder single, Gerät auto, cpu oder gpu.";
 
-// Settings that are not einstellungenGueltig give the library's defaults for the word concerned; the
-// calculator refuses them before it asks.
 Kern::Auftrag auftragRechnen(const Vorbereitet& v, const Einstellungen& e);
 Kern::Auftrag auftragErwartung(const Vorbereitet& v, const Einstellungen& e, uint64_t maske,
                                const std::vector<std::string>& drehung);

@@ -16,7 +16,7 @@ TEST(Auftrag, JobTextsByteForByte) {
   const Pauli p = pauli("x0 z1", 2);
   EXPECT_EQ(auftragErwartung(bell, standard, p.maske, p.drehung).text(),
             "PHASENHOF_CORE_V1 2 1 1 z 3 precision=exact device=auto\nH 0\nCX 0 1\nH 0\n");
-  EXPECT_EQ(auftragZustand(bell, Einstellungen{5, 9, "single", "gpu"}).text(),
+  EXPECT_EQ(auftragZustand(bell, Einstellungen{5, 9, Kern::Genauigkeit::einfach, Kern::Geraet::grafikchip}).text(),
             "PHASENHOF_CORE_V1 2 1 9 state precision=single device=cpu\nH 0\nCX 0 1\n");
   // A program without instructions is the header line alone.
   const Vorbereitet leer = vorbereiten("QUBITS 2", ProgrammFormat::eigen);
@@ -36,20 +36,11 @@ TEST(Auftrag, ShotsAndSeedAreLimited) {
       {1, 9223372036854775807, "PHASENHOF_CORE_V1 1 1 9223372036854775807 "},
   };
   for (const auto& f : faelle) {
-    const Einstellungen e{f.schuesse, f.startwert, "exact", "auto"};
+    const Einstellungen e{f.schuesse, f.startwert};
     EXPECT_EQ(auftragRechnen(v, e).text().rfind(f.kopf, 0), 0u) << auftragRechnen(v, e).text();
   }
   EXPECT_EQ(schussZahl(5000000), 1048576);
   EXPECT_EQ(schussZahl(0), 1);
-}
-
-TEST(Auftrag, OnlyKnownPrecisionAndDeviceWords) {
-  for (const char* genau : {"exact", "single"})
-    for (const char* geraet : {"auto", "cpu", "gpu"}) EXPECT_TRUE(einstellungenGueltig({1, 1, genau, geraet}));
-  for (const auto& [genau, geraet] : std::vector<std::pair<std::string, std::string>>{
-           {"", "auto"}, {"exact", ""}, {"exact device=gpu", "auto"}, {"exact", "cpu\nX 0"}, {"EXACT", "auto"},
-           {"double", "auto"}, {"single", "Gpu"}})
-    EXPECT_FALSE(einstellungenGueltig({1, 1, genau, geraet})) << genau << "/" << geraet;
 }
 
 }  // namespace

@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "kern/auftrag.h"
 #include "plattform/uuid.h"
 #include "plattform/zeit.h"
 #include "profi/programm_format.h"
 
-// The settings of one run; the words are written unchanged into the job (precision=, device=).
+// The settings of one run; precision and device go into the job as they are (precision=, device=).
 struct Einstellungen {
   int64_t schuesse = 2048;  // as entered; the job limits it to 1 ... 1048576
   int64_t startwert = 1;    // the job uses max(startwert, 1)
-  std::string genau = "exact";
-  std::string geraet = "auto";
+  Kern::Genauigkeit genau = Kern::Genauigkeit::exakt;
+  Kern::Geraet geraet = Kern::Geraet::automatisch;
 
   friend bool operator==(const Einstellungen&, const Einstellungen&) = default;
 };

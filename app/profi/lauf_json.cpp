@@ -22,7 +22,10 @@ struct Schreiber {
 };
 
 json einstellungenJson(const Einstellungen& e) {
-  return {{"schuesse", e.schuesse}, {"startwert", e.startwert}, {"genau", e.genau}, {"geraet", e.geraet}};
+  return {{"schuesse", e.schuesse},
+          {"startwert", e.startwert},
+          {"genau", std::string(Kern::wort(e.genau))},
+          {"geraet", std::string(Kern::wort(e.geraet))}};
 }
 
 // Reading -------------------------------------------------------------------------------------------
@@ -42,6 +45,17 @@ const json* wahlfeld(const json& o, const char* schluessel) {
 bool text(const json* w, std::string& ziel) {
   if (w == nullptr || !w->is_string()) return false;
   ziel = w->get<std::string>();
+  return true;
+}
+
+// A precision or device word; any other text is a violation, as for the format.
+template <typename T>
+bool wahl(const json* w, T& ziel, std::optional<T> (*aus)(std::string_view)) {
+  std::string wort;
+  if (!text(w, wort)) return false;
+  const std::optional<T> wert = aus(wort);
+  if (!wert) return false;
+  ziel = *wert;
   return true;
 }
 
@@ -89,8 +103,8 @@ bool liste(const json* w, std::vector<T>& ziel, Leser leser) {
 
 bool einstellungen(const json* w, Einstellungen& e) {
   return w != nullptr && w->is_object() && ganz(feld(*w, "schuesse"), e.schuesse) &&
-         ganz(feld(*w, "startwert"), e.startwert) && text(feld(*w, "genau"), e.genau) &&
-         text(feld(*w, "geraet"), e.geraet);
+         ganz(feld(*w, "startwert"), e.startwert) && wahl(feld(*w, "genau"), e.genau, Kern::genauigkeitAus) &&
+         wahl(feld(*w, "geraet"), e.geraet, Kern::geraetAus);
 }
 
 bool eintrag(const json& o, Eintrag& e) {

@@ -25,7 +25,7 @@ Lauf vollerLauf() {
   lauf.titel = "Grover „drei“";
   lauf.format = ProgrammFormat::eigen;
   lauf.text = "QUBITS 3\nH 0\nM 0 0\n";
-  lauf.einstellungen = Einstellungen{5000000, -3, "single", "gpu"};
+  lauf.einstellungen = Einstellungen{5000000, -3, Kern::Genauigkeit::einfach, Kern::Geraet::grafikchip};
   lauf.qubits = 3;
   lauf.haeufig = {{"101", 3}, {"000", 1}};
   lauf.verschieden = 5000;
@@ -138,6 +138,8 @@ TEST(LaufJson, AnyViolationRejectsTheWholeRecord) {
       {"string for an integer", [](json& o) { o["verschieden"] = "2"; }},
       {"number for a flag", [](json& o) { o["abgebrochen"] = 0; }},
       {"einstellungen without geraet", [](json& o) { o["einstellungen"].erase("geraet"); }},
+      {"precision Exact", [](json& o) { o["einstellungen"]["genau"] = "Exact"; }},
+      {"device tpu", [](json& o) { o["einstellungen"]["geraet"] = "tpu"; }},
       {"haeufig entry without anzahl", [](json& o) { o["haeufig"][1].erase("anzahl"); }},
       {"haeufig not a list", [](json& o) { o["haeufig"] = json::object(); }},
       {"weg without darstellung", [](json& o) { o["weg"].erase("darstellung"); }},

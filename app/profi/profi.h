@@ -23,6 +23,7 @@
 
 #include "kern/kern.h"
 #include "plattform/uuid.h"
+#include "profi/ausgabeart.h"
 #include "profi/lauf.h"
 #include "profi/programm_format.h"
 #include "profi/programm_leser.h"
@@ -178,8 +179,8 @@ class Profi {
   void programmSichern(bool unter);
   // Writes bytes atomically; a failure becomes meldung "Sichern fehlgeschlagen: …". Answers success.
   bool schreiben(std::string_view bytes, const std::filesystem::path& ziel);
-  // Exports a stored run: art "json", "csv" or "npy" (the shot bytes are drawn again when not kept).
-  void ausgeben(const Lauf& lauf, std::string_view art);
+  // Exports a stored run (the shot bytes of a NumPy export are drawn again when not kept).
+  void ausgeben(const Lauf& lauf, Ausgabeart art);
   // Converts the editor program to the other format.
   void umschreiben();
   // Writes (all three keys) and removes the working copy in the settings.

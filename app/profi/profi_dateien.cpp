@@ -74,8 +74,8 @@ bool Profi::schreiben(std::string_view bytes, const std::filesystem::path& ziel)
   return true;
 }
 
-void Profi::ausgeben(const Lauf& lauf, std::string_view art) {
-  if (art == "npy" && !felder_.count(lauf.id)) {
+void Profi::ausgeben(const Lauf& lauf, Ausgabeart art) {
+  if (art == Ausgabeart::npy && !felder_.count(lauf.id)) {
     // The bytes are not kept: run the program again with its stored settings and seed, and export only
     // when the redrawn answers are those of the stored run.
     auto gezogen = std::make_shared<std::vector<uint8_t>>();
@@ -90,28 +90,31 @@ void Profi::ausgeben(const Lauf& lauf, std::string_view art) {
         },
         [this, lauf, gezogen] {
           felder_[lauf.id] = std::move(*gezogen);
-          ausgeben(lauf, "npy");
+          ausgeben(lauf, Ausgabeart::npy);
         });
     return;
   }
   std::string inhalt;
-  if (art == "json") {
-    std::optional<std::string> json = ProfiRechner::json(lauf);
-    if (!json) {
-      setzeErgebnisMeldung("Sichern fehlgeschlagen: Der Lauf enthält eine Zahl, die nicht endlich ist.");
-      return;
+  switch (art) {
+    case Ausgabeart::json: {
+      std::optional<std::string> json = ProfiRechner::json(lauf);
+      if (!json) {
+        setzeErgebnisMeldung("Sichern fehlgeschlagen: Der Lauf enthält eine Zahl, die nicht endlich ist.");
+        return;
+      }
+      inhalt = std::move(*json);
+      break;
     }
-    inhalt = std::move(*json);
-  } else if (art == "csv") {
-    inhalt = ProfiRechner::csv(lauf);
-  } else if (art == "npy") {
-    // The shape is the shot count the job used, so it matches the bytes.
-    inhalt = ProfiRechner::npy(felder_.at(lauf.id), ProfiRechner::schussZahl(lauf.einstellungen.schuesse), lauf.qubits);
-  } else {
-    return;
+    case Ausgabeart::csv:
+      inhalt = ProfiRechner::csv(lauf);
+      break;
+    case Ausgabeart::npy:
+      // The shape is the shot count the job used, so it matches the bytes.
+      inhalt = ProfiRechner::npy(felder_.at(lauf.id), ProfiRechner::schussZahl(lauf.einstellungen.schuesse), lauf.qubits);
+      break;
   }
   std::string vorschlag = (lauf.titel.empty() ? std::string("lauf") : lauf.titel) + "-" +
-                          (art == "npy" ? "antworten" : "ergebnis") + "." + std::string(art);
+                          (art == Ausgabeart::npy ? "antworten" : "ergebnis") + "." + endung(art);
   zeigeBlatt({Dateiwahl::Art::sichern, std::move(vorschlag)},
              [this, inhalt = std::move(inhalt)](const std::filesystem::path& ziel) {
                if (std::optional<std::string> fehler = plattform::schreibeAtomar(ziel, inhalt)) {

@@ -249,9 +249,9 @@ TEST_F(Ausgaben, ExportsProposeTheirNamesAndWriteTheirContent) {
   Profi& p = mitBlatt();
   const Lauf lauf = bell(p);
   antworten = {ort / "a.json", ort / "a.csv", ort / "a.npy"};
-  p.ausgeben(lauf, "json");
-  p.ausgeben(lauf, "csv");
-  p.ausgeben(lauf, "npy");  // the bytes are kept: no new run
+  p.ausgeben(lauf, Ausgabeart::json);
+  p.ausgeben(lauf, Ausgabeart::csv);
+  p.ausgeben(lauf, Ausgabeart::npy);  // the bytes are kept: no new run
   EXPECT_FALSE(p.laeuft());
   ASSERT_EQ(gezeigt.size(), 3u);
   EXPECT_EQ(gezeigt[0].vorschlag, "Bell-ergebnis.json");
@@ -264,7 +264,7 @@ TEST_F(Ausgaben, ExportsProposeTheirNamesAndWriteTheirContent) {
   // An untitled run: "lauf".
   Lauf ohne = lauf;
   ohne.titel = "";
-  p.ausgeben(ohne, "npy");
+  p.ausgeben(ohne, Ausgabeart::npy);
   EXPECT_EQ(gezeigt.back().vorschlag, "lauf-antworten.npy");
 }
 
@@ -281,7 +281,7 @@ TEST_F(Ausgaben, TheNumPyExportOfAnEarlierLaunchRunsAgain) {
   antworten = {ort / "neu.npy"};
   int laeuftWechsel = 0;
   p.signal_laeuft_changed().connect([&] { ++laeuftWechsel; });
-  p.ausgeben(lauf, "npy");
+  p.ausgeben(lauf, Ausgabeart::npy);
   EXPECT_TRUE(p.laeuft());
   EXPECT_TRUE(gezeigt.empty());
   ASSERT_TRUE(fertig());
@@ -321,7 +321,7 @@ TEST_F(Ausgaben, ARedrawThatDoesNotMatchOrFailsOpensNoPanel) {
     Profi& wieder = mitBlatt(d);
     antworten = {ort / "nie.npy"};
     gezeigt.clear();
-    wieder.ausgeben(lauf, "npy");
+    wieder.ausgeben(lauf, Ausgabeart::npy);
     ASSERT_TRUE(fertig());
     EXPECT_TRUE(gezeigt.empty());
     EXPECT_EQ(wieder.ergebnisMeldung(), f.meldung);
@@ -336,7 +336,7 @@ TEST_F(Ausgaben, AFailedExportWriteIsTheResultsMessage) {
   const Lauf lauf = bell(p);
   std::filesystem::create_directories(ort / "ordner.csv");
   antworten = {ort / "ordner.csv"};
-  p.ausgeben(lauf, "csv");
+  p.ausgeben(lauf, Ausgabeart::csv);
   ASSERT_TRUE(p.ergebnisMeldung());
   EXPECT_EQ(p.ergebnisMeldung()->rfind("Sichern fehlgeschlagen: ", 0), 0u);
   EXPECT_FALSE(p.meldung());
@@ -345,7 +345,7 @@ TEST_F(Ausgaben, AFailedExportWriteIsTheResultsMessage) {
   unendlich.zJeQubit = std::vector<double>{std::numeric_limits<double>::infinity()};
   gezeigt.clear();
   p.setzeErgebnisMeldung(std::nullopt);
-  p.ausgeben(unendlich, "json");
+  p.ausgeben(unendlich, Ausgabeart::json);
   EXPECT_TRUE(gezeigt.empty());
   ASSERT_TRUE(p.ergebnisMeldung());
   EXPECT_EQ(p.ergebnisMeldung()->rfind("Sichern fehlgeschlagen: ", 0), 0u);

@@ -32,10 +32,6 @@ int64_t ganz(const json& antwort, const char* schluessel, int64_t sonst) {
   return gemeinsam::ganzzahl(antwort, schluessel).value_or(sonst);
 }
 
-void pruefeEinstellungen(const Einstellungen& e) {
-  if (!einstellungenGueltig(e)) throw ProfiFehler(ungueltigeEinstellungen);
-}
-
 // A run's error in German, with advice from this machine and the run's settings.
 std::string ausKern(const Kern::Antwort& antwort, const Vorbereitet& v, const Einstellungen& e) {
   if (antwort.art == Kern::Antwort::Art::abgebrochen) return antwort.deutsch;
@@ -43,7 +39,7 @@ std::string ausKern(const Kern::Antwort& antwort, const Vorbereitet& v, const Ei
   const json f = Kern::faehigkeiten();
   const auto gpu = f.find("gpu");
   lage.grafikchip = gpu != f.end() && gpu->is_boolean() && gpu->get<bool>();
-  lage.einfach = e.genau == "single";
+  lage.einfach = e.genau == Kern::Genauigkeit::einfach;
   lage.geraet = e.geraet;
   lage.qubits = v.qubits;
   lage.dynamisch = v.dynamisch;
@@ -69,10 +65,6 @@ Stichprobe stichprobe(std::string_view programm, ProgrammFormat format, const Ei
   const Vorbereitet& v = s.programm;
   if (v.qubits > 60) {
     s.fehler = "Höchstens 60 Qubits.";
-    return s;
-  }
-  if (!einstellungenGueltig(e)) {
-    s.fehler = ungueltigeEinstellungen;
     return s;
   }
 
@@ -139,7 +131,6 @@ Erwartung erwartung(const Lauf& lauf, std::string_view produkt) {
   const Vorbereitet v = vorbereiten(lauf.text, lauf.format);
   if (v.dynamisch) throw ProfiFehler("Erwartungswerte rechnet die App für Programme ohne Messung mittendrin.");
   const Pauli p = pauli(produkt, v.qubits);
-  pruefeEinstellungen(lauf.einstellungen);
   const Kern::Antwort ergebnis = Kern::rechnen(auftragErwartung(v, lauf.einstellungen, p.maske, p.drehung));
   if (!ergebnis.fertig()) throw ProfiFehler(ausKern(ergebnis, v, lauf.einstellungen));
   const json& antwort = ergebnis.daten;
@@ -152,7 +143,6 @@ std::vector<Amplitude> zustand(const Lauf& lauf) {
   const Vorbereitet v = vorbereiten(lauf.text, lauf.format);
   if (v.qubits > 14) throw ProfiFehler(Kern::uebersetzt("Full state output is limited to 14 qubits"));
   if (v.dynamisch) throw ProfiFehler("Den Zustand zeigt die App für Programme ohne Messung mittendrin.");
-  pruefeEinstellungen(lauf.einstellungen);
   const Kern::Antwort ergebnis = Kern::rechnen(auftragZustand(v, lauf.einstellungen));
   if (!ergebnis.fertig()) throw ProfiFehler(ausKern(ergebnis, v, lauf.einstellungen));
   const json& antwort = ergebnis.daten;

@@ -86,7 +86,7 @@ TEST(Rechnen, RegistersNameTheAnswers) {
   const std::string text =
       "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[3];\ncreg a[1];\ncreg b[2];\nx q[0];\nx q[2];\n"
       "measure q[0] -> a[0];\nmeasure q[1] -> b[0];\nmeasure q[2] -> b[1];\n";
-  const auto [lauf, feld] = rechnen(laufAus(text, ProgrammFormat::qasm, {16, 1, "exact", "auto"}));
+  const auto [lauf, feld] = rechnen(laufAus(text, ProgrammFormat::qasm, {16, 1}));
   ASSERT_FALSE(lauf.fehler) << *lauf.fehler;
   EXPECT_EQ(lauf.haeufig, (std::vector<Eintrag>{{"10 1", 16}}));
 }
@@ -119,10 +119,6 @@ TEST(Rechnen, FailuresAreWrittenIntoTheRun) {
       {"measured bit outside", laufAus("QUBITS 2\nM 0 2"), "Zeile 2: Qubit 2 liegt außerhalb von QUBITS 2.", 2, 0},
       {"OpenQASM in the native format", laufAus("OPENQASM 2.0;\nqreg q[1];"),
        "Zeile 1: Das ist ein OpenQASM-Programm. Stell das Format oben auf „OpenQASM“.", 1, 0},
-      {"bad precision word", laufAus("H 0", ProgrammFormat::eigen, {8, 1, "exact device=gpu", "auto"}),
-       "Ungültige Einstellungen: Genauigkeit exact oder single, Gerät auto, cpu oder gpu.", std::nullopt, 1},
-      {"line feed in the device word", laufAus("H 0", ProgrammFormat::eigen, {8, 1, "exact", "cpu\nX 0"}),
-       "Ungültige Einstellungen: Genauigkeit exact oder single, Gerät auto, cpu oder gpu.", std::nullopt, 1},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -138,12 +134,10 @@ TEST(Rechnen, FailuresAreWrittenIntoTheRun) {
     EXPECT_TRUE(lauf.haeufig.empty());
     EXPECT_FALSE(feld);
   }
-  EXPECT_EQ(fehlerVon([] { erwartung(laufAus("H 0", ProgrammFormat::eigen, {1, 1, "", "auto"}), "Z0"); }),
-            "Ungültige Einstellungen: Genauigkeit exact oder single, Gerät auto, cpu oder gpu.");
 }
 
 TEST(Rechnen, ShotCountIsLimitedButTheSettingsKeepTheirValue) {
-  const auto [lauf, feld] = rechnen(laufAus("H 0", ProgrammFormat::eigen, {0, -5, "exact", "cpu"}));
+  const auto [lauf, feld] = rechnen(laufAus("H 0", ProgrammFormat::eigen, {0, -5, Kern::Genauigkeit::exakt, Kern::Geraet::prozessor}));
   ASSERT_FALSE(lauf.fehler) << *lauf.fehler;
   EXPECT_EQ(feld->size(), 1u);
   EXPECT_EQ(lauf.einstellungen.schuesse, 0);
@@ -205,7 +199,7 @@ TEST(Rechnen, EightCallersAtOnceGetWhatOneCallerGets) {
     std::string text = "QUBITS " + std::to_string(3 + k) + "\n";
     for (int q = 0; q < 3 + k; ++q) text += "RY " + std::to_string(q) + " 0." + std::to_string(q + k + 1) + "\n";
     for (int q = 0; q + 1 < 3 + k; ++q) text += "CX " + std::to_string(q) + " " + std::to_string(q + 1) + "\n";
-    laeufe.push_back(k % 2 ? laufAus(text) : laufAus(text, ProgrammFormat::eigen, {512, 7 + k, "exact", "cpu"}));
+    laeufe.push_back(k % 2 ? laufAus(text) : laufAus(text, ProgrammFormat::eigen, {512, 7 + k, Kern::Genauigkeit::exakt, Kern::Geraet::prozessor}));
   }
   auto fragen = [](const Lauf& l) {
     Antworten a;

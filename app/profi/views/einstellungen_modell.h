@@ -1,6 +1,6 @@
 // The choices of the settings bar and the seed field's reading, as plain values: the five shot counts, the
-// codes the precision and device pickers store with their German texts, and the whole numbers the seed
-// field accepts. Pure.
+// precisions and devices of the pickers with their German texts, and the whole numbers the seed field
+// accepts. Pure.
 #pragma once
 
 #include <array>
@@ -9,28 +9,33 @@
 #include <string>
 #include <string_view>
 
+#include "kern/auftrag.h"
 #include "profi/zahlform.h"
 
 namespace einstellungen_modell {
 
 inline constexpr std::array<int64_t, 5> kSchuesse = {1024, 2048, 10000, 100000, 1048576};
 
+template <typename T>
 struct Wahl {
-  const char* code;  // what the setting stores and the job receives
+  T wert;            // what the setting stores and the job receives
   const char* text;  // what the picker shows
 };
-inline constexpr std::array<Wahl, 2> kGenau = {{{"exact", "exakt"}, {"single", "einfach"}}};
-inline constexpr std::array<Wahl, 3> kGeraet = {{{"auto", "automatisch"}, {"cpu", "Prozessor"}, {"gpu", "Grafikchip"}}};
+inline constexpr std::array<Wahl<Kern::Genauigkeit>, 2> kGenau = {
+    {{Kern::Genauigkeit::exakt, "exakt"}, {Kern::Genauigkeit::einfach, "einfach"}}};
+inline constexpr std::array<Wahl<Kern::Geraet>, 3> kGeraet = {{{Kern::Geraet::automatisch, "automatisch"},
+                                                               {Kern::Geraet::prozessor, "Prozessor"},
+                                                               {Kern::Geraet::grafikchip, "Grafikchip"}}};
 
 // The shot counts as the picker shows them, grouped by the locale.
 std::array<std::string, 5> schuesseTexte(const Zahlform& zahlform);
 
 // The position of a value among the choices; nothing when it is none of them.
 std::optional<size_t> schuesseStelle(int64_t schuesse);
-template <size_t N>
-std::optional<size_t> stelle(const std::array<Wahl, N>& wahl, std::string_view code) {
+template <typename T, size_t N>
+std::optional<size_t> stelle(const std::array<Wahl<T>, N>& wahl, T wert) {
   for (size_t i = 0; i < N; ++i)
-    if (code == wahl[i].code) return i;
+    if (wert == wahl[i].wert) return i;
   return std::nullopt;
 }
 

@@ -15,16 +15,17 @@ TEST(EinstellungenModell, FuenfSchussZahlenGruppiert) {
   EXPECT_FALSE(schuesseStelle(5000));
 }
 
+// The pickers offer every precision and device once, in the order the job's words name them.
 TEST(EinstellungenModell, CodesDerAuswahl) {
-  EXPECT_STREQ(kGenau[0].code, "exact");
-  EXPECT_STREQ(kGenau[1].code, "single");
+  EXPECT_EQ(Kern::wort(kGenau[0].wert), "exact");
+  EXPECT_EQ(Kern::wort(kGenau[1].wert), "single");
   EXPECT_STREQ(kGenau[1].text, "einfach");
-  EXPECT_STREQ(kGeraet[0].code, "auto");
-  EXPECT_STREQ(kGeraet[1].code, "cpu");
-  EXPECT_STREQ(kGeraet[2].code, "gpu");
+  EXPECT_EQ(Kern::wort(kGeraet[0].wert), "auto");
+  EXPECT_EQ(Kern::wort(kGeraet[1].wert), "cpu");
+  EXPECT_EQ(Kern::wort(kGeraet[2].wert), "gpu");
   EXPECT_STREQ(kGeraet[2].text, "Grafikchip");
-  EXPECT_EQ(stelle(kGeraet, "cpu"), 1u);
-  EXPECT_FALSE(stelle(kGeraet, "tpu"));
+  EXPECT_EQ(stelle(kGeraet, Kern::Geraet::prozessor), 1u);
+  EXPECT_EQ(stelle(kGenau, Kern::Genauigkeit::einfach), 1u);
 }
 
 TEST(EinstellungenModell, Startwert) {

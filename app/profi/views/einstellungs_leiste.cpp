@@ -94,8 +94,8 @@ GenauUndGeraet::GenauUndGeraet(Profi& m) : Gtk::Box(Gtk::Orientation::HORIZONTAL
     genau(i).signal_toggled().connect([this, i] {
       if (setzt_ || !genau(i).get_active()) return;
       Einstellungen e = m_.einstellungen();
-      if (e.genau == em::kGenau[i].code) return;
-      e.genau = em::kGenau[i].code;
+      if (e.genau == em::kGenau[i].wert) return;
+      e.genau = em::kGenau[i].wert;
       m_.setzeEinstellungen(e);
     });
   }
@@ -104,8 +104,8 @@ GenauUndGeraet::GenauUndGeraet(Profi& m) : Gtk::Box(Gtk::Orientation::HORIZONTAL
     guint i = geraet_.get_selected();
     if (i >= em::kGeraet.size()) return;
     Einstellungen e = m_.einstellungen();
-    if (e.geraet == em::kGeraet[i].code) return;
-    e.geraet = em::kGeraet[i].code;
+    if (e.geraet == em::kGeraet[i].wert) return;
+    e.geraet = em::kGeraet[i].wert;
     m_.setzeEinstellungen(e);
   });
   m_.signal_einstellungen_changed().connect(sigc::mem_fun(*this, &GenauUndGeraet::neu));

@@ -80,15 +80,16 @@ void ErgebnisBereich::aufbauen() {
   kopf_.append(zumEditor_);
 
   aktionen_ = Gio::SimpleActionGroup::create();
-  aktionen_->add_action_with_parameter("ausgeben", Glib::VARIANT_TYPE_STRING,
-                                       [this](const Glib::VariantBase& wert) {
-                                         ausgeben(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(wert).get());
-                                       });
+  // The menu's entries name their export by its place in kAusgaben.
+  aktionen_->add_action_with_parameter("ausgeben", Glib::VARIANT_TYPE_INT32, [this](const Glib::VariantBase& wert) {
+    const gint32 i = Glib::VariantBase::cast_dynamic<Glib::Variant<gint32>>(wert).get();
+    if (i >= 0 && static_cast<size_t>(i) < ergebnis::kAusgaben.size()) ausgeben(ergebnis::kAusgaben[static_cast<size_t>(i)].art);
+  });
   insert_action_group("ergebnis", aktionen_);
   auto menue = Gio::Menu::create();
-  for (const ergebnis::Ausgabe& a : ergebnis::kAusgaben) {
-    auto eintrag = Gio::MenuItem::create(std::string(a.titel), "");
-    eintrag->set_action_and_target("ergebnis.ausgeben", Glib::Variant<Glib::ustring>::create(std::string(a.art)));
+  for (size_t i = 0; i < ergebnis::kAusgaben.size(); ++i) {
+    auto eintrag = Gio::MenuItem::create(std::string(ergebnis::kAusgaben[i].titel), "");
+    eintrag->set_action_and_target("ergebnis.ausgeben", Glib::Variant<gint32>::create(static_cast<gint32>(i)));
     menue->append_item(eintrag);
   }
   ausgabe_.set_menu_model(menue);
@@ -144,7 +145,7 @@ void ErgebnisBereich::aufbauen() {
     k.set_label(std::string(ergebnis::kSeiten[i].titel));
     if (i > 0) k.set_group(seitenKnoepfe_[0]);
     k.signal_toggled().connect([this, i] {
-      if (!setztWahl_ && seitenKnoepfe_[i].get_active()) setzeSeite(std::string(ergebnis::kSeiten[i].name));
+      if (!setztWahl_ && seitenKnoepfe_[i].get_active()) setzeSeite(ergebnis::kSeiten[i].seite);
     });
     knoepfe_.append(k);
     titel.push_back(std::string(ergebnis::kSeiten[i].titel));
@@ -154,7 +155,7 @@ void ErgebnisBereich::aufbauen() {
   liste_.set_halign(Gtk::Align::START);
   liste_.property_selected().signal_changed().connect([this] {
     const guint i = liste_.get_selected();
-    if (!setztWahl_ && i < ergebnis::kSeiten.size()) setzeSeite(std::string(ergebnis::kSeiten[i].name));
+    if (!setztWahl_ && i < ergebnis::kSeiten.size()) setzeSeite(ergebnis::kSeiten[i].seite);
   });
   ansicht_stil::beschriften(knoepfe_, "Ansicht");
   ansicht_stil::beschriften(liste_, "Ansicht");
@@ -212,14 +213,14 @@ void ErgebnisBereich::aufbauen() {
   auswahlZeigen();
 }
 
-void ErgebnisBereich::setzeSeite(std::string seite) {
-  seite_ = std::move(seite);
+void ErgebnisBereich::setzeSeite(ergebnis::Seite seite) {
+  seite_ = seite;
   auswahlZeigen();
   auffrischen();
 }
 
 void ErgebnisBereich::auswahlZeigen() {
-  const ergebnis::Seite art = ergebnis::seiteFuer(seite_);
+  const ergebnis::Seite art = seite_;
   setztWahl_ = true;
   for (size_t i = 0; i < ergebnis::kSeiten.size(); ++i) {
     if (ergebnis::kSeiten[i].seite != art) continue;
@@ -246,7 +247,7 @@ void ErgebnisBereich::auffrischen() {
       gesichter_.set_visible_child("leer");
       break;
   }
-  const ergebnis::Seite art = ergebnis::seiteFuer(seite_);
+  const ergebnis::Seite art = seite_;
   // A page's own state ends with a change of page or a moment without a run.
   if (ansicht_ && (!lauf || art != ansichtArt_)) {
     seitenPlatz_.remove(*ansicht_);
@@ -289,7 +290,7 @@ void ErgebnisBereich::auffrischen() {
   ansicht_->zeige(kopie);
 }
 
-void ErgebnisBereich::ausgeben(const std::string& art) {
+void ErgebnisBereich::ausgeben(Ausgabeart art) {
   if (const Lauf* lauf = m_.gewaehlt(); lauf && !m_.laeuft()) {
     const Lauf kopie = *lauf;
     m_.ausgeben(kopie, art);

@@ -35,9 +35,9 @@ class ErgebnisBereich : public Gtk::Box {
   ErgebnisBereich();
   explicit ErgebnisBereich(Profi& m);
 
-  const std::string& seite() const { return seite_; }
+  ergebnis::Seite seite() const { return seite_; }
   // What the page picker does.
-  void setzeSeite(std::string seite);
+  void setzeSeite(ergebnis::Seite seite);
 
   ergebnis::Gesicht gesicht() const { return gesicht_; }
   // The page shown now; none without a selected run.
@@ -47,10 +47,10 @@ class ErgebnisBereich : public Gtk::Box {
   void aufbauen();
   void auffrischen();
   void auswahlZeigen();
-  void ausgeben(const std::string& art);
+  void ausgeben(Ausgabeart art);
 
   Profi& m_;
-  std::string seite_ = "haeufig";
+  ergebnis::Seite seite_ = ergebnis::Seite::haeufig;
   ergebnis::Gesicht gesicht_ = ergebnis::Gesicht::leer;
   SeitenAnsicht* ansicht_ = nullptr;  // managed, a child of seitenPlatz_
   ergebnis::Seite ansichtArt_ = ergebnis::Seite::haeufig;

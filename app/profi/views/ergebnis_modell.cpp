@@ -16,11 +16,4 @@ std::string zusammenfassung(const Lauf& lauf, const Zahlform& zahl) {
   return text;
 }
 
-Seite seiteFuer(std::string_view name) {
-  for (const SeitenEintrag& e : kSeiten) {
-    if (e.name == name) return e.seite;
-  }
-  return Seite::haeufig;
-}
-
 }  // namespace profi::ansicht::ergebnis

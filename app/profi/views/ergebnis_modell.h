@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "profi/ausgabeart.h"
 #include "profi/lauf.h"
 #include "profi/zahlform.h"
 
@@ -22,27 +23,24 @@ std::string zusammenfassung(const Lauf& lauf, const Zahlform& zahl);
 enum class Seite { haeufig, erwartung, zustand, weg, vergleich };
 struct SeitenEintrag {
   std::string_view titel;  // the picker's label
-  std::string_view name;   // the value of the pane's `seite`
   Seite seite;
 };
 inline constexpr std::array<SeitenEintrag, 5> kSeiten{{
-    {"Häufigkeiten", "haeufig", Seite::haeufig},
-    {"Erwartungswerte", "erwartung", Seite::erwartung},
-    {"Zustand", "zustand", Seite::zustand},
-    {"Rechenweg", "weg", Seite::weg},
-    {"Vergleich", "vergleich", Seite::vergleich},
+    {"Häufigkeiten", Seite::haeufig},
+    {"Erwartungswerte", Seite::erwartung},
+    {"Zustand", Seite::zustand},
+    {"Rechenweg", Seite::weg},
+    {"Vergleich", Seite::vergleich},
 }};
-// The page a `seite` value chooses; any unknown value the frequency page.
-Seite seiteFuer(std::string_view name);
 
 struct Ausgabe {
   std::string_view titel;
-  std::string_view art;  // the kind handed to Profi::ausgeben
+  Ausgabeart art;
 };
 inline constexpr std::array<Ausgabe, 3> kAusgaben{{
-    {"Ergebnis als JSON …", "json"},
-    {"Häufigkeiten als CSV …", "csv"},
-    {"Alle Antworten als NumPy-Datei …", "npy"},
+    {"Ergebnis als JSON …", Ausgabeart::json},
+    {"Häufigkeiten als CSV …", Ausgabeart::csv},
+    {"Alle Antworten als NumPy-Datei …", Ausgabeart::npy},
 }};
 
 inline constexpr std::string_view kLeerTitel = "Noch kein Ergebnis";

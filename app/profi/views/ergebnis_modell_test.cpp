@@ -46,16 +46,7 @@ TEST(ErgebnisModell, SummaryLine) {
   }
 }
 
-TEST(ErgebnisModell, UnknownPageNamesShowFrequenciesAndTheFaces) {
-  using ergebnis::Seite;
-  EXPECT_EQ(ergebnis::seiteFuer("haeufig"), Seite::haeufig);
-  EXPECT_EQ(ergebnis::seiteFuer("erwartung"), Seite::erwartung);
-  EXPECT_EQ(ergebnis::seiteFuer("zustand"), Seite::zustand);
-  EXPECT_EQ(ergebnis::seiteFuer("weg"), Seite::weg);
-  EXPECT_EQ(ergebnis::seiteFuer("vergleich"), Seite::vergleich);
-  EXPECT_EQ(ergebnis::seiteFuer(""), Seite::haeufig);
-  EXPECT_EQ(ergebnis::seiteFuer("Zustand"), Seite::haeufig);
-
+TEST(ErgebnisModell, TheFaces) {
   EXPECT_EQ(ergebnis::gesicht(true, true), ergebnis::Gesicht::lauf);
   EXPECT_EQ(ergebnis::gesicht(true, false), ergebnis::Gesicht::lauf);
   EXPECT_EQ(ergebnis::gesicht(false, true), ergebnis::Gesicht::rechnet);

@@ -63,7 +63,7 @@ std::string uhrzeit(plattform::Zeitpunkt zeit) {
 
 std::string wahlText(const Lauf& kandidat, const std::string& zeit) {
   // Runs of one title differ by precision, time and method.
-  return kandidat.titel + " · " + (kandidat.einstellungen.genau == "exact" ? "exakt" : "einfach") + " · " + zeit +
+  return kandidat.titel + " · " + (kandidat.einstellungen.genau == Kern::Genauigkeit::exakt ? "exakt" : "einfach") + " · " + zeit +
          (kandidat.weg ? " · " + kandidat.weg->verfahren : std::string());
 }
 

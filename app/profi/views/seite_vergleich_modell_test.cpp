@@ -44,10 +44,8 @@ TEST(VergleichModell, PickerTextWithTheTimeOfDay) {
   Lauf l = laufMit(2, {});
   l.titel = "Bell-Paar";
   EXPECT_EQ(wahlText(l, "14:05"), "Bell-Paar · exakt · 14:05");
-  l.einstellungen.genau = "single";
+  l.einstellungen.genau = Kern::Genauigkeit::einfach;
   EXPECT_EQ(wahlText(l, "14:05"), "Bell-Paar · einfach · 14:05");
-  l.einstellungen.genau = "Exact";
-  EXPECT_EQ(wahlText(l, "x"), "Bell-Paar · einfach · x");
 
   setenv("TZ", "UTC", 1);
   tzset();

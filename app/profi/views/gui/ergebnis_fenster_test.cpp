@@ -237,7 +237,7 @@ TEST_F(ErgebnisFenster, BellPairOnEveryPage) {
   EXPECT_EQ(haeufig->tabellenAntworten(), (std::vector<std::string>{"11", "00"}));
 
   seite("Erwartungswerte");
-  EXPECT_EQ(bereich_->seite(), "erwartung");
+  EXPECT_EQ(bereich_->seite(), profi::ansicht::ergebnis::Seite::erwartung);
   EXPECT_NE(label(*bereich_, "Ein exakter Lauf je Qubit, 2 Läufe."), nullptr);
   Gtk::Button* rechnen = knopf(*bereich_, "Rechnen");
   ASSERT_NE(rechnen, nullptr);
@@ -409,7 +409,7 @@ TEST_F(ErgebnisFenster, ComparisonOfExactAndSinglePrecision) {
   for (int q = 0; q + 1 < 10; ++q) programm += "CX " + std::to_string(q) + " " + std::to_string(q + 1) + "\n";
   const Lauf exakt = rechne(programm, "Zehn", {}, ProgrammFormat::eigen);
   Einstellungen einfach;
-  einfach.genau = "single";
+  einfach.genau = Kern::Genauigkeit::einfach;
   const Lauf einfacher = rechne(programm, "Zehn", einfach, ProgrammFormat::eigen);
   ASSERT_FALSE(einfacher.fehler);
   seite("Vergleich");
@@ -490,7 +490,7 @@ TEST_F(ErgebnisFenster, UnusualRunsAndRefusals) {
   EXPECT_TRUE(knopf<Gtk::MenuButton>(*bereich_, "Ausgeben")->is_sensitive());
 
   // No method record and no answers.
-  rechne("QUBITS 2\n", "Ohne Weg", Einstellungen{0, 5, "exact", "auto"}, ProgrammFormat::eigen);
+  rechne("QUBITS 2\n", "Ohne Weg", Einstellungen{0, 5}, ProgrammFormat::eigen);
   EXPECT_NE(label(*bereich_, "2 Qubits · 0 Schüsse · Startwert 5 · "), nullptr) << texte(*bereich_);
   EXPECT_NE(label(*bereich_, "0 verschiedene Antworten"), nullptr);
   seite("Rechenweg");
@@ -537,7 +537,7 @@ TEST_F(ErgebnisFenster, ANarrowPanePicksItsPageFromADropDown) {
   klicke(*listen[0]);
   ASSERT_TRUE(offen(*listen[0]));
   tasten("key Down Down Return");
-  ASSERT_TRUE(ansicht_test::warteBis([&] { return bereich_->seite() == "zustand"; }, 45000));
+  ASSERT_TRUE(ansicht_test::warteBis([&] { return bereich_->seite() == profi::ansicht::ergebnis::Seite::zustand; }, 45000));
   EXPECT_NE(knopf(*bereich_, "Zustand rechnen"), nullptr);
   foto("schmal");
 }

@@ -217,7 +217,7 @@ TEST_F(ProfiFensterTest, RechnenVerlaufUndAbbrechen) {
   for (int i = 0; i < 550; ++i)
     lang += "RX " + std::to_string(i % 24) + " 0.3\nCX " + std::to_string(i % 24) + " " + std::to_string((i + 7) % 24) + "\n";
   m->setzen(lang, ProgrammFormat::eigen, "Lang", std::nullopt);
-  EXPECT_EQ(m->einstellungen().geraet, "auto");
+  EXPECT_EQ(m->einstellungen().geraet, Kern::Geraet::automatisch);
   bereich().leiste().rechnen().activate();
   ASSERT_TRUE(warteBis([&] { return m->laeuft(); }));
   ansicht_test::pumpen(400);
@@ -315,8 +315,8 @@ TEST_F(ProfiFensterTest, EinstellungenUndStartwert) {
   EXPECT_EQ(m->einstellungen().startwert, 77);
   Einstellungen e = m->einstellungen();
   e.schuesse = 1048576;
-  e.geraet = "gpu";
-  e.genau = "single";
+  e.geraet = Kern::Geraet::grafikchip;
+  e.genau = Kern::Genauigkeit::einfach;
   m->setzeEinstellungen(e);
   ansicht_test::pumpen(100);
   ansicht_test::bildschirmfoto("profi-einstellungen");

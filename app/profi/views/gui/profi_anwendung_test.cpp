@@ -103,11 +103,12 @@ TEST_F(ProfiAnwendung, StrgZweiOeffnetStrgRRechnetUndDieSeitenFuellenSich) {
   gui::bildschirmfoto("anwendung-profi-gerechnet");
 
   // Each page in turn shows the run.
-  for (const char* seite : {"erwartung", "zustand", "weg", "vergleich"}) {
-    ergebnis.setzeSeite(seite);
+  for (const auto& seite : profi::ansicht::ergebnis::kSeiten) {
+    if (seite.seite == profi::ansicht::ergebnis::Seite::haeufig) continue;
+    ergebnis.setzeSeite(seite.seite);
     gui::pumpen(200);
-    ASSERT_NE(ergebnis.seitenAnsicht(), nullptr) << seite;
-    EXPECT_TRUE(ergebnis.seitenAnsicht()->get_mapped()) << seite;
+    ASSERT_NE(ergebnis.seitenAnsicht(), nullptr) << seite.titel;
+    EXPECT_TRUE(ergebnis.seitenAnsicht()->get_mapped()) << seite.titel;
   }
   gui::bildschirmfoto("anwendung-profi-vergleich");
   EXPECT_EQ(m.verlauf().size(), 1u);
@@ -303,8 +304,8 @@ TEST_F(ProfiAnwendung, JederKnopfHatEinenNamen) {
   ASSERT_TRUE(strgR());
   gui::pumpen(300);
   std::vector<std::string> ohne;
-  for (const char* seite : {"haeufig", "erwartung", "zustand", "weg", "vergleich"}) {
-    ansicht->ergebnis().setzeSeite(seite);
+  for (const auto& seite : profi::ansicht::ergebnis::kSeiten) {
+    ansicht->ergebnis().setzeSeite(seite.seite);
     gui::pumpen(300);
     std::function<void(Gtk::Widget&)> gehe = [&](Gtk::Widget& w) {
       // A drop-down's inner button is read as the chosen entry.
@@ -314,7 +315,7 @@ TEST_F(ProfiAnwendung, JederKnopfHatEinenNamen) {
         std::string ort;
         for (Gtk::Widget* p = w.get_parent(); p && p != ansicht; p = p->get_parent())
           ort += std::string(" in ") + G_OBJECT_TYPE_NAME(p->gobj());
-        ohne.push_back(std::string(G_OBJECT_TYPE_NAME(w.gobj())) + ort + " (" + seite + ")");
+        ohne.push_back(std::string(G_OBJECT_TYPE_NAME(w.gobj())) + ort + " (" + std::string(seite.titel) + ")");
       }
       for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) gehe(*k);
     };

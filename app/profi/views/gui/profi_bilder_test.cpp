@@ -167,7 +167,7 @@ TEST_F(ProfiBilder, MeldungenBrechenKeinWort) {
 
 TEST_F(ProfiBilder, VerlaufUndVergleichZeigenNamenGanz) {
   waehle(1);
-  ansicht->ergebnis().setzeSeite("vergleich");
+  ansicht->ergebnis().setzeSeite(profi::ansicht::ergebnis::Seite::vergleich);
   ansicht_test::pumpen(300);
   auto* vergleich = dynamic_cast<profi::ansicht::VergleichsAnsicht*>(ansicht->ergebnis().seitenAnsicht());
   ASSERT_NE(vergleich, nullptr);
@@ -182,7 +182,7 @@ TEST_F(ProfiBilder, VerlaufUndVergleichZeigenNamenGanz) {
 
 TEST_F(ProfiBilder, GrosserLaufHatPlatzUndUnterscheidbareAnteile) {
   waehle(0);
-  ansicht->ergebnis().setzeSeite("haeufig");
+  ansicht->ergebnis().setzeSeite(profi::ansicht::ergebnis::Seite::haeufig);
   ansicht_test::pumpen(800);
   auto* seite = dynamic_cast<profi::ansicht::HaeufigkeitsAnsicht*>(ansicht->ergebnis().seitenAnsicht());
   ASSERT_NE(seite, nullptr);
@@ -199,11 +199,12 @@ TEST_F(ProfiBilder, SeitenwechselLaesstDieFensterteileStehen) {
   waehle(1);
   Gtk::Widget& ergebnis = ansicht->ergebnis();
   const int breite = ergebnis.get_width(), teiler = ansicht->rechts().get_position();
-  for (const char* seite : {"erwartung", "zustand", "weg", "vergleich", "haeufig", "zustand"}) {
+  using profi::ansicht::ergebnis::Seite;
+  for (Seite seite : {Seite::erwartung, Seite::zustand, Seite::weg, Seite::vergleich, Seite::haeufig, Seite::zustand}) {
     ansicht->ergebnis().setzeSeite(seite);
     ansicht_test::pumpen(400);
-    EXPECT_EQ(ergebnis.get_width(), breite) << seite;
-    EXPECT_EQ(ansicht->rechts().get_position(), teiler) << seite;
+    EXPECT_EQ(ergebnis.get_width(), breite) << static_cast<int>(seite);
+    EXPECT_EQ(ansicht->rechts().get_position(), teiler) << static_cast<int>(seite);
   }
   ansicht_test::bildschirmfoto("profi-bild-zustand");
 }
@@ -213,7 +214,7 @@ TEST_F(ProfiBilder, RauschenBekommtKeinenZustandsKnopf) {
   Lauf l = m->verlauf()[1];
   m->aendern(l.id, [](Lauf& x) { x.text = "QUBITS 2\nX 0\nBITFLIP 0 0.1\nCX 0 1\n"; });
   waehle(1);
-  ansicht->ergebnis().setzeSeite("zustand");
+  ansicht->ergebnis().setzeSeite(profi::ansicht::ergebnis::Seite::zustand);
   ansicht_test::pumpen(400);
   Gtk::Button* knopf = nullptr;
   std::function<void(Gtk::Widget&)> suche = [&](Gtk::Widget& w) {
