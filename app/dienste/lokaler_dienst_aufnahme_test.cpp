@@ -4,10 +4,8 @@
 // capabilities and the machine record) are masked alike in the record and the reply; every other byte of
 // head and body must match. PH_AUFNAHME_SCHREIBEN=1 records the replies into the file instead.
 #include <cstdlib>
-#include <fstream>
 #include <future>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -24,6 +22,7 @@ namespace {
 
 const char* const kDatei = PH_TESTDATA "/dienst/aufnahme.json";
 
+using aufnahme::ersetzt;
 using aufnahme::istId;
 using aufnahme::maskieren;
 
@@ -48,22 +47,12 @@ std::string maskiert(const std::string& roh) {
   return kopf + wert.dump();
 }
 
-std::string ersetzt(std::string text, const std::string& platz, const std::string& wert) {
-  for (size_t i = text.find(platz); i != std::string::npos; i = text.find(platz, i + wert.size()))
-    text.replace(i, platz.size(), wert);
-  return text;
-}
-
 // A job's record is asked again until the job has ended.
 bool laeuftNoch(const std::string& roh) { return roh.find("\"status\":\"running\"") != std::string::npos; }
 
 TEST(DienstAufnahme, EveryRouteAnswersAsRecorded) {
-  std::ifstream ein(kDatei);
-  ASSERT_TRUE(ein) << kDatei;
-  std::stringstream text;
-  text << ein.rdbuf();
-  json aufnahme = json::parse(text.str());
-  ASSERT_TRUE(aufnahme.is_array());
+  json faelle = aufnahme::lesen(kDatei);
+  ASSERT_TRUE(faelle.is_array()) << kDatei;
   const bool schreiben = std::getenv("PH_AUFNAHME_SCHREIBEN") != nullptr;
 
   const uint16_t erster = testnetz::freierBlock(10);
@@ -78,7 +67,7 @@ TEST(DienstAufnahme, EveryRouteAnswersAsRecorded) {
   const std::string port = std::to_string(dienst.port());
 
   std::string id;  // the last job's id, for «id» in later requests
-  for (json& fall : aufnahme) {
+  for (json& fall : faelle) {
     std::string anfrage = ersetzt(ersetzt(fall["anfrage"].get<std::string>(), "«port»", port), "«id»", id);
     if (const size_t k = anfrage.find("\r\n\r\n"); k != std::string::npos)
       anfrage = ersetzt(anfrage, "Content-Length: «laenge»", "Content-Length: " + std::to_string(anfrage.size() - k - 4));
@@ -100,8 +89,7 @@ TEST(DienstAufnahme, EveryRouteAnswersAsRecorded) {
     }
   }
   if (schreiben) {
-    std::ofstream aus(kDatei);
-    aus << aufnahme.dump(1) << "\n";
+    aufnahme::schreiben(kDatei, faelle);
   }
 }
 

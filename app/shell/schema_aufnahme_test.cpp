@@ -5,8 +5,6 @@
 // machine to machine masked (times, dates, job ids, the library's capabilities, the machine record); any
 // other body, a file among them, by its length and FNV-1a digest. PH_AUFNAHME_SCHREIBEN=1 records the replies instead.
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -23,6 +21,7 @@ namespace {
 
 const char* const kDatei = PH_TESTDATA "/schema/aufnahme.json";
 
+using aufnahme::ersetzt;
 using aufnahme::istId;
 using aufnahme::maskieren;
 
@@ -48,24 +47,14 @@ json aufgezeichnet(const Lieferung& l) {
   return a;
 }
 
-std::string ersetzt(std::string text, const std::string& platz, const std::string& wert) {
-  for (size_t i = text.find(platz); i != std::string::npos; i = text.find(platz, i + wert.size()))
-    text.replace(i, platz.size(), wert);
-  return text;
-}
-
 TEST(SchemaAufnahme, EveryRouteAnswersAsRecorded) {
-  std::ifstream ein(kDatei);
-  ASSERT_TRUE(ein) << kDatei;
-  std::stringstream text;
-  text << ein.rdbuf();
-  json aufnahme = json::parse(text.str());
-  ASSERT_TRUE(aufnahme.is_array());
+  json faelle = aufnahme::lesen(kDatei);
+  ASSERT_TRUE(faelle.is_array()) << kDatei;
   const bool schreiben = std::getenv("PH_AUFNAHME_SCHREIBEN") != nullptr;
 
   const Schema schema(plattform::ressource("web"));
   std::string id;  // the last job's id, for «id» in later requests
-  for (json& fall : aufnahme) {
+  for (json& fall : faelle) {
     const std::string methode = fall["methode"].get<std::string>();
     const std::string pfad = ersetzt(Schema::pfadAus(fall["uri"].get<std::string>()), "«id»", id);
     const Schema::Koerper koerper =
@@ -90,8 +79,7 @@ TEST(SchemaAufnahme, EveryRouteAnswersAsRecorded) {
     }
   }
   if (schreiben) {
-    std::ofstream aus(kDatei);
-    aus << aufnahme.dump(1) << "\n";
+    aufnahme::schreiben(kDatei, faelle);
   }
   Werkstatt::schliessen();
 }
