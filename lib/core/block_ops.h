@@ -29,8 +29,10 @@ PH_INLINE bool real_mat(const Mat& m) { return m.i00 == 0.0 && m.i01 == 0.0 && m
 // amplitude times (m00 or m11) plus its partner's times (m01 or m10).
 // Matrix forms with loops of their own: every entry real; real diagonal entries (H, RX, RY and the like);
 // anything else.
-// kImagOff (real diagonal, imaginary off-diagonal entries: RX and the like) is used by the sweeps only.
-enum Form { kGeneral, kReal, kRealDiagonal, kImagOff };
+// kImagOff (real diagonal, imaginary off-diagonal entries: RX and the like) and the forms with ones on
+// the diagonal (real, imaginary or complex off-diagonal entries; what a carried diagonal leaves of a
+// matrix) are used by the sweeps only.
+enum Form { kGeneral, kReal, kRealDiagonal, kImagOff, kUnitReal, kUnitImag, kUnitGeneral };
 
 PH_INLINE Form form_of(const Mat& m) {
   if (real_mat(m)) return kReal;
@@ -459,6 +461,21 @@ PH_INLINE void pair_update(const Mat& m, typename Lanes<W>::V& ar, typename Lane
     nai = m.r00 * ai + m.i01 * br;
     nbr = m.r11 * br - m.i10 * ai;
     nbi = m.r11 * bi + m.i10 * ar;
+  } else if (F == kUnitReal) {
+    nar = ar + m.r01 * br;
+    nai = ai + m.r01 * bi;
+    nbr = br + m.r10 * ar;
+    nbi = bi + m.r10 * ai;
+  } else if (F == kUnitImag) {
+    nar = ar - m.i01 * bi;
+    nai = ai + m.i01 * br;
+    nbr = br - m.i10 * ai;
+    nbi = bi + m.i10 * ar;
+  } else if (F == kUnitGeneral) {
+    nar = ar + m.r01 * br - m.i01 * bi;
+    nai = ai + m.r01 * bi + m.i01 * br;
+    nbr = br + m.r10 * ar - m.i10 * ai;
+    nbi = bi + m.r10 * ai + m.i10 * ar;
   } else {
     nar = m.r00 * ar - m.i00 * ai + m.r01 * br - m.i01 * bi;
     nai = m.r00 * ai + m.i00 * ar + m.r01 * bi + m.i01 * br;

@@ -60,6 +60,11 @@ double sweep_cost(const Op& op) {
     case kMatrix: {
       const auto& m = op.matrix;
       if (diagonal_matrix(op)) return m[0] == cplx(1.0, 0.0) ? 1.0 : 2.0;
+      if (m[0] == cplx(1.0, 0.0) && m[3] == cplx(1.0, 0.0)) {  // the forms with ones on the diagonal
+        const bool real = m[1].imag() == 0.0 && m[2].imag() == 0.0;
+        const bool imag = m[1].real() == 0.0 && m[2].real() == 0.0;
+        return real || imag ? 2.0 : 4.0;
+      }
       const bool real_diagonal = m[0].imag() == 0.0 && m[3].imag() == 0.0;
       const bool real = real_diagonal && m[1].imag() == 0.0 && m[2].imag() == 0.0;
       const bool imag_off = real_diagonal && m[1].real() == 0.0 && m[2].real() == 0.0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/block_pairs.h"
+#include "core/diagonal_carry.h"
 #include "core/isa.h"
 #include "core/sweep.h"
 #include "core/workers.h"
@@ -29,8 +30,12 @@ PH_INLINE void body_impl(cplx* amps, int bits, const Op* ops, u64 count, u64 beg
     if (size >= (u64{W} << K)) {
       // Pair blocks become 4x4 matrices where that saves register products (the same choice on every
       // part, so the result does not depend on the thread count).
-      const std::vector<Op> paired = fuse_pair_blocks(ops, count);
-      const Op* run = paired.empty() ? ops : paired.data();
+      // Matrices hand their diagonals on to the next matrix on their position, so that most of them take
+      // the cheaper forms with ones on the diagonal; pair blocks are then fused where that still pays.
+      const std::vector<Op> carried = carry_diagonals(ops, count);
+      const Op* from = carried.empty() ? ops : carried.data();
+      const std::vector<Op> paired = fuse_pair_blocks(from, count);
+      const Op* run = paired.empty() ? from : paired.data();
       const u64 length = paired.empty() ? count : paired.size();
       const std::vector<Step<W, K>> steps = plan_steps<W, K>(run, length, bits);
       for (u64 block = begin; block < end; ++block) {

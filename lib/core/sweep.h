@@ -25,6 +25,15 @@ PH_INLINE void lane_matrix(const Micro<W>& u, typename Lanes<W>::V& r, typename 
   } else if (form == kImagOff) {
     nr = sr * r - pi * ip;
     ni = sr * i + pi * rp;
+  } else if (form == kUnitReal) {
+    nr = r + pr * rp;
+    ni = i + pr * ip;
+  } else if (form == kUnitImag) {
+    nr = r - pi * ip;
+    ni = i + pi * rp;
+  } else if (form == kUnitGeneral) {
+    nr = r + pr * rp - pi * ip;
+    ni = i + pr * ip + pi * rp;
   } else {
     const V si = vload<W>(u.si);
     nr = sr * r - si * i + pr * rp - pi * ip;
@@ -193,10 +202,16 @@ PH_INLINE void apply_micro(const Micro<W>& u, u64 base, const u64* off, typename
     PH_ACROSS(kImagOff)
     PH_ACROSS(kRealDiagonal)
     PH_ACROSS(kGeneral)
+    PH_ACROSS(kUnitReal)
+    PH_ACROSS(kUnitImag)
+    PH_ACROSS(kUnitGeneral)
     PH_LANE(kReal)
     PH_LANE(kImagOff)
     PH_LANE(kRealDiagonal)
     PH_LANE(kGeneral)
+    PH_LANE(kUnitReal)
+    PH_LANE(kUnitImag)
+    PH_LANE(kUnitGeneral)
     case micro_code(kMAcrossDiag, 0, 0): across_diagonal<W, K, 0>(u, r, i, Seq{}); return;
     case micro_code(kMAcrossDiag, 0, 1): across_diagonal<W, K, 1>(u, r, i, Seq{}); return;
     case micro_code(kMAcrossDiag, 0, 2): across_diagonal<W, K, (K > 2 ? 2 : 0)>(u, r, i, Seq{}); return;

@@ -58,6 +58,10 @@ constexpr int lane_bits(int w) { return w == 8 ? 3 : w == 4 ? 2 : 1; }
 
 // The form that picks a sweep's arithmetic for a non-diagonal matrix.
 inline int sweep_form(const Mat& m) {
+  if (m.r00 == 1.0 && m.i00 == 0.0 && m.r11 == 1.0 && m.i11 == 0.0) {
+    if (m.i01 == 0.0 && m.i10 == 0.0) return kUnitReal;
+    return m.r01 == 0.0 && m.r10 == 0.0 ? kUnitImag : kUnitGeneral;
+  }
   if (real_mat(m)) return kReal;
   if (m.i00 != 0.0 || m.i11 != 0.0) return kGeneral;
   return m.r01 == 0.0 && m.r10 == 0.0 ? kImagOff : kRealDiagonal;
