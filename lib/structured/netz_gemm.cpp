@@ -71,19 +71,28 @@ Split gemm_split(size_t m, size_t k, size_t n) {
   const double work = static_cast<double>(m) * static_cast<double>(k) * static_cast<double>(n);
   // One part per kMinPartWork multiply-adds: below that, waking a thread costs more than it saves.
   const size_t by_work = static_cast<size_t>(std::min(work / kMinPartWork, 1e6));
-  const size_t t = std::min(static_cast<size_t>(std::max(THREADS, 1)), std::max<size_t>(by_work, 1));
-  Split out;
-  // The longer side is cut: every part packs only its share of the other operand's rows or columns.
-  out.columns = n > m;
-  const size_t side = out.columns ? n : m;
-  const size_t parts = std::min(t, side / 2);
-  if (parts < 2) {
-    out.ranges = {{0, side}};
-    return out;
+  const size_t threads = static_cast<size_t>(std::max(THREADS, 1));
+  // Several parts a thread, so that a thread that gets less of a busy machine takes fewer of them.
+  const size_t parts = threads < 2 ? 1 : std::min(threads * kPartsPerThread, by_work);
+  // The longer side of a block is halved while parts are wanted: a block of r rows and c columns reads
+  // (and packs) r·k entries of A and k·c of B for r·k·c multiply-adds, so square blocks read the least.
+  size_t pr = 1, pc = 1;
+  while (pr * pc * 2 <= parts) {
+    const size_t rows = m / pr, cols = n / pc;
+    const bool row_ok = rows / 2 >= kMinPartSide, col_ok = cols / 2 >= kMinPartSide;
+    if (row_ok && (rows >= cols || !col_ok))
+      pr *= 2;
+    else if (col_ok)
+      pc *= 2;
+    else
+      break;
   }
-  const size_t chunk = (side + parts - 1) / parts;
-  for (size_t start = 0; start < side; start += chunk) out.ranges.emplace_back(start, std::min(start + chunk, side));
-  return out;
+  const auto cut = [](size_t side, size_t count) {
+    std::vector<std::pair<size_t, size_t>> out;
+    for (size_t i = 0; i < count; ++i) out.emplace_back(i * side / count, (i + 1) * side / count);
+    return out;
+  };
+  return Split{cut(m, pr), cut(n, pc)};
 }
 
 namespace {
@@ -97,23 +106,29 @@ void product(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n
   const detail::RowKernel run = kernel();
   double* cd = reinterpret_cast<double*>(c);
   const Split split = gemm_split(m, k, n);
-  const auto part = [&](size_t first, size_t last) {
-    if (split.columns)
-      run(raw(a), raw(b), cd, k, n, 0, m, first, last, set);
-    else
-      run(raw(a), raw(b), cd, k, n, first, last, 0, n, set);
+  const size_t count = split.rows.size() * split.cols.size();
+  const auto part = [&](size_t p) {
+    const auto& r = split.rows[p / split.cols.size()];
+    const auto& c = split.cols[p % split.cols.size()];
+    run(raw(a), raw(b), cd, k, n, r.first, r.second, c.first, c.second, set);
   };
-  const auto& ranges = split.ranges;
-  if (ranges.size() == 1) {
-    part(ranges[0].first, ranges[0].second);
+  if (count == 1) {
+    part(0);
     return;
   }
-  // One pool part per range; a pool with fewer threads runs neighbouring ranges one after the other,
-  // which changes no bit of the result. With `set`, each part writes its block of C first, so fresh
-  // pages are touched by the thread that computes them.
-  ph::chunks(ranges.size(), static_cast<int>(ranges.size()), [&](int, unsigned long long first, unsigned long long last) {
-    for (unsigned long long p = first; p < last; ++p) part(ranges[p].first, ranges[p].second);
-  });
+  const auto body = [&](int, unsigned long long first, unsigned long long last) {
+    for (unsigned long long p = first; p < last; ++p) part(p);
+  };
+  ph::Workers* pool = ph::pool();
+  if (pool && THREADS > pool->size()) {
+    // Every thread of the pool may work: each block goes to whichever thread is free next.
+    pool->run(count, static_cast<int>(count), body);
+    return;
+  }
+  // One pool part per THREADS share of neighbouring blocks; a pool with fewer threads runs them one
+  // after the other. Which thread computes a block changes no bit of the result. With `set`, each
+  // block is written without being read, so fresh pages are touched by the thread that computes them.
+  ph::chunks(count, THREADS, body);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The complex matrix product of both tensor methods: C += A·B on row-major complex doubles. Every entry
 // of C takes its terms in ascending inner index, zero entries of A are skipped, and the result does not
-// depend on netz::THREADS. Large products share their rows (or columns) out on the library's worker pool,
-// as many parts as their size pays for.
+// depend on netz::THREADS. Large products share blocks of C out on the library's worker pool, as many
+// as their size pays for.
 #pragma once
 
 #include <complex>
@@ -26,18 +26,24 @@ void gemm(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n);
 // touched by the threads that compute them.
 void gemm_set(const cplx* a, const cplx* b, cplx* c, size_t m, size_t k, size_t n);
 
-// Multiply-adds that one part of a shared-out product gets at least.
+// Multiply-adds that one part of a shared-out product gets at least, rows and columns of C a part
+// gets at least, and parts per thread at most.
 inline constexpr double kMinPartWork = 1048576.0;
+inline constexpr size_t kMinPartSide = 16;
+inline constexpr size_t kPartsPerThread = 4;
 
-// How a product is shared out: ranges of rows of C (columns when `columns`), one part each.
+// How a product is shared out: blocks of C, every row range with every column range, one part each.
+// With as many THREADS as the pool has threads the blocks go to whichever thread is free; with fewer,
+// each of at most THREADS threads takes neighbouring blocks.
 struct Split {
-  bool columns = false;
-  std::vector<std::pair<size_t, size_t>> ranges;
+  std::vector<std::pair<size_t, size_t>> rows;
+  std::vector<std::pair<size_t, size_t>> cols;
 };
 
-// The split of a product of this shape with the current THREADS: the longer side of C (rows when
-// m >= n) cut into p ranges of ceil(side / p) entries, p = min(THREADS, work / kMinPartWork, side / 2);
-// one range [0, side) when p < 2.
+// The split of a product of this shape with the current THREADS: at most
+// p = min(kPartsPerThread · THREADS, work / kMinPartWork) blocks (one when THREADS < 2), made by halving
+// the longer side of the block (rows on a tie) while the block count stays within p and the halved
+// side keeps kMinPartSide entries; rows and columns cut evenly (entry i·side/count onwards).
 Split gemm_split(size_t m, size_t k, size_t n);
 
 // The kernel on rows r0 <= i < r1 of A and C (A has k columns, B and C have n); nothing when r0 >= r1,

@@ -51,28 +51,34 @@ std::vector<cplx> plain_product(const std::vector<cplx>& a, const std::vector<cp
 }
 
 TEST(Gemm, SplitFollowsWorkAndShape) {
+  const auto even = [](size_t side, size_t parts) {
+    Ranges r;
+    for (size_t i = 0; i < parts; ++i) r.emplace_back(i * side / parts, (i + 1) * side / parts);
+    return r;
+  };
   struct Case {
     int threads;
     size_t m, k, n;
-    bool columns;
-    Ranges want;
+    Ranges rows, cols;
   };
   const Case cases[] = {
-      {8, 1048575, 1, 1, false, {{0, 1048575}}},                     // one short of one part's work
-      {8, 4, 512, 1024, true, {{0, 512}, {512, 1024}}},              // two parts' work, more columns than rows
-      {2, 5, 1024, 1024, true, {{0, 512}, {512, 1024}}},
-      {2, 1024, 1024, 5, false, {{0, 512}, {512, 1024}}},
-      {8, 17, 512, 512, true, {{0, 128}, {128, 256}, {256, 384}, {384, 512}}},  // 4.25 parts' work
-      {8, 17, 1024, 512, true, {{0, 64}, {64, 128}, {128, 192}, {192, 256}, {256, 320}, {320, 384}, {384, 448}, {448, 512}}},
-      {8, 600, 4, 1000, true, {{0, 500}, {500, 1000}}},             // 2.4 parts' work: two parts
-      {8, 3, 4096, 3, false, {{0, 3}}},                              // no side of at least 2 entries per part
-      {1, 1024, 1024, 1024, false, {{0, 1024}}},
+      {8, 1048575, 1, 1, {{0, 1048575}}, {{0, 1}}},          // one short of one part's work
+      {8, 4, 512, 1024, {{0, 4}}, even(1024, 2)},            // two parts' work; too few rows to cut
+      {2, 5, 1024, 1024, {{0, 5}}, even(1024, 4)},           // five parts' work: four blocks
+      {2, 1024, 1024, 5, even(1024, 4), {{0, 5}}},
+      {8, 600, 4, 1000, {{0, 600}}, even(1000, 2)},          // 2.4 parts' work: the longer side halved
+      {8, 64, 4096, 48, even(64, 4), even(48, 2)},           // 12 parts' work: 8 blocks near square
+      {8, 256, 16384, 256, even(256, 8), even(256, 4)},      // four parts a thread at most
+      {8, 2048, 512, 2048, even(2048, 8), even(2048, 4)},
+      {8, 3, 4096, 3, {{0, 3}}, {{0, 3}}},                   // too little work
+      {8, 20, 1048576, 20, {{0, 20}}, {{0, 20}}},            // sides too short to halve
+      {1, 1024, 1024, 1024, {{0, 1024}}, {{0, 1024}}},
   };
   for (const Case& c : cases) {
     ThreadsScope scope(c.threads);
     const Split s = gemm_split(c.m, c.k, c.n);
-    EXPECT_EQ(s.columns, c.columns) << c.m << "x" << c.k << "x" << c.n << " at " << c.threads << " threads";
-    EXPECT_EQ(s.ranges, c.want) << c.m << "x" << c.k << "x" << c.n << " at " << c.threads << " threads";
+    EXPECT_EQ(s.rows, c.rows) << c.m << "x" << c.k << "x" << c.n << " at " << c.threads << " threads";
+    EXPECT_EQ(s.cols, c.cols) << c.m << "x" << c.k << "x" << c.n << " at " << c.threads << " threads";
   }
 }
 
@@ -124,23 +130,22 @@ TEST(Gemm, RandomShapesMatchPlainLoop) {
   }
 }
 
-// Shared out by rows and by columns, and written into a C of stale contents: the same bits as one
-// thread adding into zeros.
+// Shared out in blocks (rows, columns, both), on the whole pool and on part of it, and written into a C
+// of stale contents: the same bits as one thread adding into zeros.
 TEST(Gemm, SameBitsAtOneAndEightThreadsAndWhenSet) {
   ph::install_pool(8);
   IsaScope restore;
   std::mt19937_64 rng(3);
   struct Shape {
     size_t m, k, n;
-    bool columns;
   };
-  const Shape shapes[] = {{301, 150, 260, false}, {40, 150, 2003, true}, {7, 1200, 1000, true}};
+  const Shape shapes[] = {{301, 150, 260}, {40, 150, 2003}, {7, 1200, 1000}};
   for (const Shape& sh : shapes) {
     const size_t m = sh.m, k = sh.k, n = sh.n;
     const auto a = random_matrix(rng, m * k, 0.3), b = random_matrix(rng, k * n), c0 = random_matrix(rng, m * n);
     for (ph::Isa isa : isas()) {
       ASSERT_TRUE(ph::select_isa(isa));
-      std::vector<cplx> one = c0, eight = c0, zeros(m * n, 0.0), set1 = c0, set8 = c0;
+      std::vector<cplx> one = c0, eight = c0, three = c0, zeros(m * n, 0.0), set1 = c0, set8 = c0;
       {
         ThreadsScope s(1);
         gemm(a, b, one, m, k, n);
@@ -148,17 +153,23 @@ TEST(Gemm, SameBitsAtOneAndEightThreadsAndWhenSet) {
         gemm_set(a.data(), b.data(), set1.data(), m, k, n);
       }
       {
-        ThreadsScope s(8);
+        ThreadsScope s(8);  // the whole pool: parts to whichever thread is free
         const Split split = gemm_split(m, k, n);
-        ASSERT_EQ(split.ranges.size(), 8u) << m;
-        ASSERT_EQ(split.columns, sh.columns) << m;
+        ASSERT_GE(split.rows.size() * split.cols.size(), 8u) << m;
         gemm(a, b, eight, m, k, n);
         gemm_set(a.data(), b.data(), set8.data(), m, k, n);
+      }
+      {
+        ThreadsScope s(3);  // part of the pool: neighbouring parts per thread
+        const Split split = gemm_split(m, k, n);
+        ASSERT_GE(split.rows.size() * split.cols.size(), 3u) << m;
+        gemm(a, b, three, m, k, n);
       }
       const auto same = [](const std::vector<cplx>& x, const std::vector<cplx>& y) {
         return std::memcmp(x.data(), y.data(), x.size() * sizeof(cplx)) == 0;
       };
       EXPECT_TRUE(same(one, eight)) << ph::isa_name(isa) << " " << m;
+      EXPECT_TRUE(same(one, three)) << ph::isa_name(isa) << " " << m;
       EXPECT_TRUE(same(zeros, set1)) << ph::isa_name(isa) << " " << m;
       EXPECT_TRUE(same(zeros, set8)) << ph::isa_name(isa) << " " << m;
     }
