@@ -10,6 +10,7 @@
 #include "core/block_pairs.h"
 #include "core/diagonal_carry.h"
 #include "core/isa.h"
+#include "core/sweep_order.h"
 #include "core/sweep.h"
 #include "core/workers.h"
 
@@ -35,8 +36,11 @@ PH_INLINE void body_impl(cplx* amps, int bits, const Op* ops, u64 count, u64 beg
       const std::vector<Op> carried = carry_diagonals(ops, count);
       const Op* from = carried.empty() ? ops : carried.data();
       const std::vector<Op> paired = fuse_pair_blocks(from, count);
-      const Op* run = paired.empty() ? from : paired.data();
+      const Op* fused = paired.empty() ? from : paired.data();
       const u64 length = paired.empty() ? count : paired.size();
+      // Operations gathered by the tile positions they need, so that each sweep takes as many as it can.
+      const std::vector<Op> ordered = order_for_sweeps(fused, length, lane_bits(W), K);
+      const Op* run = ordered.empty() ? fused : ordered.data();
       const std::vector<Step<W, K>> steps = plan_steps<W, K>(run, length, bits);
       for (u64 block = begin; block < end; ++block) {
         double* data = reinterpret_cast<double*>(amps + block * size);
