@@ -32,6 +32,9 @@ uint64_t zeilenwert(const uint8_t* zeile, size_t n) {
   return wert;
 }
 
+// Up to this many distinct answers a shot field is counted in the table (a few MiB).
+constexpr size_t kWenige = size_t{1} << 16;
+
 }  // namespace
 
 Antwortzaehler::Antwortzaehler() : werte_(1024), anzahlen_(1024, 0) {}
@@ -79,9 +82,23 @@ std::vector<Antwortzahl> feldZaehlen(const std::vector<uint8_t>& feld, int64_t q
   const size_t q = static_cast<size_t>(qubits);
   const size_t n = std::min<size_t>(q, 64);
   const size_t zeilen = std::min(static_cast<size_t>(schuesse), feld.size() / q);
+  // While the distinct answers are few, the table stays in the caches and counts fastest.
   Antwortzaehler z;
-  for (size_t i = 0; i < zeilen; ++i) z.zaehlen(zeilenwert(feld.data() + i * q, n));
-  return z.werte();
+  size_t i = 0;
+  for (; i < zeilen && z.verschieden() < kWenige; ++i) z.zaehlen(zeilenwert(feld.data() + i * q, n));
+  if (i == zeilen) return z.werte();
+  // Many distinct answers: sorting all values runs through memory in order, where the table would jump.
+  std::vector<uint64_t> werte(zeilen);
+  for (size_t k = 0; k < zeilen; ++k) werte[k] = zeilenwert(feld.data() + k * q, n);
+  std::sort(werte.begin(), werte.end());
+  std::vector<Antwortzahl> aus;
+  for (size_t k = 0; k < werte.size();) {
+    size_t j = k;
+    while (j < werte.size() && werte[j] == werte[k]) ++j;
+    aus.push_back({werte[k], static_cast<int64_t>(j - k)});
+    k = j;
+  }
+  return aus;
 }
 
 }  // namespace gemeinsam

@@ -38,4 +38,21 @@ TEST(Antwortzaehler, CountsTheRowsOfAShotField) {
   EXPECT_TRUE(gemeinsam::feldZaehlen(feld, 3, 0).empty());
 }
 
+// A field with more distinct answers than the table takes is counted by sorting: same tally.
+TEST(Antwortzaehler, ManyDistinctAnswersCountAlike) {
+  std::mt19937_64 zufall(11);
+  const int64_t qubits = 20, schuesse = 200000;
+  std::vector<uint8_t> feld(static_cast<size_t>(qubits * schuesse));
+  std::map<uint64_t, int64_t> erwartet;
+  for (int64_t i = 0; i < schuesse; ++i) {
+    const uint64_t wert = zufall() & ((uint64_t{1} << qubits) - 1);
+    for (int64_t j = 0; j < qubits; ++j) feld[static_cast<size_t>(i * qubits + j)] = (wert >> j) & 1 ? 3 : 0;
+    ++erwartet[wert];
+  }
+  ASSERT_GT(erwartet.size(), size_t{1} << 16);
+  std::vector<Antwortzahl> soll;
+  for (const auto& [wert, anzahl] : erwartet) soll.push_back({wert, anzahl});
+  EXPECT_EQ(gemeinsam::feldZaehlen(feld, qubits, schuesse), soll);
+}
+
 }  // namespace

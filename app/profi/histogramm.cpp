@@ -30,7 +30,7 @@ std::string schluessel(const Vorbereitet& v, uint64_t wert) { return registerNam
 
 Histogramm histogramm(const Vorbereitet& v, const std::vector<uint8_t>& feld, int64_t schuesse) {
   const gemeinsam::Registernamen namen = registerNamen(v);
-  const std::vector<gemeinsam::Antwortzahl> werte = gemeinsam::feldZaehlen(feld, v.qubits, schuesse);
+  std::vector<gemeinsam::Antwortzahl> werte = gemeinsam::feldZaehlen(feld, v.qubits, schuesse);
   Histogramm h;
   if (!namen.schluesselPasst()) {
     // More than 64 places of the text vary: the texts themselves are counted.
@@ -43,7 +43,8 @@ Histogramm histogramm(const Vorbereitet& v, const std::vector<uint8_t>& feld, in
     return h;
   }
   // The keys' order is the texts' order, so only the kept answers are named.
-  std::vector<gemeinsam::Antwortzahl> zahlen = namen.nachSchluessel(werte);
+  // Plain names: the values are their own keys.
+  std::vector<gemeinsam::Antwortzahl> zahlen = namen.schlicht() ? std::move(werte) : namen.nachSchluessel(werte);
   ordnen(zahlen, h, [](const gemeinsam::Antwortzahl& z) { return z.anzahl; },
          [](const gemeinsam::Antwortzahl& a, const gemeinsam::Antwortzahl& b) {
            return a.anzahl != b.anzahl ? a.anzahl > b.anzahl : a.wert < b.wert;
