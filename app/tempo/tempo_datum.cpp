@@ -11,8 +11,10 @@ namespace tempo_datum {
 namespace {
 
 std::tm lokal(plattform::Zeitpunkt zeit) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::system_clock::duration>(zeit));
+  // Whole seconds straight from the microseconds: a detour through the system clock's nanoseconds overflows
+  // before 1678 and after 2262, and a stored report may carry any year from 0000 to 9999.
+  const std::time_t t =
+      static_cast<std::time_t>(std::chrono::floor<std::chrono::seconds>(zeit).time_since_epoch().count());
   std::tm tm{};
   localtime_r(&t, &tm);
   return tm;
