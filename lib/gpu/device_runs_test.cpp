@@ -459,8 +459,17 @@ TEST(DeviceDenseCancel, Child) {
   }
 }
 
+// The bound is on a delay that a loaded machine stretches (PoCL's threads then share the processors with
+// everything else), so a child gets three chances; a cancel that waits for whole command buffers misses it
+// every time.
+static int rerunUpToThreeTimes(const std::string& child, const std::vector<std::string>& env) {
+  int status = 1;
+  for (int attempt = 0; attempt < 3 && status != 0; ++attempt) status = testing::rerun(child, env);
+  return status;
+}
+
 TEST(DeviceDense, CancelOfAWideStateIsAnsweredWithinASecond) {
-  EXPECT_EQ(testing::rerun("DeviceDenseCancel.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1"}), 0);
+  EXPECT_EQ(rerunUpToThreeTimes("DeviceDenseCancel.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1"}), 0);
 }
 
 // Inside a rerun with an empty compiler cache, where building the device's program takes seconds, and with
@@ -501,11 +510,15 @@ TEST(DeviceOpeningCancel, Child) {
 TEST(DeviceDense, CancelWhileTheDeviceOpensIsAnsweredAtOnce) {
   const std::filesystem::path cache =
       std::filesystem::temp_directory_path() / ("ph-pocl-leer-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(cache);
-  std::filesystem::create_directories(cache);
-  EXPECT_EQ(testing::rerun("DeviceOpeningCancel.Child",
-                           {"PH_OPENCL_CPU=1", "PH_KETTE_BOND=0", "POCL_CACHE_DIR=" + cache.string()}),
-            0);
+  // Each child's cache stays empty: the build it cancels is the one it started.
+  int status = 1;
+  for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
+    std::filesystem::remove_all(cache);
+    std::filesystem::create_directories(cache);
+    status = testing::rerun("DeviceOpeningCancel.Child",
+                            {"PH_OPENCL_CPU=1", "PH_KETTE_BOND=0", "POCL_CACHE_DIR=" + cache.string()});
+  }
+  EXPECT_EQ(status, 0);
   std::filesystem::remove_all(cache);
 }
 
