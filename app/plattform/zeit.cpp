@@ -58,4 +58,13 @@ std::optional<Zeitpunkt> leseIsoSekunden(std::string_view text) {
   return time_point_cast<Zeitpunkt::duration>(sys_days(datum) + hours(h) + minutes(mi) + seconds(s));
 }
 
+std::tm lokal(Zeitpunkt zeit) {
+  // Whole seconds straight from the microseconds: a detour through the system clock's nanoseconds overflows
+  // before 1678 and after 2262.
+  const std::time_t t = static_cast<std::time_t>(floor<seconds>(zeit).time_since_epoch().count());
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
 }  // namespace plattform

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,8 @@ std::string isoMillisekunden(std::chrono::sys_time<Dauer> zeit) {
   return isoMillisekunden(std::chrono::floor<Zeitpunkt::duration>(zeit));
 }
 std::optional<Zeitpunkt> leseIsoSekunden(std::string_view text);
+
+// The local calendar time of a moment, from its whole seconds (any year the type holds).
+std::tm lokal(Zeitpunkt zeit);
 
 }  // namespace plattform

@@ -10,16 +10,6 @@
 namespace tempo_datum {
 namespace {
 
-std::tm lokal(plattform::Zeitpunkt zeit) {
-  // Whole seconds straight from the microseconds: a detour through the system clock's nanoseconds overflows
-  // before 1678 and after 2262, and a stored report may carry any year from 0000 to 9999.
-  const std::time_t t =
-      static_cast<std::time_t>(std::chrono::floor<std::chrono::seconds>(zeit).time_since_epoch().count());
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm;
-}
-
 // The locale for LC_TIME, or the C locale when it does not exist; freed by the destructor.
 struct Ort {
   locale_t ort;
@@ -64,7 +54,7 @@ Reihenfolge reihenfolge(locale_t ort) {
 
 std::string datum(plattform::Zeitpunkt zeit, const char* name, bool kurz) {
   const Ort o(name);
-  const std::tm tm = lokal(zeit);
+  const std::tm tm = plattform::lokal(zeit);
   const Reihenfolge r = reihenfolge(o.ort);
   std::string monat = formatiert(kurz ? "%b" : "%B", tm, o.ort);
   // An abbreviated month of a day-dot locale carries its own dot ("Dez."), unless the name is whole.
@@ -88,7 +78,7 @@ std::string abgekuerzt(plattform::Zeitpunkt zeit, const char* ort) { return datu
 
 std::string kurzeZeit(plattform::Zeitpunkt zeit, const char* name) {
   const Ort o(name);
-  const std::tm tm = lokal(zeit);
+  const std::tm tm = plattform::lokal(zeit);
   // A locale whose time format has a 12-hour clock gets "2:05 PM", every other one "14:05".
   const std::string_view format = nl_langinfo_l(T_FMT, o.ort);
   const bool zwoelf = format.find("%r") != std::string_view::npos || format.find("%I") != std::string_view::npos ||

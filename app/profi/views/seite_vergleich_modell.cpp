@@ -36,10 +36,7 @@ const Lauf* gewaehlt(const std::vector<const Lauf*>& kandidaten, const std::opti
 }
 
 std::string uhrzeit(plattform::Zeitpunkt zeit) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::system_clock::duration>(zeit));
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  const std::tm tm = plattform::lokal(zeit);
   // glibc knows no short time style; a locale whose time format has a 12-hour clock gets "2:05 PM",
   // every other one "14:05".
   bool zwoelf = false;
