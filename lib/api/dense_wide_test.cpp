@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/phasenhof.h"
+#include "core/brickwork_testing.h"
 #include "core/rerun_testing.h"
 
 namespace {
@@ -44,21 +45,7 @@ Json run(const std::string& text) {
   return Json::parse(ph_rechnen(text.data(), text.size()));
 }
 
-// A brickwork circuit of `layers` layers on n qubits: RX and RZ on every qubit, then CX or CZ on
-// neighbouring pairs, offset by one in every other layer.
-std::string brickwork(int n, int layers, uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> u(0.1, 3.0);
-  std::string body;
-  for (int l = 0; l < layers; ++l) {
-    for (int q = 0; q < n; ++q)
-      body += "RX " + std::to_string(q) + " " + std::to_string(u(rng)) + "\nRZ " + std::to_string(q) + " " +
-              std::to_string(u(rng)) + "\n";
-    for (int q = l % 2; q + 1 < n; q += 2)
-      body += std::string(l % 3 == 2 ? "CZ " : "CX ") + std::to_string(q) + " " + std::to_string(q + 1) + "\n";
-  }
-  return body;
-}
+using testing::brickwork;
 
 // <Z_q> of each asked qubit from numpy over its light cone; empty when /usr/bin/python3 has no numpy.
 std::vector<double> light_cone(const std::string& body, const std::vector<int>& qubits) {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "api/phasenhof.h"
+#include "core/brickwork_testing.h"
 #include "gpu/device_test_env.h"
 #include "gpu/phm.h"
 
@@ -538,21 +539,7 @@ TEST(DeviceDenseWide, Child) {
   EXPECT_EQ(phm::state_bytes(), 0u);
 }
 
-// A brickwork circuit of `layers` layers on n qubits: RX and RZ on every qubit, then CX or CZ on
-// neighbouring pairs, offset by one in every other layer.
-std::string brickwork(int n, int layers, uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> u(0.1, 3.0);
-  std::string body;
-  for (int l = 0; l < layers; ++l) {
-    for (int q = 0; q < n; ++q)
-      body += "RX " + std::to_string(q) + " " + std::to_string(u(rng)) + "\nRZ " + std::to_string(q) + " " +
-              std::to_string(u(rng)) + "\n";
-    for (int q = l % 2; q + 1 < n; q += 2)
-      body += std::string(l % 3 == 2 ? "CZ " : "CX ") + std::to_string(q) + " " + std::to_string(q + 1) + "\n";
-  }
-  return body;
-}
+using ::testing::brickwork;
 
 // Inside a rerun with PH_KETTE_BOND=0: 25 or 26 qubits (PH_TEST_QUBITS), which only the device holds.
 // PH_TEST_PART "kegel": shallow circuits, one-qubit <Z> against a numpy state vector of each qubit's light
