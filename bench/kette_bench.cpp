@@ -7,22 +7,12 @@
 #include <random>
 
 #include "dense_main.h"
+#include "gitter_schaltung.h"
 #include "structured/kette.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::vector<netz::Gate> brickwork(int n, int depth) {
-  std::mt19937_64 rng(10);
-  std::uniform_real_distribution<double> u(-3.1, 3.1);
-  std::vector<netz::Gate> g;
-  for (int d = 0; d < depth; ++d) {
-    for (int q = 0; q < n; ++q) g.push_back({"U", {q}, {u(rng), u(rng), u(rng)}});
-    for (int q = d % 2; q + 1 < n; q += 2) g.push_back({"CX", {q, q + 1}, {}});
-  }
-  return g;
-}
 
 kette::Options options(int threads) {
   kette::Options o;
