@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <functional>
 #include <random>
 #include <thread>
 #include <string>
@@ -463,9 +464,14 @@ TEST(DeviceDenseCancel, Child) {
 // The bound is on a delay that a loaded machine stretches (PoCL's threads then share the processors with
 // everything else), so a child gets three chances; a cancel that waits for whole command buffers misses it
 // every time.
-static int rerunUpToThreeTimes(const std::string& child, const std::vector<std::string>& env) {
+// `before` runs ahead of each attempt.
+static int rerunUpToThreeTimes(const std::string& child, const std::vector<std::string>& env,
+                               const std::function<void()>& before = [] {}) {
   int status = 1;
-  for (int attempt = 0; attempt < 3 && status != 0; ++attempt) status = testing::rerun(child, env);
+  for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
+    before();
+    status = testing::rerun(child, env);
+  }
   return status;
 }
 
@@ -511,15 +517,14 @@ TEST(DeviceOpeningCancel, Child) {
 TEST(DeviceDense, CancelWhileTheDeviceOpensIsAnsweredAtOnce) {
   const std::filesystem::path cache =
       std::filesystem::temp_directory_path() / ("ph-pocl-leer-" + std::to_string(::getpid()));
-  // Each child's cache stays empty: the build it cancels is the one it started.
-  int status = 1;
-  for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
-    std::filesystem::remove_all(cache);
-    std::filesystem::create_directories(cache);
-    status = testing::rerun("DeviceOpeningCancel.Child",
-                            {"PH_OPENCL_CPU=1", "PH_KETTE_BOND=0", "POCL_CACHE_DIR=" + cache.string()});
-  }
-  EXPECT_EQ(status, 0);
+  // Each child's cache starts empty: the build it cancels is the one it started.
+  EXPECT_EQ(rerunUpToThreeTimes("DeviceOpeningCancel.Child",
+                                {"PH_OPENCL_CPU=1", "PH_KETTE_BOND=0", "POCL_CACHE_DIR=" + cache.string()},
+                                [&] {
+                                  std::filesystem::remove_all(cache);
+                                  std::filesystem::create_directories(cache);
+                                }),
+            0);
   std::filesystem::remove_all(cache);
 }
 
