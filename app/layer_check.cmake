@@ -1,36 +1,61 @@
-# Fails when a source file under app/ includes a header of a folder above its own, or when a folder that
-# must build without a display includes a GTK, GDK, Cairo, GtkSourceView, WebKit or libsoup header.
-# Every folder with C++ sources must have a line in the table below.
+# Fails when a source file under app/ includes a header of a folder that its line in the table below does
+# not name, when the table itself names a folder that stands below it (so the arrows stay a layering), or
+# when a folder that must build without a display includes a GTK, GDK, Cairo, GtkSourceView, WebKit,
+# libsoup or Pango header that its line does not allow. Every folder with C++ sources must have a line.
 # Usage: cmake -DAPP_DIR=<app folder> -P layer_check.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# folder:folders it may include (besides itself), lowest layer first.
-set(_unten "gemeinsam plattform kern tempo profi dienste labor")
+# folder:the folders it may include (besides itself). A folder names only folders of lines above it.
 set(_schichten
   "gemeinsam:"
   "plattform:gemeinsam"
   "kern:gemeinsam plattform"
   "tempo:gemeinsam plattform kern"
-  "profi:gemeinsam plattform kern tempo"
-  "dienste:gemeinsam plattform kern tempo profi"
-  "labor:gemeinsam plattform kern tempo profi dienste"
-  "profi/views:${_unten}"
-  "tempo/fenster:${_unten}"
+  "profi:gemeinsam plattform kern"
+  "dienste:gemeinsam plattform kern profi"
+  "labor:gemeinsam plattform"
+  "profi/views:gemeinsam plattform kern profi"
+  "tempo/fenster:gemeinsam plattform kern tempo"
+  "shell:gemeinsam plattform kern tempo profi dienste labor profi/views tempo/fenster"
   # The window tests start the whole application, so they see the shell.
-  "profi/views/gui:${_unten} profi/views shell"
-  "tempo/fenster/gui:${_unten} tempo/fenster shell"
-  "shell:${_unten} profi/views tempo/fenster"
-  "shell/gui:${_unten} profi/views tempo/fenster shell"
-  "phasenhof:${_unten} profi/views tempo/fenster shell")
-set(_ohne_anzeige gemeinsam plattform kern tempo profi dienste labor)
+  "profi/views/gui:gemeinsam plattform kern profi profi/views shell"
+  "tempo/fenster/gui:gemeinsam plattform kern tempo tempo/fenster shell"
+  "shell/gui:gemeinsam plattform kern tempo profi dienste labor profi/views tempo/fenster shell"
+  "phasenhof:gemeinsam plattform shell")
+
+# folder:the display libraries it may still use. These folders build and test without a display; Pango
+# lays out text without one, so a folder may name it (the setup texts break lines at German word bounds).
+set(_ohne_anzeige
+  "gemeinsam:"
+  "plattform:"
+  "kern:"
+  "tempo:"
+  "profi:"
+  "dienste:pango"
+  "labor:")
+set(_anzeige_bibliotheken gtk gtkmm gdk gdkmm cairo cairomm gtksourceview webkit libsoup pango pangomm pangocairo)
 
 set(_ordner)
+set(_ueber_mir)
 foreach(z ${_schichten})
   string(REGEX REPLACE ":.*" "" _o "${z}")
   string(REGEX REPLACE "^[^:]*:" "" _d "${z}")
   separate_arguments(_d UNIX_COMMAND "${_d}")
+  foreach(n ${_d})
+    if(NOT n IN_LIST _ordner)
+      message(FATAL_ERROR "layer_check.cmake: ${_o} may include ${n}, which has no line above it")
+    endif()
+  endforeach()
   list(APPEND _ordner ${_o})
   set(_darf_${_o} ${_o} ${_d})
+endforeach()
+set(_anzeigefrei)
+foreach(z ${_ohne_anzeige})
+  string(REGEX REPLACE ":.*" "" _o "${z}")
+  string(REGEX REPLACE "^[^:]*:" "" _d "${z}")
+  separate_arguments(_d UNIX_COMMAND "${_d}")
+  list(APPEND _anzeigefrei ${_o})
+  set(_bibliotheken_${_o} ${_d})
 endforeach()
 # Longest folder first, so that "profi/views/x.h" belongs to profi/views and not to profi.
 list(SORT _ordner COMPARE STRING ORDER DESCENDING)
@@ -44,6 +69,23 @@ function(_ordner_von pfad ergebnis)
     endif()
   endforeach()
   set(${ergebnis} "" PARENT_SCOPE)
+endfunction()
+
+# The display library a system header <kopf> belongs to ("gtkmm" for gtkmm-4.0/gtkmm/window.h,
+# "cairo" for cairo.h); "" when it belongs to none.
+function(_anzeige_von kopf ergebnis)
+  set(${ergebnis} "" PARENT_SCOPE)
+  if(kopf MATCHES "^([^/]*)/")
+    set(_erstes ${CMAKE_MATCH_1})
+  else()
+    string(REGEX REPLACE "\\.h$" "" _erstes "${kopf}")
+  endif()
+  # Versioned folders and names (gtk-4.0, webkit2, cairo-gobject) count as their library.
+  foreach(b ${_anzeige_bibliotheken})
+    if(_erstes STREQUAL b OR _erstes MATCHES "^${b}[-0-9.]")
+      set(${ergebnis} ${b} PARENT_SCOPE)
+    endif()
+  endforeach()
 endfunction()
 
 file(GLOB_RECURSE _files ${APP_DIR}/*.cpp ${APP_DIR}/*.cc ${APP_DIR}/*.h ${APP_DIR}/*.hpp ${APP_DIR}/*.c)
@@ -66,14 +108,17 @@ foreach(f ${_files})
         continue()
       endif()
       list(APPEND _bad "${_rel} (${_von}) includes ${_ziel_dir}/ (${_nach})")
-    elseif(_von IN_LIST _ohne_anzeige AND
-           z MATCHES "include[ \t]*<((gtk|gtkmm|gdk|gdkmm|cairo|cairomm|gtksourceview|webkit|libsoup)[^/>]*/[^>]*|cairo[^>]*)>")
-      list(APPEND _bad "${_rel} (${_von}) builds without a display but includes <${CMAKE_MATCH_1}>")
+    elseif(_von IN_LIST _anzeigefrei AND z MATCHES "include[ \t]*<([^>]*)>")
+      set(_kopf ${CMAKE_MATCH_1})
+      _anzeige_von("${_kopf}" _bibliothek)
+      if(NOT _bibliothek STREQUAL "" AND NOT _bibliothek IN_LIST _bibliotheken_${_von})
+        list(APPEND _bad "${_rel} (${_von}) builds without a display but includes <${_kopf}>")
+      endif()
     endif()
   endforeach()
 endforeach()
 if(_bad)
   list(JOIN _bad "\n  " _report)
-  message(FATAL_ERROR "Application folders include only downward:\n  ${_report}")
+  message(FATAL_ERROR "Application folders include only the folders their layer names:\n  ${_report}")
 endif()
-message(STATUS "Every application folder includes only downward")
+message(STATUS "Every application folder includes only the folders its layer names")

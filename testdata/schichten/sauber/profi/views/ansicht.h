@@ -1,5 +1,4 @@
 #include <gtkmm/window.h>
 #include <pango/pango.h>
-#include "labor/werkbank.h"
 #include "profi/rechnen.h"
 #include "profi/views/ansicht.h"

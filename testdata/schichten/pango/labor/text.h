@@ -1,0 +1,2 @@
+#include <string>
+#include <pango/pango.h>

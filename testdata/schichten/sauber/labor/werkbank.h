@@ -1,0 +1,3 @@
+#include <sys/stat.h>
+#include "gemeinsam/json_ganzzahl.h"
+#include "plattform/ressourcen.h"
