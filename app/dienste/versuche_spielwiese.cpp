@@ -3,6 +3,7 @@
 #include <set>
 
 #include "dienste/versuche.h"
+#include "numtext/numtext.h"
 
 using nlohmann::json;
 
@@ -25,13 +26,6 @@ const Stelle* stelle(const std::string& name) {
     if (name == s.name) return &s;
   }
   return nullptr;
-}
-
-// "%.17g" in any process locale.
-std::string g17(double x) {
-  char puffer[40];
-  auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, x, std::chars_format::general, 17);
-  return std::string(puffer, ende);
 }
 
 std::vector<std::string> teilen(const std::string& text, char trenner) {
@@ -134,7 +128,7 @@ std::vector<std::string> Versuche::spielwiese(int64_t qubits, const std::string&
       belegt.insert(b->qubits.begin(), b->qubits.end());
       std::string zeile = b->name;
       for (int q : b->qubits) zeile.append(" ").append(std::to_string(q));
-      if (s->drehung) zeile.append(" ").append(g17(static_cast<double>(*b->grad) * 3.141592653589793 / 180.0));
+      if (s->drehung) zeile.append(" ").append(ph::g17(static_cast<double>(*b->grad) * 3.141592653589793 / 180.0));
       zeilen.push_back(std::move(zeile));
     }
   }

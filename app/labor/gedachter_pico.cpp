@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "labor/messplatz_daten.h"
+#include "numtext/numtext.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ std::optional<long long> strengGanz(std::string_view text) {
 
 // Rounds to two decimals, halves away from zero, written with a decimal comma and at least one decimal.
 std::string ablageText(double o) {
-  std::string text = Zuzazidlabor::r(std::round(o * 100.0) / 100.0);
-  std::replace(text.begin(), text.end(), '.', ',');
-  return text;
+  return ph::with_decimal_comma(Zuzazidlabor::r(std::round(o * 100.0) / 100.0));
 }
 
 double mittel(const std::vector<double>& w) {
@@ -120,18 +119,9 @@ GedachterPico::GedachterPico(double tempo, const std::filesystem::path& wurzel, 
   rest_ = zahlOderNull(d_, "restschwankung_mit_zweiter_diode");
 }
 
-std::string GedachterPico::f(double x, int n) {
-  char puffer[400];
-  auto ende = std::to_chars(puffer, puffer + sizeof puffer, x, std::chars_format::fixed, n);
-  if (ende.ec != std::errc()) return "nan";
-  return std::string(puffer, ende.ptr);
-}
+std::string GedachterPico::f(double x, int n) { return ph::fixed(x, n); }
 
-std::string GedachterPico::deutschZahl(double x, int n) {
-  std::string text = f(x, n);
-  std::replace(text.begin(), text.end(), '.', ',');
-  return text;
-}
+std::string GedachterPico::deutschZahl(double x, int n) { return ph::fixed_comma(x, n); }
 
 std::vector<double> GedachterPico::zahlen(const json* v) {
   std::vector<double> liste;

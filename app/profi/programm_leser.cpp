@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "kern/gatter_tabelle.h"
+#include "numtext/numtext.h"
 #include "profi/profi_fehler.h"
 #include "profi/vorbereiten.h"
 
@@ -171,10 +172,6 @@ std::string grad(double winkel, const Zahlform& zahlform) {
 
 std::string grad(double winkel) { return grad(winkel, Zahlform::nutzer()); }
 
-std::string zahl(double wert) {
-  char buf[32];
-  const auto [ende, ec] = std::to_chars(buf, buf + sizeof buf, wert, std::chars_format::general, 17);
-  return std::string(buf, ende);
-}
+std::string zahl(double wert) { return ph::g17(wert); }
 
 }  // namespace ProgrammLeser

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "numtext/numtext.h"
+
 namespace {
 
 // Inserts the group separator into a run of digits, groups counted from the right.
@@ -68,10 +70,8 @@ std::string Zahlform::ganz(long long wert) const {
 
 std::string Zahlform::dezimal(double wert, int stellen) const {
   if (!std::isfinite(wert)) return "?";
-  // Up to 309 integer digits, the point and the fraction.
-  char buf[400];
-  const auto [ende, ec] = std::to_chars(buf, buf + sizeof buf, wert, std::chars_format::fixed, stellen);
-  std::string_view text(buf, static_cast<size_t>(ende - buf));
+  const std::string fest = ph::fixed(wert, stellen);
+  std::string_view text(fest);
   bool minus = false;
   if (!text.empty() && text[0] == '-') {
     minus = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kern/kern.h"
+#include "numtext/numtext.h"
 #include "tempo/tempo.h"
 
 namespace kern_messen {
@@ -16,13 +17,6 @@ using nlohmann::json;
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kNamen = {{
     {"h", "H"}, {"rx", "RX"}, {"ry", "RY"}, {"rz", "RZ"}, {"cx", "CX"}, {"cp", "CP"}, {"swap", "SWAP"}}};
-
-// "%.17g" in any process locale.
-std::string zahl17(double x) {
-  char buf[40];
-  const auto [ende, fehler] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 17);
-  return std::string(buf, ende);
-}
 
 std::optional<std::string> zeile(const json& eintrag) {
   if (eintrag.size() != 3 || !eintrag[0].is_string() || !eintrag[1].is_array() || !eintrag[2].is_array())
@@ -39,7 +33,7 @@ std::optional<std::string> zeile(const json& eintrag) {
   for (const json& p : eintrag[2]) {
     if (!p.is_number()) return std::nullopt;
     z += ' ';
-    z += zahl17(p.get<double>());
+    z += ph::g17(p.get<double>());
   }
   return z;
 }

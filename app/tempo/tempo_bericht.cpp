@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "numtext/numtext.h"
 #include "plattform/marke.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_bericht_text.h"
@@ -20,12 +21,7 @@ std::string faktorText(std::optional<double> bis) {
   if (!bis || !std::isfinite(*bis)) return "–";
   if (*bis < 1) {
     // "bis zu 0-mal" would say nothing: below 1 the factor keeps one decimal.
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", *bis);
-    std::string text = buf;
-    for (char& c : text)
-      if (c == '.') c = ',';
-    return text;
+    return ph::fixed_comma(*bis, 1);
   }
   return std::to_string(std::llround(*bis));
 }
@@ -124,12 +120,7 @@ std::string Tempo::zeitText(std::optional<double> sekunden) {
     std::snprintf(buf, sizeof buf, "%lld min %lld s", n / 60, n % 60);
     return buf;
   }
-  // printf writes the locale's decimal sign: a point in the C locale, a comma in German ones.
-  std::snprintf(buf, sizeof buf, s >= 1 ? "%.2f s" : "%.2f ms", s >= 1 ? s : s * 1000);
-  std::string text = buf;
-  for (char& c : text)
-    if (c == '.') c = ',';
-  return text;
+  return s >= 1 ? ph::fixed_comma(s, 2) + " s" : ph::fixed_comma(s * 1000, 2) + " ms";
 }
 
 std::string Tempo::html(const TempoBericht& b) {

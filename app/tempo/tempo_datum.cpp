@@ -3,9 +3,10 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cstdio>
 #include <ctime>
 #include <string_view>
+
+#include "plattform/kurze_zeit.h"
 
 namespace tempo_datum {
 namespace {
@@ -76,23 +77,7 @@ std::string datum(plattform::Zeitpunkt zeit, const char* name, bool kurz) {
 std::string lang(plattform::Zeitpunkt zeit, const char* ort) { return datum(zeit, ort, false); }
 std::string abgekuerzt(plattform::Zeitpunkt zeit, const char* ort) { return datum(zeit, ort, true); }
 
-std::string kurzeZeit(plattform::Zeitpunkt zeit, const char* name) {
-  const Ort o(name);
-  const std::tm tm = plattform::lokal(zeit);
-  // A locale whose time format has a 12-hour clock gets "2:05 PM", every other one "14:05".
-  const std::string_view format = nl_langinfo_l(T_FMT, o.ort);
-  const bool zwoelf = format.find("%r") != std::string_view::npos || format.find("%I") != std::string_view::npos ||
-                      format.find("%l") != std::string_view::npos;
-  const std::string am = nl_langinfo_l(tm.tm_hour < 12 ? AM_STR : PM_STR, o.ort);
-  char buf[24];
-  if (zwoelf && !am.empty()) {
-    const int stunde = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
-    std::snprintf(buf, sizeof buf, "%d:%02d", stunde, tm.tm_min);
-    return std::string(buf) + " " + am;
-  }
-  std::snprintf(buf, sizeof buf, "%02d:%02d", tm.tm_hour, tm.tm_min);
-  return buf;
-}
+std::string kurzeZeit(plattform::Zeitpunkt zeit, const char* ort) { return plattform::kurzeZeit(zeit, ort); }
 
 std::string lang(plattform::Zeitpunkt zeit) { return lang(zeit, ""); }
 std::string abgekuerzt(plattform::Zeitpunkt zeit) { return abgekuerzt(zeit, ""); }

@@ -1,7 +1,7 @@
 // A report's date in the user's locale (LC_TIME): the long date ("13. Dezember 2026", "December 13, 2026"),
-// the abbreviated date ("13. Dez. 2026", "Dec 13, 2026") and the short time ("14:05", "2:05 PM"), in the
-// local time zone. glibc knows no long or abbreviated date style: the month name comes from the locale,
-// the order of day, month and year from its numeric date format.
+// the abbreviated date ("13. Dez. 2026", "Dec 13, 2026") and the short time ("14:05", "2:05 PM", that of
+// plattform/kurze_zeit.h), in the local time zone. glibc knows no long or abbreviated date style: the month
+// name comes from the locale, the order of day, month and year from its numeric date format.
 #pragma once
 
 #include <string>

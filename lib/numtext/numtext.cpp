@@ -20,6 +20,38 @@ std::string g17(double v) {
   return s;
 }
 
+void append_fixed(std::string& out, double v, int decimals) {
+  if (decimals < 0) decimals = 6;
+  // Sign, up to 309 integer digits, the point and the decimals.
+  const size_t start = out.size();
+  out.resize(start + 320 + static_cast<size_t>(decimals));
+  char* first = out.data() + start;
+  auto r = std::to_chars(first, out.data() + out.size(), v, std::chars_format::fixed, decimals);
+  out.resize(static_cast<size_t>(r.ptr - out.data()));
+}
+
+std::string fixed(double v, int decimals) {
+  std::string s;
+  append_fixed(s, v, decimals);
+  return s;
+}
+
+std::string scientific(double v, int decimals) {
+  if (decimals < 0) decimals = 6;
+  std::string s(32 + static_cast<size_t>(decimals), '\0');
+  auto r = std::to_chars(s.data(), s.data() + s.size(), v, std::chars_format::scientific, decimals);
+  s.resize(static_cast<size_t>(r.ptr - s.data()));
+  return s;
+}
+
+std::string fixed_comma(double v, int decimals) { return with_decimal_comma(fixed(v, decimals)); }
+
+std::string with_decimal_comma(std::string text) {
+  for (char& c : text)
+    if (c == '.') c = ',';
+  return text;
+}
+
 void append_int(std::string& out, long long v) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);

@@ -1,5 +1,6 @@
-// Locale-independent number text: what "%.17g" writes and what strtod reads in the C locale, whatever
-// locale the host process has switched to. Used by every reader and writer of machine text.
+// Locale-independent number text: what "%.17g" and "%.<n>f" write and what strtod reads in the C locale,
+// whatever locale the host process has switched to, and the same numbers with a German decimal comma.
+// Used by every reader and writer of machine text and by the texts for people that write a fixed comma.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,20 @@ std::string g17(double v);
 
 // Appends v with `digits` significant digits, as "%.<digits>g" would.
 void append_g(std::string& out, double v, int digits);
+
+// Appends v as "%.<decimals>f" would write it in the C locale: the exact binary value rounded to
+// `decimals` places (halves to even), "-0.0" for negative zero, "nan", "-nan", "inf", "-inf" for values
+// that are not finite; a negative `decimals` counts as 6. Never fails, whatever the size of v.
+void append_fixed(std::string& out, double v, int decimals);
+std::string fixed(double v, int decimals);
+
+// "%.<decimals>e" in the C locale ("1.50e+03").
+std::string scientific(double v, int decimals);
+
+// The same text with a decimal comma, as German texts write numbers (no digit groups): "1,50".
+std::string fixed_comma(double v, int decimals);
+// `text` with every decimal point turned into a comma ("2.5e-05" becomes "2,5e-05").
+std::string with_decimal_comma(std::string text);
 
 // Appends an integer.
 void append_int(std::string& out, long long v);

@@ -5,16 +5,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "numtext/numtext.h"
+
 namespace profi::ansicht {
 
 namespace {
-
-std::string schreibe(double wert, std::chars_format art, int stellen) {
-  char buf[400];
-  const auto [ende, ec] = std::to_chars(buf, buf + sizeof buf, wert, art, stellen);
-  if (ec != std::errc()) return "?";
-  return std::string(buf, ende);
-}
 
 // The name of the locale the user's numbers follow, as setlocale would pick it from the environment.
 std::string nutzerOrt() {
@@ -44,7 +39,7 @@ std::string zeit(double sekunden) {
   return festKomma(sekunden * 1000, 2) + " ms";
 }
 
-std::string festKomma(double wert, int stellen) { return schreibe(wert, std::chars_format::fixed, stellen); }
+std::string festKomma(double wert, int stellen) { return ph::fixed(wert, stellen); }
 
 std::string mitVorzeichen(double wert, int stellen) {
   std::string text = festKomma(wert, stellen);
@@ -53,7 +48,7 @@ std::string mitVorzeichen(double wert, int stellen) {
 }
 
 std::string exponent(double wert, int stellen) {
-  return schreibe(wert, std::chars_format::scientific, stellen);
+  return ph::scientific(wert, stellen);
 }
 
 const Prozentform& Prozentform::nutzer() {

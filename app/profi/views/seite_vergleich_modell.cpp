@@ -1,11 +1,7 @@
 #include "profi/views/seite_vergleich_modell.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <map>
 
 #include "profi/views/ergebnis_zahlen.h"
@@ -33,29 +29,6 @@ const Lauf* gewaehlt(const std::vector<const Lauf*>& kandidaten, const std::opti
     if (l->id == *id) return l;
   }
   return nullptr;
-}
-
-std::string uhrzeit(plattform::Zeitpunkt zeit) {
-  const std::tm tm = plattform::lokal(zeit);
-  // glibc knows no short time style; a locale whose time format has a 12-hour clock gets "2:05 PM",
-  // every other one "14:05".
-  bool zwoelf = false;
-  std::string am;
-  if (locale_t ort = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0)); ort != static_cast<locale_t>(0)) {
-    const std::string_view format = nl_langinfo_l(T_FMT, ort);
-    zwoelf = format.find("%r") != std::string_view::npos || format.find("%I") != std::string_view::npos ||
-             format.find("%l") != std::string_view::npos;
-    am = nl_langinfo_l(tm.tm_hour < 12 ? AM_STR : PM_STR, ort);
-    freelocale(ort);
-  }
-  char buf[16];
-  if (zwoelf && !am.empty()) {
-    const int stunde = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
-    std::snprintf(buf, sizeof buf, "%d:%02d", stunde, tm.tm_min);
-    return std::string(buf) + " " + am;
-  }
-  std::snprintf(buf, sizeof buf, "%02d:%02d", tm.tm_hour, tm.tm_min);
-  return buf;
 }
 
 std::string wahlText(const Lauf& kandidat, const std::string& zeit) {

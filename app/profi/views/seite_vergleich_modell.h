@@ -26,9 +26,7 @@ std::vector<const Lauf*> kandidaten(const std::vector<Lauf>& verlauf, const Lauf
 // The candidate with the chosen id, if it still is one.
 const Lauf* gewaehlt(const std::vector<const Lauf*>& kandidaten, const std::optional<plattform::Uuid>& id);
 
-// A time of day in the short style of the user's LC_TIME locale ("14:05", "2:05 PM"), local time.
-std::string uhrzeit(plattform::Zeitpunkt zeit);
-// "<titel> · exakt|einfach · <uhrzeit>"
+// "<titel> · exakt|einfach · <uhrzeit>", the time of day from plattform::kurzeZeit.
 std::string wahlText(const Lauf& kandidat, const std::string& uhrzeit);
 
 // "Abstand der Verteilungen: <%.4f>" and the explanation, with the "Ungefähr" sentence unless exact.

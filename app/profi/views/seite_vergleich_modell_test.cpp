@@ -46,15 +46,6 @@ TEST(VergleichModell, PickerTextWithTheTimeOfDay) {
   EXPECT_EQ(wahlText(l, "14:05"), "Bell-Paar · exakt · 14:05");
   l.einstellungen.genau = Kern::Genauigkeit::einfach;
   EXPECT_EQ(wahlText(l, "14:05"), "Bell-Paar · einfach · 14:05");
-
-  setenv("TZ", "UTC", 1);
-  tzset();
-  const plattform::Zeitpunkt t = *plattform::leseIsoSekunden("2026-12-12T14:05:59Z");
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
-  EXPECT_EQ(uhrzeit(t), "14:05");
-  setenv("LC_ALL", "C", 1);
-  EXPECT_EQ(uhrzeit(t), "14:05");
-  unsetenv("LC_ALL");
 }
 
 TEST(VergleichModell, PairedBarsAndChartHeight) {
