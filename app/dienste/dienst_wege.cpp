@@ -11,6 +11,7 @@
 #include "dienste/anfrage_json.h"
 #include "dienste/dienst_zaehlung.h"
 #include "dienste/werkstatt.h"
+#include "gemeinsam/json_feld.h"
 #include "gemeinsam/json_ganzzahl.h"
 #include "kern/kern.h"
 #include "plattform/marke.h"
@@ -26,12 +27,6 @@ namespace {
 constexpr int64_t kHoechstensSchuesse = 1'048'576;
 
 std::pair<int, json> fehler(int status, const char* text) { return {status, {{"error", text}}}; }
-
-std::optional<std::string> text(const json& objekt, const char* schluessel) {
-  const auto it = objekt.find(schluessel);
-  if (it == objekt.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
 
 // A JSON number with a whole value that fits 64 signed bits; anything else counts as absent.
 std::optional<int64_t> ganz(const json& objekt, const char* schluessel) {
@@ -73,13 +68,13 @@ json info() {
 
 std::pair<int, json> rechnen(const json& koerper) {
   const auto beginn = std::chrono::steady_clock::now();
-  const std::optional<std::string> programm = text(koerper, "program");
+  const std::optional<std::string> programm = gemeinsam::text(koerper, "program");
   if (!programm) return fehler(400, "„program“ fehlt: OpenQASM oder Phasenhof-Format als Text.");
   Einstellungen e;
   if (const auto schuesse = ganz(koerper, "shots")) e.schuesse = std::clamp<int64_t>(*schuesse, 1, kHoechstensSchuesse);
   if (const auto seed = ganz(koerper, "seed")) e.startwert = *seed;
-  const std::optional<std::string> genau = text(koerper, "precision");
-  const std::optional<std::string> geraet = text(koerper, "device");
+  const std::optional<std::string> genau = gemeinsam::text(koerper, "precision");
+  const std::optional<std::string> geraet = gemeinsam::text(koerper, "device");
   const std::optional<Kern::Genauigkeit> g = genau ? Kern::genauigkeitAus(*genau) : e.genau;
   const std::optional<Kern::Geraet> d = geraet ? Kern::geraetAus(*geraet) : e.geraet;
   if (!g || !d) return fehler(400, "precision exact|single, device auto|cpu|gpu");
@@ -105,8 +100,8 @@ std::pair<int, json> rechnen(const json& koerper) {
 }
 
 std::pair<int, json> erwartung(const json& koerper) {
-  const std::optional<std::string> programm = text(koerper, "program");
-  const std::optional<std::string> pauli = text(koerper, "pauli");
+  const std::optional<std::string> programm = gemeinsam::text(koerper, "program");
+  const std::optional<std::string> pauli = gemeinsam::text(koerper, "pauli");
   if (!programm || !pauli) return fehler(400, "„program“ und „pauli“ (zum Beispiel \"Z0 Z1\") fehlen.");
   try {
     const Erwartung e = ProfiRechner::erwartung(neuerLauf(*programm, Einstellungen{}), *pauli);

@@ -4,36 +4,18 @@
 #include <cmath>
 #include <numbers>
 
+#include "gemeinsam/json_feld.h"
 #include "labor/zuzazidlabor.h"
 
 namespace auswertung {
 
-namespace {
-
-const nlohmann::json* eintrag(const nlohmann::json& objekt, std::string_view schluessel) {
-  if (!objekt.is_object()) return nullptr;
-  const auto it = objekt.find(schluessel);
-  return it == objekt.end() ? nullptr : &*it;
-}
-
-}  // namespace
-
-double zahl(const nlohmann::json& objekt, std::string_view schluessel, double sonst) {
-  return Zuzazidlabor::zahl(eintrag(objekt, schluessel)).value_or(sonst);
-}
-
-bool wahr(const nlohmann::json& objekt, std::string_view schluessel, bool sonst) {
-  const nlohmann::json* e = eintrag(objekt, schluessel);
-  return e != nullptr && e->is_boolean() ? e->get<bool>() : sonst;
-}
-
 const nlohmann::json* objekt(const nlohmann::json& objekt, std::string_view schluessel) {
-  const nlohmann::json* e = eintrag(objekt, schluessel);
+  const nlohmann::json* e = gemeinsam::feld(objekt, schluessel);
   return e != nullptr && e->is_object() ? e : nullptr;
 }
 
 std::vector<double> liste(const nlohmann::json& objekt, std::string_view schluessel) {
-  return GedachterPico::zahlen(eintrag(objekt, schluessel));
+  return GedachterPico::zahlen(gemeinsam::feld(objekt, schluessel));
 }
 
 std::vector<double> werte(const Punkte& punkte, std::string_view schluessel) {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gemeinsam/json_feld.h"
 #include "labor/gedachter_pico.h"
 
 namespace auswertung {
@@ -21,10 +22,9 @@ using Punkte = std::vector<nlohmann::json>;
 // The sentence of every evaluation handed fewer points than it needs.
 inline constexpr std::string_view kZuWenigePunkte = "Zu wenige Punkte für eine Auswertung.";
 
-// The number under `schluessel` of an object (a JSON number, not a Boolean), else `sonst`.
-double zahl(const nlohmann::json& objekt, std::string_view schluessel, double sonst = 0);
-// The Boolean under `schluessel` of an object, else `sonst`.
-bool wahr(const nlohmann::json& objekt, std::string_view schluessel, bool sonst);
+// The number and the Boolean under a key of an object, else a default (gemeinsam/json_feld.h).
+using gemeinsam::wahr;
+using gemeinsam::zahl;
 // The object under `schluessel`, or nullptr when it is missing or not an object.
 const nlohmann::json* objekt(const nlohmann::json& objekt, std::string_view schluessel);
 // The list of numbers under `schluessel` of a data-file object, read by the controller's own reader

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <thread>
 
+#include "gemeinsam/json_feld.h"
 #include "labor/messplatz_daten.h"
 #include "numtext/numtext.h"
 
@@ -33,23 +34,15 @@ const json& leer() {
   return objekt;
 }
 
-// The member `name` of `wert` when `wert` is an object holding it; else nullptr.
-const json* feld(const json* wert, const char* name) {
-  if (wert == nullptr || !wert->is_object()) return nullptr;
-  auto it = wert->find(name);
-  return it == wert->end() ? nullptr : &*it;
-}
-const json* feld(const json& wert, const char* name) { return feld(&wert, name); }
+using gemeinsam::feld;
 
 // The member as an object, an empty object when it is missing or of another type.
-const json& objekt(const json* wert, const char* name) {
+const json& objekt(const json& wert, const char* name) {
   const json* f = feld(wert, name);
   return f != nullptr && f->is_object() ? *f : leer();
 }
-const json& objekt(const json& wert, const char* name) { return objekt(&wert, name); }
 
 double zahlOderNull(const json* wert) { return Zuzazidlabor::zahl(wert).value_or(0.0); }
-double zahlOderNull(const json& wert, const char* name) { return zahlOderNull(feld(wert, name)); }
 
 std::string grossbuchstaben(std::string_view s) {
   std::string t(s);
@@ -114,9 +107,9 @@ GedachterPico::GedachterPico(double tempo, const std::filesystem::path& wurzel, 
   b_ = std::move(daten.bell);
   k_ = std::move(daten.kern);
   kr_ = std::move(daten.kernrabi);
-  u0_ = zahlOderNull(d_, "strom_nA") * 1e-9 * widerstand;
-  schwankung_ = zahlOderNull(d_, "laserschwankung");
-  rest_ = zahlOderNull(d_, "restschwankung_mit_zweiter_diode");
+  u0_ = gemeinsam::zahl(d_, "strom_nA") * 1e-9 * widerstand;
+  schwankung_ = gemeinsam::zahl(d_, "laserschwankung");
+  rest_ = gemeinsam::zahl(d_, "restschwankung_mit_zweiter_diode");
 }
 
 std::string GedachterPico::f(double x, int n) { return ph::fixed(x, n); }
@@ -192,9 +185,9 @@ double GedachterPico::leuchten() const {
   const json* beste = nullptr;
   double bestePumpe = 0;
   for (const json& k : *kurven) {
-    const double leistung = std::trunc(zahlOderNull(k, "dBm"));
+    const double leistung = std::trunc(gemeinsam::zahl(k, "dBm"));
     if (leistung != gesucht) continue;  // a non-finite power never matches
-    const double pumpe = zahlOderNull(k, "pumpe");
+    const double pumpe = gemeinsam::zahl(k, "pumpe");
     if (beste == nullptr || pumpe < bestePumpe) {
       beste = &k;
       bestePumpe = pumpe;
@@ -202,7 +195,7 @@ double GedachterPico::leuchten() const {
   }
   if (beste == nullptr) return 1.0;
   const std::vector<double> signal = zahlen(feld(*beste, "signal"));
-  const double x = (freq_ - zahlOderNull(seite, "f0_MHz")) / zahlOderNull(seite, "df_MHz");
+  const double x = (freq_ - gemeinsam::zahl(seite, "f0_MHz")) / gemeinsam::zahl(seite, "df_MHz");
   if (!(x > 0 && x < static_cast<double>(signal.size()) - 1.0)) return 1.0;
   const auto i = static_cast<std::size_t>(x);
   return signal[i] + (x - static_cast<double>(i)) * (signal[i + 1] - signal[i]);
@@ -248,14 +241,14 @@ double GedachterPico::puls() const {
       if (beste == nullptr || abstand > 0.05) throw PulsFehler::verstimmung;
       ys = zahlen(feld(*beste, "kontrast"));
     }
-    const double dt = zahlOderNull(q, "dt_us");
+    const double dt = gemeinsam::zahl(q, "dt_us");
     for (std::size_t j = 0; j < ys.size(); ++j) xs.push_back(static_cast<double>(j) * dt);
   }
   return 1.0 - kurve(xs, ys, tauNs_ / 1000.0);
 }
 
 void GedachterPico::linieGenau(const json& datei) const {
-  const double linie = zahlOderNull(datei, "elektronlinie_mI0_MHz");
+  const double linie = gemeinsam::zahl(datei, "elektronlinie_mI0_MHz");
   if (!(std::fabs(freq_ - linie) <= 0.05)) {
     throw Nein{"Die Mikrowelle steht nicht auf der Linie mI = 0 (" + f(linie, 2) + " MHz)"};
   }
@@ -266,7 +259,7 @@ double GedachterPico::pulsKernrabi() const {
   if (stufe_ != 2) throw Nein{"Die Eichung ist im Trockenlauf nur für Weg 1 voll gerechnet (STUFE 2)"};
   linieGenau(kr);
   if (rfHz_ == 0) throw Nein{"Die Radiowelle ist aus (RF)"};
-  const double o = (rfHz_ / 1000000.0 - zahlOderNull(kr, "kernlinie_MHz")) * 1000.0 - versatz_;
+  const double o = (rfHz_ / 1000000.0 - gemeinsam::zahl(kr, "kernlinie_MHz")) * 1000.0 - versatz_;
   if (!(std::fabs(o) <= 0.3)) {
     throw Nein{"Die Radiowelle steht " + ablageText(o) +
                " kHz neben der Kernlinie des gedachten Steins. Erst die Kernlinie suchen"};
@@ -281,7 +274,7 @@ double GedachterPico::pulsKernrabi() const {
       abstand = a;
     }
   }
-  const std::vector<double> leuchten = zahlen(feld(beste, "leuchten"));
+  const std::vector<double> leuchten = zahlen(beste != nullptr ? feld(*beste, "leuchten") : nullptr);
   return kurve(zahlen(feld(kr, "tau_us")), leuchten, tauNs_ / 1000.0);
 }
 
@@ -289,12 +282,12 @@ double GedachterPico::pulsKernlinie() const {
   const json& k = *k_;
   if (stufe_ != 2) throw Nein{"Die Suche ist im Trockenlauf nur für Weg 1 voll gerechnet (STUFE 2)"};
   linieGenau(k);
-  const double mwPi = zahlOderNull(k, "mw_pi_us");
+  const double mwPi = gemeinsam::zahl(k, "mw_pi_us");
   if (!(std::fabs(piNs_ - 1000.0 * mwPi) <= 20)) throw Nein{"Gerechnet ist PI " + f(1000.0 * mwPi, 0) + " ns"};
   const json* gewaehlt = nullptr;
   for (const auto& [schluessel, wert] : objekt(k, "staerken").items()) {  // keys in text order
     if (!wert.is_object()) continue;
-    const double rfPi = zahlOderNull(wert, "rf_pi_us");
+    const double rfPi = gemeinsam::zahl(wert, "rf_pi_us");
     if (std::fabs(rfHalbNs_ - 500.0 * rfPi) < 50.0 * rfPi) {
       gewaehlt = &wert;
       break;
@@ -302,7 +295,7 @@ double GedachterPico::pulsKernlinie() const {
   }
   if (gewaehlt == nullptr) throw Nein{"Gerechnet sind RFHALB 100000 (2,5 kHz) und 50000 ns (5 kHz)"};
   if (rfHz_ == 0) throw Nein{"Die Radiowelle ist aus (RF)"};
-  const double x = (rfHz_ / 1000000.0 - zahlOderNull(k, "kernlinie_MHz")) * 1000.0 - versatz_;
+  const double x = (rfHz_ / 1000000.0 - gemeinsam::zahl(k, "kernlinie_MHz")) * 1000.0 - versatz_;
   return kurve(zahlen(feld(k, "verstimmung_kHz")), zahlen(feld(*gewaehlt, "leuchten")), x);
 }
 
@@ -310,13 +303,13 @@ double GedachterPico::pulsBell() const {
   const json& b = *b_;
   if (stufe_ != 2) throw Nein{"Bell ist im Trockenlauf nur für Weg 1 voll gerechnet (STUFE 2)"};
   linieGenau(b);
-  const double mwPi = zahlOderNull(b, "mw_pi_us");
-  const double rfHalb = zahlOderNull(b, "rf_halbpuls_us");
+  const double mwPi = gemeinsam::zahl(b, "mw_pi_us");
+  const double rfHalb = gemeinsam::zahl(b, "rf_halbpuls_us");
   if (!(std::fabs(piNs_ - 1000.0 * mwPi) <= 20) || !(std::fabs(rfHalbNs_ - 1000.0 * rfHalb) <= 100.0 * rfHalb)) {
     throw Nein{"Gerechnet sind PI " + f(1000.0 * mwPi, 0) + " und RFHALB " + f(1000.0 * rfHalb, 0) + " ns"};
   }
   if (rfHz_ == 0) throw Nein{"Die Radiowelle ist aus (RF)"};
-  const double o = (rfHz_ / 1000000.0 - zahlOderNull(b, "kernlinie_MHz")) * 1000.0 - versatz_;
+  const double o = (rfHz_ / 1000000.0 - gemeinsam::zahl(b, "kernlinie_MHz")) * 1000.0 - versatz_;
   const json* beste = nullptr;
   double abstand = 0;
   bool irgendeiner = false;
@@ -556,7 +549,7 @@ std::string GedachterPico::pulsBefehl(long n) {
     return "FEHLER " + nein.text;
   }
   warte(dauer);
-  const double rel = zahlOderNull(*datei, "rauschen_je_paar_relativ");
+  const double rel = gemeinsam::zahl(*datei, "rauschen_je_paar_relativ");
   const double g = normal();
   const double v = m + rel / std::sqrt(static_cast<double>(n)) * g;
   return "OK paare=" + std::to_string(n) + " v=" + f(v, 6) + " s=" + f(rel, 6) + " hell=" + f(u0_ * laser(), 5);

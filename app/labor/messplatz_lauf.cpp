@@ -3,6 +3,7 @@
 #include <ctime>
 #include <thread>
 
+#include "gemeinsam/json_feld.h"
 #include "labor/auswertung_bell.h"
 #include "labor/auswertung_kernlinie.h"
 #include "labor/auswertung_kernrabi.h"
@@ -57,17 +58,6 @@ void lies(const json& anfrage, const Schluessel& s, json& einst) {
   }
 }
 
-bool wahrheit(const json& anfrage, const char* name, bool vorgabe) {
-  auto it = anfrage.find(name);
-  return it != anfrage.end() && it->is_boolean() ? it->get<bool>() : vorgabe;
-}
-
-double zahlOder(const json& objekt, const char* name, double sonst = 0) {
-  if (!objekt.is_object()) return sonst;
-  auto it = objekt.find(name);
-  return it == objekt.end() ? sonst : Zuzazidlabor::zahl(*it).value_or(sonst);
-}
-
 // A number that a run cannot do without.
 double pflicht(const json& datei, const char* name, const char* dateiname) {
   const std::optional<double> x = datei.is_object() && datei.contains(name) ? Zuzazidlabor::zahl(datei.at(name)) : std::nullopt;
@@ -90,7 +80,7 @@ json antwortWert(const json& antwort, const char* name) {
 
 // The reply's "s" per shot pair.
 double streuungJePaar(const json& antwort, std::int64_t paare) {
-  return zahlOder(antwort, "s") / std::sqrt(static_cast<double>(paare));
+  return gemeinsam::zahl(antwort, "s") / std::sqrt(static_cast<double>(paare));
 }
 
 std::string zeitText(const char* muster, const std::tm& zeit) {
@@ -105,9 +95,9 @@ json Messplatz::starte(const json& anfrageRoh) {
   const json anfrage = anfrageRoh.is_object() ? anfrageRoh : json::object();
   json einst = json::object();
   for (const Schluessel& s : kGemeinsam) lies(anfrage, s, einst);
-  einst["zweite"] = wahrheit(anfrage, "zweite", false);
-  einst["magnet"] = wahrheit(anfrage, "magnet", true);
-  einst["fein"] = wahrheit(anfrage, "fein", false);
+  einst["zweite"] = gemeinsam::wahr(anfrage, "zweite", false);
+  einst["magnet"] = gemeinsam::wahr(anfrage, "magnet", true);
+  einst["fein"] = gemeinsam::wahr(anfrage, "fein", false);
   auto versuchFeld = anfrage.find("versuch");
   const std::string versuch =
       versuchFeld != anfrage.end() && versuchFeld->is_string() ? versuchFeld->get<std::string>() : "resonanz";
@@ -212,7 +202,7 @@ bool Messplatz::abgebrochen() const {
 
 void Messplatz::stelleFrequenz(double mhz) {
   const json antwort = frage("FREQ " + GedachterPico::f(mhz, 4));
-  const double eingerastet = zahlOder(antwort, "eingerastet");
+  const double eingerastet = gemeinsam::zahl(antwort, "eingerastet");
   if (eingerastet == 0) throw ZuzazidFehler("Die Quelle rastet bei " + GedachterPico::f(mhz, 3) + " MHz nicht ein.");
 }
 
@@ -287,8 +277,8 @@ json Messplatz::fahreBell(json& einst) {
   const std::int64_t n = einst["punkte"], p = einst["paare"];
   const double bis = einst["bis_us"];
   frage("STUFE " + std::to_string(einst["stufe"].get<std::int64_t>()));
-  stelleFrequenz(zahlOder(b, "elektronlinie_mI0_MHz"));
-  frage("PI " + GedachterPico::f(zahlOder(b, "mw_pi_us") * 1000, 0));
+  stelleFrequenz(gemeinsam::zahl(b, "elektronlinie_mI0_MHz"));
+  frage("PI " + GedachterPico::f(gemeinsam::zahl(b, "mw_pi_us") * 1000, 0));
   frage("RFHALB " + GedachterPico::f(einst["rfhalb_us"].get<double>() * 1000, 0));
   frage("RF " + GedachterPico::f((einst["kernlinie_MHz"].get<double>() + einst["verstimmung_kHz"].get<double>() / 1000) * 1e6, 2));
   for (std::int64_t i = 0; i < n; ++i) {
@@ -322,8 +312,8 @@ json Messplatz::fahreKernlinie(json& einst) {
   const std::int64_t n = einst["punkte"], p = einst["paare"];
   const double spanne = einst["spanne_kHz"];
   frage("STUFE " + std::to_string(einst["stufe"].get<std::int64_t>()));
-  stelleFrequenz(zahlOder(k, "elektronlinie_mI0_MHz"));
-  frage("PI " + GedachterPico::f(zahlOder(k, "mw_pi_us") * 1000, 0));
+  stelleFrequenz(gemeinsam::zahl(k, "elektronlinie_mI0_MHz"));
+  frage("PI " + GedachterPico::f(gemeinsam::zahl(k, "mw_pi_us") * 1000, 0));
   frage("RFHALB " + GedachterPico::f(einst["rfhalb_us"].get<double>() * 1000, 0));
   frage("VERSUCH KERNLINIE");
   frage("TAU 0");
@@ -350,8 +340,8 @@ json Messplatz::fahreKernrabi(json& einst) {
   const std::int64_t n = einst["punkte"], p = einst["paare"];
   const double bis = einst["bis_us"];
   frage("STUFE " + std::to_string(einst["stufe"].get<std::int64_t>()));
-  stelleFrequenz(zahlOder(r, "elektronlinie_mI0_MHz"));
-  frage("PI " + GedachterPico::f(zahlOder(r, "mw_pi_us") * 1000, 0));
+  stelleFrequenz(gemeinsam::zahl(r, "elektronlinie_mI0_MHz"));
+  frage("PI " + GedachterPico::f(gemeinsam::zahl(r, "mw_pi_us") * 1000, 0));
   frage("RF " + GedachterPico::f(einst["kernlinie_MHz"].get<double>() * 1e6, 2));
   frage("VERSUCH KERNRABI");
   for (std::int64_t i = 0; i < n; ++i) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <limits>
 
+#include "gemeinsam/json_feld.h"
 #include "gemeinsam/json_ganzzahl.h"
 #include "kern/kern.h"
 #include "plattform/maschine.h"
@@ -17,16 +18,6 @@ namespace ProfiRechner {
 namespace {
 
 using nlohmann::json;
-
-std::string text(const json& antwort, const char* schluessel, const char* sonst) {
-  const auto it = antwort.find(schluessel);
-  return it != antwort.end() && it->is_string() ? it->get<std::string>() : sonst;
-}
-
-double zahl(const json& antwort, const char* schluessel) {
-  const auto it = antwort.find(schluessel);
-  return it != antwort.end() && it->is_number() ? it->get<double>() : 0.0;
-}
 
 int64_t ganz(const json& antwort, const char* schluessel, int64_t sonst) {
   return gemeinsam::ganzzahl(antwort, schluessel).value_or(sonst);
@@ -80,17 +71,17 @@ Stichprobe stichprobe(std::string_view programm, ProgrammFormat format, const Ei
   }
   const double gesamt = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
   const json& a = ergebnis.daten;
-  s.weg = Rechenweg{text(a, "method", "?"),
-                    text(a, "device", "?"),
-                    text(a, "precision", "?"),
-                    zahl(a, "norm_error"),
-                    zahl(a, "parse_seconds"),
-                    zahl(a, "simulate_seconds"),
-                    zahl(a, "sample_seconds"),
+  s.weg = Rechenweg{gemeinsam::text(a, "method").value_or("?"),
+                    gemeinsam::text(a, "device").value_or("?"),
+                    gemeinsam::text(a, "precision").value_or("?"),
+                    gemeinsam::zahl(a, "norm_error"),
+                    gemeinsam::zahl(a, "parse_seconds"),
+                    gemeinsam::zahl(a, "simulate_seconds"),
+                    gemeinsam::zahl(a, "sample_seconds"),
                     gesamt,
                     ganz(a, "operations", 0),
                     ganz(a, "groups", 1),
-                    text(a, "representation", "")};
+                    gemeinsam::text(a, "representation").value_or("")};
   s.feld = std::move(ergebnis.feld);
   return s;
 }
