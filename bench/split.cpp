@@ -10,7 +10,7 @@
 
 #include "core/processor_run.h"
 #include "core/state.h"
-#include "core/ops_testing.h"
+#include "core/ops_testhilfe.h"
 #include "structured/split.h"
 #include "structured/split_sim.h"
 

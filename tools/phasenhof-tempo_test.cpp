@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "befehl_testing.h"
+#include "befehl_testhilfe.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "befehl_testing.h"
+#include "befehl_testhilfe.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "befehl_testing.h"
+#include "befehl_testhilfe.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "dienste/falscher_kern.h"
 #include "dienste/werkstatt.h"
-#include "profi/profi_test_hilfe.h"
+#include "profi/profi_testhilfe.h"
 
 using nlohmann::json;
 using namespace std::chrono_literals;

@@ -80,7 +80,7 @@ TEST(Meldungen, JedeMeldungDerBibliothekHatEineZeile) {
   size_t dateien = 0;
   for (const auto& e : fs::recursive_directory_iterator(lib)) {
     const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || name.find("_test") != std::string::npos || name.find("_testing") != std::string::npos)
+    if (!e.is_regular_file() || name.find("_test") != std::string::npos || name.find("_testhilfe") != std::string::npos)
       continue;
     if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
     ++dateien;

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "labor/labor_testing.h"
+#include "labor/labor_testhilfe.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "labor/labor_testing.h"
+#include "labor/labor_testhilfe.h"
 #include "labor/messplatz.h"
 
 namespace {

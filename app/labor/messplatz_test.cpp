@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "labor/labor_testing.h"
+#include "labor/labor_testhilfe.h"
 #include "labor/zuzazid_fehler.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "labor/werkbank_testing.h"
+#include "labor/werkbank_testhilfe.h"
 #include "labor/zuzazid_fehler.h"
 
 namespace Werkbank {

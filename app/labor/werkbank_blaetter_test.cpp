@@ -6,7 +6,7 @@
 #include <map>
 
 #include "labor/werkbank.h"
-#include "labor/werkbank_testing.h"
+#include "labor/werkbank_testhilfe.h"
 
 namespace Werkbank {
 namespace {

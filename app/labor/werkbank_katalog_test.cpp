@@ -7,7 +7,7 @@
 
 #include "labor/werkbank.h"
 #include "labor/werkbank_aufbau.h"
-#include "labor/werkbank_testing.h"
+#include "labor/werkbank_testhilfe.h"
 #include "zuzazid/steinaufbau/katalog.h"
 
 namespace Werkbank {

@@ -9,7 +9,7 @@
 
 #include "labor/werkbank.h"
 #include "labor/werkbank_aufbau.h"
-#include "labor/werkbank_testing.h"
+#include "labor/werkbank_testhilfe.h"
 #include "labor/zuzazid_fehler.h"
 
 namespace Werkbank {

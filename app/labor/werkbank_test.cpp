@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "labor/werkbank_testing.h"
+#include "labor/werkbank_testhilfe.h"
 
 namespace Werkbank {
 namespace {

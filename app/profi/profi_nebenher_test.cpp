@@ -12,7 +12,7 @@
 #include "profi/fortschritt.h"
 #include "profi/profi.h"
 #include "profi/profi_fehler.h"
-#include "profi/profi_test_hilfe.h"
+#include "profi/profi_testhilfe.h"
 #include "profi/verlauf_ablage.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "plattform/ordner.h"
 #include "profi/beispiele.h"
 #include "profi/fortschritt.h"
-#include "profi/profi_test_hilfe.h"
+#include "profi/profi_testhilfe.h"
 #include "profi/verlauf_ablage.h"
 
 namespace {

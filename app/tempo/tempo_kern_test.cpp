@@ -5,7 +5,7 @@
 #include "plattform/dateien.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_json.h"
-#include "tempo/tempo_test_hilfe.h"
+#include "tempo/tempo_testhilfe.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "plattform/ordner.h"
 #include "plattform/vorgaben.h"
 #include "tempo/tempo_json.h"
-#include "tempo/tempo_test_hilfe.h"
+#include "tempo/tempo_testhilfe.h"
 
 namespace {
 

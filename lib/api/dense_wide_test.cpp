@@ -22,8 +22,8 @@
 #include <nlohmann/json.hpp>
 
 #include "api/phasenhof.h"
-#include "core/brickwork_testing.h"
-#include "core/rerun_testing.h"
+#include "core/brickwork_testhilfe.h"
+#include "core/rerun_testhilfe.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "core/compile.h"
-#include "core/ops_testing.h"
+#include "core/ops_testhilfe.h"
 
 namespace ph::blk {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/compile.h"
 #include "core/isa.h"
 #include "core/state.h"
-#include "core/ops_testing.h"
+#include "core/ops_testhilfe.h"
 #include "core/workers.h"
 
 namespace ph {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/compile.h"
-#include "core/ops_testing.h"
+#include "core/ops_testhilfe.h"
 #include "core/state.h"
 
 namespace ph::blk {

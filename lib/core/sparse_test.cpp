@@ -6,7 +6,7 @@
 
 #include "core/compile.h"
 #include "core/state.h"
-#include "core/ops_testing.h"
+#include "core/ops_testhilfe.h"
 
 namespace ph {
 namespace {

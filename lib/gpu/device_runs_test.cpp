@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "api/phasenhof.h"
-#include "core/brickwork_testing.h"
+#include "core/brickwork_testhilfe.h"
 #include "gpu/device_test_env.h"
 #include "gpu/phm.h"
 

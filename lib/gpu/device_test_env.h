@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "core/rerun_testing.h"
+#include "core/rerun_testhilfe.h"
 
 namespace ph::testing {
 

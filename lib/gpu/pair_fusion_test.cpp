@@ -10,7 +10,7 @@
 
 #include "core/compile.h"
 #include "core/kernel.h"
-#include "gpu/gpu_testing.h"
+#include "gpu/gpu_testhilfe.h"
 
 namespace ph {
 namespace {

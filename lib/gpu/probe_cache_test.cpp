@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rerun_testing.h"
+#include "core/rerun_testhilfe.h"
 #include "gpu/phm.h"
 
 namespace ph {

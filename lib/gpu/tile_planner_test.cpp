@@ -14,7 +14,7 @@
 #include "core/run_state.h"
 #include "gpu/device_test_env.h"
 #include "gpu/gpu_state.h"
-#include "gpu/gpu_testing.h"
+#include "gpu/gpu_testhilfe.h"
 #include "gpu/tile_planner.h"
 
 namespace ph {

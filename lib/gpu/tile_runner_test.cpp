@@ -13,7 +13,7 @@
 #include "core/run_state.h"
 #include "gpu/device_test_env.h"
 #include "gpu/gpu_state.h"
-#include "gpu/gpu_testing.h"
+#include "gpu/gpu_testhilfe.h"
 
 namespace ph {
 namespace {

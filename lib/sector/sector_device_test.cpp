@@ -12,7 +12,7 @@
 #include "gpu/device_test_env.h"
 #include "gpu/phm.h"
 #include "sector/sector_device.h"
-#include "sector/sector_testing.h"
+#include "sector/sector_testhilfe.h"
 
 namespace sektor_cpu {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/workers.h"
 #include "sector/sector_occupation.h"
-#include "sector/sector_testing.h"
+#include "sector/sector_testhilfe.h"
 
 namespace sektor_cpu {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sector/sector_testing.h"
+#include "sector/sector_testhilfe.h"
 
 namespace sektor_cpu {
 namespace {

@@ -18,7 +18,7 @@
 #include "api/phasenhof.h"
 #include "api/runner.h"
 #include "core/workers.h"
-#include "sector/sector_testing.h"
+#include "sector/sector_testhilfe.h"
 
 namespace {
 

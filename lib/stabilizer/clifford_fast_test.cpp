@@ -8,7 +8,7 @@
 
 #include "core/settings.h"
 #include "stabilizer/clifford.h"
-#include "stabilizer/stabilizer_testing.h"
+#include "stabilizer/stabilizer_testhilfe.h"
 
 namespace {
 

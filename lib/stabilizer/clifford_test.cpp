@@ -5,7 +5,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "stabilizer/stabilizer_testing.h"
+#include "stabilizer/stabilizer_testhilfe.h"
 
 namespace {
 

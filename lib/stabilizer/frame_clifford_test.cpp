@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "stabilizer/stabilizer_testing.h"
+#include "stabilizer/stabilizer_testhilfe.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "stabilizer/frame_batch.h"
 #include "stabilizer/frame_sample.h"
 #include "stabilizer/frame_tree.h"
-#include "stabilizer/stabilizer_testing.h"
+#include "stabilizer/stabilizer_testhilfe.h"
 
 namespace {
 

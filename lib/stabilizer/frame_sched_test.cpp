@@ -9,7 +9,7 @@
 #include "core/settings.h"
 #include "stabilizer/frame_batch.h"
 #include "stabilizer/frame_program.h"
-#include "stabilizer/stabilizer_testing.h"
+#include "stabilizer/stabilizer_testhilfe.h"
 #include "stabilizer/frame_tree.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/run_state.h"
 #include "stabilizer/conj.h"
-#include "stabilizer/stabilizer_testing.h"
+#include "stabilizer/stabilizer_testhilfe.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stabilizer/stabilizer_testing.h"
+#include "stabilizer/stabilizer_testhilfe.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "core/run_state.h"
-#include "core/ops_testing.h"
+#include "core/ops_testhilfe.h"
 #include "core/workers.h"
 
 namespace sp {
