@@ -25,7 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dienste/dienst_testnetz.h"
+#include "dienste/dienst_netz_testhilfe.h"
 #include "dienste/lokaler_dienst.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dienste/aufnahme_testhilfe.h"
-#include "dienste/dienst_testnetz.h"
+#include "dienste/dienst_netz_testhilfe.h"
 #include "dienste/lokaler_dienst.h"
 #include "kern/kern.h"
 

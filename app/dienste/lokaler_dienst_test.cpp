@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "dienste/dienst_anfrage.h"
-#include "dienste/dienst_testnetz.h"
+#include "dienste/dienst_netz_testhilfe.h"
 
 using nlohmann::json;
 using namespace std::chrono_literals;

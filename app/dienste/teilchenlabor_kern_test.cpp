@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dienste/falscher_kern.h"
+#include "dienste/falscher_kern_testhilfe.h"
 #include "dienste/versuche.h"
 
 using nlohmann::json;

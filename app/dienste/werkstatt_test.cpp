@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dienste/falscher_kern.h"
+#include "dienste/falscher_kern_testhilfe.h"
 
 using nlohmann::json;
 

@@ -10,7 +10,7 @@
 
 #include "kern/gatter_tabelle.h"
 #include "profi/programm_hilfe.h"
-#include "profi/testprogramme.h"
+#include "profi/programme_testhilfe.h"
 
 namespace {
 

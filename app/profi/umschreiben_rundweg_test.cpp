@@ -7,7 +7,7 @@
 
 #include "kern/kern.h"
 #include "profi/programm_leser.h"
-#include "profi/testprogramme.h"
+#include "profi/programme_testhilfe.h"
 #include "profi/umschreiben.h"
 #include "profi/vorbereiten.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dienste/dienst_testnetz.h"
+#include "dienste/dienst_netz_testhilfe.h"
 #include "dienste/lokaler_dienst.h"
 #include "kern/kern.h"
 #include "shell/schema.h"

@@ -19,7 +19,7 @@
 
 #include "api/phasenhof.h"
 #include "core/brickwork_testhilfe.h"
-#include "gpu/device_test_env.h"
+#include "gpu/device_testhilfe.h"
 #include "gpu/phm.h"
 
 namespace ph {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/run_state.h"
-#include "gpu/device_test_env.h"
+#include "gpu/device_testhilfe.h"
 #include "gpu/gpu_testhilfe.h"
 
 namespace ph {

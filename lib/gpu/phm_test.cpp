@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/device_test_env.h"
+#include "gpu/device_testhilfe.h"
 #include "gpu/gpu_state.h"
 
 namespace ph {

@@ -15,7 +15,7 @@
 
 #include "core/kernel.h"
 #include "core/run_state.h"
-#include "gpu/device_test_env.h"
+#include "gpu/device_testhilfe.h"
 #include "gpu/gpu_state.h"
 
 namespace ph {

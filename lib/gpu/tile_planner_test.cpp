@@ -12,7 +12,7 @@
 #include "core/compile.h"
 #include "core/kernel.h"
 #include "core/run_state.h"
-#include "gpu/device_test_env.h"
+#include "gpu/device_testhilfe.h"
 #include "gpu/gpu_state.h"
 #include "gpu/gpu_testhilfe.h"
 #include "gpu/tile_planner.h"

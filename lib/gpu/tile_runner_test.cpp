@@ -11,7 +11,7 @@
 #include "core/compile.h"
 #include "core/kernel.h"
 #include "core/run_state.h"
-#include "gpu/device_test_env.h"
+#include "gpu/device_testhilfe.h"
 #include "gpu/gpu_state.h"
 #include "gpu/gpu_testhilfe.h"
 

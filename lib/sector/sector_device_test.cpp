@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/phasenhof.h"
-#include "gpu/device_test_env.h"
+#include "gpu/device_testhilfe.h"
 #include "gpu/phm.h"
 #include "sector/sector_device.h"
 #include "sector/sector_testhilfe.h"

@@ -19,7 +19,7 @@
 #include "api/phasenhof.h"
 #include "core/run_state.h"
 #include "core/settings.h"
-#include "structured/python_reference.h"
+#include "structured/python_reference_testhilfe.h"
 
 namespace kette {
 namespace {

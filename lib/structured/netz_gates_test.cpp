@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include "structured/python_reference.h"
+#include "structured/python_reference_testhilfe.h"
 
 namespace netz {
 namespace {

@@ -13,7 +13,7 @@
 #include <random>
 #include <sstream>
 
-#include "structured/python_reference.h"
+#include "structured/python_reference_testhilfe.h"
 
 namespace netz {
 namespace {

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "api/phasenhof.h"
-#include "structured/python_reference.h"
+#include "structured/python_reference_testhilfe.h"
 
 namespace netz {
 namespace {

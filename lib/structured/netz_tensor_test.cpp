@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include "core/workers.h"
 #include "structured/netz_gemm.h"
-#include "structured/python_reference.h"
+#include "structured/python_reference_testhilfe.h"
 
 namespace netz {
 namespace {

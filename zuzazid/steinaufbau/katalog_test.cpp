@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "zuzazid/steinaufbau/test_ordner.h"
+#include "zuzazid/steinaufbau/ordner_testhilfe.h"
 
 namespace zuzazid {
 namespace {

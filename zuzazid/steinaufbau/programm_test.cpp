@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zuzazid/steinaufbau/json.h"
-#include "zuzazid/steinaufbau/test_ordner.h"
+#include "zuzazid/steinaufbau/ordner_testhilfe.h"
 
 namespace zuzazid {
 namespace {
