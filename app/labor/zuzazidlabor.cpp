@@ -16,12 +16,8 @@ const std::filesystem::path& wurzel() {
 }
 
 const std::filesystem::path& helfer() {
-  static const std::filesystem::path ordner = [] {
-    std::error_code fehler;
-    std::filesystem::path programm = std::filesystem::read_symlink("/proc/self/exe", fehler);
-    if (fehler) programm = std::filesystem::current_path(fehler) / "programm";
-    return (programm.parent_path() / ".." / "libexec" / "phasenhof").lexically_normal();
-  }();
+  static const std::filesystem::path ordner =
+      (plattform::programmOrdner() / ".." / "libexec" / "phasenhof").lexically_normal();
   return ordner;
 }
 

@@ -42,6 +42,7 @@ TEST(Ordner, AnlegenMakesParentsAndReportsTheSystemError) {
 
 TEST(Ressourcen, LieBesideTheProgramsFolder) {
   // Tests run from <build>/tests, so the resources are <build>/share/phasenhof.
+  EXPECT_EQ(programmOrdner(), std::filesystem::path(PH_BUILD_ROOT "/tests").lexically_normal());
   EXPECT_EQ(ressourcenOrdner(), std::filesystem::path(PH_BUILD_ROOT "/share/phasenhof").lexically_normal());
   EXPECT_EQ(ressource("profi-beispiele.json"), ressourcenOrdner() / "profi-beispiele.json");
 }

@@ -4,13 +4,18 @@
 
 namespace plattform {
 
-std::filesystem::path ressourcenOrdner() {
+const std::filesystem::path& programmOrdner() {
   static const std::filesystem::path ordner = [] {
     std::error_code fehler;
     std::filesystem::path programm = std::filesystem::read_symlink("/proc/self/exe", fehler);
     if (fehler) programm = std::filesystem::current_path(fehler) / "programm";
-    return (programm.parent_path() / ".." / "share" / "phasenhof").lexically_normal();
+    return programm.parent_path();
   }();
+  return ordner;
+}
+
+std::filesystem::path ressourcenOrdner() {
+  static const std::filesystem::path ordner = (programmOrdner() / ".." / "share" / "phasenhof").lexically_normal();
   return ordner;
 }
 

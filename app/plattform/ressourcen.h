@@ -1,11 +1,15 @@
-// The application's read-only resources: ../share/phasenhof/ next to the folder of the running program
-// (found through /proc/self/exe), in the install tree and the build tree alike. Fixed for the process.
+// The folder of the running program (found through /proc/self/exe) and the application's read-only
+// resources, ../share/phasenhof/ next to it, in the install tree and the build tree alike. Fixed for the
+// process.
 #pragma once
 
 #include <filesystem>
 #include <string_view>
 
 namespace plattform {
+
+// The folder the running program lies in; the working folder when /proc/self/exe cannot be read.
+const std::filesystem::path& programmOrdner();
 
 std::filesystem::path ressourcenOrdner();
 
