@@ -2,10 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <limits>
 
+#include "plattform/dateien.h"
 #include "plattform/ressourcen.h"
 
 namespace Zuzazidlabor {
@@ -26,14 +25,7 @@ std::filesystem::path datei(std::string_view name, const std::filesystem::path& 
 }
 
 std::optional<std::string> lies(std::string_view name, const std::filesystem::path& ordner) {
-  const std::filesystem::path pfad = datei(name, ordner);
-  std::error_code fehler;
-  if (!std::filesystem::is_regular_file(pfad, fehler)) return std::nullopt;
-  std::ifstream ein(pfad, std::ios::binary);
-  if (!ein) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
-  if (ein.bad()) return std::nullopt;
-  return text;
+  return plattform::liesDatei(datei(name, ordner), std::numeric_limits<size_t>::max());
 }
 
 std::optional<nlohmann::json> json(std::string_view name, const std::filesystem::path& ordner) {
