@@ -1,7 +1,8 @@
-// The local service's request reader on arbitrary bytes, and the reading of request bodies as JSON. The
-// first byte chooses how the rest is cut into reads; the outcome must not depend on the cuts (the same
-// request, refusal or closing as in one read), nothing may crash, and no request may carry more than the
-// largest buffer or its announced body. A body read as JSON is copied and written again (both recursive):
+// The local service's request reader on arbitrary bytes, with the application's refusals by the announced
+// length, and the reading of request bodies as JSON. The first byte chooses how the rest is cut into reads;
+// the outcome must not depend on the cuts (the same request, refusal or closing as in one read), nothing may
+// crash, and no request may carry more than the largest buffer or its announced body, nor a body beyond its
+// route's limit. A body read as JSON is copied and written again (both recursive):
 // its depth must have been bounded.
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 namespace {
 
 using Stand = dienst::AnfrageLeser::Stand;
+
+const dienst::Vorab kVorab = &dienst::vorab;
 
 struct Ausgang {
   Stand stand;
@@ -32,7 +35,7 @@ void koerperLesen(std::string_view koerper) {
 }
 
 Ausgang lesen(std::string_view daten, size_t schritt, bool ende) {
-  dienst::AnfrageLeser leser;
+  dienst::AnfrageLeser leser(&kVorab);
   Stand stand = Stand::mehr;
   for (size_t i = 0; i < daten.size() && stand == Stand::mehr; i += schritt) {
     stand = leser.hinzu(daten.substr(i, schritt), 7746);
@@ -45,9 +48,11 @@ Ausgang lesen(std::string_view daten, size_t schritt, bool ende) {
   if (stand == Stand::fertig) {
     const dienst::Anfrage& f = leser.anfrage();
     if (f.koerper.size() > daten.size()) std::abort();
+    if (dienst::vorab(f.methode, f.pfad, f.koerper.size())) std::abort();
     a.text = f.methode + '\n' + f.pfad + '\n' + f.koerper;
     koerperLesen(f.koerper);
     dienst::sofort(f.methode, f.pfad);
+    dienst::ohneKern(f.methode, f.pfad);
   }
   return a;
 }
@@ -65,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
   if (ganz.stand != stueckweise.stand || ganz.text != stueckweise.text) std::abort();
   // A reply can always be written.
   if (ganz.stand == Stand::absage) {
-    dienst::AnfrageLeser leser;
+    dienst::AnfrageLeser leser(&kVorab);
     leser.hinzu(text, 7746);
     if (dienst::antwortText(leser.absage().first, leser.absage().second).rfind("HTTP/1.1 ", 0) != 0) std::abort();
   }

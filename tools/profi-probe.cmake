@@ -6,3 +6,8 @@ if(TARGET profi_probe_test)
   add_dependencies(profi_probe_test profi-probe)
   target_compile_definitions(profi_probe_test PRIVATE PH_PROBE="$<TARGET_FILE:profi-probe>")
 endif()
+# The local service's tests under hostile clients run the service in a profi-probe child.
+if(TARGET lokaler_dienst_feindlich_test)
+  add_dependencies(lokaler_dienst_feindlich_test profi-probe)
+  target_compile_definitions(lokaler_dienst_feindlich_test PRIVATE PH_PROBE="$<TARGET_FILE:profi-probe>")
+endif()

@@ -68,9 +68,15 @@ const char* phrase(int status) {
   }
 }
 
+// The path of a request target: its first non-empty piece before "?", not decoded.
+std::string pfadVon(std::string_view ziel) {
+  const auto teile = stuecke(ziel, '?');
+  return teile.empty() ? std::string() : std::string(teile.front());
+}
+
 }  // namespace
 
-// Grows the buffer by doubling, but never beyond what the largest request and one more read need.
+// Grows the head's buffer by doubling, but never beyond what the largest request and one more read need.
 void AnfrageLeser::anhaengen(std::string_view teil) {
   const size_t noetig = puffer_.size() + teil.size();
   if (noetig > puffer_.capacity()) {
@@ -79,9 +85,10 @@ void AnfrageLeser::anhaengen(std::string_view teil) {
   puffer_.append(teil);
 }
 
-AnfrageLeser::Stand AnfrageLeser::absagen(int status, const char* text) {
-  absage_ = {status, {{"error", text}}};
+AnfrageLeser::Stand AnfrageLeser::absagen(std::pair<int, nlohmann::json> antwort) {
+  absage_ = std::move(antwort);
   std::string().swap(puffer_);
+  std::string().swap(koerper_);
   return stand_ = Stand::absage;
 }
 
@@ -89,10 +96,10 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
   if (stand_ != Stand::mehr) return stand_;
   if (kopfLaenge_) {
     // Only the announced body is kept; bytes beyond it are ignored.
-    const size_t fehlt = *kopfLaenge_ + koerperLaenge_ - puffer_.size();
+    const size_t fehlt = koerperLaenge_ - koerper_.size();
     if (teil.size() > fehlt) uebrig_ = true;
-    anhaengen(teil.substr(0, fehlt));
-    return puffer_.size() == *kopfLaenge_ + koerperLaenge_ ? pruefen(port) : stand_;
+    koerper_.append(teil.substr(0, fehlt));
+    return koerper_.size() == koerperLaenge_ ? pruefen(port) : stand_;
   }
 
   anhaengen(teil);
@@ -141,46 +148,56 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
   const std::optional<int64_t> laenge = laengeText ? ganzeZahl(*laengeText) : std::nullopt;
   if (laenge && *laenge < 0) ungueltig_ = true;
   // Decided by the head alone: no need to wait for a body.
-  if (ungueltig_) return absagen(400, "Ungültige Anfrage");
+  if (ungueltig_) return absagen({400, {{"error", "Ungültige Anfrage"}}});
   const uint64_t angesagt = laenge ? static_cast<uint64_t>(*laenge) : 0;
   if (angesagt > kGroessterPuffer - *kopfLaenge_) {
     std::string().swap(puffer_);
     return stand_ = Stand::schliessen;
   }
   koerperLaenge_ = static_cast<size_t>(angesagt);
-  if (puffer_.size() >= *kopfLaenge_ + koerperLaenge_) {
-    if (puffer_.size() > *kopfLaenge_ + koerperLaenge_) uebrig_ = true;
-    puffer_.resize(*kopfLaenge_ + koerperLaenge_);
-    return pruefen(port);
+  const size_t schon = puffer_.size() - *kopfLaenge_;
+  if (schon > koerperLaenge_) uebrig_ = true;
+  if (vorab_ && *vorab_) {
+    if (auto antwort = (*vorab_)(methode_, pfadVon(ziel_), angesagt)) {
+      if (auto abgelehnt = kopfPruefen(port)) return absagen(std::move(*abgelehnt));
+      return absagen(std::move(*antwort));
+    }
   }
-  return stand_;
+  // The body gets a buffer of its own, of exactly its size; the head's buffer goes.
+  koerper_.reserve(koerperLaenge_);
+  koerper_.append(std::string_view(puffer_).substr(*kopfLaenge_, std::min(schon, koerperLaenge_)));
+  std::string().swap(puffer_);
+  return koerper_.size() == koerperLaenge_ ? pruefen(port) : stand_;
 }
 
 AnfrageLeser::Stand AnfrageLeser::ende() {
   if (stand_ == Stand::mehr) {
     std::string().swap(puffer_);
+    std::string().swap(koerper_);
     stand_ = Stand::schliessen;
   }
   return stand_;
 }
 
-AnfrageLeser::Stand AnfrageLeser::pruefen(uint16_t port) {
+std::optional<std::pair<int, nlohmann::json>> AnfrageLeser::kopfPruefen(uint16_t port) const {
   const std::string host = klein(host_.value_or(""));
   const std::string nummer = std::to_string(port);
   if (host != "127.0.0.1:" + nummer && host != "localhost:" + nummer) {
-    return absagen(421, "Nur 127.0.0.1 oder localhost.");
+    return std::pair<int, nlohmann::json>{421, {{"error", "Nur 127.0.0.1 oder localhost."}}};
   }
   if ((origin_ && *origin_ != "null") || (secFetchSite_ && *secFetchSite_ != "none")) {
-    return absagen(403, "Anfragen aus Webseiten sind nicht erlaubt.");
+    return std::pair<int, nlohmann::json>{403, {{"error", "Anfragen aus Webseiten sind nicht erlaubt."}}};
   }
+  return std::nullopt;
+}
+
+AnfrageLeser::Stand AnfrageLeser::pruefen(uint16_t port) {
+  if (auto abgelehnt = kopfPruefen(port)) return absagen(std::move(*abgelehnt));
   anfrage_.methode = methode_;
-  const auto teile = stuecke(ziel_, '?');
-  anfrage_.pfad = teile.empty() ? std::string() : std::string(teile.front());
-  // The body takes over the buffer: no second copy of a large request.
-  puffer_.erase(0, *kopfLaenge_);
-  puffer_.resize(koerperLaenge_);
-  anfrage_.koerper = std::move(puffer_);
-  puffer_ = std::string();
+  anfrage_.pfad = pfadVon(ziel_);
+  // The body's buffer goes to the request as it is: no second copy of a large request.
+  anfrage_.koerper = std::move(koerper_);
+  koerper_ = std::string();
   return stand_ = Stand::fertig;
 }
 

@@ -1,10 +1,12 @@
 // The reader of one HTTP request of the local service, fed with the bytes as they arrive. It assembles
-// head and body, refuses what is too large as soon as it shows, and checks the request line, the Host and
-// the headers that keep web pages out. Pure: no sockets, no threads.
+// head and body (the body in one buffer of its announced size), refuses what is too large as soon as it
+// shows, and checks the request line, the Host and the headers that keep web pages out. Pure: no sockets,
+// no threads.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +25,17 @@ struct Anfrage {
   std::string koerper;  // exactly the announced number of bytes
 };
 
+// A route's reply decided by the head alone (method, path without query, announced body length), so that
+// the body is never read: a body beyond the route's own limit, say. Nothing: the body is read.
+using Vorab = std::function<std::optional<std::pair<int, nlohmann::json>>(
+    const std::string& methode, const std::string& pfad, uint64_t laenge)>;
+
 class AnfrageLeser {
  public:
+  // `vorab`, if given, must outlive the reader; it is asked once the head is in and has passed the request
+  // line's check. Its reply comes after the Host and web-page checks, as a route's would.
+  explicit AnfrageLeser(const Vorab* vorab = nullptr) : vorab_(vorab) {}
+
   enum class Stand {
     mehr,        // needs more bytes
     schliessen,  // close without reply (too large, or cut short)
@@ -42,18 +53,25 @@ class AnfrageLeser {
   const std::pair<int, nlohmann::json>& absage() const { return absage_; }
   Anfrage& anfrage() { return anfrage_; }
   // Bytes held now.
-  size_t gepuffert() const { return puffer_.size(); }
+  size_t gepuffert() const { return puffer_.size() + koerper_.size(); }
   // The whole head (up to CR LF CR LF) has arrived.
   bool kopfFertig() const { return kopfLaenge_.has_value(); }
+  // Once the head is in and until the request is complete: the body's announced bytes and those arrived.
+  size_t koerperAngesagt() const { return koerperLaenge_; }
+  size_t koerperDa() const { return koerper_.size(); }
   // Bytes beyond the request (its announced body) arrived and were ignored.
   bool uebrig() const { return uebrig_; }
 
  private:
   void anhaengen(std::string_view teil);
+  // The refusal of the Host and web-page checks, if one fails.
+  std::optional<std::pair<int, nlohmann::json>> kopfPruefen(uint16_t port) const;
   Stand pruefen(uint16_t port);
-  Stand absagen(int status, const char* text);
+  Stand absagen(std::pair<int, nlohmann::json> antwort);
 
-  std::string puffer_;
+  const Vorab* vorab_ = nullptr;
+  std::string puffer_;                  // the head, until it is complete
+  std::string koerper_;                 // then the body, reserved at its announced size
   size_t gesucht_ = 0;                  // the terminator is not in puffer_[0, gesucht_)
   std::optional<size_t> kopfLaenge_;    // bytes up to and with CR LF CR LF, once found
   size_t koerperLaenge_ = 0;

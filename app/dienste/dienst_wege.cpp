@@ -122,6 +122,15 @@ bool sofort(const std::string& methode, const std::string& pfad) {
   return true;
 }
 
+bool ohneKern(const std::string& methode, const std::string& pfad) {
+  return pfad.rfind("/api/", 0) == 0 && !(methode == "GET" && pfad == "/api/mac");
+}
+
+std::optional<std::pair<int, json>> vorab(const std::string&, const std::string& pfad, uint64_t laenge) {
+  if (pfad.rfind("/api/", 0) == 0 && laenge > Werkstatt::kKoerperHoechstens) return Werkstatt::zuGross();
+  return std::nullopt;
+}
+
 std::pair<int, json> antwort(const std::string& methode, const std::string& pfad, const std::string& koerper) {
   // Only the routes that read the body parse it; the job service reads its own.
   if (methode == "GET" && pfad == "/v1/info") return {200, info()};

@@ -3,6 +3,8 @@
 // a route may wait long for the gateway's lock.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,5 +18,14 @@ std::pair<int, nlohmann::json> antwort(const std::string& methode, const std::st
 // True for the requests that `antwort` answers at once, without waiting for the library or a long lock:
 // the service description once it is known, the job service's status and session, and unknown routes.
 bool sofort(const std::string& methode, const std::string& pfad);
+
+// True for the requests whose route never calls the library: every path below "/api/" but the machine
+// record, which asks the library once. They need not wait for the library's requests.
+bool ohneKern(const std::string& methode, const std::string& pfad);
+
+// The reply to a request whose announced body is beyond its route's own limit, decided before the body is
+// read: the job service's refusal for a body above its limit; nothing otherwise.
+std::optional<std::pair<int, nlohmann::json>> vorab(const std::string& methode, const std::string& pfad,
+                                                    uint64_t laenge);
 
 }  // namespace dienst

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <deque>
 #include <system_error>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "dienste/dienst_wege.h"
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
+
+static_assert(std::is_same_v<decltype(LokalerDienst::Optionen::vorab), dienst::Vorab>);
 
 namespace {
 
@@ -35,8 +38,25 @@ constexpr size_t kGrosserPuffer = 1 << 20;
 // A reader waiting this long for its head may lose its place to a fresh connection; a younger one is most
 // likely a client between connecting and sending.
 constexpr std::chrono::milliseconds kVerdraengenAb{50};
+// The least rate of a body, in bytes per second: its time limit grows by a second per MiB announced, and a
+// reader whose body falls behind it after a grace may lose its place. The grace covers a client that waits
+// a second for an interim reply before it sends its body.
+constexpr uint64_t kMindestRate = 1 << 20;
+constexpr std::chrono::milliseconds kKoerperGnade{2000};
+
+// How long `bytes` take at the least rate.
+std::chrono::microseconds mindestDauer(uint64_t bytes) {
+  return std::chrono::microseconds(bytes * 1'000'000 / kMindestRate);
+}
+
 // Connections one I/O thread takes from the backlog per wake-up, so that the others get theirs.
 constexpr int kAnnehmenJeRunde = 16;
+
+// The threads of the requests that need no library: few, as such requests never wait long.
+plattform::ElastischerPool& nebenPool() {
+  static auto* pool = new plattform::ElastischerPool(std::chrono::seconds(10), 8);  // never destroyed, as the global one
+  return *pool;
+}
 
 // A listening socket on 127.0.0.1:port, or -1 when it cannot be set up there.
 int lauscherAuf(uint16_t port) {
@@ -71,11 +91,17 @@ constexpr uint64_t kLauscher = 1;
 // ends once the listener is closed and its last connection is gone.
 class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::Lauf> {
  public:
+  // Where a complete request is answered: on the elastic pool (it may wait for the library) or on the
+  // service's own threads (its route never calls the library).
+  enum class Spur { kern, neben };
+
   Lauf(int lauscher, uint16_t port, const Optionen& optionen, std::function<void(Lauf*)> ausgefallen)
       : lauscher_(lauscher), port_(port), optionen_(optionen), ausgefallen_(std::move(ausgefallen)) {
     if (!optionen_.wege) {
       optionen_.wege = &dienst::antwort;
       if (!optionen_.sofort) optionen_.sofort = &dienst::sofort;
+      if (!optionen_.ohneKern) optionen_.ohneKern = &dienst::ohneKern;
+      if (!optionen_.vorab) optionen_.vorab = &dienst::vorab;
     }
     const int n = faedenFuer(optionen_.faeden);
     try {
@@ -158,11 +184,11 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
       const uint64_t eins = 1;
       [[maybe_unused]] ssize_t n = write(wecker_, &eins, sizeof eins);
     }
-    // From a worker: the reply of connection `id`.
-    void antworten(uint64_t id, std::string text) {
+    // From a worker: the reply of connection `id`, answered on `spur`.
+    void antworten(uint64_t id, std::string text, Spur spur) {
       {
         std::lock_guard<std::mutex> h(postLock_);
-        antworten_.emplace_back(id, std::move(text));
+        antworten_.push_back({id, std::move(text), spur});
       }
       wecken();
     }
@@ -172,7 +198,9 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
     struct Verbindung {
       int fd = -1;
       Phase phase = Phase::lesen;
+      Spur spur = Spur::kern;
       Uhr::time_point angenommen;
+      Uhr::time_point kopfDa;  // when the head was complete
       Uhr::time_point frist;
       dienst::AnfrageLeser leser;
       std::string antwort;
@@ -200,30 +228,33 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
       for (;;) {
         if (lauf_.ende_) break;
         if (lauf_.halt_ && lauschend_) lauschen(false);
-        std::vector<std::pair<uint64_t, std::string>> antworten;
+        std::vector<Beantwortet> antworten;
         {
           std::lock_guard<std::mutex> h(postLock_);
           if (endeBitte_) break;
           antworten.swap(antworten_);
         }
-        for (auto& [id, text] : antworten) {
+        for (Beantwortet& a : antworten) {
           --laufendHier_;
-          lauf_.weniger(lauf_.laufende_);
-          auto it = verbindungen_.find(id);
+          lauf_.weniger(lauf_.laufende(a.spur));
+          auto it = verbindungen_.find(a.id);
           if (it != verbindungen_.end() && it->second.phase == Phase::arbeiten) {
-            it->second.antwort = std::move(text);
+            it->second.antwort = std::move(a.text);
             beginneSchreiben(it);
           }
         }
-        while (!wartend_.empty()) {
-          auto it = verbindungen_.find(wartend_.front());
-          if (it == verbindungen_.end() || it->second.phase != Phase::wartet) {
-            wartend_.pop_front();
-            continue;
+        for (Spur spur : {Spur::kern, Spur::neben}) {
+          std::deque<uint64_t>& wartend = wartend_[static_cast<int>(spur)];
+          while (!wartend.empty()) {
+            auto it = verbindungen_.find(wartend.front());
+            if (it == verbindungen_.end() || it->second.phase != Phase::wartet) {
+              wartend.pop_front();
+              continue;
+            }
+            if (!lauf_.nehmen(lauf_.laufende(spur))) break;
+            wartend.pop_front();
+            uebergeben(it);
           }
-          if (!lauf_.nehmen(lauf_.laufende_)) break;
-          wartend_.pop_front();
-          uebergeben(it);
         }
         if (!lauschend_ && verbindungen_.empty() && laufendHier_ == 0) break;
         if (lauschend_ && !annehmenAn_ && platzZumAnnehmen()) annehmenSchalten(true);
@@ -286,19 +317,30 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
       return verdraengbar() != verbindungen_.end();
     }
 
-    // Full: a fresh connection may take the place of the reader that has waited longest for its head, once
-    // it has waited a little; until then the loop wakes when it will have.
+    // From when a reader may lose its place: one waiting for its head once it has waited a little; one
+    // reading its body once the body falls behind the least rate after the grace (later with every byte).
+    static Uhr::time_point verdraengbarAb(const Verbindung& v) {
+      if (!v.leser.kopfFertig()) return v.angenommen + kVerdraengenAb;
+      return v.kopfDa + kKoerperGnade + mindestDauer(v.leser.koerperDa());
+    }
+
+    // Full: a fresh connection may take the place of the reader that has been liable to lose it the longest;
+    // while none is, the loop wakes when the first will be.
     Eintrag verdraengbar() {
-      Eintrag aeltester = verbindungen_.end();
+      Eintrag erster = verbindungen_.end();
+      Uhr::time_point erstesAb = Uhr::time_point::max();
       for (auto it = verbindungen_.begin(); it != verbindungen_.end(); ++it) {
         const Verbindung& v = it->second;
-        if (v.phase != Phase::lesen || v.leser.kopfFertig()) continue;
-        if (aeltester == verbindungen_.end() || v.angenommen < aeltester->second.angenommen) aeltester = it;
+        if (v.phase != Phase::lesen) continue;
+        const Uhr::time_point ab = verdraengbarAb(v);
+        if (ab < erstesAb) {
+          erster = it;
+          erstesAb = ab;
+        }
       }
-      if (aeltester == verbindungen_.end()) return aeltester;
-      const Uhr::time_point ab = aeltester->second.angenommen + kVerdraengenAb;
-      if (Uhr::now() >= ab) return aeltester;
-      fristMerken(ab);
+      if (erster == verbindungen_.end()) return erster;
+      if (Uhr::now() >= erstesAb) return erster;
+      fristMerken(erstesAb);
       return verbindungen_.end();
     }
 
@@ -351,6 +393,7 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
         }
         const uint64_t id = naechsteId_++;
         Verbindung v;
+        if (lauf_.optionen_.vorab) v.leser = dienst::AnfrageLeser(&lauf_.optionen_.vorab);
         v.fd = fd;
         v.angenommen = Uhr::now();
         v.frist = v.angenommen + std::min(optionenFrist(), lauf_.optionen_.kopfFrist);
@@ -425,8 +468,10 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
       switch (stand) {
         case Stand::mehr:
           if (!kopfVorher && v.leser.kopfFertig()) {
-            // The head is in: the body has until the connection's whole time limit.
-            v.frist = v.angenommen + optionenFrist();
+            // The head is in: the body has its own time, by its announced size, within the whole limit.
+            v.kopfDa = Uhr::now();
+            v.frist = std::min(v.angenommen + optionenFrist(),
+                               v.kopfDa + lauf_.optionen_.koerperFrist + mindestDauer(v.leser.koerperAngesagt()));
             fristMerken(v.frist);
           }
           if (!ereignisseSetzen(it, EPOLLIN)) schliessen(it);
@@ -449,24 +494,37 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
               return;
             }
           }
+          {
+            const dienst::Anfrage& a = v.leser.anfrage();
+            v.spur = lauf_.optionen_.ohneKern && lauf_.optionen_.ohneKern(a.methode, a.pfad) ? Spur::neben
+                                                                                             : Spur::kern;
+          }
           v.phase = Phase::wartet;
           ereignisseSetzen(it, 0);
-          if (lauf_.nehmen(lauf_.laufende_)) uebergeben(it);
-          else wartend_.push_back(it->first);
+          if (lauf_.nehmen(lauf_.laufende(v.spur))) uebergeben(it);
+          else wartend_[static_cast<int>(v.spur)].push_back(it->first);
           return;
       }
     }
 
-    // The request goes to the pool; its reply comes back through `antworten`.
+    // The request goes to the pool of its lane; its reply comes back through `antworten`. A large request
+    // gives its memory back to the system before the reply goes out.
     void uebergeben(Eintrag it) {
       it->second.phase = Phase::arbeiten;
       ++laufendHier_;
       std::weak_ptr<Lauf> schwach = lauf_.weak_from_this();
       Reaktor* selbst = this;
-      plattform::imHintergrund([schwach, selbst, id = it->first, wege = lauf_.optionen_.wege,
-                                anfrage = std::move(it->second.leser.anfrage())] {
+      const Spur spur = it->second.spur;
+      plattform::ElastischerPool& pool = spur == Spur::kern ? plattform::ElastischerPool::global() : nebenPool();
+      pool.einreihen([schwach, selbst, spur, id = it->first, wege = lauf_.optionen_.wege,
+                      anfrage = std::move(it->second.leser.anfrage())]() mutable {
+        const bool gross = anfrage.koerper.size() >= kGrosserPuffer;
         std::string text = Lauf::beantworten(wege, anfrage);
-        if (auto lauf = schwach.lock()) selbst->antworten(id, std::move(text));
+        if (gross) {
+          std::string().swap(anfrage.koerper);
+          malloc_trim(0);
+        }
+        if (auto lauf = schwach.lock()) selbst->antworten(id, std::move(text), spur);
       });
     }
 
@@ -540,13 +598,18 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
     int wecker_ = -1;
     std::thread faden_;
 
+    struct Beantwortet {
+      uint64_t id;
+      std::string text;
+      Spur spur;
+    };
     std::mutex postLock_;
     bool endeBitte_ = false;
-    std::vector<std::pair<uint64_t, std::string>> antworten_;
+    std::vector<Beantwortet> antworten_;
 
     // I/O thread only.
     std::unordered_map<uint64_t, Verbindung> verbindungen_;
-    std::deque<uint64_t> wartend_;  // complete requests waiting for a free place among the answered ones
+    std::deque<uint64_t> wartend_[2];  // per lane, complete requests waiting for a place among the answered ones
     uint64_t naechsteId_ = 2;       // 0 and 1 name the wake-up descriptor and the listener
     int laufendHier_ = 0;           // requests of this thread on the pool whose reply has not come back
     bool lauschend_ = false;
@@ -566,6 +629,8 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
     }
     return dienst::antwortText(ergebnis.first, ergebnis.second);
   }
+
+  std::atomic<int>& laufende(Spur spur) { return spur == Spur::kern ? laufende_ : nebenher_; }
 
   // A place among the readers or the answered requests of all threads, if one is free.
   bool nehmen(std::atomic<int>& zahl) {
@@ -608,6 +673,7 @@ class LokalerDienst::Lauf : public std::enable_shared_from_this<LokalerDienst::L
   std::atomic<int> beendet_{0};
   std::atomic<int> lesende_{0};   // connections reading their request, all threads together
   std::atomic<int> laufende_{0};  // requests being answered on the pool, all threads together
+  std::atomic<int> nebenher_{0};  // requests being answered on the service's own threads, the same
 };
 
 LokalerDienst& LokalerDienst::shared() {

@@ -1,9 +1,10 @@
 // The local HTTP service for scripts on the same machine: HTTP/1.1 on 127.0.0.1, on the first port of
 // 7746 … 7755 that can be bound; one request per connection, one JSON reply, then the connection closes.
 // POSIX sockets, no GTK. A few I/O threads per start share the listener (epoll), each accepting, reading and
-// writing its own connections; a complete request runs on the elastic pool, or at once on its I/O thread
-// when the routes say it answers without waiting. All members are safe from any thread; `starten` and
-// `anhalten` are meant for the main thread (the menu).
+// writing its own connections; a complete request runs on the elastic pool, on a few threads of the
+// service's own when its route never calls the library, or at once on its I/O thread when the routes say it
+// answers without waiting. All members are safe from any thread; `starten` and `anhalten` are meant for the
+// main thread (the menu).
 #pragma once
 
 #include <chrono>
@@ -35,10 +36,16 @@ class LokalerDienst {
     std::chrono::milliseconds frist = std::chrono::seconds(30);
     // A connection whose request head is not complete this long after it was accepted closes without reply.
     std::chrono::milliseconds kopfFrist = std::chrono::seconds(5);
+    // Once the head is complete, the body has this long and one second more per MiB it announces (a least
+    // rate of 1 MiB/s that a slow sender cannot stretch), never beyond `frist`; else the connection closes
+    // without reply.
+    std::chrono::milliseconds koerperFrist = std::chrono::seconds(5);
     // Connections reading their request at once, and requests being answered at once, each counted on
-    // its own. A fresh connection beyond the readers' limit takes the place of the reader that has waited
-    // longest for its head; with no such reader, it waits in the listen backlog. Requests beyond the
-    // answering limit wait, read, until one is answered.
+    // its own (the answered ones once for the library's routes and once for the others). A fresh connection
+    // beyond the readers' limit takes the place of a reader that has waited a little for its head, or of
+    // one whose body has fallen behind the least rate after a grace of 2 s, the one that has done so the
+    // longest; with no such reader, it waits in the listen backlog. Requests beyond the answering limit
+    // wait, read, until one is answered.
     int hoechstensVerbindungen = 64;
     // I/O threads; 0: half the processor cores, 1 to 4.
     int faeden = 0;
@@ -47,6 +54,15 @@ class LokalerDienst {
     // Requests that the route table answers at once, without waiting for anything, are answered on the I/O
     // thread. Empty with `wege` given: none; empty otherwise: those of the application's own routes.
     std::function<bool(const std::string& methode, const std::string& pfad)> sofort;
+    // Requests whose route never waits for the library are answered on threads of the service's own, so
+    // that they never wait behind requests that do. Empty with `wege` given: none; empty otherwise: those
+    // of the application's own routes.
+    std::function<bool(const std::string& methode, const std::string& pfad)> ohneKern;
+    // A route's reply decided by the head alone, before the body is read (a body beyond the route's own
+    // limit). Empty with `wege` given: none; empty otherwise: that of the application's own routes.
+    std::function<std::optional<std::pair<int, nlohmann::json>>(const std::string& methode, const std::string& pfad,
+                                                                uint64_t laenge)>
+        vorab;
     // Where the completion of a start goes when the I/O thread reports it; empty: the main loop.
     std::function<void(std::function<void()>)> melden;
   };

@@ -48,6 +48,7 @@ class DienstTest : public ::testing::Test {
     // Long enough for the largest requests on a busy machine; the time limits have tests of their own.
     o.frist = std::chrono::minutes(10);
     o.kopfFrist = std::chrono::minutes(10);
+    o.koerperFrist = std::chrono::minutes(10);
     o.melden = [](std::function<void()> f) { f(); };
     o.wege = [this](const std::string& m, const std::string& p, const std::string& k) -> std::pair<int, json> {
       ++aufrufe;
@@ -406,7 +407,7 @@ TEST_F(DienstTest, IdleConnectionsDoNotLockOthersOut) {
   EXPECT_GT(geschlossen, 0);
 }
 
-// A head has five seconds (here 300 ms); once it is complete, the body has the connection's whole time.
+// A head has five seconds (here 300 ms); once it is complete, the body has a time of its own.
 TEST_F(DienstTest, HeadTimeLimit) {
   LokalerDienst::Optionen o = optionen();
   o.kopfFrist = 300ms;
@@ -493,6 +494,160 @@ TEST_F(DienstTest, ImmediateRoutesAnswerBesideWaitingOnes) {
   }
   signal.notify_all();
   EXPECT_EQ(wartet.get().status, 200);
+}
+
+// Waits until the service has closed `fd` (at most `frist`): what it sent, and whether it closed.
+std::pair<std::string, bool> bisGeschlossen(int fd, std::chrono::milliseconds frist) {
+  std::string daten;
+  char puffer[4096];
+  for (const auto bis = std::chrono::steady_clock::now() + frist; std::chrono::steady_clock::now() < bis;) {
+    if (!testnetz::lesbar(fd, 10ms)) continue;
+    const ssize_t n = recv(fd, puffer, sizeof puffer, 0);
+    if (n <= 0) return {daten, true};
+    daten.append(puffer, static_cast<size_t>(n));
+  }
+  return {daten, false};
+}
+
+// A body has its own time after the head, by its announced size at the least rate of 1 MiB/s (here 300 ms
+// and 0.1 s for 100,000 bytes); a sender that keeps dripping bytes cannot stretch it.
+TEST_F(DienstTest, SlowBodiesAreCutByTheirOwnTime) {
+  LokalerDienst::Optionen o = optionen();
+  o.koerperFrist = 300ms;
+  LokalerDienst kurz(o);
+  ASSERT_EQ(starten(kurz), std::nullopt);
+  const uint16_t p = kurz.port();
+  const int fd = testnetz::verbinden(p);
+  ASSERT_TRUE(testnetz::senden(fd, "POST /x HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(p) +
+                                       "\r\nContent-Length: 100000\r\n\r\nab"));
+  const auto anfang = std::chrono::steady_clock::now();
+  std::pair<std::string, bool> ende{"", false};
+  for (int i = 0; i < 200 && !ende.second; ++i) {
+    send(fd, "x", 1, MSG_NOSIGNAL);
+    ende = bisGeschlossen(fd, 50ms);
+  }
+  const auto dauer = std::chrono::steady_clock::now() - anfang;
+  close(fd);
+  EXPECT_TRUE(ende.second) << "still open after 10 s of dripping";
+  EXPECT_EQ(ende.first, "");
+  EXPECT_GE(dauer, 350ms);
+  EXPECT_EQ(aufrufe.load(), 0);
+  // A body that comes in time is read.
+  EXPECT_EQ(testnetz::fragen(p, testnetz::anfrage("POST", "/x", p, std::string(100000, 'k'))).status, 200);
+}
+
+// With every reader's place held by slow bodies, a fresh connection takes the place of one that fell behind
+// the least rate after its grace; a body that was all there was answered.
+TEST_F(DienstTest, SlowBodiesGiveWayToFreshConnections) {
+  LokalerDienst::Optionen o = optionen();
+  o.hoechstensVerbindungen = 2;
+  o.faeden = 1;
+  LokalerDienst klein(o);
+  ASSERT_EQ(starten(klein), std::nullopt);
+  const uint16_t p = klein.port();
+  std::vector<int> langsam;
+  for (int i = 0; i < 2; ++i) {
+    langsam.push_back(testnetz::verbinden(p));
+    ASSERT_TRUE(testnetz::senden(langsam.back(), "POST /langsam HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(p) +
+                                                     "\r\nContent-Length: 1000000\r\n\r\n"));
+  }
+  const auto anfang = std::chrono::steady_clock::now();
+  const int frisch = testnetz::verbinden(p);
+  ASSERT_TRUE(testnetz::senden(frisch, testnetz::anfrage("GET", "/frisch", p)));
+  // The slow ones drip on while the fresh one waits for its place.
+  while (!testnetz::lesbar(frisch, 100ms) && std::chrono::steady_clock::now() - anfang < 20s) {
+    for (int fd : langsam) send(fd, "x", 1, MSG_NOSIGNAL);
+  }
+  const auto dauer = std::chrono::steady_clock::now() - anfang;
+  EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(frisch, 10s)).json["pfad"], "/frisch");
+  EXPECT_LT(dauer, 15s);
+  // It waited for the grace: a body is not pushed out at once.
+  EXPECT_GE(dauer, 1500ms);
+  int verdraengt = 0;
+  for (int fd : langsam) {
+    if (testnetz::lesbar(fd, 0ms)) {
+      EXPECT_EQ(testnetz::bisEnde(fd, 1s), "");
+      ++verdraengt;
+    }
+    close(fd);
+  }
+  close(frisch);
+  EXPECT_GE(verdraengt, 1);
+  EXPECT_EQ(aufrufe.load(), 1);
+}
+
+// A route's limit known from the head: the body is never read, the reply comes at once, after the checks
+// of Host and web pages; a body within the limit reaches the route.
+TEST_F(DienstTest, BodiesBeyondARoutesLimitAreRefusedUnread) {
+  LokalerDienst::Optionen o = optionen();
+  std::atomic<int> gefragt{0};
+  o.vorab = [&gefragt](const std::string& m, const std::string& pfad, uint64_t laenge)
+      -> std::optional<std::pair<int, json>> {
+    ++gefragt;
+    if (m == "POST" && pfad == "/klein" && laenge > 10) return std::pair<int, json>{413, {{"error", "zu groß"}}};
+    return std::nullopt;
+  };
+  LokalerDienst d(o);
+  ASSERT_EQ(starten(d), std::nullopt);
+  const uint16_t p = d.port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(p) + "\r\n";
+  struct Fall {
+    std::string kopf;
+    int status;
+  };
+  const std::vector<Fall> faelle = {
+      {"POST /klein?x HTTP/1.1\r\n" + host + "Content-Length: 60000000\r\n\r\n", 413},
+      {"POST /klein HTTP/1.1\r\nHost: anders:1\r\nContent-Length: 11\r\n\r\n", 421},
+      {"POST /klein HTTP/1.1\r\n" + host + "Origin: https://x.example\r\nContent-Length: 11\r\n\r\n", 403},
+      {"POST\r\n" + host + "Content-Length: 11\r\n\r\n", 400},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.kopf);
+    // Only the head is sent: the reply cannot wait for the body.
+    const int fd = testnetz::verbinden(p);
+    ASSERT_TRUE(testnetz::senden(fd, f.kopf));
+    const auto a = testnetz::zerlegen(testnetz::bisEnde(fd, 10s));
+    close(fd);
+    EXPECT_EQ(a.status, f.status);
+    if (f.status == 413) {
+      EXPECT_EQ(a.json, (json{{"error", "zu groß"}}));
+    }
+  }
+  // A client that sends its whole body anyway still gets the reply.
+  EXPECT_EQ(testnetz::fragen(p, testnetz::anfrage("POST", "/klein", p, std::string(5u << 20, 'k'))).status, 413);
+  const auto a = testnetz::fragen(p, testnetz::anfrage("POST", "/klein", p, "0123456789"));
+  EXPECT_EQ(a.json["koerper"], "0123456789");
+  EXPECT_EQ(aufrufe.load(), 1);
+  EXPECT_GE(gefragt.load(), 5);
+}
+
+// Requests whose route needs no library are answered on a lane of their own, also while the library's lane
+// is full and more of its requests wait.
+TEST_F(DienstTest, RoutesWithoutTheLibraryAnswerBesideItsQueue) {
+  LokalerDienst::Optionen o = optionen();
+  o.faeden = 1;
+  o.hoechstensVerbindungen = 1;
+  o.ohneKern = [](const std::string&, const std::string& p) { return p.rfind("/neben", 0) == 0; };
+  LokalerDienst d(o);
+  ASSERT_EQ(starten(d), std::nullopt);
+  const uint16_t p = d.port();
+  std::vector<std::future<testnetz::Antwort>> wartende;
+  for (int i = 0; i < 3; ++i) {
+    wartende.push_back(std::async(std::launch::async, [p] { return testnetz::fragen(p, testnetz::anfrage("GET", "/warte", p)); }));
+  }
+  for (int i = 0; i < 5000 && aufrufe.load() < 1; ++i) std::this_thread::sleep_for(2ms);
+  ASSERT_EQ(aufrufe.load(), 1);
+  for (const char* pfad : {"/neben/eins", "/neben/zwei"}) {
+    const auto a = testnetz::fragen(p, testnetz::anfrage("POST", pfad, p, "{}"), 10s);
+    EXPECT_EQ(a.json["pfad"], pfad);
+  }
+  for (auto& w : wartende) EXPECT_EQ(w.wait_for(0s), std::future_status::timeout);
+  {
+    std::lock_guard<std::mutex> halt(lock);
+    weiter = true;
+  }
+  signal.notify_all();
+  for (auto& w : wartende) EXPECT_EQ(w.get().status, 200);
 }
 
 TEST(DienstPorts, BusyPortsAreSkipped) {

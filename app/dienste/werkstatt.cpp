@@ -88,8 +88,13 @@ std::shared_ptr<Werkstatt> Werkstatt::neu(KernZugang kern) {
 Werkstatt::Werkstatt(KernZugang kern)
     : kern_(std::move(kern)), nutzer_({{"id", "mac"}, {"label", "Dieser Rechner"}, {"is_admin", 0}, {"guest", true}}) {}
 
+std::pair<int, json> Werkstatt::zuGross() {
+  return fehler(413, "Der Auftrag ist zu groß: höchstens 1 MiB je Anfrage.");
+}
+
 std::pair<int, json> Werkstatt::antwort(const std::string& methode, const std::string& pfad,
                                         std::optional<std::string_view> koerper) {
+  if (koerper && koerper->size() > kKoerperHoechstens) return zuGross();
   if (methode == "GET") {
     if (pfad == "/api/status") return {200, status()};
     if (pfad == "/api/mac") return {200, macInfo()};

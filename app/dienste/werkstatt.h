@@ -42,6 +42,10 @@ class Werkstatt : public std::enable_shared_from_this<Werkstatt> {
   // records together as JSON (beyond it the oldest finished records are dropped).
   static constexpr size_t kAnfrageHoechstens = 64 * 1024;
   static constexpr size_t kAlleHoechstens = 16 * 1024 * 1024;
+  // The most body bytes of any request, far above what a job needs; a longer body is refused (413,
+  // `zuGross()`) before it is read as JSON.
+  static constexpr size_t kKoerperHoechstens = 1024 * 1024;
+  static std::pair<int, nlohmann::json> zuGross();
 
  private:
   explicit Werkstatt(KernZugang kern);

@@ -127,7 +127,7 @@ TEST_F(WerkstattTest, SubmissionsThatAreRefused) {
       {R"({"request": "flip", "clientKey": "k"})", fehlt},
       {R"({"request": {"preset": "flip"}, "clientKey": "k", "": 0})", fehlt},
       {R"({"request": {"preset": "flip", "target": 4}, "clientKey": "k"})", "Ungültige Eingabe."},
-      {R"({"request": {"preset": "circuit", "qubits": 2, "program": ")" + std::string(1 << 20, 'H') + R"("}, "clientKey": "k"})",
+      {R"({"request": {"preset": "circuit", "qubits": 2, "program": ")" + std::string(1 << 19, 'H') + R"("}, "clientKey": "k"})",
        "Ungültige Schaltung."},
   };
   for (const Fall& f : faelle) {
@@ -255,6 +255,21 @@ TEST_F(WerkstattTest, OversizedRequestsAreRefused) {
   ASSERT_EQ(ok, 202);
   EXPECT_EQ(ende(auftrag["id"])["status"], "completed");
   EXPECT_EQ(einreichen(gross, "k").first, 413);
+
+  // A body beyond 1 MiB is refused on every route before it is read, even when its job would be small: the
+  // white space after a valid request here.
+  const json zuLang = {{"error", "Der Auftrag ist zu groß: höchstens 1 MiB je Anfrage."}};
+  const std::string kurz = json{{"request", {{"preset", "flip"}}}, {"clientKey", "lang"}}.dump();
+  const std::string lang = kurz + std::string(Werkstatt::kKoerperHoechstens + 1 - kurz.size(), ' ');
+  const size_t vorher = frage("GET", "/api/runs").second["runs"].size();
+  EXPECT_EQ(frage("POST", "/api/run", lang), std::make_pair(413, zuLang));
+  EXPECT_EQ(frage("POST", "/api/cancel", lang), std::make_pair(413, zuLang));
+  EXPECT_EQ(frage("GET", "/api/status", lang), std::make_pair(413, zuLang));
+  EXPECT_EQ(frage("GET", "/api/runs").second["runs"].size(), vorher);
+  // Exactly 1 MiB is still read.
+  auto [angenommen, neu] = frage("POST", "/api/run", lang.substr(0, Werkstatt::kKoerperHoechstens));
+  EXPECT_EQ(angenommen, 202);
+  EXPECT_EQ(ende(neu["id"])["status"], "completed");
 }
 
 // All records together stay within 16 MiB: with large results the oldest finished records go first, the
