@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
+#include "plattform/hauptschleife_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "profi/profi.h"
 
@@ -19,19 +19,10 @@ namespace profi_test {
 
 // Runs the default main context until `bedingung` holds or `ms` have passed; answers whether it holds.
 inline bool warteBis(const std::function<bool()>& bedingung, int ms = 60000) {
-  const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  guint wecker = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  bool erfuellt = bedingung();
-  while (!erfuellt && std::chrono::steady_clock::now() < ende) {
-    g_main_context_iteration(nullptr, TRUE);
-    erfuellt = bedingung();
-  }
-  g_source_remove(wecker);
-  return erfuellt;
+  return plattform::warteBis(bedingung, ms);
 }
 
-// Runs the main loop for `ms`.
-inline void pumpen(int ms) { warteBis([] { return false; }, ms); }
+using plattform::pumpen;
 
 // Each test on fresh XDG folders; `neu` makes a model on them (a second one is a restart).
 struct Bank : ::testing::Test {

@@ -10,27 +10,19 @@
 #include <string>
 #include <vector>
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
+#include "plattform/hauptschleife_testhilfe.h"
 #include "tempo/tempo.h"
 
 namespace tempo_test {
 
 // Runs the default main context until `bedingung` holds or `ms` have passed; answers whether it holds.
 inline bool warteBis(const std::function<bool()>& bedingung, int ms = 120000) {
-  const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  guint wecker = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  bool erfuellt = bedingung();
-  while (!erfuellt && std::chrono::steady_clock::now() < ende) {
-    g_main_context_iteration(nullptr, TRUE);
-    erfuellt = bedingung();
-  }
-  g_source_remove(wecker);
-  return erfuellt;
+  return plattform::warteBis(bedingung, ms);
 }
 
-inline void pumpen(int ms) { warteBis([] { return false; }, ms); }
+using plattform::pumpen;
 
 // The fixed test case list: three cases of 4 to 6 qubits.
 inline std::filesystem::path testFaelle() { return std::filesystem::path(PH_TESTDATA) / "tempo" / "faelle.json"; }

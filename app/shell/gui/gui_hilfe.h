@@ -23,6 +23,7 @@
 #include <jsc/jsc.h>
 #include <webkit/webkit.h>
 
+#include "plattform/hauptschleife_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "shell/steuerung.h"
 
@@ -30,21 +31,10 @@ namespace gui {
 
 // Runs the main loop until `bedingung` holds or `ms` have passed; answers whether it holds.
 inline bool warteBis(const std::function<bool()>& bedingung, int ms = 45000) {
-  auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  guint wecker = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  bool erfuellt = bedingung();
-  while (!erfuellt && std::chrono::steady_clock::now() < ende) {
-    g_main_context_iteration(nullptr, TRUE);
-    erfuellt = bedingung();
-  }
-  g_source_remove(wecker);
-  return erfuellt;
+  return plattform::warteBis(bedingung, ms);
 }
 
-// Runs the main loop for `ms`.
-inline void pumpen(int ms) {
-  warteBis([] { return false; }, ms);
-}
+using plattform::pumpen;
 
 struct Ergebnis {
   bool ok = false;

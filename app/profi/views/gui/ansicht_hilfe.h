@@ -16,6 +16,8 @@
 #include <gtkmm/window.h>
 #include <gdk/x11/gdkx.h>
 
+#include "plattform/hauptschleife_testhilfe.h"
+
 namespace ansicht_test {
 
 // A GTK application registered (so GTK and gtkmm are set up) but not run: the tests drive the main loop.
@@ -32,15 +34,7 @@ inline Glib::RefPtr<Gtk::Application> anwendung() {
 
 // Runs the main loop until `bedingung` holds or `ms` have passed; answers whether it holds.
 inline bool warteBis(const std::function<bool()>& bedingung, int ms = 20000) {
-  auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  guint wecker = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  bool erfuellt = bedingung();
-  while (!erfuellt && std::chrono::steady_clock::now() < ende) {
-    g_main_context_iteration(nullptr, TRUE);
-    erfuellt = bedingung();
-  }
-  g_source_remove(wecker);
-  return erfuellt;
+  return plattform::warteBis(bedingung, ms);
 }
 
 // Texts of the labels below `w` that are on screen.
@@ -52,10 +46,7 @@ inline std::string sichtbareTexte(Gtk::Widget& w) {
   return alle;
 }
 
-// Runs the main loop for `ms`.
-inline void pumpen(int ms) {
-  warteBis([] { return false; }, ms);
-}
+using plattform::pumpen;
 
 // Runs a command line (no shell) while the main loop keeps running; answers its exit status.
 inline int ausfuehren(const std::string& befehl, int ms = 20000) {
