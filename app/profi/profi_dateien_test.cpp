@@ -357,13 +357,13 @@ TEST_F(Entwurf, TheWorkingCopyIsWrittenTwoSecondsAfterTheLastChange) {
   Profi& p = neu();
   p.setzen("QUBITS 1\n", ProgrammFormat::eigen, "Titel", std::nullopt);
   EXPECT_FALSE(vorgaben->text("profiEntwurfText"));
-  ASSERT_TRUE(warteBis([&] { return vorgaben->text("profiEntwurfText").has_value(); }, 10000));
+  ASSERT_TRUE(warteBis([&] { return vorgaben->text("profiEntwurfText").has_value(); }));
   EXPECT_EQ(vorgaben->text("profiEntwurfText"), "QUBITS 1\n");
   EXPECT_EQ(vorgaben->text("profiEntwurfFormat"), "eigen");
   EXPECT_EQ(vorgaben->text("profiEntwurfTitel"), "Titel");
   // A title alone also counts.
   p.setzeTitel("Neu");
-  ASSERT_TRUE(warteBis([&] { return vorgaben->text("profiEntwurfTitel") == "Neu"; }, 10000));
+  ASSERT_TRUE(warteBis([&] { return vorgaben->text("profiEntwurfTitel") == "Neu"; }));
   Profi& wieder = neu();
   EXPECT_EQ(wieder.text(), "QUBITS 1\n");
   EXPECT_EQ(wieder.titel(), "Neu");

@@ -62,7 +62,7 @@ TEST_F(ProfiStart, FirstStartShowsTheFirstExampleAndReadsItAtOnce) {
   EXPECT_EQ(p.programm().qubits, 0);
   EXPECT_EQ(Fortschritt::shared().wert(), 0.0);
   // At once: well before the typing pause would let a reading start.
-  ASSERT_TRUE(warteBis([&] { return p.programm().qubits > 0; }, 5000));
+  ASSERT_TRUE(warteBis([&] { return p.programm().qubits > 0; }));
   EXPECT_EQ(p.programm().qubits, 2);
   EXPECT_EQ(*z.lesungen, 1);
 }
@@ -110,7 +110,7 @@ TEST_F(ProfiLesen, ThreeEditsATenthApartGiveOneReading) {
     p.setzeText(text);
     pumpen(100);
   }
-  ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 3; }, 5000));
+  ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 3; }));
   pumpen(500);
   EXPECT_EQ(*z.lesungen, 2);
   EXPECT_EQ(p.programm().gatter.size(), 4u);
@@ -155,7 +155,7 @@ TEST_F(ProfiLesen, ALateReadingNeverOverwritesANewerText) {
     tor->offen = true;
   }
   tor->cv.notify_all();
-  ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 6; }, 5000));
+  ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 6; }));
   pumpen(300);
   EXPECT_EQ(*lesungen, 3);  // start, the held one, the newest
   EXPECT_EQ(p.programm().qubits, 6);
@@ -170,7 +170,7 @@ TEST_F(ProfiLesen, SettingTheFormatReadsAgain) {
   pumpen(100);
   EXPECT_TRUE(p.programm().fehler);  // native text read as OpenQASM
   p.setzeFormat(ProgrammFormat::eigen);
-  ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 2; }, 5000));
+  ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 2; }));
   EXPECT_FALSE(p.programm().fehler);
 }
 

@@ -100,7 +100,7 @@ TEST_F(TempoDateien, MailThroughXdgEmailOrAMessage) {
   fs::permissions(programm, fs::perms::owner_all);
   t->setzeMeldung(std::nullopt);
   t->anTannwerft();
-  ASSERT_TRUE(tempo_test::warteBis([&] { return fs::exists(log) && fs::file_size(log) > 0; }));
+  ASSERT_TRUE(tempo_test::warteBis([&] { return fs::exists(log) && fs::file_size(log) > 0; }, 120000));
   tempo_test::pumpen(300);
   EXPECT_FALSE(t->meldung());
   const fs::path ordner = ort / "tmp" / "PhasenhofTempo";
@@ -115,7 +115,7 @@ TEST_F(TempoDateien, MailThroughXdgEmailOrAMessage) {
   // A mail program that fails.
   setenv("MAIL_STATUS", "3", 1);
   t->anTannwerft();
-  ASSERT_TRUE(tempo_test::warteBis([&] { return t->meldung().has_value(); }));
+  ASSERT_TRUE(tempo_test::warteBis([&] { return t->meldung().has_value(); }, 120000));
   unsetenv("MAIL_STATUS");
   EXPECT_EQ(t->meldung(),
             "Das Mail-Programm ließ sich nicht öffnen. Sichere den Bericht und schick ihn an kontakt@phasenhof.example.");

@@ -26,7 +26,7 @@ TEST_F(TempoKern, EveryCaseGetsTwoExactAndTwoSingleTimes) {
   });
   t.starten();
   EXPECT_EQ(t.gesamt(), 12);
-  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.laeuft(); }));
+  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.laeuft(); }, 120000));
   ASSERT_TRUE(t.bericht());
   const TempoBericht& b = *t.bericht();
   EXPECT_TRUE(b.vollstaendig);
@@ -54,7 +54,7 @@ TEST_F(TempoKern, CancelInTheLibraryPhaseStoresWhatWasMeasured) {
     einmal.disconnect();
   });
   t.starten();
-  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.laeuft(); }));
+  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.laeuft(); }, 120000));
   ASSERT_TRUE(t.bericht());
   const TempoBericht& b = *t.bericht();
   EXPECT_FALSE(b.vollstaendig);
@@ -67,7 +67,7 @@ TEST_F(TempoKern, CancelInTheLibraryPhaseStoresWhatWasMeasured) {
   EXPECT_EQ(Tempo::laden(), b);
   // The library answers again after a cancel.
   t.starten();
-  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.laeuft(); }));
+  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.laeuft(); }, 120000));
   EXPECT_TRUE(t.bericht()->vollstaendig);
   EXPECT_EQ(t.bericht()->faelle[2].kernEinfach.size(), 2u);
 }

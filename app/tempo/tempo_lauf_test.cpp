@@ -50,11 +50,11 @@ struct TempoLauf : tempo_test::Bank {
     };
     auto t = std::make_unique<Tempo>(std::move(d));
     t->suchen();
-    EXPECT_TRUE(tempo_test::warteBis([&] { return !t->suchtPython(); }));
+    EXPECT_TRUE(tempo_test::warteBis([&] { return !t->suchtPython(); }, 120000));
     return t;
   }
 
-  static bool fertig(Tempo& t) { return tempo_test::warteBis([&] { return !t.laeuft(); }); }
+  static bool fertig(Tempo& t) { return tempo_test::warteBis([&] { return !t.laeuft(); }, 120000); }
 };
 
 TEST_F(TempoLauf, ChosenCasesCompetitorsStepsAndLanes) {

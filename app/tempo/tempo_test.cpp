@@ -125,13 +125,13 @@ TEST_F(TempoModell, ChosenEnvironmentFolderFileOrNeither) {
   EXPECT_TRUE(t.suchtPython());
   EXPECT_FALSE(t.meldung());
   EXPECT_EQ(Tempo::eigenePythons(), std::vector<std::string>{(umgebung / "bin" / "python").string()});
-  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }));
+  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }, 120000));
 
   wahl = ort / "kein-python";  // a file is taken as it is; the candidate filter drops it later
   t.pythonWaehlen();
   wahl = umgebung / "bin" / "python";  // already listed
   t.pythonWaehlen();
-  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }));
+  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }, 120000));
   EXPECT_EQ(Tempo::eigenePythons(),
             (std::vector<std::string>{(umgebung / "bin" / "python").string(), (ort / "kein-python").string()}));
   EXPECT_GE(gesucht.size(), 2u);

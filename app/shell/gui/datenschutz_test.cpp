@@ -107,7 +107,7 @@ TEST_F(DatenschutzTest, ReturnConfirmsAfterTheReaderWasClosed) {
   ASSERT_TRUE(gui::fokus(*hinweis));
   gui::pumpen(200);
   EXPECT_EQ(gui::ausfuehren("xdotool key Return"), 0);
-  ASSERT_TRUE(gui::warteBis([] { return Datenschutz::hinweisFenster() == nullptr; }, 10000));
+  ASSERT_TRUE(gui::warteBis([] { return Datenschutz::hinweisFenster() == nullptr; }));
   EXPECT_EQ(gespeichert(), 1);
   gui::pumpen(300);
   EXPECT_FALSE(leser->get_visible());
@@ -190,6 +190,7 @@ TEST_F(DatenschutzTest, LinksOpenTheOneReaderWindow) {
   ASSERT_TRUE(gui::geladen(Datenschutz::leseWeb()));
   EXPECT_EQ(leser().titel, "Datenschutzerklärung");
   EXPECT_EQ(leser().uri, "phasenhof://app/datenschutz#mac");
+  ASSERT_TRUE(gui::warteBis([&] { return fenster->get_width() > 0; }));
   EXPECT_EQ(fenster->get_width(), 900);
   EXPECT_EQ(fenster->get_height(), 760);
   auto seite = gui::js(Datenschutz::leseWeb(), "return [document.title, document.getElementById('mac') !== null];");
@@ -261,9 +262,11 @@ TEST_F(DatenschutzTest, ReaderHandsWebAndMailLinksToTheDesktop) {
     std::string inhalt((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
     return inhalt;
   };
-  ASSERT_TRUE(gui::warteBis([&] { return zeilen().size() >= 60; }, 5000)) << zeilen();
+  const std::string draussen = "https://phasenhof.example/\nmailto:kontakt@phasenhof.example\n";
+  ASSERT_TRUE(gui::warteBis([&] { return zeilen().size() >= draussen.size(); })) << zeilen();
+  // Nothing else follows.
   gui::pumpen(500);
-  EXPECT_EQ(zeilen(), "https://phasenhof.example/\nmailto:kontakt@phasenhof.example\n");
+  EXPECT_EQ(zeilen(), draussen);
   auto text = gui::js(web, "return document.getElementById('titel').textContent;");
   EXPECT_EQ(text.text, "\"Impressum\"");
 }

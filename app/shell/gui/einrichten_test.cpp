@@ -43,7 +43,7 @@ T* finden(Gtk::Widget& wurzel) {
 
 // The visible message dialog whose message is `titel`.
 Gtk::MessageDialog* dialog(const std::string& titel) {
-  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+  for (Gtk::Window* w : gui::fenster()) {
     auto* d = dynamic_cast<Gtk::MessageDialog*>(w);
     if (d && d->get_visible() && d->property_text().get_value().raw() == titel) return d;
   }
@@ -57,7 +57,7 @@ Gtk::MessageDialog* warteAufDialog(const std::string& titel, int ms = 120000) {
 }
 
 Gtk::FileChooserDialog* dateiwahl() {
-  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+  for (Gtk::Window* w : gui::fenster()) {
     auto* d = dynamic_cast<Gtk::FileChooserDialog*>(w);
     if (d && d->get_visible()) return d;
   }
@@ -69,18 +69,9 @@ Meldung gezeigt(Gtk::MessageDialog& d) {
   return m;
 }
 
-// Clicks at the middle of a widget with the pointer, as a person would.
-void anklicken(Gtk::Window& fenster, Gtk::Widget& ziel) {
-  ASSERT_TRUE(gui::warteBis([&] { return fenster.get_mapped() && ziel.get_mapped() && ziel.get_width() > 0; }));
-  gui::pumpen(300);
-  double x = 0, y = 0;
-  ASSERT_TRUE(ziel.translate_coordinates(fenster, ziel.get_width() / 2.0, ziel.get_height() / 2.0, x, y));
-  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
-  const auto xid = gdk_x11_surface_get_xid(flaeche);
-  ASSERT_EQ(gui::ausfuehren("xdotool mousemove --window " + std::to_string(xid) + " " + std::to_string(int(x)) + " " +
-                            std::to_string(int(y)) + " click 1"),
-            0);
-}
+// Clicks at the middle of a widget with the pointer, as a person would, once it can be clicked there
+// (gui::klickbar: its window shown by the X server, its place settled).
+void anklicken(Gtk::Window&, Gtk::Widget& ziel) { ASSERT_TRUE(gui::klickeAuf(ziel)); }
 
 void tippen(Gtk::Window& fenster, const std::string& tasten) {
   GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
@@ -280,6 +271,7 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
   ASSERT_NE(keins, nullptr);
   EXPECT_EQ(gezeigt(*keins).text, "In diesem Ordner liegt kein „bin/python“.");
   anklicken(*keins, *gui::knopf(*keins, "Fertig"));
+  ASSERT_TRUE(gui::warteBis([] { return dialog("Kein Python") == nullptr; })) << "„Kein Python“ stayed open";
 
   // A virtual environment's folder: its bin/python3, without NumPy.
   wahl = bisZurDateiwahl();
@@ -290,6 +282,7 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
   ASSERT_NE(numpy, nullptr);
   EXPECT_EQ(gezeigt(*numpy).text, einrichten_texte::numpyFehlt((wurzel_ / "ohne-numpy" / "bin" / "python3").string()).text);
   anklicken(*numpy, *gui::knopf(*numpy, "Fertig"));
+  ASSERT_TRUE(gui::warteBis([] { return dialog("NumPy fehlt") == nullptr; })) << "„NumPy fehlt“ stayed open";
 
   // A file is taken as it is: this one is no interpreter, so the probe fails.
   wahl = bisZurDateiwahl();
@@ -299,6 +292,7 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
   ASSERT_NE(datei, nullptr);
   EXPECT_EQ(gezeigt(*datei).text, einrichten_texte::numpyFehlt((wurzel_ / "notiz.txt").string()).text);
   anklicken(*datei, *gui::knopf(*datei, "Fertig"));
+  ASSERT_TRUE(gui::warteBis([] { return dialog("NumPy fehlt") == nullptr; })) << "„NumPy fehlt“ stayed open";
 
   // Cancelling ends the action without an alert.
   wahl = bisZurDateiwahl();
@@ -309,21 +303,22 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
     anklicken(*wahl, *gui::knopf(*wahl, "Abbrechen"));
     gui::warteBis([&] { return dateiwahl() != wahl; }, 10000);
   }
-  // Every alert before was closed with "Fertig"; on a busy machine the last one may still be going.
+  // Every alert before was closed with "Fertig" and has gone; the cancelled chooser leaves none.
   const auto keinDialog = [] {
     if (dateiwahl() != nullptr) return false;
-    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+    for (Gtk::Window* w : gui::fenster()) {
       if (dynamic_cast<Gtk::MessageDialog*>(w) && w->get_visible()) return false;
     }
     return true;
   };
   const auto offen = [] {
     std::string titel;
-    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+    for (Gtk::Window* w : gui::fenster())
       if (w->get_visible()) titel += "„" + w->get_title() + "“ ";
     return titel;
   };
   EXPECT_TRUE(gui::warteBis(keinDialog)) << offen();
+  // Nor does one come later.
   gui::pumpen(1000);
   EXPECT_TRUE(keinDialog()) << offen();
 }

@@ -25,6 +25,7 @@
 
 #include "plattform/hauptschleife_testhilfe.h"
 #include "plattform/vorgaben.h"
+#include "profi/views/klick_testhilfe.h"
 #include "shell/steuerung.h"
 
 namespace gui {
@@ -35,6 +36,10 @@ inline bool warteBis(const std::function<bool()>& bedingung, int ms = 45000) {
 }
 
 using plattform::pumpen;
+using testhilfe::ausfuehren;
+using testhilfe::bildschirmfoto;
+using testhilfe::klickbar;
+using testhilfe::klickeAuf;
 
 struct Ergebnis {
   bool ok = false;
@@ -121,66 +126,9 @@ inline std::string texte(Gtk::Widget& wurzel) {
   return alle;
 }
 
-// Runs a command line (no shell) while the main loop keeps running; answers its exit status.
-inline int ausfuehren(const std::string& befehl, int ms = 45000) {
-  gchar** argv = nullptr;
-  if (!g_shell_parse_argv(befehl.c_str(), nullptr, &argv, nullptr)) return -1;
-  GPid pid = 0;
-  bool gestartet = g_spawn_async(nullptr, argv, nullptr,
-                                 GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
-                                 &pid, nullptr);
-  g_strfreev(argv);
-  if (!gestartet) return -1;
-  struct Ende {
-    bool fertig = false;
-    int status = -1;
-  } ende;
-  g_child_watch_add(pid, [](GPid p, gint status, gpointer daten) {
-    auto* e = static_cast<Ende*>(daten);
-    e->fertig = true;
-    e->status = g_spawn_check_wait_status(status, nullptr) ? 0 : 1;
-    g_spawn_close_pid(p);
-  }, &ende);
-  if (!warteBis([&] { return ende.fertig; }, ms)) return -1;
-  return ende.status;
-}
-
 struct Farbe {
   int rot = -1, gruen = -1, blau = -1;
 };
-
-// Waits until `ziel` is shown with a size and the X server shows the window (or popover) that holds it: a
-// click sent earlier, as on a busy machine, would land on whatever lay there before.
-inline bool klickbar(Gtk::Widget& ziel, int ms = 45000) {
-  return warteBis([&] {
-    GtkNative* nativ = gtk_widget_get_native(ziel.gobj());
-    graphene_rect_t r;
-    if (!nativ || !ziel.get_mapped() || !gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r) ||
-        r.size.width < 1 || r.size.height < 1)
-      return false;
-    GdkSurface* flaeche = gtk_native_get_surface(nativ);
-    if (!flaeche || !GDK_IS_X11_SURFACE(flaeche)) return false;
-    XWindowAttributes a;
-    return XGetWindowAttributes(gdk_x11_display_get_xdisplay(gdk_surface_get_display(flaeche)),
-                                gdk_x11_surface_get_xid(flaeche), &a) != 0 &&
-           a.map_state == IsViewable;
-  }, ms);
-}
-
-// A click of the pointer on the middle of a widget, through the X server, once it can be clicked (klickbar);
-// also in a popover, which has a surface of its own.
-inline bool klickeAuf(Gtk::Widget& ziel) {
-  if (!klickbar(ziel)) return false;
-  GtkNative* nativ = gtk_widget_get_native(ziel.gobj());
-  graphene_rect_t r;
-  if (!nativ || !gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r)) return false;
-  double dx = 0, dy = 0;
-  gtk_native_get_surface_transform(nativ, &dx, &dy);
-  const int x = int(r.origin.x + r.size.width / 2 + dx), y = int(r.origin.y + r.size.height / 2 + dy);
-  return ausfuehren("xdotool mousemove --window " +
-                    std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(nativ))) + " " +
-                    std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
-}
 
 // The first widget below `wurzel` (depth first) for which `passt` holds.
 inline Gtk::Widget* finde(Gtk::Widget& wurzel, const std::function<bool(Gtk::Widget&)>& passt) {
@@ -249,13 +197,13 @@ inline Gtk::MessageDialog* warteAufDialog(const std::string& titel, int ms = 450
 }
 
 // Makes a window the focused one, as a click on it would; answers whether it became the active one.
-inline bool fokus(GtkWindow* fenster, int ms = 5000) {
+inline bool fokus(GtkWindow* fenster, int ms = 45000) {
   GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster));
   if (!flaeche) return false;
   ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
   return warteBis([&] { return gtk_window_is_active(fenster); }, ms);
 }
-inline bool fokus(Gtk::Window& fenster, int ms = 5000) { return fokus(fenster.gobj(), ms); }
+inline bool fokus(Gtk::Window& fenster, int ms = 45000) { return fokus(fenster.gobj(), ms); }
 
 // Whether an action of the application's menu is enabled now.
 inline bool an(Steuerung& s, const char* aktion) { return s.menue()->aktion(aktion)->get_enabled(); }
@@ -298,15 +246,6 @@ inline bool textGemalt(Gtk::Window& fenster, int ms = 45000) {
     XDestroyImage(bild);
     return dunkel;
   }, ms);
-}
-
-// A screenshot of the whole virtual screen, saved as <build>/gui-bilder/<name>.png.
-inline std::filesystem::path bildschirmfoto(const std::string& name) {
-  std::filesystem::path ordner = std::filesystem::path(PH_BUILD_ROOT) / "gui-bilder";
-  std::filesystem::create_directories(ordner);
-  std::filesystem::path datei = ordner / (name + ".png");
-  ausfuehren("/usr/bin/import -window root " + datei.string());
-  return datei;
 }
 
 // A GTK application registered (so GTK is set up) but not run: the tests drive the main loop themselves.

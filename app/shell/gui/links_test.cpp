@@ -2,8 +2,11 @@
 // product's site pages go to the desktop's default programs (a stand-in that logs), data links stay, the lab
 // start pages get their slash, no new window is ever made, and downloads end in the save dialog, the saved
 // file and the file manager (a stand-in on the session bus) or the print-file alert.
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,34 @@
 #include "gui_hilfe.h"
 #include "plattform/vorgaben.h"
 #include "shell/steuerung.h"
+
+// The application's answers to the main view's navigation questions, noted on their way to WebKit: this
+// program's webkit_policy_decision_use and _ignore stand in front of WebKit's (found with RTLD_NEXT), so
+// the answer the application's handler gives is seen, not only what WebKit makes of it afterwards.
+namespace {
+std::map<std::string, bool>& antworten() {  // URL → whether the view may go there
+  static std::map<std::string, bool> a;
+  return a;
+}
+void notieren(WebKitPolicyDecision* d, bool gehen) {
+  if (!WEBKIT_IS_NAVIGATION_POLICY_DECISION(d)) return;
+  WebKitNavigationAction* h = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+  const char* uri = h ? webkit_uri_request_get_uri(webkit_navigation_action_get_request(h)) : nullptr;
+  if (uri) antworten()[uri] = gehen;
+}
+}  // namespace
+
+extern "C" void webkit_policy_decision_use(WebKitPolicyDecision* d) {
+  static const auto echt = reinterpret_cast<void (*)(WebKitPolicyDecision*)>(dlsym(RTLD_NEXT, "webkit_policy_decision_use"));
+  notieren(d, true);
+  echt(d);
+}
+extern "C" void webkit_policy_decision_ignore(WebKitPolicyDecision* d) {
+  static const auto echt =
+      reinterpret_cast<void (*)(WebKitPolicyDecision*)>(dlsym(RTLD_NEXT, "webkit_policy_decision_ignore"));
+  notieren(d, false);
+  echt(d);
+}
 
 namespace {
 
@@ -201,9 +232,12 @@ TEST_F(LinksTest, DataLinksStayAndLabStartPagesGetTheirSlash) {
   webkit_web_view_load_uri(web, "phasenhof://app/");
   ASSERT_TRUE(gui::geladen(web));
   ASSERT_TRUE(gui::kopfGemalt(*steuerung->fenster()));
-  // WebKit itself keeps pages from sending the top frame to a data URL; loaded by the application, it stays.
-  webkit_web_view_load_uri(web, "data:text/html,<title>daten</title>");
-  ASSERT_TRUE(gui::warteBis([&] { return gui::js(web, "return document.title;").text == "\"daten\""; }));
+  // WebKit itself keeps pages from sending the top frame to a data URL; loaded by the application, the
+  // application lets the view go there (what WebKit then shows is WebKit's).
+  const std::string daten = "data:text/html,<title>daten</title>";
+  webkit_web_view_load_uri(web, daten.c_str());
+  ASSERT_TRUE(gui::warteBis([&] { return antworten().count(daten) > 0; }));
+  EXPECT_TRUE(antworten()[daten]);
   EXPECT_EQ(geoeffnet(), "");
 }
 
@@ -246,10 +280,8 @@ TEST_F(LinksTest, OtherDownloadsReplaceTheTargetOnlyWhenComplete) {
   ASSERT_TRUE(gui::warteBis([&] { return (dialog = sichernDialog()) != nullptr; }));
   EXPECT_EQ(name(dialog), "notiz.txt");
   annehmen(dialog);
-  // Replacing an existing file asks once more; yes.
-  gui::pumpen(500);
-  if (GtkFileChooser* frage = sichernDialog()) annehmen(frage);
-  // GTK's own question, reached without a C++ object for it.
+  // Replacing an existing file asks once more, GTK's own question (reached without a C++ object for it);
+  // yes, once it is on screen.
   std::function<GtkWidget*(GtkWidget*)> ersetzen = [&](GtkWidget* w) -> GtkWidget* {
     const char* text = GTK_IS_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
     if (text && std::string(text) == "_Replace") return w;
@@ -258,10 +290,14 @@ TEST_F(LinksTest, OtherDownloadsReplaceTheTargetOnlyWhenComplete) {
     }
     return nullptr;
   };
-  for (GtkWindow* w : gui::gtkFenster()) {
-    if (!GTK_IS_MESSAGE_DIALOG(w) || !gtk_widget_get_mapped(GTK_WIDGET(w))) continue;
-    if (GtkWidget* b = ersetzen(GTK_WIDGET(w))) g_signal_emit_by_name(b, "clicked");
-  }
+  GtkWidget* ja = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] {
+    for (GtkWindow* w : gui::gtkFenster()) {
+      if (GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_mapped(GTK_WIDGET(w)) && (ja = ersetzen(GTK_WIDGET(w)))) return true;
+    }
+    return false;
+  }));
+  g_signal_emit_by_name(ja, "clicked");
   ASSERT_TRUE(gui::warteBis([&] { return !gezeigt.empty(); }));
   EXPECT_EQ(lesen(downloads / "notiz.txt"), "neu");
   size_t anzahl = std::distance(fs::directory_iterator(downloads), fs::directory_iterator());

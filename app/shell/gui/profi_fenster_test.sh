@@ -25,23 +25,24 @@ trap '[ -n "${WIRT_PID:-}" ] && kill "$WIRT_PID" 2>/dev/null' EXIT
 zustand() {
   echo zustand >&"${WIRT[1]}"
   local zeile
-  IFS= read -r -t 30 zeile <&"${WIRT[0]}" || fehler "keine Antwort des Wirts"
+  IFS= read -r -t 120 zeile <&"${WIRT[0]}" || fehler "keine Antwort des Wirts"
   printf '%s' "$zeile"
 }
 feld() {  # feld JSON NAME
   /usr/bin/python3 -c 'import json, sys; v = json.loads(sys.argv[1])[sys.argv[2]]; print(json.dumps(v) if isinstance(v, bool) else v)' "$1" "$2"
 }
-warte() {  # warte BESCHREIBUNG BEFEHL...: until the command succeeds, 30 s at most
+# Bounds leave room for a machine that is busy with other work.
+warte() {  # warte BESCHREIBUNG BEFEHL...: until the command succeeds, 120 s at most
   local was=$1
   shift
-  for _ in $(seq 300); do
-    "$@" && return 0
+  local ende=$((SECONDS + 120))
+  until "$@"; do
+    [ "$SECONDS" -lt "$ende" ] || fehler "$was"
     sleep 0.1
   done
-  fehler "$was"
 }
 
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Phasenhof Profi' | head -1)
+wid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Phasenhof Profi' | head -1)
 [ -n "$wid" ] || fehler "kein Profi-Fenster"
 
 # Title after the hand-over without a title.
@@ -71,18 +72,15 @@ xdotool mousemove --window "$wid" 400 300 click 1
 xdotool key --clearmodifiers ctrl+End
 xdotool key --clearmodifiers Return
 xdotool type --delay 20 'H 1'
-for _ in $(seq 100); do
-  [ "$(feld "$(zustand)" text)" = $'H 0\nCX 0 1\nH 1' ] && break
-  sleep 0.1
-done
-[ "$(feld "$(zustand)" text)" = $'H 0\nCX 0 1\nH 1' ] || fehler "Text nach dem Tippen: $(zustand)"
+getippt() { [ "$(feld "$(zustand)" text)" = $'H 0\nCX 0 1\nH 1' ]; }
+warte "der getippte Text kommt im Modell an" getippt
 
 sleep 0.5
 /usr/bin/import -window root "$bilder/profi-fenster.png" || fehler "kein Bildschirmfoto"
 
 # An open panel: transient for the window, takes the focus; Escape cancels and changes nothing.
 echo oeffnen >&"${WIRT[1]}"
-tafel=$(timeout 30 xdotool search --sync --onlyvisible --name '^Programm öffnen$' | head -1)
+tafel=$(timeout 120 xdotool search --sync --onlyvisible --name '^Programm öffnen$' | head -1)
 [ -n "$tafel" ] || fehler "keine Öffnen-Tafel"
 fuer=$(xprop -id "$tafel" WM_TRANSIENT_FOR | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
 [ -n "$fuer" ] && [ $((fuer)) -eq "$wid" ] || fehler "Tafel nicht transient für das Fenster ($fuer, $wid)"
@@ -102,7 +100,7 @@ warte "das Fenster verschwindet beim Schließen" bash -c "[ \"\$(xdotool search 
 z=$(zustand)
 [ "$(feld "$z" sichtbar)" = false ] && [ "$(feld "$z" vorne)" = false ] || fehler "nach dem Schließen: $z"
 echo zeigen >&"${WIRT[1]}"
-wid2=$(timeout 30 xdotool search --sync --onlyvisible --name '^Phasenhof Profi' | head -1)
+wid2=$(timeout 120 xdotool search --sync --onlyvisible --name '^Phasenhof Profi' | head -1)
 [ -n "$wid2" ] || fehler "kein Fenster nach dem erneuten Zeigen"
 z=$(zustand)
 [ "$(feld "$z" fenster)" = "$adresse" ] || fehler "ein anderes Fenster: $z"

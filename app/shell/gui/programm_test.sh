@@ -33,13 +33,13 @@ pruefen() {
   local pid=$!
   until kopf_gemalt; do
     kill -0 "$pid" 2>/dev/null || fehler "$ort: das Programm endete vor der Startseite"
-    [ $(( ($(date +%s%N) - beginn) / 1000000 )) -lt 60000 ] || fehler "$ort: keine Startseite nach 60 s"
+    [ $(( ($(date +%s%N) - beginn) / 1000000 )) -lt 180000 ] || fehler "$ort: keine Startseite nach 180 s"
     sleep 0.05
   done
   echo "$ort: Start bis gemalte Startseite $(( ($(date +%s%N) - beginn) / 1000000 )) ms"
 
   # A second start is an activation of the first and ends at once.
-  timeout 60 "$prog" 2>/dev/null || fehler "$ort: der zweite Start endete nicht sauber"
+  timeout 180 "$prog" 2>/dev/null || fehler "$ort: der zweite Start endete nicht sauber"
   kill -0 "$pid" 2>/dev/null || fehler "$ort: der erste Start ist fort"
   local fenster
   fenster=$(xdotool search --onlyvisible --name '^Phasenhof$' | wc -l)

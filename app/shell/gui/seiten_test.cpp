@@ -170,7 +170,7 @@ TEST_F(SeitenTest, ExperimentPageRunsEveryPresetAndCancelsALockSearch) {
   ASSERT_TRUE(warteAufText("status-suche", "läuft")) << text("fehler");
   gui::pumpen(300);
   klicken("abbrechen");
-  ASSERT_TRUE(warteAufText("status-suche", "abgebrochen", 10000)) << text("status-suche");
+  ASSERT_TRUE(warteAufText("status-suche", "abgebrochen")) << text("status-suche");
   EXPECT_EQ(text("fehler"), "\"\"");
 
   oeffnen("auftraege");

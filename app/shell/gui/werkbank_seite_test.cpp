@@ -2,16 +2,33 @@
 // curves, the build plan and the 3D view, filled from the shipped lab data; then a spectrum computed by the
 // real programs and drawn with its dip. Snapshots are taken once the page shows what is checked.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "labor/werkbank.h"
 #include "seiten_hilfe.h"
 
 namespace {
 
 class WerkbankSeite : public gui::Seite {
  protected:
+  // The real workbench and programs, with a runner that gives each program minutes instead of the
+  // application's 30 s: a spectrum takes seconds alone, but far longer on a machine that runs other tests
+  // beside it, and these tests check what the page draws, not the runner's limit (werkbank_programm_test).
+  Schema::Dienste dienste() override {
+    Schema::Dienste d = Schema::Dienste::echte();
+    d.werkbank = [](const std::string& methode, const std::string& weg, const Schema::Koerper& koerper) {
+      using namespace std::chrono_literals;
+      static Werkbank::Programme geduldig(Zuzazidlabor::helfer(), Werkbank::Rechengrenzen{200s, 200s, 1s});
+      Werkbank::Tisch tisch;
+      tisch.programme = &geduldig;
+      return Werkbank::antwort(methode, weg, koerper, tisch);
+    };
+    return d;
+  }
+
   void SetUp() override {
     gui::Seite::SetUp();
     ASSERT_TRUE(oeffne("phasenhof://app/zuzazid/werkbank/labor/"));

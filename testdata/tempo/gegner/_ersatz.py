@@ -3,9 +3,10 @@ was asked to measure (read from the script's own command line), the short sleep 
 misbehaviour chosen by PHASENHOF_ERSATZ_GEGNER for tests of the runner.
 
 PHASENHOF_ERSATZ_GEGNER: one behaviour for every stand-in, or "key=behaviour,key=behaviour" by the
-competitor key of the command line. Behaviours: "langsam" (0.4 s per run), "haengt" (a run never ends),
-"stur" (never ends and ignores SIGTERM), "absturz" (the process dies of SIGSEGV), "muell" (broken output,
-then exit 0).
+competitor key of the command line. Behaviours: "langsam" (0.4 s per run), "tor" (each run of a case
+waits until the file named after the case appears in the folder PHASENHOF_ERSATZ_TOR, two minutes at
+most: a test holds a case until it has seen what it checks), "haengt" (a run never ends), "stur" (never
+ends and ignores SIGTERM), "absturz" (the process dies of SIGSEGV), "muell" (broken output, then exit 0).
 """
 import json
 import os
@@ -72,4 +73,9 @@ def lauf(key):
         sys.stdout.flush()
         os.write(1, b"LAUF \xff\xfe kaputt\n{\"outer\": \xc3\x28\n")
         os._exit(0)
+    elif art == "tor":
+        tor = os.path.join(os.environ.get("PHASENHOF_ERSATZ_TOR", "."), auftrag()[1]["case"])
+        ende = time.time() + 120
+        while not os.path.exists(tor) and time.time() < ende:
+            time.sleep(0.02)
     time.sleep(0.4 if art == "langsam" else 0.003)

@@ -11,6 +11,8 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/togglebutton.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -141,26 +143,22 @@ class ErgebnisFenster : public ::testing::Test {
     return *m_->gewaehlt();
   }
 
-  // Clicks the middle of a widget with the pointer, as a person does.
-  // Waits first until the widget is drawn in a surface that is shown: a click sent earlier, as on a busy
-  // machine, would land on whatever lay there before.
+  // Clicks the middle of a widget with the pointer, as a person does, once it can be clicked there
+  // (klickbar); then lets the click settle, so that a next click on the same place is no double click.
   void klicke(Gtk::Widget& w) {
-    ASSERT_TRUE(ansicht_test::warteBis([&] {
-      GtkNative* n = gtk_widget_get_native(w.gobj());
-      return sichtbar(w) && w.get_width() > 0 && n && gdk_surface_get_mapped(gtk_native_get_surface(n));
-    }, 45000));
-    GtkNative* native = gtk_widget_get_native(w.gobj());
-    double sx = 0, sy = 0;
-    gtk_native_get_surface_transform(native, &sx, &sy);
-    graphene_rect_t r;
-    ASSERT_TRUE(gtk_widget_compute_bounds(w.gobj(), GTK_WIDGET(native), &r));
-    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(native));
-    const int x = static_cast<int>(sx + r.origin.x + r.size.width / 2);
-    const int y = static_cast<int>(sy + r.origin.y + r.size.height / 2);
-    ASSERT_EQ(ansicht_test::ausfuehren("xdotool mousemove --window " + std::to_string(xid) + " " + std::to_string(x) +
-                                       " " + std::to_string(y) + " click 1"),
-              0);
+    ASSERT_TRUE(ansicht_test::klickeAuf(w));
     ansicht_test::pumpen(400);
+  }
+
+  // Waits until the frequency table shows these answers in this order (a header click is handled when the
+  // X server has passed it on, later on a busy machine).
+  ::testing::AssertionResult zeilenSind(HaeufigkeitsAnsicht& seite, const std::vector<std::string>& erwartet) {
+    if (ansicht_test::warteBis([&] { return seite.tabellenAntworten() == erwartet; })) {
+      return ::testing::AssertionSuccess();
+    }
+    std::string gezeigt;
+    for (const std::string& a : seite.tabellenAntworten()) gezeigt += a + " ";
+    return ::testing::AssertionFailure() << "the table shows " << gezeigt;
   }
 
   // Waits until a popover below the widget (a menu, a drop-down's list) is open.
@@ -232,9 +230,9 @@ TEST_F(ErgebnisFenster, BellPairOnEveryPage) {
   Gtk::Label* kopf = label(haeufig->tabelle(), "Antwort");
   ASSERT_NE(kopf, nullptr);
   klicke(*kopf);
-  EXPECT_EQ(haeufig->tabellenAntworten(), (std::vector<std::string>{"00", "11"}));
+  EXPECT_TRUE(zeilenSind(*haeufig, {"00", "11"}));
   klicke(*kopf);
-  EXPECT_EQ(haeufig->tabellenAntworten(), (std::vector<std::string>{"11", "00"}));
+  EXPECT_TRUE(zeilenSind(*haeufig, {"11", "00"}));
 
   seite("Erwartungswerte");
   EXPECT_EQ(bereich_->seite(), profi::ansicht::ergebnis::Seite::erwartung);
@@ -242,9 +240,9 @@ TEST_F(ErgebnisFenster, BellPairOnEveryPage) {
   Gtk::Button* rechnen = knopf(*bereich_, "Rechnen");
   ASSERT_NE(rechnen, nullptr);
   klicke(*rechnen);
-  ASSERT_TRUE(ansicht_test::warteBis([&] { return m_->gewaehlt()->zJeQubit.has_value(); }, 30000));
-  ansicht_test::pumpen(200);
-  EXPECT_NE(label(*bereich_, "Z0 = +0.000000   Z1 = +0.000000"), nullptr) << texte(*bereich_);
+  ASSERT_TRUE(ansicht_test::warteBis([&] { return m_->gewaehlt()->zJeQubit.has_value(); }));
+  EXPECT_TRUE(ansicht_test::warteBis([&] { return label(*bereich_, "Z0 = +0.000000   Z1 = +0.000000") != nullptr; }))
+      << texte(*bereich_);
 
   auto felder = felderIn(*bereich_);
   ASSERT_EQ(felder.size(), 1u);
@@ -252,10 +250,9 @@ TEST_F(ErgebnisFenster, BellPairOnEveryPage) {
   klicke(*felder[0]);
   tasten("key ctrl+a type z0,z1");
   tasten("key Return");
-  ASSERT_TRUE(ansicht_test::warteBis([&] { return m_->gewaehlt()->erwartungen.size() == 1; }, 30000));
-  ansicht_test::pumpen(200);
+  ASSERT_TRUE(ansicht_test::warteBis([&] { return m_->gewaehlt()->erwartungen.size() == 1; }));
   EXPECT_EQ(m_->gewaehlt()->erwartungen[0].pauli, "Z0 Z1");
-  EXPECT_NE(label(*bereich_, "⟨Z0 Z1⟩"), nullptr) << texte(*bereich_);
+  EXPECT_TRUE(ansicht_test::warteBis([&] { return label(*bereich_, "⟨Z0 Z1⟩") != nullptr; })) << texte(*bereich_);
   EXPECT_NE(label(*bereich_, "+1.0000000000"), nullptr) << texte(*bereich_);
   foto("erwartungswerte");
 
@@ -263,9 +260,10 @@ TEST_F(ErgebnisFenster, BellPairOnEveryPage) {
   Gtk::Button* zustand = knopf(*bereich_, "Zustand rechnen");
   ASSERT_NE(zustand, nullptr);
   klicke(*zustand);
-  ASSERT_TRUE(ansicht_test::warteBis([&] { return m_->gewaehlt()->zustand.has_value(); }, 30000));
-  ansicht_test::pumpen(300);
-  EXPECT_NE(label(*bereich_, "2 Amplituden ungleich null, Qubit 0 steht rechts."), nullptr) << texte(*bereich_);
+  ASSERT_TRUE(ansicht_test::warteBis([&] { return m_->gewaehlt()->zustand.has_value(); }));
+  EXPECT_TRUE(ansicht_test::warteBis([&] {
+    return label(*bereich_, "2 Amplituden ungleich null, Qubit 0 steht rechts.") != nullptr;
+  })) << texte(*bereich_);
   const std::string zustandTexte = texte(*bereich_);
   for (const char* text : {"|00⟩", "|11⟩", "+0.7071067812", "+0.0000000000", "0.5000000000"}) {
     EXPECT_NE(zustandTexte.find(text), std::string::npos) << text;
@@ -294,12 +292,10 @@ TEST_F(ErgebnisFenster, PageStateSurvivesAnotherRunButNotAnotherPage) {
   auto* haeufig = dynamic_cast<HaeufigkeitsAnsicht*>(bereich_->seitenAnsicht());
   ASSERT_NE(haeufig, nullptr);
   klicke(*label(haeufig->tabelle(), "Antwort"));
-  EXPECT_EQ(haeufig->tabellenAntworten(), (std::vector<std::string>{"000", "001", "010", "011"}));
+  EXPECT_TRUE(zeilenSind(*haeufig, {"000", "001", "010", "011"}));
   m_->setzeAuswahl(eins.id);
-  ansicht_test::pumpen(200);
-  ASSERT_EQ(bereich_->seitenAnsicht(), haeufig);
-  EXPECT_EQ(haeufig->tabellenAntworten(),
-            (std::vector<std::string>{"000", "001", "010", "011", "100", "101", "110", "111"}));
+  ASSERT_TRUE(ansicht_test::warteBis([&] { return bereich_->seitenAnsicht() == haeufig; }));
+  EXPECT_TRUE(zeilenSind(*haeufig, {"000", "001", "010", "011", "100", "101", "110", "111"}));
 
   seite("Erwartungswerte");
   auto felder = felderIn(*bereich_);
@@ -339,7 +335,7 @@ TEST_F(ErgebnisFenster, ExportsThroughTheMenu) {
     std::string keys;
     for (int i = 0; i < eintrag; ++i) keys += " Down";
     tasten("key" + keys + " Return");
-    ansicht_test::warteBis([&] { return std::filesystem::exists(ziel) && !m_->laeuft(); }, 30000);
+    ansicht_test::warteBis([&] { return std::filesystem::exists(ziel) && !m_->laeuft(); });
   };
   const std::filesystem::path aus = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "aus";
   std::filesystem::create_directories(aus);
@@ -372,9 +368,8 @@ TEST_F(ErgebnisFenster, ExportsThroughTheMenu) {
   ASSERT_TRUE(offen(*knopf<Gtk::MenuButton>(*bereich_, "Ausgeben")));
   tasten("key Down Return");
   ASSERT_TRUE(ansicht_test::warteBis([&] { return m_->ergebnisMeldung().has_value(); }));
-  ansicht_test::pumpen(200);
   EXPECT_EQ(m_->ergebnisMeldung()->rfind("Sichern fehlgeschlagen: ", 0), 0u) << *m_->ergebnisMeldung();
-  EXPECT_NE(label(*bereich_, *m_->ergebnisMeldung()), nullptr);
+  EXPECT_TRUE(ansicht_test::warteBis([&] { return label(*bereich_, *m_->ergebnisMeldung()) != nullptr; }));
   foto("meldung");
   Gtk::Button* schliessen = nullptr;
   for (Gtk::Button* b : alle<Gtk::Button>(*bereich_)) {
@@ -382,7 +377,7 @@ TEST_F(ErgebnisFenster, ExportsThroughTheMenu) {
   }
   ASSERT_NE(schliessen, nullptr);
   klicke(*schliessen);
-  EXPECT_FALSE(m_->ergebnisMeldung());
+  EXPECT_TRUE(ansicht_test::warteBis([&] { return !m_->ergebnisMeldung(); }));
   EXPECT_EQ(knopf(*bereich_, "Meldung schließen"), nullptr);
 
   // After a new start the shots are no longer held: the export computes them again, with the progress.
@@ -397,7 +392,7 @@ TEST_F(ErgebnisFenster, ExportsThroughTheMenu) {
   klicke(*knopf<Gtk::MenuButton>(*bereich_, "Ausgeben"));
   ASSERT_TRUE(offen(*knopf<Gtk::MenuButton>(*bereich_, "Ausgeben")));
   tasten("key Down Down Return");
-  ASSERT_TRUE(ansicht_test::warteBis([&] { return std::filesystem::exists(aus / "neu.npy"); }, 30000));
+  ASSERT_TRUE(ansicht_test::warteBis([&] { return std::filesystem::exists(aus / "neu.npy"); }));
   beobachter.disconnect();
   EXPECT_TRUE(reiheBeimRechnen);
   EXPECT_EQ(lies(aus / "neu.npy"), lies(aus / "bell.npy"));
@@ -422,8 +417,8 @@ TEST_F(ErgebnisFenster, ComparisonOfExactAndSinglePrecision) {
   klicke(vergleich->wahl());
   ASSERT_TRUE(offen(vergleich->wahl()));
   tasten("key Down Return");
-  ASSERT_TRUE(ansicht_test::warteBis([&] { return vergleich->anderer() == exakt.id; }, 45000));
-  ansicht_test::pumpen(300);
+  ASSERT_TRUE(ansicht_test::warteBis([&] { return vergleich->anderer() == exakt.id; }));
+  EXPECT_TRUE(ansicht_test::warteBis([&] { return texte(*bereich_).find("Abstand der Verteilungen") != std::string::npos; }));
   const ProfiRechner::Abstand d = ProfiRechner::abstand(einfacher, exakt);
   EXPECT_LT(d.wert, 0.05);
   EXPECT_TRUE(d.genau);
@@ -435,18 +430,24 @@ TEST_F(ErgebnisFenster, ComparisonOfExactAndSinglePrecision) {
 
   // The chosen run deleted while shown: only the picker stays.
   m_->entfernen({exakt.id});
-  ansicht_test::pumpen(300);
+  EXPECT_TRUE(ansicht_test::warteBis([&] {
+    return label(*bereich_, "Zum Vergleichen braucht es einen zweiten Lauf mit 10 Qubits, zum Beispiel dasselbe "
+                            "Programm in einfacher Genauigkeit.") != nullptr;
+  })) << texte(*bereich_);
   EXPECT_EQ(texte(*bereich_).find("Abstand der Verteilungen"), std::string::npos);
-  EXPECT_NE(label(*bereich_, "Zum Vergleichen braucht es einen zweiten Lauf mit 10 Qubits, zum Beispiel dasselbe "
-                             "Programm in einfacher Genauigkeit."),
-            nullptr);
 }
 
 // Runs the model cannot make on this machine, made by a stand-in calculator.
 TEST_F(ErgebnisFenster, UnusualRunsAndRefusals) {
   ProfiDienste dienste = ProfiDienste::echt();
-  dienste.rechnen = [](Lauf l) -> std::pair<Lauf, std::optional<std::vector<uint8_t>>> {
-    if (l.titel == "Langsam") std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // "Langsam" computes until the test has looked at the running pane (however long a busy machine takes;
+  // two minutes at most, should the test end before).
+  auto frei = std::make_shared<std::atomic<bool>>(false);
+  dienste.rechnen = [frei](Lauf l) -> std::pair<Lauf, std::optional<std::vector<uint8_t>>> {
+    const auto spaetestens = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (l.titel == "Langsam" && !*frei && std::chrono::steady_clock::now() < spaetestens) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     l.qubits = l.titel == "Breit" ? 15 : (l.titel == "Dynamisch" ? 20 : 2);
     l.dynamisch = l.titel == "Dynamisch";
     if (l.titel != "Ohne Weg") {
@@ -463,19 +464,20 @@ TEST_F(ErgebnisFenster, UnusualRunsAndRefusals) {
   // No run yet while the first one computes: the running face.
   m_->setzen("QUBITS 2\n", ProgrammFormat::eigen, "Langsam", std::nullopt);
   m_->rechnen();
-  ansicht_test::pumpen(300);
+  EXPECT_TRUE(ansicht_test::warteBis([&] { return label(*bereich_, "Rechnet auf diesem Rechner …") != nullptr; }))
+      << texte(*bereich_);
   EXPECT_EQ(bereich_->gesicht(), ergebnis::Gesicht::rechnet);
-  EXPECT_NE(label(*bereich_, "Rechnet auf diesem Rechner …"), nullptr);
   foto("rechnet");
+  *frei = true;
   ASSERT_TRUE(ansicht_test::warteBis([&] { return !m_->laeuft(); }));
   ansicht_test::pumpen(100);
 
   // With a run shown: the running row; exports wait, loading into the editor does not.
+  *frei = false;
   m_->rechnen();
-  ansicht_test::pumpen(300);
+  EXPECT_TRUE(ansicht_test::warteBis([&] { return label(*bereich_, "Rechnet …") != nullptr; })) << texte(*bereich_);
   ASSERT_TRUE(m_->laeuft());
   EXPECT_EQ(bereich_->gesicht(), ergebnis::Gesicht::lauf);
-  EXPECT_NE(label(*bereich_, "Rechnet …"), nullptr);
   EXPECT_FALSE(knopf<Gtk::MenuButton>(*bereich_, "Ausgeben")->is_sensitive());
   Gtk::Button* editor = nullptr;
   for (Gtk::Button* b : alle<Gtk::Button>(*bereich_)) {
@@ -484,9 +486,9 @@ TEST_F(ErgebnisFenster, UnusualRunsAndRefusals) {
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(editor->is_sensitive());
   foto("laeuft");
+  *frei = true;
   ASSERT_TRUE(ansicht_test::warteBis([&] { return !m_->laeuft(); }));
-  ansicht_test::pumpen(100);
-  EXPECT_EQ(label(*bereich_, "Rechnet …"), nullptr);
+  EXPECT_TRUE(ansicht_test::warteBis([&] { return label(*bereich_, "Rechnet …") == nullptr; }));
   EXPECT_TRUE(knopf<Gtk::MenuButton>(*bereich_, "Ausgeben")->is_sensitive());
 
   // No method record and no answers.
@@ -517,9 +519,8 @@ TEST_F(ErgebnisFenster, UnusualRunsAndRefusals) {
   ASSERT_NE(knopf(*bereich_, "Rechnen"), nullptr) << texte(*bereich_);
   klicke(*knopf(*bereich_, "Rechnen"));
   ASSERT_TRUE(ansicht_test::warteBis([&] { return m_->ergebnisMeldung().has_value(); }));
-  ansicht_test::pumpen(200);
   EXPECT_EQ(*m_->ergebnisMeldung(), "Abgebrochen.");
-  EXPECT_NE(label(*bereich_, "Abgebrochen."), nullptr);
+  EXPECT_TRUE(ansicht_test::warteBis([&] { return label(*bereich_, "Abgebrochen.") != nullptr; }));
   EXPECT_EQ(*m_->gewaehlt(), vorher);
 }
 
@@ -527,18 +528,20 @@ TEST_F(ErgebnisFenster, ANarrowPanePicksItsPageFromADropDown) {
   rechne(kBell, "Bell-Paar");
   fenster_->set_default_size(420, 900);
   ASSERT_TRUE(ansicht_test::warteBis([&] { return bereich_->get_width() <= 460; }));
-  ansicht_test::pumpen(300);
-  EXPECT_EQ(knopf<Gtk::ToggleButton>(*bereich_, "Zustand"), nullptr);
   std::vector<Gtk::DropDown*> listen;
-  for (Gtk::DropDown* d : alle<Gtk::DropDown>(*bereich_)) {
-    if (sichtbar(*d)) listen.push_back(d);
-  }
-  ASSERT_EQ(listen.size(), 1u);
+  ASSERT_TRUE(ansicht_test::warteBis([&] {
+    listen.clear();
+    for (Gtk::DropDown* d : alle<Gtk::DropDown>(*bereich_)) {
+      if (sichtbar(*d)) listen.push_back(d);
+    }
+    return listen.size() == 1;
+  }));
+  EXPECT_EQ(knopf<Gtk::ToggleButton>(*bereich_, "Zustand"), nullptr);
   klicke(*listen[0]);
   ASSERT_TRUE(offen(*listen[0]));
   tasten("key Down Down Return");
-  ASSERT_TRUE(ansicht_test::warteBis([&] { return bereich_->seite() == profi::ansicht::ergebnis::Seite::zustand; }, 45000));
-  EXPECT_NE(knopf(*bereich_, "Zustand rechnen"), nullptr);
+  ASSERT_TRUE(ansicht_test::warteBis([&] { return bereich_->seite() == profi::ansicht::ergebnis::Seite::zustand; }));
+  EXPECT_TRUE(ansicht_test::warteBis([&] { return knopf(*bereich_, "Zustand rechnen") != nullptr; }));
   foto("schmal");
 }
 
@@ -556,10 +559,9 @@ TEST_F(ErgebnisFenster, ARefusedProductLeavesTheRun) {
   ASSERT_EQ(rechnen.size(), 2u);
   klicke(*rechnen[1]);
   ASSERT_TRUE(ansicht_test::warteBis([&] { return m_->ergebnisMeldung().has_value(); }));
-  ansicht_test::pumpen(200);
   const std::string text = "„Q7“ verstehe ich nicht. Schreib zum Beispiel „Z0 Z1“ oder „X0 Y3“, Qubits 0 bis 1.";
   EXPECT_EQ(*m_->ergebnisMeldung(), text);
-  EXPECT_NE(label(*bereich_, text), nullptr);
+  EXPECT_TRUE(ansicht_test::warteBis([&] { return label(*bereich_, text) != nullptr; })) << texte(*bereich_);
   EXPECT_EQ(*m_->gewaehlt(), bell);
   EXPECT_EQ(feld->get_text(), "q7");
 }

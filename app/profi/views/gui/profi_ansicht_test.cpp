@@ -124,12 +124,10 @@ TEST_F(ProfiFensterTest, ErsterBlick) {
 
 TEST_F(ProfiFensterTest, VerlaufHoechstensDreihundertzwanzig) {
   ansicht->set_position(400);
-  ansicht_test::pumpen(100);
-  EXPECT_EQ(ansicht->get_position(), 320);
-  EXPECT_LE(ansicht->verlauf().get_width(), 320);
+  EXPECT_TRUE(warteBis([&] { return ansicht->get_position() == 320; })) << ansicht->get_position();
+  EXPECT_TRUE(warteBis([&] { return ansicht->verlauf().get_width() <= 320; })) << ansicht->verlauf().get_width();
   ansicht->set_position(100);
-  ansicht_test::pumpen(100);
-  EXPECT_GE(ansicht->verlauf().get_width(), 190);
+  EXPECT_TRUE(warteBis([&] { return ansicht->verlauf().get_width() >= 190; })) << ansicht->verlauf().get_width();
 }
 
 TEST_F(ProfiFensterTest, TippenFehlerzeileUndBanner) {
@@ -178,7 +176,7 @@ TEST_F(ProfiFensterTest, FenstertitelFolgtJedemTastendruck) {
   taste("BackSpace");
   int vorher = titelMeldungen;
   tippen("Kette");
-  EXPECT_EQ(m->titel(), "Kette");
+  EXPECT_TRUE(warteBis([&] { return m->titel() == "Kette"; })) << m->titel();
   EXPECT_EQ(titelMeldungen - vorher, 5);
   EXPECT_EQ(fenster->get_title().raw(), "Phasenhof Profi · Kette");
   // Assigning the title it already has changes nothing.
@@ -220,11 +218,10 @@ TEST_F(ProfiFensterTest, RechnenVerlaufUndAbbrechen) {
   EXPECT_EQ(m->einstellungen().geraet, Kern::Geraet::automatisch);
   bereich().leiste().rechnen().activate();
   ASSERT_TRUE(warteBis([&] { return m->laeuft(); }));
-  ansicht_test::pumpen(400);
-  EXPECT_TRUE(bereich().leiste().abbrechen().get_mapped());
+  EXPECT_TRUE(warteBis([&] { return bereich().leiste().abbrechen().get_mapped(); }));
   // The run shown so far stays with the running row under its header; no export while it runs.
   EXPECT_EQ(ansicht->ergebnis().gesicht(), profi::ansicht::ergebnis::Gesicht::lauf);
-  EXPECT_TRUE(zeigt(ansicht->ergebnis(), "Rechnet …"));
+  EXPECT_TRUE(warteBis([&] { return zeigt(ansicht->ergebnis(), "Rechnet …"); }));
   EXPECT_TRUE(zeigt(ansicht->ergebnis(), "Bell-Paar"));
   ansicht_test::bildschirmfoto("profi-rechnet");
   bereich().leiste().abbrechen().activate();
@@ -473,10 +470,12 @@ Tinte gemalt(GtkWidget* w) {
   gdk_paintable_snapshot(bild, s, t.breite, t.hoehe);
   GskRenderNode* knoten = gtk_snapshot_free_to_node(s);
   g_object_unref(bild);
-  if (!knoten) return t;
+  if (!knoten) return Tinte();  // nothing drawn yet
   graphene_rect_t rahmen = GRAPHENE_RECT_INIT(0, 0, float(t.breite), float(t.hoehe));
-  GdkTexture* textur = gsk_renderer_render_texture(gtk_native_get_renderer(gtk_widget_get_native(w)), knoten, &rahmen);
+  GskRenderer* maler = gtk_native_get_renderer(gtk_widget_get_native(w));
+  GdkTexture* textur = maler && t.breite > 0 && t.hoehe > 0 ? gsk_renderer_render_texture(maler, knoten, &rahmen) : nullptr;
   gsk_render_node_unref(knoten);
+  if (!textur) return Tinte();
   t.zeile = gdk_texture_get_width(textur) * 4;
   t.breite = gdk_texture_get_width(textur);
   t.hoehe = gdk_texture_get_height(textur);
@@ -491,26 +490,37 @@ TEST_F(ProfiFensterTest, LinealZaehltUmbrocheneZeilenEinmal) {
   std::string lang = "// ";
   for (int i = 0; i < 60; ++i) lang += "umbrochen ";
   m->setzen("H 0\n" + lang + "\nX 1\n", ProgrammFormat::eigen, "Umbruch", std::nullopt);
-  ansicht_test::pumpen(400);
   GtkTextView* tv = GTK_TEXT_VIEW(editor().ansicht());
-  GtkTextIter it;
-  int y[3], h[3];
-  for (int z = 0; z < 3; ++z) {
-    gtk_text_buffer_get_iter_at_line(GTK_TEXT_BUFFER(editor().puffer()), &it, z);
-    gtk_text_view_get_line_yrange(tv, &it, &y[z], &h[z]);
-    int wx = 0;
-    gtk_text_view_buffer_to_window_coords(tv, GTK_TEXT_WINDOW_WIDGET, 0, y[z], &wx, &y[z]);
-  }
-  const int reihe = h[0];
+  int y[3], h[3], reihe = 0, lineal = 0;
+  Tinte t;
+  // Where lines 1 to 3 lie and what the view paints: read again until the view has laid out the new text
+  // (it does so while the main loop is idle, and the ruler follows) or the time is up.
+  const auto lesen = [&] {
+    for (int z = 0; z < 3; ++z) {
+      GtkTextIter it;
+      gtk_text_buffer_get_iter_at_line(GTK_TEXT_BUFFER(editor().puffer()), &it, z);
+      gtk_text_view_get_line_yrange(tv, &it, &y[z], &h[z]);
+      int wx = 0;
+      gtk_text_view_buffer_to_window_coords(tv, GTK_TEXT_WINDOW_WIDGET, 0, y[z], &wx, &y[z]);
+    }
+    reihe = h[0];
+    lineal = gtk_widget_get_width(GTK_WIDGET(editor().lineal()));
+    if (!(reihe > 0 && h[1] >= 3 * reihe && h[2] == reihe && editor().linealText(0) == "1" &&
+          editor().linealText(1) == "2" && editor().linealText(2) == "3" && lineal >= 30)) {
+      return false;
+    }
+    t = gemalt(GTK_WIDGET(editor().ansicht()));
+    return t.hoehe > y[2] + reihe && t.in(0, lineal, y[0], y[0] + reihe) > 5 && t.in(0, lineal, y[1], y[1] + reihe) > 5 &&
+           t.in(0, lineal, y[1] + reihe, y[1] + h[1]) == 0 && t.in(0, lineal, y[2], y[2] + reihe) > 5;
+  };
+  warteBis(lesen);
   ASSERT_GT(reihe, 0);
   ASSERT_GE(h[1], 3 * reihe) << "line 2 does not wrap";
   EXPECT_EQ(h[2], reihe);
   EXPECT_EQ(editor().linealText(0), "1");
   EXPECT_EQ(editor().linealText(1), "2");
   EXPECT_EQ(editor().linealText(2), "3");
-  const int lineal = gtk_widget_get_width(GTK_WIDGET(editor().lineal()));
   ASSERT_GE(lineal, 30);
-  Tinte t = gemalt(GTK_WIDGET(editor().ansicht()));
   ASSERT_GT(t.hoehe, y[2] + reihe);
   // The ruler's column: numbers at the first rows of lines 1, 2 and 3, nothing beside the wrapped rows.
   EXPECT_GT(t.in(0, lineal, y[0], y[0] + reihe), 5);

@@ -106,9 +106,8 @@ TEST_F(ProfiAnwendung, StrgZweiOeffnetStrgRRechnetUndDieSeitenFuellenSich) {
   for (const auto& seite : profi::ansicht::ergebnis::kSeiten) {
     if (seite.seite == profi::ansicht::ergebnis::Seite::haeufig) continue;
     ergebnis.setzeSeite(seite.seite);
-    gui::pumpen(200);
-    ASSERT_NE(ergebnis.seitenAnsicht(), nullptr) << seite.titel;
-    EXPECT_TRUE(ergebnis.seitenAnsicht()->get_mapped()) << seite.titel;
+    EXPECT_TRUE(gui::warteBis([&] { return ergebnis.seitenAnsicht() && ergebnis.seitenAnsicht()->get_mapped(); }))
+        << seite.titel;
   }
   gui::bildschirmfoto("anwendung-profi-vergleich");
   EXPECT_EQ(m.verlauf().size(), 1u);
@@ -162,7 +161,7 @@ TEST_F(ProfiAnwendung, AusgabeDurchDenSicherndialog) {
   ASSERT_EQ(gui::ausfuehren("xdotool type --delay 10 " + ziel.string()), 0);
   gui::pumpen(300);
   ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Return"), 0);
-  ASSERT_TRUE(gui::warteBis([&] { return fs::exists(ziel) && fs::file_size(ziel) > 0; }, 20000));
+  ASSERT_TRUE(gui::warteBis([&] { return fs::exists(ziel) && fs::file_size(ziel) > 0; }));
   const std::string csv = lies(ziel);
   EXPECT_EQ(csv.rfind("antwort,anzahl,anteil\n", 0), 0u) << csv;
   const Lauf& lauf = *Profi::shared().gewaehlt();

@@ -159,8 +159,8 @@ TEST_F(ProfiBilder, MeldungenBrechenKeinWort) {
                                                                {"Zeile 4: erwartet ';'", false, "zeile"}}) {
     m->melden(text, neutral);
     ASSERT_TRUE(warteBis([&] { return banner->get_mapped() && banner->text().get_width() > 0; }));
-    ansicht_test::pumpen(300);
-    EXPECT_EQ(pango_layout_get_line_count(banner->text().get_layout()->gobj()), 1) << text;
+    EXPECT_TRUE(warteBis([&] { return pango_layout_get_line_count(banner->text().get_layout()->gobj()) == 1; }))
+        << text;
     ansicht_test::bildschirmfoto("profi-bild-meldung-" + name);
   }
 }
@@ -168,11 +168,14 @@ TEST_F(ProfiBilder, MeldungenBrechenKeinWort) {
 TEST_F(ProfiBilder, VerlaufUndVergleichZeigenNamenGanz) {
   waehle(1);
   ansicht->ergebnis().setzeSeite(profi::ansicht::ergebnis::Seite::vergleich);
-  ansicht_test::pumpen(300);
-  auto* vergleich = dynamic_cast<profi::ansicht::VergleichsAnsicht*>(ansicht->ergebnis().seitenAnsicht());
-  ASSERT_NE(vergleich, nullptr);
+  profi::ansicht::VergleichsAnsicht* vergleich = nullptr;
+  ASSERT_TRUE(warteBis([&] {
+    vergleich = dynamic_cast<profi::ansicht::VergleichsAnsicht*>(ansicht->ergebnis().seitenAnsicht());
+    return vergleich && vergleich->get_mapped();
+  }));
   vergleich->wahl().set_selected(1);  // the other Bell run
-  ansicht_test::pumpen(500);
+  // Once the pane has laid out the comparison, no name is cut short.
+  EXPECT_TRUE(warteBis([&] { return gekuerzt(ansicht->verlauf()).empty() && gekuerzt(ansicht->ergebnis()).empty(); }));
   const std::vector<std::string> verlaufGekuerzt = gekuerzt(ansicht->verlauf());
   EXPECT_TRUE(verlaufGekuerzt.empty()) << verlaufGekuerzt.front();
   const std::vector<std::string> ergebnisGekuerzt = gekuerzt(ansicht->ergebnis());
@@ -183,11 +186,17 @@ TEST_F(ProfiBilder, VerlaufUndVergleichZeigenNamenGanz) {
 TEST_F(ProfiBilder, GrosserLaufHatPlatzUndUnterscheidbareAnteile) {
   waehle(0);
   ansicht->ergebnis().setzeSeite(profi::ansicht::ergebnis::Seite::haeufig);
-  ansicht_test::pumpen(800);
-  auto* seite = dynamic_cast<profi::ansicht::HaeufigkeitsAnsicht*>(ansicht->ergebnis().seitenAnsicht());
-  ASSERT_NE(seite, nullptr);
+  profi::ansicht::HaeufigkeitsAnsicht* seite = nullptr;
+  ASSERT_TRUE(warteBis([&] {
+    seite = dynamic_cast<profi::ansicht::HaeufigkeitsAnsicht*>(ansicht->ergebnis().seitenAnsicht());
+    return seite && seite->get_mapped() && seite->tabelle().get_parent();
+  }));
   Gtk::Widget* tabelle = seite->tabelle().get_parent();
-  ASSERT_NE(tabelle, nullptr);
+  // The chart's limit follows the page's height a moment after the page is laid out.
+  EXPECT_TRUE(warteBis([&] {
+    return tabelle->get_height() * 3 >= seite->get_height() &&
+           ansicht_test::sichtbareTexte(seite->tabelle()).find("0,00381") != std::string::npos;
+  }));
   EXPECT_GE(tabelle->get_height() * 3, seite->get_height()) << tabelle->get_height() << " of " << seite->get_height();
   const std::string zellen = ansicht_test::sichtbareTexte(seite->tabelle());
   EXPECT_EQ(zellen.find("0,00 %"), std::string::npos);
@@ -215,14 +224,15 @@ TEST_F(ProfiBilder, RauschenBekommtKeinenZustandsKnopf) {
   m->aendern(l.id, [](Lauf& x) { x.text = "QUBITS 2\nX 0\nBITFLIP 0 0.1\nCX 0 1\n"; });
   waehle(1);
   ansicht->ergebnis().setzeSeite(profi::ansicht::ergebnis::Seite::zustand);
-  ansicht_test::pumpen(400);
   Gtk::Button* knopf = nullptr;
   std::function<void(Gtk::Widget&)> suche = [&](Gtk::Widget& w) {
-    if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_label() == "Zustand rechnen") knopf = b;
+    if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_label() == "Zustand rechnen" && b->get_mapped()) knopf = b;
     for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) suche(*k);
   };
-  suche(ansicht->ergebnis());
-  ASSERT_NE(knopf, nullptr);
+  ASSERT_TRUE(warteBis([&] {
+    suche(ansicht->ergebnis());
+    return knopf != nullptr;
+  }));
   EXPECT_FALSE(knopf->get_sensitive());
   EXPECT_NE(knopf->get_tooltip_text().find("Rauschen"), std::string::npos);
 }

@@ -184,7 +184,7 @@ TEST_F(TempoErgebnisTest, StoredReportReplaysSharesSavesAndExportsTheFiguresItSh
   ASSERT_TRUE(gui::warteBis([&] { return rennen->fall() == "GHZ, 12 Qubits"; }));
   // The slowest lane of the first case takes 0.31 s: shown in real time, then the button says it again.
   EXPECT_NE(gui::texte(*rennen).find("Echtzeit"), std::string::npos) << gui::texte(*rennen);
-  ASSERT_TRUE(gui::warteBis([&] { return knopfMitText(*rennen, "Noch einmal") != nullptr; }, 20000))
+  ASSERT_TRUE(gui::warteBis([&] { return knopfMitText(*rennen, "Noch einmal") != nullptr; }))
       << gui::texte(*rennen);
 
   // The share popover: both files by name, the file manager shows the first, the clipboard holds both.

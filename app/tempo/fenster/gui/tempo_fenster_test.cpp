@@ -115,15 +115,17 @@ TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
   EXPECT_EQ(gesamt, 3 * 2 + 4 * 3);
   // The race while a stand-in runs.
   ASSERT_TRUE(gui::warteBis([&] { return t.laufend() && t.laufend()->bahn == "aer" && t.laufend()->fertig >= 2; }, 120000));
-  gui::pumpen(200);
-  EXPECT_NE(gui::texte(*w).find("Kurz · bis 20 Qubits · Qiskit Aer, PennyLane Lightning, einfach"), std::string::npos);
+  EXPECT_TRUE(gui::warteBis([&] {
+    return gui::texte(*w).find("Kurz · bis 20 Qubits · Qiskit Aer, PennyLane Lightning, einfach") != std::string::npos;
+  })) << gui::texte(*w);
   gui::bildschirmfoto("tempo-rennen");
   ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft(); }, 200000));
-  gui::pumpen(500);
 
   ASSERT_TRUE(t.bericht());
   EXPECT_TRUE(t.bericht()->vollstaendig);
-  ASSERT_NE(ansicht->ergebnis(), nullptr);
+  ASSERT_TRUE(gui::warteBis([&] {
+    return ansicht->ergebnis() != nullptr && gui::texte(*w).find("Unser Kern ist bis zu ") != std::string::npos;
+  })) << gui::texte(*w);
   texte = gui::texte(*w);
   EXPECT_NE(texte.find("Unser Kern ist bis zu "), std::string::npos) << texte;
   EXPECT_NE(texte.find("-mal so schnell wie Qiskit Aer."), std::string::npos) << texte;
@@ -170,12 +172,15 @@ TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
   EXPECT_FALSE(fs::exists(plattform::datenOrdner() / "Tempo" / "letzter.json"));
 }
 
-// Ten cases against one slow stand-in: the race grows below the window's edge, and the view follows the
-// case being measured.
+// Ten cases against one stand-in that measures each case until the test has looked (its gate file): the
+// race grows below the window's edge, and the view follows the case being measured.
 TEST_F(TempoFensterTest, TheRaceScrollsToTheCaseBeingMeasured) {
   Tempo::shared().setzeFaelle(fs::path(PH_TESTDATA) / "tempo" / "faelle-lang.json");
   setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
-  setenv("PHASENHOF_ERSATZ_GEGNER", "langsam", 1);
+  setenv("PHASENHOF_ERSATZ_GEGNER", "tor", 1);
+  const fs::path tor = heim / "tor";
+  fs::create_directories(tor);
+  setenv("PHASENHOF_ERSATZ_TOR", tor.c_str(), 1);
   Gtk::Window* w = oeffnen();
   ASSERT_NE(w, nullptr);
   Tempo& t = Tempo::shared();
@@ -207,9 +212,9 @@ TEST_F(TempoFensterTest, TheRaceScrollsToTheCaseBeingMeasured) {
     const std::string fall = "Reihe " + std::to_string(i);
     auto dran = [&] { return t.laufend() && t.laufend()->bahn == "aer" && t.laufend()->fall == fall; };
     ASSERT_TRUE(gui::warteBis(dran, 120000)) << fall;
-    bool gesehen = false;
-    gui::warteBis([&] { return (gesehen = imBlick(fall)) || !dran(); }, 20000);
-    EXPECT_TRUE(gesehen) << fall;
+    EXPECT_TRUE(gui::warteBis([&] { return imBlick(fall); })) << fall;
+    EXPECT_TRUE(dran()) << fall;
+    std::ofstream(tor / fall) << "gesehen";
   }
   EXPECT_GT(ansicht->get_vadjustment()->get_value(), 0);
   gui::bildschirmfoto("tempo-rennen-gerollt");
