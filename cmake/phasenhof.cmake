@@ -34,6 +34,19 @@ function(ph_test)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
 endfunction()
 
+# The properties of every window test case (label "display"): each starts a virtual display, a session bus,
+# GTK and mostly WebKit's web and network processes, about two cores' worth of work, so ctest counts it as
+# two (on two cores it then runs beside nothing else); the time limit leaves room for a machine busy with
+# other work. A window test program may ask for more cores (set(PH_DISPLAY_CORES_<name> n) before it is made).
+set(PH_DISPLAY_TEST_PROPERTIES TIMEOUT 480 LABELS display)
+function(ph_display_test_properties name out_var)
+  set(_kerne 2)
+  if(DEFINED PH_DISPLAY_CORES_${name})
+    set(_kerne ${PH_DISPLAY_CORES_${name}})
+  endif()
+  set(${out_var} ${PH_DISPLAY_TEST_PROPERTIES} PROCESSORS ${_kerne} PARENT_SCOPE)
+endfunction()
+
 # ph_folder_sources(<dir> <sources_var> <tests_var>)
 # The .cpp files of one folder (not of its sub-folders), cut into library sources and name_test.cpp files.
 function(ph_folder_sources dir srcs_var tests_var)

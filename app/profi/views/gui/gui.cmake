@@ -19,7 +19,7 @@ if(PH_TESTS)
       PH_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
     set_target_properties(${_tn} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests
       CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/app/shell/gui/unter_xvfb.sh)
-    gtest_discover_tests(${_tn} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 240 LABELS "display")
+    ph_display_test_properties(${_tn} _eigenschaften)
+    gtest_discover_tests(${_tn} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_eigenschaften})
   endforeach()
 endif()

@@ -14,7 +14,7 @@ if(PH_TESTS)
     set_target_properties(${_tn} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests
       CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/app/shell/gui/unter_xvfb.sh)
     add_dependencies(${_tn} ph_web)
-    gtest_discover_tests(${_tn} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 240 LABELS "display")
+    ph_display_test_properties(${_tn} _eigenschaften)
+    gtest_discover_tests(${_tn} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_eigenschaften})
   endforeach()
 endif()
