@@ -46,7 +46,7 @@ TEST(DenseRun, PermutedLayoutKeepsQubitsApart) {
   EXPECT_EQ(j["sparse_final"], false);
   int ones16 = 0, total = 0;
   for (const auto& [key, count] : j["counts"].items()) {
-    const auto b = [&](int q) { return key[17 - q] == '1'; };
+    const auto b = [&key = key](int q) { return key[17 - q] == '1'; };
     ASSERT_TRUE(b(0) && b(17) && !b(14)) << key;
     ASSERT_EQ(b(15), b(16)) << key;
     if (b(16)) ones16 += count.get<int>();

@@ -24,6 +24,7 @@
 #include "api/phasenhof.h"
 #include "core/brickwork_testhilfe.h"
 #include "core/rerun_testhilfe.h"
+#include "core/sanitizer_testhilfe.h"
 
 namespace {
 
@@ -234,9 +235,7 @@ TEST(DenseWide, WidthsBeyondMemoryAreRefused) {
 // Under an address-space limit that leaves the process half a gibibyte, the processor holds 24 qubits
 // and refuses 25 before it allocates. In a process of its own, since the limit cannot be lifted again.
 TEST(DenseWide, AddressSpaceLimitBoundsTheWidth) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
-#endif
+  if (ph::testing::kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
   if (!ph::testing::in_rerun()) {
     // No OpenCL implementation is loaded under the limit (the capability asks for a device): PoCL's own
     // start may not survive so little room.

@@ -106,7 +106,7 @@ TEST(Runner, SmallGroupTables) {
   const json j = run("PHASENHOF_CORE_V1 26 4000 3 samples\nH 0\nCX 0 1\nCX 0 2\nH 10\nCX 10 11\nRY 12 0.3\nCX 12 10");
   std::map<std::string, int> seen;
   for (const auto& [key, count] : j["counts"].items()) {
-    const auto b = [&](int q) { return key[25 - q]; };
+    const auto b = [&key = key](int q) { return key[25 - q]; };
     EXPECT_EQ(b(0), b(1));
     EXPECT_EQ(b(0), b(2));
     seen[key] += count.get<int>();

@@ -17,6 +17,7 @@
 #include "numtext/numtext.h"
 #include "api/phasenhof.h"
 #include "api/runner.h"
+#include "core/sanitizer_testhilfe.h"
 #include "core/workers.h"
 #include "sector/sector_testhilfe.h"
 
@@ -355,10 +356,10 @@ TEST(Sector, LongSegmentOfManyBlocksKeepsTablesBounded) {
   const long peak = peak_kib();
   std::printf("peak memory of the run: %ld MiB\n", peak / 1024);
   RecordProperty("peak_mib", static_cast<int>(peak / 1024));
-#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
   // Sanitizers' shadow memory counts in the peak; the bound holds for the plain build.
-  EXPECT_LT(peak, 1536L * 1024);
-#endif
+  if (!ph::testing::kSanitized) {
+    EXPECT_LT(peak, 1536L * 1024);
+  }
 }
 
 }  // namespace

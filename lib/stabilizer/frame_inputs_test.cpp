@@ -15,6 +15,7 @@
 
 #include "api/runner.h"
 #include "core/run_state.h"
+#include "core/sanitizer_testhilfe.h"
 #include "core/settings.h"
 #include "core/workers.h"
 #include "numtext/numtext.h"
@@ -291,9 +292,7 @@ long thread_page_faults() {
 // fresh process once spent ten times its estimate that way), so the page faults of a run follow its
 // largest working set, not its shot count.
 TEST_F(FrameInputs, DepthFirstSamplingFaultsInItsVectorsOnce) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer's allocator faults in pages of its own";
-#endif
+  if (ph::testing::kSanitized) GTEST_SKIP() << "the sanitizer's allocator faults in pages of its own";
   const auto gates = random_circuit(24, 30, 720, 1);
   ph::settings().rahmen_sched = 2;
   ph::settings().rahmen_limit_s = 1e9;
