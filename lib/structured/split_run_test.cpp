@@ -294,16 +294,15 @@ TEST(SplitRun, ProgressOnlyGrowsOverTheWholeRun) {
   auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
   std::vector<double> seen;
   bool fell = false;
-  const Clock::time_point start = Clock::now();
-  while (Clock::now() - start < std::chrono::seconds(120) && answer.wait_for(std::chrono::microseconds(200)) ==
-                                                                  std::future_status::timeout) {
+  // Watched to its end, however long a loaded machine or a sanitizer build makes it (the test's time limit
+  // bounds it): a cancel would turn the answer into an error.
+  while (answer.wait_for(std::chrono::microseconds(200)) == std::future_status::timeout) {
     const double p = ph_fortschritt();
     if (p > 0 && (seen.empty() || p != seen.back())) {
       fell = fell || (!seen.empty() && p < seen.back());
       seen.push_back(p);
     }
   }
-  ph_abbrechen();
   const std::string got = answer.get();
   EXPECT_FALSE(fell) << ::testing::PrintToString(seen);
   // Within the long flushes at the end it rises step by step.

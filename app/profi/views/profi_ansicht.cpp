@@ -7,7 +7,7 @@
 ProfiAnsicht::ProfiAnsicht() : ProfiAnsicht(Profi::shared(), plattform::Vorgaben::global()) {}
 
 ProfiAnsicht::ProfiAnsicht(Profi& m, plattform::Vorgaben& vorgaben)
-    : Gtk::Paned(Gtk::Orientation::HORIZONTAL), m_(m), verlauf_(m), editor_(m, vorgaben) {
+    : Gtk::Paned(Gtk::Orientation::HORIZONTAL), verlauf_(m), editor_(m, vorgaben) {
   set_size_request(1100, 660);
   verlauf_.set_size_request(kVerlaufMin, -1);
   editor_.set_size_request(kEditorMin, -1);

@@ -31,7 +31,6 @@ class ProfiAnsicht : public Gtk::Paned {
 
  private:
   void begrenzen();
-  Profi& m_;
   VerlaufListe verlauf_;
   Gtk::Paned rechts_{Gtk::Orientation::HORIZONTAL};
   EditorBereich editor_;
