@@ -78,13 +78,14 @@ bool beendet(pid_t kind) {
   return info.si_pid == kind;
 }
 
-// Reads what is there now (the end is non-blocking); false at end of file or on an error.
-bool lesenWasDaIst(Ende& e, std::string& ziel, const std::function<void(std::string_view)>* melden) {
+// Reads what is there now (the end is non-blocking) into `ziel` (when there is one); false at end of file or
+// on an error.
+bool lesenWasDaIst(Ende& e, std::string* ziel, const std::function<void(std::string_view)>* melden) {
   char puffer[16384];
   for (;;) {
     const ssize_t n = ::read(e.fd, puffer, sizeof puffer);
     if (n > 0) {
-      ziel.append(puffer, static_cast<size_t>(n));
+      if (ziel) ziel->append(puffer, static_cast<size_t>(n));
       if (melden && *melden) (*melden)(std::string_view(puffer, static_cast<size_t>(n)));
       continue;
     }
@@ -174,6 +175,7 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
     ::fcntl(einSchreiben.fd, F_SETFL, O_NONBLOCK);
     if (auftrag.eingabe->empty()) einSchreiben.schliessen();
   }
+  std::string* const ausgabeZiel = auftrag.ausgabeSammeln ? &ergebnis.ausgabe : nullptr;
   bool kindEnde = false;
   for (;;) {
     if (!kindEnde) kindEnde = beendet(kind);
@@ -181,7 +183,7 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
       // What the child left in the pipes; a grandchild that holds them is not waited for.
       for (Ende* e : {&ausLesen, &fehlerLesen}) {
         if (!e->offen()) continue;
-        lesenWasDaIst(*e, e == &ausLesen ? ergebnis.ausgabe : ergebnis.fehlerausgabe,
+        lesenWasDaIst(*e, e == &ausLesen ? ausgabeZiel : &ergebnis.fehlerausgabe,
                       e == &ausLesen ? &auftrag.beiAusgabe : nullptr);
       }
       break;
@@ -229,7 +231,7 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
         continue;
       }
       const bool aus = zu[i] == &ausLesen;
-      lesenWasDaIst(*zu[i], aus ? ergebnis.ausgabe : ergebnis.fehlerausgabe, aus ? &auftrag.beiAusgabe : nullptr);
+      lesenWasDaIst(*zu[i], aus ? ausgabeZiel : &ergebnis.fehlerausgabe, aus ? &auftrag.beiAusgabe : nullptr);
     }
   }
   einSchreiben.schliessen();

@@ -43,6 +43,9 @@ struct KindAuftrag {
   bool bisAusgabeZu = true;
   // Called on the calling thread with every piece of standard output as it is read.
   std::function<void(std::string_view)> beiAusgabe;
+  // False: standard output only reaches beiAusgabe and KindErgebnis::ausgabe stays empty (a caller that
+  // keeps what it needs of a long output itself).
+  bool ausgabeSammeln = true;
 };
 
 struct KindErgebnis {

@@ -9,23 +9,40 @@
 #include "plattform/utf8.h"
 #include "tempo/tempo.h"
 
+void Ausgabe::weiter(std::string_view teil) {
+  const size_t platz = kZeile - rest_.size();
+  if (teil.size() > platz) restGekappt_ = true;
+  rest_.append(teil.substr(0, platz));
+}
+
+std::string Ausgabe::zeile() const { return plattform::gueltigesUtf8(rest_) + (restGekappt_ ? "…" : ""); }
+
 std::vector<std::string> Ausgabe::anhaengen(std::string_view stueck) {
   std::lock_guard halt(sperre_);
-  alles_.append(stueck);
-  rest_.append(stueck);
+  if (ganz_ && alles_.size() + stueck.size() <= kGanz) {
+    alles_.append(stueck);
+  } else if (ganz_) {
+    ganz_ = false;
+    std::string().swap(alles_);
+  }
   std::vector<std::string> zeilen;
   size_t anfang = 0;
-  for (size_t lf = rest_.find('\n'); lf != std::string::npos; lf = rest_.find('\n', anfang)) {
-    zeilen.push_back(plattform::gueltigesUtf8(std::string_view(rest_).substr(anfang, lf - anfang)));
+  for (size_t lf = stueck.find('\n'); lf != std::string_view::npos; lf = stueck.find('\n', anfang)) {
+    weiter(stueck.substr(anfang, lf - anfang));
+    zeilen.push_back(zeile());
+    if (!rest_.empty()) letzte_ = zeilen.back();
+    rest_.clear();
+    restGekappt_ = false;
     anfang = lf + 1;
   }
-  rest_.erase(0, anfang);
+  weiter(stueck.substr(anfang));
   return zeilen;
 }
 
 std::string Ausgabe::text() const {
   std::lock_guard halt(sperre_);
-  return plattform::gueltigesUtf8(alles_);
+  if (ganz_) return plattform::gueltigesUtf8(alles_);
+  return letzte_.empty() ? zeile() : letzte_ + "\n" + zeile();
 }
 
 std::optional<SkriptAntwort> skriptLaufen(const std::string& programm, const std::vector<std::string>& argumente,
@@ -44,6 +61,8 @@ std::optional<SkriptAntwort> skriptLaufen(const std::string& programm, const std
   // Done when the script has ended; what it left in the pipe is read then, a helper it left running
   // holding the pipe is not waited for.
   auftrag.bisAusgabeZu = false;
+  // The collector keeps what is read of it; the runner keeps nothing more.
+  auftrag.ausgabeSammeln = false;
   auftrag.beiAusgabe = [&](std::string_view stueck) {
     for (const std::string& z : ausgabe.anhaengen(stueck))
       if (zeile) zeile(z);

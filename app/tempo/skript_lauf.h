@@ -4,6 +4,7 @@
 // signal that ends the script otherwise answers the signal's number. Blocks the calling thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -12,26 +13,42 @@
 #include <string_view>
 #include <vector>
 
-// What a run of the script gave: its exit status and everything it wrote on standard output (invalid
-// UTF-8 repaired).
+// What a run of the script gave: its exit status and what it wrote on standard output (invalid UTF-8
+// repaired): all of it up to Ausgabe::kGanz bytes; of a longer output its last non-empty line and the
+// unfinished one after it, which is all that the benchmark reads.
 struct SkriptAntwort {
   int32_t status = 0;
   std::string text;
 };
 
-// The output of one child: every byte so far and the unfinished last line. Thread-safe.
+// The output of one child, kept within a bound whatever its length: the whole output while it is short,
+// the last non-empty line and the unfinished line (each up to kZeile bytes). Thread-safe.
 class Ausgabe {
  public:
+  // Output up to this many bytes is kept whole.
+  static constexpr size_t kGanz = 64 << 10;
+  // A line longer than this is cut here and ends in "…": no answer of the script is that long.
+  static constexpr size_t kZeile = 64 << 10;
+
   // Adds a chunk and answers the lines it completed, in order, without their line feeds (a carriage
-  // return before one stays); invalid UTF-8 becomes U+FFFD.
+  // return before one stays); invalid UTF-8 becomes U+FFFD. Only the chunk's own bytes are searched.
   std::vector<std::string> anhaengen(std::string_view stueck);
-  // Everything so far, invalid UTF-8 repaired.
+  // Everything so far while it is at most kGanz bytes; beyond, the last non-empty line, a line feed and the
+  // unfinished line. Invalid UTF-8 repaired.
   std::string text() const;
 
  private:
+  // Adds bytes of the unfinished line, up to kZeile of them.
+  void weiter(std::string_view teil);
+  // The unfinished line as a finished one: repaired, and marked when it was cut.
+  std::string zeile() const;
+
   mutable std::mutex sperre_;
-  std::string alles_;
-  std::string rest_;
+  std::string alles_;      // the whole output while ganz_
+  bool ganz_ = true;
+  std::string letzte_;     // the last non-empty line, finished
+  std::string rest_;       // the unfinished line's first bytes
+  bool restGekappt_ = false;
 };
 
 // Runs `programm` with `argumente` in the temporary folder, with PYTHONDONTWRITEBYTECODE=1; `zeile` gets

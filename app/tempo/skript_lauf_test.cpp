@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +28,32 @@ TEST(Ausgabe, LinesAcrossChunksCarriageReturnsAndRepairedBytes) {
   Ausgabe b;
   EXPECT_TRUE(b.anhaengen("\xC3").empty());
   EXPECT_EQ(b.anhaengen("\xA4\n"), std::vector<std::string>{"ä"});
+}
+
+// A long output keeps only what the benchmark reads of it: the last non-empty line (also behind many empty
+// ones) and the unfinished line, each cut at kZeile with "…"; lines the callback gets are cut the same way.
+TEST(Ausgabe, ALongOutputKeepsItsLastLineWithinABound) {
+  Ausgabe a;
+  const std::string zeile(1000, 'x');
+  std::string stueck;
+  for (int i = 0; i < 16; ++i) stueck += zeile + "\n";
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(a.anhaengen(stueck).size(), 16u);
+  EXPECT_EQ(a.anhaengen("{\"outer\": 1.5}\n").size(), 1u);
+  EXPECT_EQ(a.text(), "{\"outer\": 1.5}\n");
+  EXPECT_EQ(a.anhaengen(std::string(100000, '\n')).size(), 100000u);
+  EXPECT_TRUE(a.anhaengen("ohne Ende").empty());
+  EXPECT_EQ(a.text(), "{\"outer\": 1.5}\nohne Ende");
+
+  // One line of a megabyte, in chunks: cut, and only its start kept.
+  Ausgabe b;
+  const std::string viel(16384, 'y');
+  for (int i = 0; i < 64; ++i) EXPECT_TRUE(b.anhaengen(viel).empty());
+  EXPECT_EQ(b.text(), std::string(Ausgabe::kZeile, 'y') + "…");
+  const std::vector<std::string> zeilen = b.anhaengen("y\nLAUF 1\n");
+  ASSERT_EQ(zeilen.size(), 2u);
+  EXPECT_EQ(zeilen[0], std::string(Ausgabe::kZeile, 'y') + "…");
+  EXPECT_EQ(zeilen[1], "LAUF 1");
+  EXPECT_EQ(b.text(), "LAUF 1\n");
 }
 
 class SkriptLauf : public ::testing::Test {
@@ -87,6 +114,38 @@ TEST_F(SkriptLauf, OutputOfTheLastMomentIsKept) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->status, 0);
   EXPECT_EQ(a->text, "LAUF 1\n{\"outer\": 1.5}");
+}
+
+// 120 MB on standard output, in lines and as one line, before the answer: the answer is read and the runner
+// keeps no more than its bounds (before, everything was kept twice and copied once more).
+TEST_F(SkriptLauf, AFloodOfOutputIsNotKept) {
+  struct Fall {
+    const char* name;
+    const char* flut;
+  };
+  const Fall faelle[] = {
+      {"zeilen.sh", "yes 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' "
+                    "| head -c 120000000\n"},
+      {"eine.sh", "head -c 120000000 /dev/zero | tr '\\0' x; echo\n"},
+  };
+  for (const Fall& f : faelle) {
+    rusage vorher{};
+    getrusage(RUSAGE_SELF, &vorher);
+    size_t zeilen = 0;
+    const auto a = skriptLaufen("/bin/sh", {skript(f.name, std::string("echo BEREIT\n") + f.flut + "echo '{\"outer\": 1.5}'\n")},
+                                300, [&](const std::string& z) {
+                                  ++zeilen;
+                                  EXPECT_LE(z.size(), Ausgabe::kZeile + 3);
+                                });
+    rusage nachher{};
+    getrusage(RUSAGE_SELF, &nachher);
+    ASSERT_TRUE(a) << f.name;
+    EXPECT_EQ(a->status, 0) << f.name;
+    EXPECT_EQ(a->text, "{\"outer\": 1.5}\n") << f.name;
+    EXPECT_GE(zeilen, 3u) << f.name;
+    // Peak resident memory in KiB; the output alone is 114 MiB.
+    EXPECT_LT(nachher.ru_maxrss - vorher.ru_maxrss, 64 * 1024) << f.name;
+  }
 }
 
 TEST_F(SkriptLauf, PastTheLimitTermThenKillAnswersMinusNineWithoutText) {

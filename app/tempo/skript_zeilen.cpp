@@ -64,9 +64,10 @@ std::optional<double> outer(std::string_view text) {
   if (!j) return std::nullopt;
   auto it = j->find("outer");
   if (it == j->end() || !it->is_number()) return std::nullopt;
-  // A number too large for a double reads as infinity; no report could store it.
+  // A number too large for a double reads as infinity, which no report could store; a time that is not
+  // positive was never measured.
   const double s = it->get<double>();
-  if (!std::isfinite(s)) return std::nullopt;
+  if (!std::isfinite(s) || s <= 0) return std::nullopt;
   return s;
 }
 

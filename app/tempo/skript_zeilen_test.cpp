@@ -52,8 +52,11 @@ TEST(SkriptZeilen, FoundCompetitorsInTableOrderFirstInterpreterWins) {
 TEST(SkriptZeilen, MeasurementResultAndRunLines) {
   EXPECT_EQ(skript_zeilen::outer("BEREIT\nLAUF 1\n{\"outer\": 1.25}\n"), 1.25);
   EXPECT_EQ(skript_zeilen::outer("{\"outer\": 2}"), 2.0);
+  EXPECT_EQ(skript_zeilen::outer("{\"outer\": 1e-9}"), 1e-9);
+  // Only a finite positive number of seconds is a time: a negative one would win every race.
   for (const char* ohne : {"{\"outer\": 1.25}\nfertig\n", "{\"outer\": \"1.25\"}", "{\"innen\": 1}", "1.25",
-                           "{\"outer\": 1e999}", ""})
+                           "{\"outer\": 1e999}", "", "{\"outer\": -2.5}", "{\"outer\": 0}", "{\"outer\": -0.0}",
+                           "{\"outer\": 1e-400}", "{\"outer\": -1e999}"})
     EXPECT_FALSE(skript_zeilen::outer(ohne)) << ohne;
 
   // Numbers with a point, also under a German locale.

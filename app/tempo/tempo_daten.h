@@ -63,6 +63,9 @@ struct GegnerHash {
 
 // One competitor's result on one case.
 struct Zeit {
+  // The failure of a run that gave no time (it failed, or its answer held no positive number of seconds).
+  static constexpr const char* kNichtDurch = "lief nicht durch";
+
   std::optional<double> s;  // seconds; nothing when nothing was measured
   bool ueber = false;       // stopped at the time limit
   std::optional<std::string> fehler;

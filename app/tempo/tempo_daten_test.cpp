@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tempo/tempo.h"
 #include "tempo/tempo_json.h"
 
 namespace {
@@ -170,6 +171,42 @@ TEST(TempoJson, NonFiniteNumberFailsTheWholeEncoding) {
     EXPECT_FALSE(tempo_json::schreiben(b));
     EXPECT_FALSE(tempo_json::text(b));
   }
+}
+
+// A report stored by an earlier run that took a script's negative "outer" as it came: the time reads as a
+// run that did not go through, so no view shows it or counts it as a win.
+TEST(TempoJson, ACompetitorTimeThatIsNotPositiveReadsAsNotThrough) {
+  struct Fall {
+    const char* was;
+    json zeit;
+    Zeit gelesen;
+  };
+  const Fall faelle[] = {
+      {"negative", {{"s", -2.5}, {"ueber", false}}, Zeit{std::nullopt, false, "lief nicht durch"}},
+      {"zero", {{"s", 0}, {"ueber", false}}, Zeit{std::nullopt, false, "lief nicht durch"}},
+      {"negative with its own failure", {{"s", -1}, {"ueber", false}, {"fehler", "kaputt"}},
+       Zeit{std::nullopt, false, "kaputt"}},
+      {"negative past the limit", {{"s", -300}, {"ueber", true}}, Zeit{std::nullopt, true, std::nullopt}},
+      {"positive", {{"s", 2.5}, {"ueber", false}}, Zeit{2.5, false, std::nullopt}},
+  };
+  for (const Fall& f : faelle) {
+    json d = *tempo_json::schreiben(beispiel());
+    d["faelle"][0]["gegner"]["aer"] = f.zeit;
+    const std::optional<TempoBericht> b = tempo_json::lesen(d);
+    ASSERT_TRUE(b) << f.was;
+    EXPECT_EQ(b->faelle[0].gegner.at("aer"), f.gelesen) << f.was;
+    // Written again, it reads back the same.
+    EXPECT_EQ(tempo_json::lesenText(*tempo_json::text(*b)), b) << f.was;
+  }
+
+  json d = *tempo_json::schreiben(beispiel());
+  d["faelle"][0]["gegner"]["aer"] = {{"s", -2.5}, {"ueber", false}};
+  const TempoBericht b = *tempo_json::lesen(d);
+  const std::string html = Tempo::html(b);
+  EXPECT_EQ(html.find("-2500"), std::string::npos);
+  EXPECT_NE(html.find("Qiskit Aer lief nicht durch"), std::string::npos);
+  // Not counted in the tile: the other case's entry is past the limit and has no core time.
+  EXPECT_EQ(Tempo::kacheln(b)[0].von, 0);
 }
 
 TEST(TempoJson, InvalidUtf8FromOutsideIsRepairedNotRefused) {

@@ -148,7 +148,7 @@ struct Tempo::Lauf {
           z.s = kGegnerUeber;
           z.ueber = true;
         } else {
-          z.fehler = "lief nicht durch";
+          z.fehler = Zeit::kNichtDurch;
         }
         f.gegner[g.key] = z;
         zeigen();

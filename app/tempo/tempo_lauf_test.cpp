@@ -164,6 +164,8 @@ TEST_F(TempoLauf, CompetitorAnswersBecomeTimes) {
       {"trailing empty line", SkriptAntwort{0, "{\"outer\": 2}\n\n"}, Zeit{2.0, false, std::nullopt}},
       {"no JSON at the end", SkriptAntwort{0, "{\"outer\": 1.25}\nTschuess\n"}, kaputt},
       {"failed with a result", SkriptAntwort{1, "{\"outer\": 1.25}\n"}, kaputt},
+      {"negative time", SkriptAntwort{0, "{\"outer\": -2.5}\n"}, kaputt},
+      {"zero time", SkriptAntwort{0, "{\"outer\": 0}\n"}, kaputt},
       {"killed by a signal", SkriptAntwort{9, ""}, kaputt},
       {"over the limit", SkriptAntwort{-9, ""}, Zeit{300.0, true, std::nullopt}},
       {"not started", std::nullopt, kaputt},
