@@ -17,6 +17,7 @@
 #include "dienste/einrichten_texte.h"
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
+#include "profi/views/ansicht_stil.h"
 #include "shell/einrichten_alarme.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +85,10 @@ void umgebungWaehlen(Gtk::Window* haupt, const fs::path& rad) {
     dialog->add_button("Ordner nehmen", kOrdnerNehmen);
     dialog->add_button("Öffnen", Gtk::ResponseType::ACCEPT);
     dialog->set_default_response(Gtk::ResponseType::ACCEPT);
+    // The title bar's buttons exist once the dialog is shown: named for screen readers then.
+    dialog->signal_map().connect([] {
+      Glib::signal_idle().connect_once([] { ansicht_stil::knoepfeBeschriften(*dialog); });
+    });
     dialog->signal_response().connect([](int antwort) {
       fs::path gewaehlt;
       Glib::RefPtr<Gio::File> datei = dialog->get_file();
@@ -144,6 +149,7 @@ void einrichten_alarme::pythonPaketWaehlen(Gtk::Window* haupt, std::vector<Einri
   auswahl->set_list_factory(zeilen(false));
   auswahl->set_size_request(460, 26);
   auswahl->set_halign(Gtk::Align::CENTER);
+  ansicht_stil::beschriften(*auswahl, "Python-Umgebung");
   auswahl->set_selected(0);
   dialog->get_message_area()->append(*auswahl);
 

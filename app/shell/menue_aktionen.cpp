@@ -7,6 +7,7 @@
 #include "plattform/draussen.h"
 #include "plattform/marke.h"
 #include "profi/profi.h"
+#include "profi/views/ansicht_stil.h"
 #include "shell/datenschutz.h"
 #include "shell/einrichten_alarme.h"
 #include "shell/fenstergroesse.h"
@@ -87,6 +88,8 @@ void Steuerung::suchleisteBauen() {
   suchleiste_->set_child(*suchfeld_);
   suchleiste_->connect_entry(*suchfeld_);
   suchleiste_->set_show_close_button(true);
+  // The bar's close button shows only its symbol: named for screen readers.
+  ansicht_stil::knoepfeBeschriften(*suchleiste_);
   inhalt->append(*suchleiste_);
   gtk_widget_set_vexpand(GTK_WIDGET(web_), TRUE);
   gtk_box_append(inhalt->gobj(), GTK_WIDGET(web_));

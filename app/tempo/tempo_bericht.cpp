@@ -81,9 +81,11 @@ constexpr const char* kStil =
     "dt{color:var(--tinte2)}\n"
     "dd{margin:0}\n";
 
-std::string macWert(const TempoBericht& b, const char* key) {
+// One row of the machine table, "<dt>Chip</dt><dd>M3</dd>"; nothing when the value is not known.
+std::string macZeile(const TempoBericht& b, const char* titel, const char* key, const char* danach = "") {
   auto it = b.mac.find(key);
-  return escaped(it == b.mac.end() ? std::string() : it->second);
+  if (it == b.mac.end() || it->second.empty()) return {};
+  return std::string("<dt>") + titel + "</dt><dd>" + escaped(it->second) + danach + "</dd>";
 }
 
 }  // namespace
@@ -135,11 +137,11 @@ std::string Tempo::html(const TempoBericht& b) {
   h += " · Umfang " + escaped(b.umfang.name()) + " · Dauer " + escaped(zeitText(b.dauer));
   if (!b.vollstaendig) h += " · abgebrochen";
   h += "</p>\n";
-  h += "<h2>Rechner</h2><dl><dt>Modell</dt><dd>" + macWert(b, "modell") + "</dd><dt>Chip</dt><dd>" +
-       macWert(b, "chip") + "</dd><dt>Speicher</dt><dd>" + macWert(b, "speicherGB") + " GB</dd>\n";
-  h += "<dt>Grafikchip</dt><dd>" + macWert(b, "gpuKerne") + " Kerne</dd><dt>Prozessor</dt><dd>" +
-       macWert(b, "prozessorKerne") + " Kerne</dd><dt>Betriebssystem</dt><dd>" + macWert(b, "macOS") +
-       "</dd><dt>Rechenkern</dt><dd>" + macWert(b, "kern") + "</dd></dl>";
+  // What the machine record does not know (a graphics core count on Linux, say) is left out.
+  h += "<h2>Rechner</h2><dl>" + macZeile(b, "Modell", "modell") + macZeile(b, "Chip", "chip") +
+       macZeile(b, "Speicher", "speicherGB", " GB") + "\n";
+  h += macZeile(b, "Grafikchip", "gpuKerne", " Kerne") + macZeile(b, "Prozessor", "prozessorKerne", " Kerne") +
+       macZeile(b, "Betriebssystem", "macOS") + macZeile(b, "Rechenkern", "kern") + "</dl>";
 
   const std::vector<Kachel> kacheln = Tempo::kacheln(b);
   if (!kacheln.empty()) {

@@ -103,7 +103,8 @@ TEST(TempoBericht, PageInOrderEscapedWithoutScriptsOrOutsideResources) {
       "@media (prefers-color-scheme:dark)",
       "</style></head><body><main>\n<h1>Phasenhof Tempo-Messung</h1><p class=\"klein\">",
       " · Umfang Gründlich · Dauer 1 min 15 s · abgebrochen</p>\n<h2>Rechner</h2><dl><dt>Modell</dt><dd>Kiste</dd>"
-      "<dt>Chip</dt><dd>Chip &lt;1&gt;</dd><dt>Speicher</dt><dd>23 GB</dd>\n<dt>Grafikchip</dt><dd> Kerne</dd>",
+      "<dt>Chip</dt><dd>Chip &lt;1&gt;</dd><dt>Speicher</dt><dd>23 GB</dd>\n<dt>Prozessor</dt><dd>8 Kerne</dd>"
+      "<dt>Rechenkern</dt><dd>2.0</dd></dl>",
       "<h2>Gegen andere Simulatoren auf diesem Rechner</h2><div class=\"kacheln\">",
       "<div class=\"kachel\"><span class=\"klein\">A&lt;&amp;B 1.0 · doppelte Genauigkeit</span><b>Unser Kern ist bis zu "
       "5-mal so schnell wie A&lt;&amp;B.</b><span>Schneller in 2 von 2 Schaltungen. Bei 1 Schaltungen brauchte er über "
@@ -129,6 +130,24 @@ TEST(TempoBericht, PageInOrderEscapedWithoutScriptsOrOutsideResources) {
   EXPECT_EQ(ab, h.size());
   EXPECT_EQ(h.find("A<&B"), std::string::npos);
   for (const char* fremd : {"<script", "http:", "https:", "src=", "url("}) EXPECT_EQ(h.find(fremd), std::string::npos) << fremd;
+}
+
+// What the machine record does not know, missing or empty, has no row: no "Modell" without a value, no
+// " Kerne" without a count.
+TEST(TempoBericht, PageLeavesOutWhatTheMachineRecordDoesNotKnow) {
+  TempoBericht b = seite();
+  b.mac = {{"modell", ""}, {"chip", "Rechenwerk"}, {"speicherGB", "23"}, {"gpuKerne", ""},
+           {"prozessorKerne", "8"}, {"macOS", "Debian GNU/Linux 12 (bookworm)"}, {"kern", ""}};
+  const std::string h = Tempo::html(b);
+  EXPECT_NE(h.find("<h2>Rechner</h2><dl><dt>Chip</dt><dd>Rechenwerk</dd><dt>Speicher</dt><dd>23 GB</dd>\n"
+                   "<dt>Prozessor</dt><dd>8 Kerne</dd><dt>Betriebssystem</dt><dd>Debian GNU/Linux 12 (bookworm)</dd>"
+                   "</dl>"),
+            std::string::npos)
+      << h;
+  for (const char* leer : {"Modell", "Grafikchip", "Rechenkern", "<dd></dd>", "<dd> "})
+    EXPECT_EQ(h.find(leer), std::string::npos) << leer;
+  b.mac.clear();
+  EXPECT_NE(Tempo::html(b).find("<h2>Rechner</h2><dl>\n</dl>"), std::string::npos);
 }
 
 TEST(TempoBericht, PageWithoutCompetitorsHasNoTileSectionAndACompleteRunNoMark) {

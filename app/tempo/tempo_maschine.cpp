@@ -112,11 +112,13 @@ namespace tempo_maschine {
 
 std::map<std::string, std::string> angaben(const MaschinenQuelle& q) {
   std::map<std::string, std::string> mac;
+  // Containers and most virtual machines have no DMI: the processor names the machine there.
+  const std::string prozessor = plattform::gueltigesUtf8(q.prozessorName());
   mac["modell"] = gelesen(q, "/sys/class/dmi/id/product_name");
+  if (mac["modell"].empty()) mac["modell"] = ohneRand(prozessor);
   const nlohmann::json f = q.faehigkeiten();
   auto gpu = f.is_object() ? f.find("gpu_name") : f.end();
-  mac["chip"] = f.is_object() && gpu != f.end() && gpu->is_string() ? gpu->get<std::string>()
-                                                                      : plattform::gueltigesUtf8(q.prozessorName());
+  mac["chip"] = f.is_object() && gpu != f.end() && gpu->is_string() ? gpu->get<std::string>() : prozessor;
   mac["speicherGB"] = std::to_string(static_cast<long long>(std::llround(static_cast<double>(q.speicher()) / (1ULL << 30))));
   // There is no place that tells a graphics card's core count on Linux.
   mac["gpuKerne"] = "";

@@ -27,7 +27,8 @@ struct MaschinenQuelle {
 
 namespace tempo_maschine {
 
-// "modell", "chip", "speicherGB", "gpuKerne", "prozessorKerne", "macOS", "kern".
+// "modell", "chip", "speicherGB", "gpuKerne", "prozessorKerne", "macOS", "kern". The model is the DMI
+// product name, else the processor's name; what is not known is the empty text.
 std::map<std::string, std::string> angaben(const MaschinenQuelle& quelle);
 std::vector<std::string> zustand(const MaschinenQuelle& quelle);
 

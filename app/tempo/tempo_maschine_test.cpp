@@ -49,13 +49,17 @@ TEST(TempoMaschine, RecordHasItsSevenKeys) {
       {"prozessorKerne", "8"},      {"macOS", "Debian GNU/Linux 12 (bookworm)"},       {"kern", "2.1.0"}};
   EXPECT_EQ(tempo_maschine::angaben(m.quelle()), erwartet);
 
-  // A graphics device's name when the library has one as text; nothing readable gives empty texts.
+  // A graphics device's name when the library has one as text; without DMI (containers, most virtual
+  // machines), or with an empty product name, the processor names the model; nothing readable gives empty
+  // texts.
   Maschine ohne;
   ohne.faehigkeiten = {{"gpu_name", "pthread-Rechenwerk"}};
   auto mac = tempo_maschine::angaben(ohne.quelle());
   EXPECT_EQ(mac["chip"], "pthread-Rechenwerk");
-  EXPECT_EQ(mac["modell"], "");
+  EXPECT_EQ(mac["modell"], "Rechenwerk 3000");
   EXPECT_EQ(mac["macOS"], "");
+  ohne.dateien["/sys/class/dmi/id/product_name"] = " \n";
+  EXPECT_EQ(tempo_maschine::angaben(ohne.quelle())["modell"], "Rechenwerk 3000");
   ohne.faehigkeiten = {{"gpu_name", 7}};
   EXPECT_EQ(tempo_maschine::angaben(ohne.quelle())["chip"], "Rechenwerk 3000");
 }

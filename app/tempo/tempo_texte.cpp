@@ -16,7 +16,29 @@ std::string macWert(const TempoBericht& b, const char* key, const std::string& s
   return it == b.mac.end() ? sonst : it->second;
 }
 
+// The machine's model; an empty one (an earlier record of a machine without DMI) is not known either.
+std::string modell(const TempoBericht& b, const std::string& sonst) {
+  const std::string m = macWert(b, "modell");
+  return m.empty() ? sonst : m;
+}
+
+// The first `zeichen` characters of a UTF-8 text, with "…" when there were more.
+std::string gekuerzt(const std::string& text, size_t zeichen) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // A character begins at every byte that is not a continuation byte.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == zeichen) return text.substr(0, i) + "…";
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string fallName(const std::string& name) { return gekuerzt(name, kNameZeichen); }
+
+std::string fallHilfe(const std::string& name) {
+  return fallName(name) == name ? std::string() : gekuerzt(name, kHilfeZeichen);
+}
 
 std::string kopf(bool store) {
   return store ? "Dieselben dichten Schaltungen wie in unserer Messreihe: QFT, zufällige Ziegel, Quantum Volume und "
@@ -77,11 +99,11 @@ std::string dateiStamm(const TempoBericht& b) {
   char datum[32];
   std::snprintf(datum, sizeof datum, "%04d-%02u-%02u", static_cast<int>(tag.year()), static_cast<unsigned>(tag.month()),
                 static_cast<unsigned>(tag.day()));
-  std::string modell = macWert(b, "modell", "Mac");
+  std::string name = modell(b, "Mac");
   // A machine name may hold a "/", which no file name can.
-  for (char& c : modell)
+  for (char& c : name)
     if (c == '/') c = '-';
-  return std::string("Phasenhof-Tempo-") + datum + "-" + modell;
+  return std::string("Phasenhof-Tempo-") + datum + "-" + name;
 }
 
 std::string mailBetreff(const TempoBericht& b) {
@@ -89,8 +111,9 @@ std::string mailBetreff(const TempoBericht& b) {
 }
 
 std::string mailText(const TempoBericht& b) {
+  const std::string m = modell(b, "");
   return "Hallo " + std::string(marke::hersteller) + ",\n\nhier meine Tempo-Messung aus der App Phasenhof (" +
-         std::string(b.umfang.name()) + ", " + macWert(b, "modell") + "). Der Bericht hängt an.\n";
+         std::string(b.umfang.name()) + (m.empty() ? "" : ", " + m) + "). Der Bericht hängt an.\n";
 }
 
 std::string keinMailProgramm() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,19 @@ std::string fallZeile(const TempoFall& fall, const std::vector<Gegner>& gegner);
 // A tile's three lines: competitor and precision, the factor sentence, the counts.
 std::array<std::string, 3> kachelZeilen(const Kachel& kachel);
 
-// "Phasenhof-Tempo-2026-03-14-<model>": the report's date in UTC, the model ("Mac" when missing) with
-// every "/" made "-".
+// A case's name as the window shows it: up to kNameZeichen characters, a longer one cut there with "…"
+// (a name from a hand-edited report may be of any length).
+inline constexpr size_t kNameZeichen = 48;
+std::string fallName(const std::string& name);
+// The tooltip of a cut name: the name, itself cut at kHilfeZeichen characters; empty for a name shown whole.
+inline constexpr size_t kHilfeZeichen = 500;
+std::string fallHilfe(const std::string& name);
+
+// "Phasenhof-Tempo-2026-03-14-<model>": the report's date in UTC, the model ("Mac" when missing or empty)
+// with every "/" made "-".
 std::string dateiStamm(const TempoBericht& bericht);
 std::string mailBetreff(const TempoBericht& bericht);
+// The mail's text; "(Normal, <model>)", or "(Normal)" when the model is not known.
 std::string mailText(const TempoBericht& bericht);
 std::string keinMailProgramm();
 std::string mailNichtGeoeffnet();

@@ -63,6 +63,27 @@ TEST(TempoTexte, ResultViewLines) {
             "Unser Kern ist bis zu –-mal so schnell wie Lightning.");
 }
 
+// A case's name in the window: cut after 48 characters (not bytes) with "…", the tooltip cut after 500.
+TEST(TempoTexte, LongCaseNamesAreCutWithTheirTooltip) {
+  std::string ae;
+  for (int i = 0; i < 60; ++i) ae += "ä";
+  struct Fall {
+    std::string name, gezeigt, hilfe;
+  };
+  const Fall faelle[] = {
+      {"QFT, 20 Qubits", "QFT, 20 Qubits", ""},
+      {"", "", ""},
+      {std::string(48, 'x'), std::string(48, 'x'), ""},
+      {std::string(49, 'x'), std::string(48, 'x') + "…", std::string(49, 'x')},
+      {ae, ae.substr(0, 96) + "…", ae},
+      {std::string(3 << 20, 'W'), std::string(48, 'W') + "…", std::string(500, 'W') + "…"},
+  };
+  for (const Fall& f : faelle) {
+    EXPECT_EQ(tempo_texte::fallName(f.name), f.gezeigt) << f.name.substr(0, 60);
+    EXPECT_EQ(tempo_texte::fallHilfe(f.name), f.hilfe) << f.name.substr(0, 60);
+  }
+}
+
 TEST(TempoTexte, FileNamesInUtcAndTheMailToTheMaker) {
   // Half past midnight in Berlin is still the day before in UTC.
   ::setenv("TZ", "Europe/Berlin", 1);
@@ -71,6 +92,14 @@ TEST(TempoTexte, FileNamesInUtcAndTheMailToTheMaker) {
   EXPECT_EQ(tempo_texte::dateiStamm(b), "Phasenhof-Tempo-2026-03-14-Bastel-Kiste, 7");
   b.mac.erase("modell");
   EXPECT_EQ(tempo_texte::dateiStamm(b), "Phasenhof-Tempo-2026-03-14-Mac");
+  // An empty model (a machine without DMI, recorded before the processor stood in) is not known either.
+  b.mac["modell"] = "";
+  EXPECT_EQ(tempo_texte::dateiStamm(b), "Phasenhof-Tempo-2026-03-14-Mac");
+  EXPECT_EQ(tempo_texte::mailText(b),
+            "Hallo Phasenhof-Gruppe,\n\nhier meine Tempo-Messung aus der App Phasenhof (Normal). Der Bericht hängt an.\n");
+  b.mac.erase("modell");
+  EXPECT_EQ(tempo_texte::mailText(b),
+            "Hallo Phasenhof-Gruppe,\n\nhier meine Tempo-Messung aus der App Phasenhof (Normal). Der Bericht hängt an.\n");
   b.mac.erase("speicherGB");
   EXPECT_EQ(tempo_texte::mailBetreff(b), "Phasenhof Tempo-Messung: Rechenwerk,  GB");
   b.mac.clear();

@@ -87,6 +87,11 @@ void knoepfeBeschriften(Gtk::Widget& wurzel) {
     if (name.empty() && GTK_IS_BUTTON(w) && gtk_button_get_icon_name(GTK_BUTTON(w)) &&
         std::string(gtk_button_get_icon_name(GTK_BUTTON(w))) == "window-close-symbolic")
       name = "Schließen";
+    // The search button in the title bar of GTK's file chooser holds only its symbol, as an image.
+    GtkWidget* bild = GTK_IS_BUTTON(w) ? gtk_button_get_child(GTK_BUTTON(w)) : nullptr;
+    if (name.empty() && bild && GTK_IS_IMAGE(bild) && gtk_image_get_icon_name(GTK_IMAGE(bild)) &&
+        std::string(gtk_image_get_icon_name(GTK_IMAGE(bild))) == "edit-find-symbolic")
+      name = "Suchen";
     if (!name.empty()) beschriften(wurzel, name);
   }
   if (GTK_IS_MENU_BUTTON(w)) {

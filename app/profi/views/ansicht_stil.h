@@ -24,7 +24,8 @@ void beschriften(Gtk::Widget& widget, const std::string& text);
 // The label set by beschriften; "" when none was set.
 std::string beschriftung(Gtk::Widget& widget);
 // Names every button, menu button and toggle button below `wurzel` that has no label yet: by its own text,
-// else its tooltip, else the first text inside it; a menu button's inner button gets the same name.
+// else its tooltip, else the first text inside it, else by its symbol (closing, searching); a menu button's
+// inner button gets the same name.
 void knoepfeBeschriften(Gtk::Widget& wurzel);
 
 }  // namespace ansicht_stil

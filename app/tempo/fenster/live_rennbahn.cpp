@@ -4,6 +4,7 @@
 #include <gtkmm/separator.h>
 
 #include "kern/kern.h"
+#include "tempo/tempo_texte.h"
 
 LiveRennbahn::LiveRennbahn(Tempo& t) : Gtk::Box(Gtk::Orientation::VERTICAL, 10), t_(t), faelle_(Gtk::Orientation::VERTICAL, 14) {
   append(*Gtk::make_managed<Gtk::Separator>());
@@ -67,7 +68,8 @@ void LiveRennbahn::aufbauen() {
     for (const std::string& name : sichtbar) {
       auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
       box->set_name(name);
-      auto* titel = Gtk::make_managed<Gtk::Label>(name);
+      auto* titel = Gtk::make_managed<Gtk::Label>(tempo_texte::fallName(name));
+      if (const std::string hilfe = tempo_texte::fallHilfe(name); !hilfe.empty()) titel->set_tooltip_text(hilfe);
       titel->set_xalign(0);
       titel->add_css_class("fett");
       box->append(*titel);

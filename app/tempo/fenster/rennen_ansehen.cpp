@@ -2,9 +2,13 @@
 
 #include <gdkmm/frameclock.h>
 #include <gtkmm/image.h>
+#include <gtkmm/listitem.h>
+#include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringlist.h>
 
 #include "plattform/symbole.h"
+#include "tempo/fenster/vorlesen.h"
+#include "tempo/tempo_texte.h"
 
 RennenAnsehen::RennenAnsehen(TempoBericht b)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 10), b_(std::move(b)), bahnen_(Gtk::Orientation::VERTICAL, 5) {
@@ -13,10 +17,28 @@ RennenAnsehen::RennenAnsehen(TempoBericht b)
   auto* titel = Gtk::make_managed<Gtk::Label>("Rennen ansehen");
   titel->add_css_class("fett");
   kopf->append(*titel);
+  // Names cut to a bounded width, the whole name (within its own bound) in the tooltip.
   std::vector<Glib::ustring> namen;
-  for (const TempoFall& f : b_.faelle) namen.emplace_back(f.fall);
+  for (const TempoFall& f : b_.faelle) namen.emplace_back(tempo_texte::fallName(f.fall));
   auswahl_ = Gtk::make_managed<Gtk::DropDown>(Gtk::StringList::create(namen));
+  auto fabrik = Gtk::SignalListItemFactory::create();
+  fabrik->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& zeile) {
+    auto* name = Gtk::make_managed<Gtk::Label>();
+    name->set_xalign(0);
+    zeile->set_child(*name);
+  });
+  fabrik->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& zeile) {
+    auto* name = dynamic_cast<Gtk::Label*>(zeile->get_child());
+    const guint i = zeile->get_position();
+    if (!name || i >= b_.faelle.size()) return;
+    name->set_text(tempo_texte::fallName(b_.faelle[i].fall));
+    const std::string hilfe = tempo_texte::fallHilfe(b_.faelle[i].fall);
+    if (hilfe.empty()) name->set_has_tooltip(false);
+    else name->set_tooltip_text(hilfe);
+  });
+  auswahl_->set_factory(fabrik);
   auswahl_->set_tooltip_text("Schaltung");
+  vorlesen::benennen(*auswahl_, "Schaltung");
   auswahl_->set_name("Schaltung");
   kopf->append(*auswahl_);
   auto* inhalt = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
@@ -25,6 +47,7 @@ RennenAnsehen::RennenAnsehen(TempoBericht b)
   inhalt->append(*bild);
   inhalt->append(*Gtk::make_managed<Gtk::Label>("Start"));
   knopf_.set_child(*inhalt);
+  vorlesen::benennen(knopf_, "Start");
   knopf_.signal_clicked().connect([this] { starten(); });
   kopf->append(knopf_);
   append(*kopf);
@@ -69,7 +92,10 @@ void RennenAnsehen::waehlen(const std::string& fall) {
 void RennenAnsehen::starten() {
   start_ = g_get_monotonic_time();
   if (auto* inhalt = dynamic_cast<Gtk::Box*>(knopf_.get_child()))
-    if (auto* label = dynamic_cast<Gtk::Label*>(inhalt->get_last_child())) label->set_text("Noch einmal");
+    if (auto* label = dynamic_cast<Gtk::Label*>(inhalt->get_last_child())) {
+      label->set_text("Noch einmal");
+      vorlesen::benennen(knopf_, "Noch einmal");
+    }
   auffrischen();
 }
 

@@ -11,6 +11,7 @@
 
 #include "kern/kern.h"
 #include "plattform/symbole.h"
+#include "tempo/fenster/vorlesen.h"
 #include "tempo/tempo_texte.h"
 
 namespace {
@@ -61,6 +62,7 @@ TempoAnsicht::TempoAnsicht(Tempo& t)
   startInhalt->append(*symbol("gauge.with.dots.needle.67percent"));
   startInhalt->append(*Gtk::make_managed<Gtk::Label>("Messung starten"));
   start_.set_child(*startInhalt);
+  vorlesen::benennen(start_, "Messung starten");
   start_.add_css_class("suggested-action");
   start_.add_css_class("gross");
   start_.signal_clicked().connect([this] { t_.starten(); });
@@ -153,6 +155,7 @@ void TempoAnsicht::einstellungenAufbauen() {
       schalter->set_valign(Gtk::Align::CENTER);
       schalter->set_active(t_.gewaehlt().count(g->key) > 0);
       schalter->set_name(g->key);
+      vorlesen::benennen(*schalter, g->name + " " + g->version);
       const std::string key = g->key;
       schalter->property_active().signal_changed().connect([this, schalter, key] {
         std::set<std::string> neu = t_.gewaehlt();

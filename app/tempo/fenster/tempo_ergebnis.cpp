@@ -10,6 +10,7 @@
 
 #include "plattform/symbole.h"
 #include "tempo/fenster/tempo_fenster.h"
+#include "tempo/fenster/vorlesen.h"
 #include "tempo/tempo_texte.h"
 
 namespace {
@@ -51,10 +52,14 @@ TempoErgebnis::TempoErgebnis(Tempo& t, TempoBericht b) : Gtk::Box(Gtk::Orientati
   teilen_ = Gtk::make_managed<Gtk::MenuButton>();
   teilen_->set_child(*mitSymbol("square.and.arrow.up", *Gtk::make_managed<Gtk::Label>("Teilen")));
   teilen_->set_create_popup_func([this] { teilenZeigen(); });
+  // The menu button and the button inside it, which takes the focus.
+  vorlesen::benennen(*teilen_, "Teilen");
+  if (Gtk::Widget* innen = teilen_->get_first_child()) vorlesen::benennen(*innen, "Teilen");
   kopf->append(*teilen_);
   auto* mail = Gtk::make_managed<Gtk::Button>();
   mail->set_child(*mitSymbol("envelope", *Gtk::make_managed<Gtk::Label>(tempo_texte::mailKnopf())));
   mail->set_tooltip_text(tempo_texte::mailHilfe());
+  vorlesen::benennen(*mail, tempo_texte::mailKnopf());
   mail->signal_clicked().connect([this] { t_.anTannwerft(); });
   kopf->append(*mail);
   for (Gtk::Widget* w : {static_cast<Gtk::Widget*>(sichern), static_cast<Gtk::Widget*>(teilen_), static_cast<Gtk::Widget*>(mail)})
@@ -98,12 +103,15 @@ TempoErgebnis::TempoErgebnis(Tempo& t, TempoBericht b) : Gtk::Box(Gtk::Orientati
 
   // All cases.
   auto* alle = Gtk::make_managed<Gtk::Expander>("Alle Schaltungen");
+  vorlesen::benennen(*alle, "Alle Schaltungen");
   auto* liste = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
   for (const TempoFall& f : b_.faelle) {
     auto* zeile = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     zeile->set_margin_top(6);
     zeile->set_margin_bottom(6);
-    zeile->append(*text(f.fall, {"fett"}));
+    auto* name = text(tempo_texte::fallName(f.fall), {"fett"});
+    if (const std::string hilfe = tempo_texte::fallHilfe(f.fall); !hilfe.empty()) name->set_tooltip_text(hilfe);
+    zeile->append(*name);
     zeile->append(*text(tempo_texte::fallZeile(f, b_.gegner), {"zweitrangig", "numeric"}));
     liste->append(*zeile);
     liste->append(*Gtk::make_managed<Gtk::Separator>());

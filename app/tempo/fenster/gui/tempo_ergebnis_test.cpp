@@ -12,6 +12,7 @@
 #include <gtkmm/expander.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/switch.h>
 #include <glibmm/convert.h>
 
 #include "plattform/dateien.h"
@@ -24,6 +25,7 @@
 #include "tempo/tempo.h"
 #include "tempo/tempo_json.h"
 #include "tempo/tempo_texte.h"
+#include "zugang_hilfe.h"
 
 namespace {
 
@@ -313,6 +315,146 @@ TEST_F(TempoErgebnisTest, StoredReportReplaysSharesSavesAndExportsTheFiguresItSh
   ASSERT_TRUE(gui::warteBis([&] {
     return gui::texte(*w).find("In diesem Ordner liegt kein „bin/python“.") != std::string::npos;
   })) << gui::texte(*w);
+}
+
+// A report kept from a machine without DMI, from before the processor named its model.
+TempoBericht ohneDmi() {
+  TempoBericht b = gespeicherterBericht();
+  b.mac = {{"modell", ""}, {"chip", "AMD EPYC"}, {"speicherGB", "23"}, {"gpuKerne", ""},
+           {"prozessorKerne", "8"}, {"macOS", "Debian GNU/Linux 12 (bookworm)"}, {"kern", "0.9.0"}};
+  return b;
+}
+
+// The same with hand-edited case names: one of 160 characters, one of 3 MB, the last shown first.
+TempoBericht langeNamen() {
+  TempoBericht b = ohneDmi();
+  b.faelle[1].fall = std::string(160, 'W');
+  b.faelle[2].fall = std::string(3 << 20, 'M');
+  return b;
+}
+
+template <TempoBericht (*kBericht)()>
+struct Gespeichert : TempoErgebnisTest {
+  void vorDemStart() override {
+    unsetenv("PYTHONPATH");
+    fs::create_directories(Tempo::ordner());
+    std::ofstream(Tempo::ordner() / "letzter.json") << *tempo_json::text(kBericht());
+  }
+};
+using OhneDmi = Gespeichert<ohneDmi>;
+using LangeNamen = Gespeichert<langeNamen>;
+
+// Nothing of the machine that is not known shows up: the files are named after "Mac", the mail leaves the
+// model out, the page has no row without a value.
+TEST_F(OhneDmi, WhatIsNotKnownIsLeftOut) {
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(TempoFenster::ansicht()->ergebnis(), nullptr);
+  const auto dateien = Tempo::shared().berichtDateien();
+  ASSERT_TRUE(dateien);
+  EXPECT_EQ((*dateien)[0].filename(), "Phasenhof-Tempo-2026-11-02-Mac.html");
+  EXPECT_EQ(tempo_texte::mailText(*Tempo::shared().bericht()).find("(Kurz, )"), std::string::npos);
+  ASSERT_TRUE(oeffne(Glib::filename_to_uri((*dateien)[0].string()).raw()));
+  const nlohmann::json zeilen = wert("return [...document.querySelectorAll('dt')].map((t) => t.textContent);");
+  EXPECT_EQ(zeilen, nlohmann::json({"Chip", "Speicher", "Prozessor", "Betriebssystem", "Rechenkern"}));
+  const nlohmann::json leer = wert("return [...document.querySelectorAll('dd')].filter((d) => "
+                                   "!/[0-9A-Za-z]/.test(d.textContent.replace(/ Kerne| GB/, ''))).length;");
+  EXPECT_EQ(leer, 0);
+  EXPECT_FALSE(schnappschuss("tempo-bericht-ohne-dmi").empty());
+}
+
+// Long case names keep the window at its width: the replay's picker and the case list show them cut with
+// "…", the whole name (within its own bound) in a tooltip.
+TEST_F(LangeNamen, AreCutWithATooltipAndKeepTheWindowsWidth) {
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  TempoAnsicht* ansicht = TempoFenster::ansicht();
+  ASSERT_NE(ansicht, nullptr);
+  TempoErgebnis* ergebnis = ansicht->ergebnis();
+  ASSERT_NE(ergebnis, nullptr);
+  auto* alle = dynamic_cast<Gtk::Expander*>(gui::finde(*ergebnis, [](Gtk::Widget& x) {
+    return dynamic_cast<Gtk::Expander*>(&x) != nullptr;
+  }));
+  ASSERT_NE(alle, nullptr);
+  alle->set_expanded(true);
+  gui::pumpen(500);
+  // The window keeps its size; the view asks for no more than fits in it.
+  EXPECT_EQ(w->get_width(), 980);
+  int minimal = 0, natuerlich = 0, x = 0, y = 0;
+  ansicht->measure(Gtk::Orientation::HORIZONTAL, -1, minimal, natuerlich, x, y);
+  EXPECT_LE(minimal, 980);
+  EXPECT_LE(ergebnis->get_width(), 980);
+
+  // Every label of the result view is short; the cut names carry the whole ones as tooltips.
+  const std::string w48 = std::string(48, 'W') + "…", m48 = std::string(48, 'M') + "…";
+  std::vector<Gtk::Label*> namen;
+  std::function<void(Gtk::Widget&)> gehe = [&](Gtk::Widget& x) {
+    if (auto* l = dynamic_cast<Gtk::Label*>(&x)) {
+      EXPECT_LT(l->get_text().bytes(), 2000u) << l->get_text().raw().substr(0, 80);
+      if (l->get_text().raw() == w48 || l->get_text().raw() == m48) namen.push_back(l);
+    }
+    for (Gtk::Widget* k = x.get_first_child(); k; k = k->get_next_sibling()) gehe(*k);
+  };
+  gehe(*ergebnis);
+  // The picker shows the last case (its list both), the case list both.
+  ASSERT_GE(namen.size(), 3u);
+  for (Gtk::Label* l : namen) {
+    const std::string hilfe = l->get_tooltip_text();
+    if (l->get_text().raw() == w48) EXPECT_EQ(hilfe, std::string(160, 'W'));
+    else EXPECT_EQ(hilfe, std::string(500, 'M') + "…");
+  }
+  auto* rennen = dynamic_cast<RennenAnsehen*>(gui::finde(*ergebnis, [](Gtk::Widget& x) {
+    return dynamic_cast<RennenAnsehen*>(&x) != nullptr;
+  }));
+  ASSERT_NE(rennen, nullptr);
+  EXPECT_EQ(rennen->fall(), std::string(3 << 20, 'M'));
+  gui::pumpen(300);
+  EXPECT_EQ(w->get_width(), 980);
+  gui::bildschirmfoto("tempo-lange-namen");
+}
+
+// Stand-in simulators found and a stored report shown: every control of the benchmark window (the start
+// button, the competitors' switches, the replay's picker and button, the result's buttons) and of its share
+// popover has a name for screen readers.
+struct MitGegnern : TempoErgebnisTest {
+  void vorDemStart() override {
+    TempoErgebnisTest::vorDemStart();
+    setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
+  }
+};
+
+TEST_F(MitGegnern, EveryControlHasANameForScreenReaders) {
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(Tempo::shared().gefunden().size(), 5u);
+  ASSERT_NE(TempoFenster::ansicht()->ergebnis(), nullptr);
+  gui::pumpen(500);
+  auto pruefen = [](const std::string& bild) {
+    gui::bildschirmfoto(bild);
+    std::vector<zugang::Steuerelement> tempo;
+    for (const zugang::Steuerelement& s : zugang::steuerelemente())
+      if (s.fenster == "Phasenhof Tempo-Messung") tempo.push_back(s);
+    EXPECT_GE(tempo.size(), 10u);
+    EXPECT_EQ(zugang::ohneNamen(tempo), "");
+    return tempo;
+  };
+  const auto elemente = pruefen("tempo-vorlesen");
+  std::set<std::string> namen;
+  for (const zugang::Steuerelement& s : elemente) namen.insert(s.rolle + ": " + s.name);
+  for (const char* n : {"button: Messung starten", "button: Teilen", "button: An die Phasenhof-Gruppe schicken",
+                        "button: Noch einmal", "combo box: Schaltung", "switch: Qiskit Aer 0.99.1+ersatz",
+                        "button: Alle Schaltungen"})
+    EXPECT_TRUE(namen.count(n)) << n;
+
+  // The share popover's buttons as well.
+  auto* teilen = dynamic_cast<Gtk::MenuButton*>(gui::finde(*TempoFenster::ansicht(), [](Gtk::Widget& x) {
+    return dynamic_cast<Gtk::MenuButton*>(&x) != nullptr;
+  }));
+  ASSERT_NE(teilen, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*teilen));
+  ASSERT_TRUE(gui::warteBis([&] { return teilen->get_popover() && teilen->get_popover()->get_mapped(); }));
+  gui::pumpen(300);
+  pruefen("tempo-vorlesen-teilen");
 }
 
 }  // namespace

@@ -152,8 +152,12 @@ TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
   std::vector<std::string> dateien;
   for (const std::string& e : plattform::eintraege(heim / "PhasenhofTempo")) dateien.push_back(e);
   ASSERT_EQ(dateien.size(), 2u);
+  // The machine names itself also without DMI (this one, a container or a virtual machine).
+  EXPECT_EQ(mailLog.find("(Kurz, )"), std::string::npos) << mailLog;
+  EXPECT_FALSE(t.bericht()->mac.at("modell").empty());
   for (const std::string& d : dateien) {
     EXPECT_EQ(d.rfind("Phasenhof-Tempo-", 0), 0u) << d;
+    EXPECT_EQ(d.find("-."), std::string::npos) << d;
     EXPECT_NE(mailLog.find((heim / "PhasenhofTempo" / d).string()), std::string::npos) << d;
   }
   // A search path without xdg-email (the test's clicks still find xdotool).
