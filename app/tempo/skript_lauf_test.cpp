@@ -17,6 +17,19 @@ namespace {
 namespace fs = std::filesystem;
 using Uhr = std::chrono::steady_clock;
 
+// AddressSanitizer keeps freed memory in quarantine: resident memory says nothing about what is kept then.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSpeicherZaehlt = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSpeicherZaehlt = false;
+#else
+constexpr bool kSpeicherZaehlt = true;
+#endif
+#else
+constexpr bool kSpeicherZaehlt = true;
+#endif
+
 TEST(Ausgabe, LinesAcrossChunksCarriageReturnsAndRepairedBytes) {
   Ausgabe a;
   EXPECT_TRUE(a.anhaengen("BER").empty());
@@ -144,7 +157,9 @@ TEST_F(SkriptLauf, AFloodOfOutputIsNotKept) {
     EXPECT_EQ(a->text, "{\"outer\": 1.5}\n") << f.name;
     EXPECT_GE(zeilen, 3u) << f.name;
     // Peak resident memory in KiB; the output alone is 114 MiB.
-    EXPECT_LT(nachher.ru_maxrss - vorher.ru_maxrss, 64 * 1024) << f.name;
+    if (kSpeicherZaehlt) {
+      EXPECT_LT(nachher.ru_maxrss - vorher.ru_maxrss, 64 * 1024) << f.name;
+    }
   }
 }
 
