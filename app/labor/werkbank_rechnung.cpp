@@ -5,6 +5,8 @@
 #include <mutex>
 #include <numbers>
 
+#include "labor/auswertung_resonanz.h"
+#include "labor/gedachter_pico.h"
 #include "labor/werkbank_aufbau.h"
 #include "labor/zuzazid_fehler.h"
 #include "labor/zuzazidlabor.h"
@@ -102,7 +104,13 @@ nlohmann::json spektrum(const nlohmann::json& anfrage, const Tisch& tisch) {
   if (!elektronlinie.is_array() || elektronlinie.size() < 2 || !Zuzazidlabor::zahl(elektronlinie[1])) {
     throw ZuzazidFehler("Linie fehlt.");
   }
+  // The engine gives the line as the energy of ms = -1 less that of ms = 0, which turns negative beyond the
+  // crossing of the two levels: there the microwave drives the same transition at the magnitude, with the
+  // opposite sense of rotation. The sweep and the reply run over the frequency a source is set to (the
+  // magnitude); the pulses carry the engine's sign.
   const double f0 = *Zuzazidlabor::zahl(elektronlinie[1]);
+  const double vorzeichen = f0 < 0 ? -1.0 : 1.0;
+  const double mitte = std::fabs(f0);
 
   const double rabi = std::max(anteil * R, 0.02);
   const double breite = rabi + 1.0 / (2.0 * std::numbers::pi * T);
@@ -110,8 +118,15 @@ nlohmann::json spektrum(const nlohmann::json& anfrage, const Tisch& tisch) {
   const double dauer = 1.0 / (2.0 * rabi);
   const double fenster = std::max(wert(auslese, "fenster_us"), 0.5);
   const double schritt = fenster / 300.0;
+  if (!(mitte - halb > 0)) {
+    const auto dz = GedachterPico::deutschZahl;
+    throw ZuzazidFehler("Bei " + dz(wert(rechenwerte, "feld_G"), 1) + " G liegt die Linie mit " + dz(mitte, 1) +
+                        " MHz so nah an der Kreuzung der Niveaus ms = 0 und ms = −1 (bei " +
+                        dz(auswertung::kNullfeldMHz / auswertung::kGammaMHzJeG, 0) +
+                        " G), dass das Spektrum unter 0 MHz reichte. Bitte den Magneten verschieben.");
+  }
   std::vector<double> frequenzen;
-  for (int i = 0; i < punkte; ++i) frequenzen.push_back((f0 - halb) + ((2.0 * halb) * i) / (punkte - 1));
+  for (int i = 0; i < punkte; ++i) frequenzen.push_back((mitte - halb) + ((2.0 * halb) * i) / (punkte - 1));
 
   std::vector<std::string> punktJob = gemeinsam;
   const std::string lies = "LIES " + r(fenster) + " " + r(schritt);
@@ -121,7 +136,7 @@ nlohmann::json spektrum(const nlohmann::json& anfrage, const Tisch& tisch) {
   }
   for (double f : frequenzen) {
     punktJob.emplace_back("HOLE start");
-    punktJob.push_back("PULS " + r(dauer) + " " + r(f) + " " + r(rabi) + " 0 0 0 0");
+    punktJob.push_back("PULS " + r(dauer) + " " + r(vorzeichen * f) + " " + r(rabi) + " 0 0 0 0");
     punktJob.push_back(lies);
   }
   const nlohmann::json gelesen = engine(punktJob, tisch);
@@ -142,7 +157,7 @@ nlohmann::json spektrum(const nlohmann::json& anfrage, const Tisch& tisch) {
   for (double f : frequenzen) frequenzText.push_back(zahlOderNull(f));
   const nlohmann::json& rauschen = glied(auslese, "rauschen_je_schusspaar");
   ergebnis["spektrum"] = {
-      {"mitte_MHz", zahlOderNull(f0)},
+      {"mitte_MHz", zahlOderNull(mitte)},
       {"frequenz_MHz", std::move(frequenzText)},
       {"signal", std::move(signal)},
       {"rabi_MHz", zahlOderNull(rabi)},

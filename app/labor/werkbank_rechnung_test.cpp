@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "labor/werkbank.h"
@@ -36,7 +37,7 @@ std::string fehlerVon(const Lieferung& l) {
 // ---- with a stand-in engine: exact job lines, counts and figures -------------------------------------
 
 // The real steinaufbau beside a stand-in steinrechner that keeps every job text it is given and answers
-// each ZUSTAND, LINIEN and LIES line with a record of fixed numbers.
+// each ZUSTAND, LINIEN and LIES line with a record of fixed numbers (the line's centre from ERSATZ_LINIE).
 class Ersatzrechner {
  public:
   Ersatzrechner() {
@@ -46,10 +47,10 @@ class Ersatzrechner {
 ordner=$(dirname "$0")
 n=$(ls "$ordner" | grep -c '^auftrag-')
 cat > "$ordner/auftrag-$n"
-awk -v achse="${ERSATZ_LEUCHTEN_ACHSE:-1.6}" '
+awk -v achse="${ERSATZ_LEUCHTEN_ACHSE:-1.6}" -v linie="${ERSATZ_LINIE:-1552.25}" '
 BEGIN { printf "{\"implementation\":\"ersatz\",\"threads\":1,\"ergebnisse\":["; n = 0 }
 $1 == "ZUSTAND" { z++; if (n++) printf ","; printf "{\"art\":\"zustand\",\"ms\":1,\"kernspin_in_ms0\":0.25,\"elektron_in_ms0\":0.75,\"leuchten\":%s}", (z == 1 ? "2" : achse) }
-$1 == "LINIEN" { if (n++) printf ","; printf "{\"art\":\"linien\",\"ms\":1,\"elektronlinie\":[1.5,1552.25,1554]}" }
+$1 == "LINIEN" { if (n++) printf ","; printf "{\"art\":\"linien\",\"ms\":1,\"elektronlinie\":[1.5,%s,1554]}", linie }
 $1 == "LIES" { if (n++) printf ","; printf "{\"art\":\"lies\",\"ms\":1,\"photonen\":%d}", (n == 1 ? 200 : 100 + n) }
 END { printf "],\"sekunden\":0}\n" }' "$ordner/auftrag-$n"
 )";
@@ -163,6 +164,49 @@ TEST(WerkbankRechnung, SpectrumJobsPointCountsAndLimits) {
   EXPECT_TRUE(tmp.dateien().empty());
 }
 
+// Beyond the crossing of ms = 0 and ms = -1 (about 1024 G) the engine's line is negative: the spectrum is swept
+// and shown at its magnitude, the frequency a source is set to, and the engine's pulses keep its sign. A line so
+// near the crossing that the sweep would reach 0 MHz is refused with a text that names the crossing.
+TEST(WerkbankRechnung, SpectrumBeyondTheLevelCrossing) {
+  const EigenesTmp tmp;
+  const nlohmann::json anfrage = {{"plaetze", startAufbau()["plaetze"]}, {"punkte", 21}};
+  {
+    Ersatzrechner e;
+    setenv("ERSATZ_LINIE", "-9280.25", 1);
+    const nlohmann::json d = spektrum(anfrage, e.tisch());
+    unsetenv("ERSATZ_LINIE");
+    const nlohmann::json& s = d["spektrum"];
+    const double halb = s["halbe_spanne_MHz"];
+    EXPECT_EQ(s["mitte_MHz"], 9280.25);
+    ASSERT_EQ(s["frequenz_MHz"].size(), 21u);
+    EXPECT_EQ(s["frequenz_MHz"].front(), 9280.25 - halb);
+    EXPECT_EQ(s["frequenz_MHz"].back(), (9280.25 - halb) + 2 * halb);
+    const std::vector<std::string> punkte = e.auftrag(2);
+    ASSERT_EQ(punkte.size(), 6 + 5 + 3 * 21u);
+    EXPECT_EQ(punkte[8], "PULS 0.0 -9280.25 0 0 0 0 0");
+    const double rabi = s["rabi_MHz"];
+    for (size_t i = 0; i < 21; ++i) {
+      EXPECT_EQ(punkte[12 + 3 * i], "PULS " + Zuzazidlabor::r(1.0 / (2.0 * rabi)) + " " +
+                                        Zuzazidlabor::r(-s["frequenz_MHz"][i].get<double>()) + " " +
+                                        Zuzazidlabor::r(rabi) + " 0 0 0 0")
+          << i;
+    }
+  }
+  for (const char* linie : {"-3.5", "3.5"}) {
+    Ersatzrechner e;
+    setenv("ERSATZ_LINIE", linie, 1);
+    const Lieferung l = post("/api/spektrum", anfrage, e.tisch());
+    unsetenv("ERSATZ_LINIE");
+    EXPECT_EQ(l.status, 400);
+    const std::string fehler = fehlerVon(l);
+    EXPECT_NE(fehler.find(" liegt die Linie mit 3,5 MHz so nah an der Kreuzung der Niveaus ms = 0 und ms = −1 (bei 1024 G)"),
+              std::string::npos)
+        << fehler;
+    EXPECT_EQ(e.auftraege(), 2) << linie;  // state and lines; no sweep
+  }
+  EXPECT_TRUE(tmp.dateien().empty());
+}
+
 // ---- with the real programs ---------------------------------------------------------------------------
 
 TEST(WerkbankRechnungEcht, StateOfTheStartSetup) {
@@ -192,13 +236,20 @@ std::string befehlAusgabe(const std::string& befehl) {
 // The spectrum's reply through the workbench, compared with the independent computation. The runner's limits
 // are its own tests' matter: here each child may take 120 s, so a sanitizer build or a loaded machine can
 // compute the default size too.
-void spektrumVergleichen(const nlohmann::json& anfrage, size_t punkte) {
+void spektrumVergleichen(const nlohmann::json& anfrage, size_t punkte, std::optional<double> mitteEtwa = std::nullopt) {
   const EigenesTmp tmp;
   Programme geduldig(Zuzazidlabor::helfer(), {std::chrono::seconds(20), std::chrono::seconds(120), {}});
   const Lieferung l = post("/api/spektrum", anfrage, Tisch{gelieferteDaten(), &geduldig});
   ASSERT_EQ(l.status, 200) << l.daten.substr(0, 300);
   const nlohmann::json s = koerper(l)["spektrum"];
   ASSERT_EQ(s["signal"].size(), punkte);
+  // The frequencies a source is set to: above 0 and rising.
+  for (size_t i = 0; i < punkte; ++i) {
+    EXPECT_GT(s["frequenz_MHz"][i].get<double>(), i == 0 ? 0.0 : s["frequenz_MHz"][i - 1].get<double>()) << i;
+  }
+  if (mitteEtwa) {
+    EXPECT_NEAR(s["mitte_MHz"].get<double>(), *mitteEtwa, 5.0);
+  }
   const fs::path datei = fs::temp_directory_path() / "anfrage.json";
   std::ofstream(datei) << anfrage.dump();
   const std::string nachgerechnet = befehlAusgabe(
@@ -226,6 +277,17 @@ void spektrumVergleichen(const nlohmann::json& anfrage, size_t punkte) {
 
 TEST(WerkbankRechnungEcht, SpectrumEqualsAnIndependentComputation) {
   spektrumVergleichen({{"plaetze", startAufbau()["plaetze"]}, {"punkte", 21}, {"mw_anteil", 0.2}}, 21);
+}
+
+// The magnet 3 mm from the stone gives about 4335.5 G, far beyond the crossing of ms = 0 and ms = -1: the line
+// lies at |2870 - 2.8025 · 4335.5| MHz, about 9280 MHz, and the dip of the sweep sits there.
+TEST(WerkbankRechnungEcht, SpectrumBeyondTheLevelCrossing) {
+  nlohmann::json plaetze = startAufbau()["plaetze"];
+  plaetze["magnet"]["abstand_mm"] = 3;
+  const Geprueft g = pruefe(nlohmann::json{{"plaetze", plaetze}}, gelieferteDaten());
+  const double feldG = uebersetze(g.plaetze, g.setze, "keine", Tisch{gelieferteDaten()})["rechenwerte"]["feld_G"];
+  EXPECT_NEAR(feldG, 4335.5, 0.05);
+  spektrumVergleichen({{"plaetze", plaetze}, {"punkte", 21}}, 21, 2.8025 * feldG - 2870);
 }
 
 TEST(WerkbankRechnungEcht, SpectrumOfDefaultSize) { spektrumVergleichen({{"plaetze", startAufbau()["plaetze"]}}, 121); }
@@ -298,6 +360,24 @@ TEST(WerkbankRechnungEcht, RefusalsOfTheTranslatorReachThePage) {
   EXPECT_EQ(fehlerVon(post("/api/zustand", {{"plaetze", startAufbau()["plaetze"]}, {"setze", {{"magnet..abstand_mm", 3}}}})),
             "steinaufbau: --setze braucht platz.wert=zahl");
   EXPECT_EQ(fehlerVon(post("/api/zustand", {{"plaetze", {{"tisch", {{"teil", "bpw34"}}}}}})), "unbekannter Platz: tisch");
+
+  // Impossible values are the translator's to refuse, with the value named; the page shows the text as it comes.
+  const struct {
+    const char* platz;
+    const char* name;
+    double wert;
+    const char* fehler;
+  } unmoeglich[] = {
+      {"magnet", "abstand_mm", -3, "steinaufbau: Wert muss größer als 0 sein: magnet.abstand_mm (am Tisch eingestellt) = -3"},
+      {"laser", "leistung_mW", -5, "steinaufbau: Wert darf nicht negativ sein: laser.leistung_mW (am Tisch eingestellt) = -5"},
+      {"rf_spule", "strom_A", -0.2, "steinaufbau: Wert darf nicht negativ sein: rf_spule.strom_A (am Tisch eingestellt) = -0.2"},
+      {"rf_spule", "windungen", -20, "steinaufbau: Wert darf nicht negativ sein: rf_spule.windungen (am Tisch eingestellt) = -20"},
+  };
+  for (const auto& u : unmoeglich) {
+    nlohmann::json p = startAufbau()["plaetze"];
+    p[u.platz][u.name] = u.wert;
+    EXPECT_EQ(fehlerVon(post("/api/zustand", {{"plaetze", p}})), u.fehler);
+  }
 
   // Zero and negative values pass the workbench's own check: each reply is the translator's refusal in German
   // or a state of finite numbers, never a crash or a reply that is no JSON.

@@ -70,16 +70,20 @@ def main():
     dauer = 1 / (2 * rabi)
     fenster = max(auslese["fenster_us"], 0.5)
     schritt = fenster / 300
-    f = [(f0 - halb) + ((2 * halb) * i) / (punkte - 1) for i in range(punkte)]
+    # Beyond the crossing of ms = 0 and ms = -1 the engine's line is negative: the source is set to its
+    # magnitude, the engine's pulses keep the sign.
+    vorzeichen = -1.0 if f0 < 0 else 1.0
+    mitte = abs(f0)
+    f = [(mitte - halb) + ((2 * halb) * i) / (punkte - 1) for i in range(punkte)]
     lies = "LIES " + r(fenster) + " " + r(schritt)
     zeilen = gemeinsam + ["START stationaer", "DUNKEL 10.0", "PULS 0.0 " + r(f0) + " 0 0 0 0 0", "MERKE start", lies]
     for fi in f:
-        zeilen += ["HOLE start", "PULS " + r(dauer) + " " + r(fi) + " " + r(rabi) + " 0 0 0 0", lies]
+        zeilen += ["HOLE start", "PULS " + r(dauer) + " " + r(vorzeichen * fi) + " " + r(rabi) + " 0 0 0 0", lies]
     photonen = [e["photonen"] for e in engine(helfer, zeilen, threads)]
     a, b = auslese["anteil_andere_ausrichtungen"], auslese["photonen_je_fehlstelle_hell"]
     untergrund = a * b / (1 - a)
     signal = [(untergrund + p) / (untergrund + photonen[0]) for p in photonen[1:]]
-    print(json.dumps({"mitte_MHz": f0, "frequenz_MHz": f, "signal": signal, "rabi_MHz": rabi, "pulsdauer_us": dauer,
+    print(json.dumps({"mitte_MHz": mitte, "frequenz_MHz": f, "signal": signal, "rabi_MHz": rabi, "pulsdauer_us": dauer,
                       "halbe_spanne_MHz": halb, "linienbreite_MHz": 2 * breite, "linienabstand_MHz": 2.165,
                       "rauschen_je_punkt": auslese.get("rauschen_je_schusspaar")}))
 

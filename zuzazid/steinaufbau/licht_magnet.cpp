@@ -23,13 +23,13 @@ double zylinderfeld(double br, double radius, double hoehe, double x) {
 }  // namespace
 
 void Uebersetzer::licht() {
-  const Groesse leistung = g("laser", "leistung_mW");
+  const Groesse leistung = nicht_negativ(g("laser", "leistung_mW"));
   const Groesse wellenlaenge = positiv(g("laser", "wellenlaenge_nm"));
   const Groesse fleck = positiv(g("fokus", "fleck_um"));
-  const Groesse querschnitt = g("stein", "lichtquerschnitt_cm2");
-  const Groesse dichte = g("stein", "nv_ppb");
-  const Groesse dicke = g("stein", "dicke_mm");
-  const double durchlass = hat("fokus", "durchlass") ? g("fokus", "durchlass").wert : 1.0;
+  const Groesse querschnitt = nicht_negativ(g("stein", "lichtquerschnitt_cm2"));
+  const Groesse dichte = nicht_negativ(g("stein", "nv_ppb"));
+  const Groesse dicke = nicht_negativ(g("stein", "dicke_mm"));
+  const double durchlass = hat("fokus", "durchlass") ? anteil(g("fokus", "durchlass")).wert : 1.0;
 
   const double halbmesser_cm = fleck.wert * 1e-4 * 0.5;
   const double flaeche = std::numbers::pi * (halbmesser_cm * halbmesser_cm);
@@ -49,7 +49,7 @@ void Uebersetzer::licht() {
 void Uebersetzer::magnet() {
   const J& teil_magnet = teil("magnet");
   const Groesse fehlwinkel = g("magnet", "fehlwinkel_grad");
-  const Groesse t2s = g("stein", "t2stern_us");
+  const Groesse t2s = positiv(g("stein", "t2stern_us"));
   const J* art = teil_magnet.finde("art");
   const std::string magnetart = art != nullptr && art->art == J::Text ? art->text : std::string();
 
@@ -69,11 +69,12 @@ void Uebersetzer::magnet() {
 }
 
 void Uebersetzer::magnet_zylinder(const Groesse& fehlwinkel, const Groesse& t2s) {
-  const Groesse remanenz = g("magnet", "remanenz_T");
+  const Groesse remanenz = nicht_negativ(g("magnet", "remanenz_T"));
   const Groesse durchmesser = positiv(g("magnet", "durchmesser_mm"));
-  const Groesse hoehe = g("magnet", "hoehe_mm");
-  const Groesse abstand = g("magnet", "abstand_mm");
-  const Groesse dicke = g("stein", "dicke_mm");
+  const Groesse hoehe = positiv(g("magnet", "hoehe_mm"));
+  // From the stone's centre to the magnet's face: the face cannot reach the centre, let alone pass it.
+  const Groesse abstand = positiv(g("magnet", "abstand_mm"));
+  const Groesse dicke = nicht_negativ(g("stein", "dicke_mm"));
   const bool paar = hat("magnet", "paar") && g("magnet", "paar").wert != 0;
   const double laengs = hat("magnet", "versatz_laengs_mm") ? g("magnet", "versatz_laengs_mm").wert : 0.0;
   const double quer = hat("magnet", "versatz_quer_mm") ? g("magnet", "versatz_quer_mm").wert : 0.0;

@@ -214,7 +214,7 @@ TEST(Programm, UnendlichesWirdAbgelehntStattGeschrieben) {
   l = starte({kKatalog, kStart, "--setze", "fokus.fleck_um=0"});
   EXPECT_EQ(l.status, 1);
   EXPECT_EQ(l.aus, "");
-  EXPECT_EQ(l.fehler, "steinaufbau: Wert muss größer als 0 sein: fokus.fleck_um (von Hand gesetzt)\n");
+  EXPECT_EQ(l.fehler, "steinaufbau: Wert muss größer als 0 sein: fokus.fleck_um (von Hand gesetzt) = 0 µm\n");
 }
 
 TEST(ProgrammDatei, GleicheBytesUnterDeutscherLocaleUndJederThreadzahl) {

@@ -44,8 +44,13 @@ class Uebersetzer {
   Rechenwerte r_;
 };
 
-// A value that enters a formula as a divisor or size must be above zero; otherwise the results would
-// be infinite or not a number. Fails with "Wert muss größer als 0 sein: " + its source.
+// Physical ranges of looked-up values. Each returns the value unchanged or fails with a German text that
+// names the value: its source, " = ", the number and its unit ("magnet.abstand_mm (am Tisch eingestellt) = -3").
+// A divisor or size must be above zero ("Wert muss größer als 0 sein: "); a power, current, density, noise
+// or distance from a coil's plane cannot be negative ("Wert darf nicht negativ sein: "); a transmission or
+// efficiency is a share ("Wert muss zwischen 0 und 1 liegen: ").
 const Groesse& positiv(const Groesse& g);
+const Groesse& nicht_negativ(const Groesse& g);
+const Groesse& anteil(const Groesse& g);
 
 }  // namespace zuzazid

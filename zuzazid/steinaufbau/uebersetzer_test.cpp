@@ -158,17 +158,82 @@ TEST_F(UebersetzerTest, FehlendeWerteUndPlaetze) {
 }
 
 TEST_F(UebersetzerTest, NullWoEsTeilerIstWirdAbgelehnt) {
-  EXPECT_EQ(fehler(aufbau(), {{"fokus.fleck_um", 0}}), "Wert muss größer als 0 sein: fokus.fleck_um (von Hand gesetzt)");
+  EXPECT_EQ(fehler(aufbau(), {{"fokus.fleck_um", 0}}),
+            "Wert muss größer als 0 sein: fokus.fleck_um (von Hand gesetzt) = 0 µm");
   EXPECT_EQ(fehler(aufbau(), {{"laser.wellenlaenge_nm", -532}}),
-            "Wert muss größer als 0 sein: laser.wellenlaenge_nm (von Hand gesetzt)");
+            "Wert muss größer als 0 sein: laser.wellenlaenge_nm (von Hand gesetzt) = -532 nm");
   EXPECT_EQ(fehler(aufbau(), {{"stein.ausrichtungen", 0}}),
-            "Wert muss größer als 0 sein: stein.ausrichtungen (von Hand gesetzt)");
+            "Wert muss größer als 0 sein: stein.ausrichtungen (von Hand gesetzt) = 0");
   EXPECT_EQ(fehler(aufbau(), {{"stein.kernspin_t2_us", 0}}),
-            "Wert muss größer als 0 sein: stein.kernspin_t2_us (von Hand gesetzt)");
+            "Wert muss größer als 0 sein: stein.kernspin_t2_us (von Hand gesetzt) = 0");
   EXPECT_EQ(fehler(aufbau(), {{"mw_antenne.radius_mm", 0}}),
-            "Wert muss größer als 0 sein: mw_antenne.radius_mm (von Hand gesetzt)");
+            "Wert muss größer als 0 sein: mw_antenne.radius_mm (von Hand gesetzt) = 0");
   EXPECT_EQ(fehler(aufbau(), {{"stein.brechungsindex", 0}}),
-            "Wert muss größer als 0 sein: stein.brechungsindex (von Hand gesetzt)");
+            "Wert muss größer als 0 sein: stein.brechungsindex (von Hand gesetzt) = 0");
+}
+
+// Values outside their physical range are refused with the value named, wherever they come from; the edge of
+// each range is accepted. Without the checks a magnet 3 mm behind the stone's centre gave a field and a negative
+// laser power a negative pump rate.
+TEST_F(UebersetzerTest, WerteAusserhalbIhresBereichsWerdenAbgelehnt) {
+  const J zylinder = aufbau({{"magnet", R"({"teil":"zylinder"})"}});
+  const struct {
+    const char* schluessel;
+    double wert;
+    const char* fehler;
+  } faelle[] = {
+      {"magnet.abstand_mm", -3, "Wert muss größer als 0 sein: magnet.abstand_mm (von Hand gesetzt) = -3"},
+      {"magnet.abstand_mm", 0, "Wert muss größer als 0 sein: magnet.abstand_mm (von Hand gesetzt) = 0"},
+      {"magnet.abstand_mm", 0.5, ""},
+      {"magnet.hoehe_mm", 0, "Wert muss größer als 0 sein: magnet.hoehe_mm (von Hand gesetzt) = 0"},
+      {"magnet.remanenz_T", -1.3, "Wert darf nicht negativ sein: magnet.remanenz_T (von Hand gesetzt) = -1.3"},
+      {"stein.t2stern_us", 0, "Wert muss größer als 0 sein: stein.t2stern_us (von Hand gesetzt) = 0"},
+      {"stein.dicke_mm", -0.5, "Wert darf nicht negativ sein: stein.dicke_mm (von Hand gesetzt) = -0.5"},
+      {"stein.dicke_mm", 0, ""},
+      {"stein.nv_ppb", -1, "Wert darf nicht negativ sein: stein.nv_ppb (von Hand gesetzt) = -1"},
+      {"stein.lichtquerschnitt_cm2", -3e-17,
+       "Wert darf nicht negativ sein: stein.lichtquerschnitt_cm2 (von Hand gesetzt) = -3e-17"},
+      {"laser.leistung_mW", -5, "Wert darf nicht negativ sein: laser.leistung_mW (von Hand gesetzt) = -5 mW"},
+      {"laser.leistung_mW", 0, ""},
+      {"laser.schwankung", -0.1, "Wert darf nicht negativ sein: laser.schwankung (von Hand gesetzt) = -0.1"},
+      {"fokus.durchlass", 1.2, "Wert muss zwischen 0 und 1 liegen: fokus.durchlass (von Hand gesetzt) = 1.2"},
+      {"fokus.durchlass", 1, ""},
+      {"mw_antenne.abstand_mm", -1, "Wert darf nicht negativ sein: mw_antenne.abstand_mm (von Hand gesetzt) = -1"},
+      {"mw_antenne.abstand_mm", 0, ""},
+      {"mw_antenne.feldstreuung", -0.1,
+       "Wert darf nicht negativ sein: mw_antenne.feldstreuung (von Hand gesetzt) = -0.1"},
+      {"rf_spule.windungen", -10, "Wert darf nicht negativ sein: rf_spule.windungen (von Hand gesetzt) = -10"},
+      {"rf_spule.abstand_mm", -2, "Wert darf nicht negativ sein: rf_spule.abstand_mm (von Hand gesetzt) = -2"},
+      {"rf_spule.strom_A", -0.5, "Wert darf nicht negativ sein: rf_spule.strom_A (von Hand gesetzt) = -0.5"},
+      {"rf_spule.strom_A", 0, ""},
+      {"filter.durchlass", -0.1, "Wert muss zwischen 0 und 1 liegen: filter.durchlass (von Hand gesetzt) = -0.1"},
+      {"filter.durchlass", 0, ""},
+      {"sammeloptik.durchlass", 2, "Wert muss zwischen 0 und 1 liegen: sammeloptik.durchlass (von Hand gesetzt) = 2"},
+      {"sammeloptik.apertur", -0.5, "Wert darf nicht negativ sein: sammeloptik.apertur (von Hand gesetzt) = -0.5"},
+      {"sammeloptik.apertur", 2.5,
+       "Die Apertur ist größer als die Brechzahl des Steins: sammeloptik.apertur (von Hand gesetzt) = 2.5, "
+       "stein.brechungsindex = 2.4"},
+      {"sammeloptik.apertur", 2.4, ""},
+      {"sammeloptik.sammelanteil", 1.5,
+       "Wert muss zwischen 0 und 1 liegen: sammeloptik.sammelanteil (von Hand gesetzt) = 1.5"},
+      {"photodiode.empfindlichkeit_A_je_W", -0.45,
+       "Wert darf nicht negativ sein: photodiode.empfindlichkeit_A_je_W (von Hand gesetzt) = -0.45"},
+      {"signalverstaerker.stromrauschen_A_je_wurzelHz", -1e-13,
+       "Wert darf nicht negativ sein: signalverstaerker.stromrauschen_A_je_wurzelHz (von Hand gesetzt) = -1e-13"},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(fehler(zylinder, {{f.schluessel, f.wert}}), f.fehler) << f.schluessel << " " << f.wert;
+
+  // The same check for a value set at the table, and for the ideal magnet's stone.
+  EXPECT_EQ(fehler(aufbau({{"magnet", R"({"teil":"zylinder","abstand_mm":-3})"}})),
+            "Wert muss größer als 0 sein: magnet.abstand_mm (am Tisch eingestellt) = -3");
+  EXPECT_EQ(fehler(aufbau(), {{"stein.t2stern_us", -0.5}}),
+            "Wert muss größer als 0 sein: stein.t2stern_us (von Hand gesetzt) = -0.5");
+  EXPECT_EQ(fehler(aufbau({{"photodiode", R"({"teil":"diode_qe","quantenausbeute":1.1})"}})),
+            "Wert muss zwischen 0 und 1 liegen: photodiode.quantenausbeute (am Tisch eingestellt) = 1.1");
+  EXPECT_EQ(fehler(aufbau({{"referenzdiode", R"({"teil":"referenz","restschwankung":-0.001})"}})),
+            "Wert darf nicht negativ sein: referenzdiode.restschwankung (am Tisch eingestellt) = -0.001");
+  EXPECT_EQ(fehler(aufbau({{"filter", R"({"teil":"filter","stueck":-2})"}})),
+            "Wert darf nicht negativ sein: filter.stueck = -2");
 }
 
 TEST_F(UebersetzerTest, LichtSchritt) {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "zuzazid/groessen.h"
+#include "zuzazid/meldung.h"
 #include "zuzazid/steinaufbau/uebersetzer.h"
+#include "zuzazid/steinaufbau/zahl.h"
 
 namespace zuzazid {
 
@@ -29,8 +32,8 @@ void Uebersetzer::wellen() {
   const Groesse verstaerkung = g("mw_verstaerker", "verstaerkung_dB");
   const Groesse saettigung = g("mw_verstaerker", "saettigung_dBm");
   const Groesse radius = positiv(g("mw_antenne", "radius_mm"));
-  const Groesse abstand = g("mw_antenne", "abstand_mm");
-  const Groesse streuung = g("mw_antenne", "feldstreuung");
+  const Groesse abstand = nicht_negativ(g("mw_antenne", "abstand_mm"));
+  const Groesse streuung = nicht_negativ(g("mw_antenne", "feldstreuung"));
   const double kabelverlust = hat("mw_antenne", "kabelverlust_dB") ? g("mw_antenne", "kabelverlust_dB").wert : 0.0;
   const double zur_achse =
       hat("mw_antenne", "zur_achse_grad") ? g("mw_antenne", "zur_achse_grad").wert : 54.7356;
@@ -43,10 +46,10 @@ void Uebersetzer::wellen() {
   r_.mikrowelle_rabi_hoechstens_MHz = std::sin(grad_zu_rad(zur_achse)) * feld * 2.8025 / std::sqrt(2.0);
   r_.mikrowelle_feldstreuung = streuung.wert;
 
-  const Groesse windungen = g("rf_spule", "windungen");
+  const Groesse windungen = nicht_negativ(g("rf_spule", "windungen"));
   const Groesse rf_radius = positiv(g("rf_spule", "radius_mm"));
-  const Groesse rf_abstand = g("rf_spule", "abstand_mm");
-  const Groesse rf_strom = g("rf_spule", "strom_A");
+  const Groesse rf_abstand = nicht_negativ(g("rf_spule", "abstand_mm"));
+  const Groesse rf_strom = nicht_negativ(g("rf_spule", "strom_A"));
   const double rf_zur_achse = hat("rf_spule", "zur_achse_grad") ? g("rf_spule", "zur_achse_grad").wert : 54.7356;
 
   // The electron's share of the nuclear drive, in ms = 0 at the field the magnet step found.
@@ -70,15 +73,21 @@ void Uebersetzer::wellen() {
 
 void Uebersetzer::auslese() {
   if (hat("sammeloptik", "sammelanteil")) {
-    const Groesse anteil = g("sammeloptik", "sammelanteil");
-    r_.sammelanteil = anteil.wert;
-    schritt("sammelanteil", anteil.wert, "", "direkt vorgegeben", {anteil}, 0);
+    const Groesse sammel = anteil(g("sammeloptik", "sammelanteil"));
+    r_.sammelanteil = sammel.wert;
+    schritt("sammelanteil", sammel.wert, "", "direkt vorgegeben", {sammel}, 0);
   } else {
-    const Groesse apertur = g("sammeloptik", "apertur");
+    const Groesse apertur = nicht_negativ(g("sammeloptik", "apertur"));
     const Groesse brechung = positiv(g("stein", "brechungsindex"));
-    const Groesse filter = g("filter", "durchlass");
-    const double optik = hat("sammeloptik", "durchlass") ? g("sammeloptik", "durchlass").wert : 1.0;
+    const Groesse filter = anteil(g("filter", "durchlass"));
+    const double optik = hat("sammeloptik", "durchlass") ? anteil(g("sammeloptik", "durchlass")).wert : 1.0;
     const double n = brechung.wert;
+    // Light inside the stone meets the optics' cone only up to the sine 1: the aperture cannot exceed the index.
+    if (apertur.wert > n) {
+      throw std::runtime_error("Die Apertur ist größer als die Brechzahl des Steins: " + sichtbar(apertur.quelle) +
+                               " = " + zahl_g(apertur.wert) + ", " + sichtbar(brechung.quelle) + " = " +
+                               zahl_g(n));
+    }
     const double rho = (n - 1) / (n + 1);
     const double na_n = apertur.wert / n;
     r_.sammelanteil = filter.wert * ((1 - rho * rho) * ((1 - std::sqrt(1 - na_n * na_n)) * 0.5)) * optik;
@@ -89,28 +98,28 @@ void Uebersetzer::auslese() {
   }
 
   if (hat("photodiode", "quantenausbeute")) {
-    const Groesse q = g("photodiode", "quantenausbeute");
+    const Groesse q = anteil(g("photodiode", "quantenausbeute"));
     r_.quantenausbeute = q.wert;
     schritt("quantenausbeute", q.wert, "", "direkt vorgegeben", {q}, 0);
   } else {
-    const Groesse empfindlichkeit = g("photodiode", "empfindlichkeit_A_je_W");
+    const Groesse empfindlichkeit = nicht_negativ(g("photodiode", "empfindlichkeit_A_je_W"));
     r_.quantenausbeute = empfindlichkeit.wert * 6.626e-34 * 2.998e8 / 1.1214e-25;
     schritt("quantenausbeute", r_.quantenausbeute, "", "Empfindlichkeit mal Photonenenergie bei 700 nm durch Elementarladung",
             {empfindlichkeit}, 0);
   }
 
   if (hat_platz("referenzdiode")) {
-    const Groesse rest = g("referenzdiode", "restschwankung");
+    const Groesse rest = nicht_negativ(g("referenzdiode", "restschwankung"));
     r_.laserrauschen = rest.wert;
     schritt("laserrauschen", rest.wert, "", "mit zweiter Photodiode am Laser normiert", {rest}, 0);
   } else {
-    const Groesse schwankung = g("laser", "schwankung");
+    const Groesse schwankung = nicht_negativ(g("laser", "schwankung"));
     r_.laserrauschen = schwankung.wert;
     schritt("laserrauschen", schwankung.wert, "", "Schwankung des Lasers von Schuss zu Schuss, ohne Normierung",
             {schwankung}, 0);
   }
 
-  const Groesse rauschen = g("signalverstaerker", "stromrauschen_A_je_wurzelHz");
+  const Groesse rauschen = nicht_negativ(g("signalverstaerker", "stromrauschen_A_je_wurzelHz"));
   r_.stromrauschen_A_je_wurzelHz = rauschen.wert;
   schritt("stromrauschen_der_elektronik", rauschen.wert, "A/Wurzel Hz", "direkt vom Bauteil", {rauschen}, 0);
 }
@@ -123,6 +132,9 @@ void Uebersetzer::preise() {
     const J& t = teil_von(p, name);
     const J* stueck = p.finde("stueck");
     const double anzahl = stueck != nullptr && stueck->art == J::Zahl ? stueck->zahl : 1.0;
+    if (!(anzahl >= 0)) {
+      throw std::runtime_error("Wert darf nicht negativ sein: " + sichtbar(name) + ".stueck = " + zahl_g(anzahl));
+    }
     const J* preis = t.finde("preis_eur");
     const J* wert = preis == nullptr ? nullptr : preis->finde("wert");
     if (preis != nullptr && preis->art == J::Objekt && wert != nullptr && wert->art == J::Zahl) {
