@@ -26,6 +26,62 @@ function teilungText(x, schritt) {
   return x.toLocaleString("de-DE", { maximumFractionDigits: stellen });
 }
 
+// ---- numbers the user types ----------------------------------------------------------------------
+
+// A number as a person writes it: decimal comma or point ("3,0", "3.0"), optional sign and exponent ("1e-13");
+// points group thousands when a comma follows or when there are several ("1.234,5", "1.234.567"). One point
+// before exactly three digits ("4.000") could be either and is refused rather than guessed.
+// { wert } or { fehler: a German sentence }.
+function zahlLesen(text) {
+  let t = String(text).trim().replace(/\u2212/g, "-");
+  const keine = { fehler: "„" + t + "“ ist keine Zahl. Erlaubt sind Ziffern mit Komma oder Punkt, etwa 3,5." };
+  if (/^[+-]?[1-9]\d{0,2}\.\d{3}$/.test(t)) {
+    return { fehler: "„" + t + "“ ist nicht eindeutig: Bitte " + t.replace(".", ",") + " oder " + t.replace(".", "") +
+      " schreiben." };
+  }
+  if (/^[+-]?\d{1,3}(\.\d{3})+,\d*([eE][+-]?\d+)?$/.test(t) || /^[+-]?\d{1,3}(\.\d{3}){2,}$/.test(t)) {
+    t = t.replace(/\./g, "");
+  }
+  if (!/^[+-]?(\d+([.,]\d*)?|[.,]\d+)([eE][+-]?\d+)?$/.test(t)) return keine;
+  const x = Number(t.replace(",", "."));
+  return isFinite(x) ? { wert: x } : keine;
+}
+
+// A number in an input field as the page writes numbers: with a decimal comma.
+function eingabeText(x) {
+  return String(x).replace(".", ",");
+}
+
+// A refusal beside a field (an input or the text area); the field is marked for screen readers too.
+function feldFehler(feld, text) {
+  const meldung = el("span", { klasse: "feld-fehler", role: "alert", text });
+  meldung.id = "fehler-" + Math.random().toString(36).slice(2);
+  feld.setAttribute("aria-invalid", "true");
+  feld.setAttribute("aria-describedby", meldung.id);
+  feld.after(meldung);
+}
+
+function feldFehlerLoeschen() {
+  document.querySelectorAll(".feld-fehler").forEach(m => m.remove());
+  document.querySelectorAll("[aria-invalid]").forEach(f => {
+    f.removeAttribute("aria-invalid");
+    f.removeAttribute("aria-describedby");
+  });
+}
+
+// The number of a field; null after a refusal beside it. An empty field is null without a refusal unless
+// `noetig`.
+function feldZahl(feld, noetig) {
+  const text = feld.value.trim();
+  if (text === "") {
+    if (noetig) feldFehler(feld, "Bitte eine Zahl eingeben.");
+    return null;
+  }
+  const x = zahlLesen(text);
+  if (x.fehler) feldFehler(feld, x.fehler);
+  return x.fehler ? null : x.wert;
+}
+
 function groesseText(bytes) {
   if (bytes < 1024) return bytes + " B";
   if (bytes < 1024 * 1024) return zahlText(bytes / 1024, 3) + " KB";
@@ -45,9 +101,9 @@ function werteFelder(zelle, teil, gesetzt) {
   if (!teil) return;
   const box = el("div", { klasse: "werte" });
   for (const [name, wert] of Object.entries(teil.werte || {})) {
-    const feld = el("input", { type: "number", step: "any", "data-wert": name });
-    feld.placeholder = typeof wert.wert === "number" ? String(wert.wert) : "";
-    if (gesetzt && typeof gesetzt[name] === "number") feld.value = String(gesetzt[name]);
+    const feld = el("input", { type: "text", inputmode: "decimal", "data-wert": name });
+    feld.placeholder = typeof wert.wert === "number" ? eingabeText(wert.wert) : "";
+    if (gesetzt && typeof gesetzt[name] === "number") feld.value = eingabeText(gesetzt[name]);
     box.append(el("label", { text: name + (wert.einheit ? " (" + wert.einheit + ")" : "") + " " }, feld));
   }
   zelle.append(box);
@@ -72,7 +128,10 @@ function tischAufbauen() {
   }
 }
 
+// The setup of the table and the values set by hand, or null when a value cannot be read: then every such
+// value carries its refusal beside it.
 function aufbauLesen() {
+  let lesbar = true;
   const plaetze = {};
   for (const zeile of document.querySelectorAll("#plaetze tbody tr")) {
     const platz = zeile.dataset.platz;
@@ -80,18 +139,32 @@ function aufbauLesen() {
     if (!teil) continue;
     const eintrag = { teil };
     for (const feld of zeile.querySelectorAll("input[data-wert]")) {
-      if (feld.value.trim() !== "" && isFinite(Number(feld.value))) eintrag[feld.dataset.wert] = Number(feld.value);
+      if (feld.value.trim() === "") continue;  // the catalogue's value, shown as the placeholder
+      const x = feldZahl(feld, false);
+      if (x === null) lesbar = false;
+      else eintrag[feld.dataset.wert] = x;
     }
     plaetze[platz] = eintrag;
   }
   const setze = {};
-  for (const zeile of document.getElementById("setze").value.split("\n")) {
-    const teile = zeile.split("=");
-    if (teile.length !== 2 || teile[0].trim() === "") continue;
-    const x = Number(teile[1].trim());
-    if (teile[1].trim() !== "" && isFinite(x)) setze[teile[0].trim()] = x;
+  const feld = document.getElementById("setze");
+  const fehler = [];
+  feld.value.split("\n").forEach((zeile, i) => {
+    const z = zeile.trim();
+    if (z === "") return;
+    const gleich = z.indexOf("=");
+    const name = gleich < 0 ? "" : z.slice(0, gleich).trim(), text = gleich < 0 ? "" : z.slice(gleich + 1).trim();
+    const x = zahlLesen(text);
+    if (gleich < 0) fehler.push("Zeile " + (i + 1) + ": „" + z + "“ hat kein „=“ (platz.wert = zahl).");
+    else if (name === "") fehler.push("Zeile " + (i + 1) + ": Vor dem „=“ fehlt der Name (platz.wert).");
+    else if (x.fehler) fehler.push("Zeile " + (i + 1) + ": " + x.fehler);
+    else setze[name] = x.wert;
+  });
+  if (fehler.length) {
+    feldFehler(feld, fehler.join(" "));
+    lesbar = false;
   }
-  return { plaetze, setze };
+  return lesbar ? { plaetze, setze } : null;
 }
 
 async function katalogLaden() {
@@ -114,15 +187,25 @@ async function katalogLaden() {
 
 // ---- computations ---------------------------------------------------------------------------------
 
+// `zusatz` names the computation's own fields: member of the request → id of its input field.
 async function rechne(weg, zusatz, knopf) {
   const status = document.getElementById("rechnung-status");
   const ziel = document.getElementById("ergebnis");
   const knoepfe = document.querySelectorAll("#rechnen button");
-  knoepfe.forEach(k => { k.disabled = true; });
+  feldFehlerLoeschen();
   status.classList.remove("fehler");
+  const aufbau = aufbauLesen();
+  const anfrage = Object.assign({}, aufbau);
+  for (const [name, id] of Object.entries(zusatz)) anfrage[name] = feldZahl(document.getElementById(id), true);
+  if (!aufbau || Object.values(anfrage).includes(null)) {
+    status.textContent = knopf + ": nichts gerechnet. Bitte die markierten Werte berichtigen.";
+    status.classList.add("fehler");
+    ziel.textContent = "";
+    return;
+  }
+  knoepfe.forEach(k => { k.disabled = true; });
   status.textContent = knopf + ": die Werkbank rechnet …";
   try {
-    const anfrage = Object.assign(aufbauLesen(), zusatz);
     const antwort = await fetch(weg, { method: "POST", body: JSON.stringify(anfrage),
                                        headers: { "Content-Type": "application/json" } });
     const daten = await antwort.json();
@@ -196,9 +279,11 @@ function spektrumZeigen(ziel, s) {
 // ---- charts ---------------------------------------------------------------------------------------
 
 const FARBEN = ["#2f5d8a", "#c0392b", "#2e8b57", "#8e44ad"];
+// Each series also has its own dash, so that series lying on one another all stay visible.
+const STRICHE = ["", "7 4", "2 3", "9 3 2 3"];
 
 function diagramm(reihen, xName, yName, id) {
-  const B = 440, H = 240, R = 14, O = 14, U = 40;
+  const B = 440, H = 240, R = 14, U = 40;
   const ns = "http://www.w3.org/2000/svg";
   const svg = document.createElementNS(ns, "svg");
   svg.setAttribute("viewBox", `0 0 ${B} ${H}`);
@@ -212,6 +297,19 @@ function diagramm(reihen, xName, yName, id) {
   // Room on the left for the longest value tick and the axis name beside it.
   const yTicks = [0, 1, 2, 3, 4].map(i => teilungText(y0 + (y1 - y0) * i / 4, (y1 - y0) / 4));
   const L = 30 + 6.5 * Math.max(...yTicks.map(t => t.length));
+  // Several series get a legend above the plot, in rows from the left: a stroke of the series' colour and dash
+  // before its name. Above the plot it never hides a curve.
+  const eintraege = [];
+  if (reihen.length > 1) {
+    let x = L, zeile = 0;
+    reihen.forEach((r, i) => {
+      const breite = 27 + 6.2 * String(r.name).length;
+      if (x > L && x + breite > B - R) { x = L; zeile++; }
+      eintraege.push({ i, name: String(r.name), x, zeile });
+      x += breite + 14;
+    });
+  }
+  const O = 14 + (eintraege.length ? 15 * (eintraege[eintraege.length - 1].zeile + 1) : 0);
   const px = x => L + (x - x0) / (x1 - x0) * (B - L - R), py = y => O + (1 - (y - y0) / (y1 - y0)) * (H - O - U);
   const linie = (a, b, c, d, farbe) => {
     const l = document.createElementNS(ns, "line");
@@ -236,16 +334,36 @@ function diagramm(reihen, xName, yName, id) {
   text((L + B - R) / 2, H - 6, xName);
   // The value axis is named along the axis, beside its ticks rather than above them.
   text(12, (O + H - U) / 2, yName, "middle", -90);
+  const strich = (element, i) => {
+    element.setAttribute("stroke", FARBEN[i % FARBEN.length]);
+    element.setAttribute("stroke-width", "1.5");
+    if (STRICHE[i % STRICHE.length]) element.setAttribute("stroke-dasharray", STRICHE[i % STRICHE.length]);
+  };
   reihen.forEach((r, i) => {
     const p = document.createElementNS(ns, "polyline");
     const punkte = r.x.map((x, k) => [x, r.y[k]]).filter(([x, y]) => isFinite(x) && isFinite(y));
     p.setAttribute("points", punkte.map(([x, y]) => px(x).toFixed(1) + "," + py(y).toFixed(1)).join(" "));
     p.setAttribute("fill", "none");
-    p.setAttribute("stroke", FARBEN[i % FARBEN.length]);
-    p.setAttribute("stroke-width", "1.5");
+    p.setAttribute("data-reihe", i);
+    strich(p, i);
     svg.append(p);
-    if (reihen.length > 1) text(B - R - 4, O + 12 + 13 * i, r.name, "end");
   });
+  if (eintraege.length) {
+    const legende = document.createElementNS(ns, "g");
+    legende.setAttribute("class", "legende");
+    for (const e of eintraege) {
+      const y = 14 + 15 * e.zeile;
+      const probe = document.createElementNS(ns, "line");
+      Object.entries({ x1: e.x, y1: y - 4, x2: e.x + 22, y2: y - 4, "data-reihe": e.i }).forEach(([k, v]) => probe.setAttribute(k, v));
+      strich(probe, e.i);
+      legende.append(probe);
+      const name = document.createElementNS(ns, "text");
+      Object.entries({ x: e.x + 27, y, "font-size": 11, fill: "#444" }).forEach(([k, v]) => name.setAttribute(k, v));
+      name.textContent = e.name;
+      legende.append(name);
+    }
+    svg.append(legende);
+  }
   return svg;
 }
 
@@ -337,11 +455,10 @@ async function bauplanLaden() {
 // ---- start ----------------------------------------------------------------------------------------
 
 document.getElementById("knopf-zustand").addEventListener("click", () => rechne("api/zustand", {}, "Zustand"));
-document.getElementById("knopf-spektrum").addEventListener("click", () => rechne("api/spektrum", {
-  mw_anteil: Number(document.getElementById("mw-anteil").value),
-  punkte: Number(document.getElementById("punkte").value) }, "Spektrum"));
-document.getElementById("knopf-feld").addEventListener("click", () => rechne("api/stelle_feld", {
-  ziel_G: Number(document.getElementById("ziel-g").value) }, "Feld stellen"));
+document.getElementById("knopf-spektrum").addEventListener("click", () =>
+  rechne("api/spektrum", { mw_anteil: "mw-anteil", punkte: "punkte" }, "Spektrum"));
+document.getElementById("knopf-feld").addEventListener("click", () =>
+  rechne("api/stelle_feld", { ziel_G: "ziel-g" }, "Feld stellen"));
 document.getElementById("blatt-zu").addEventListener("click", () => { document.getElementById("blatt-ansicht").hidden = true; });
 
 window.werkbankBereit = Promise.all([katalogLaden(), kurvenLaden(), bauplanLaden()]);

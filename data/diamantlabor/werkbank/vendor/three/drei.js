@@ -58,6 +58,8 @@
                         dreiecke: dreiecke.map(d => d.map(p => [p[0] + x, p[1] + y, p[2] + z])) });
     }
 
+    // Draws the scene fitted to the canvas: the turned model's outline, as it falls on the screen, fills the
+    // canvas up to a small margin on its longer side and sits in its middle.
     zeichnen() {
       const c = this.leinwand.getContext("2d");
       const B = this.leinwand.width, H = this.leinwand.height;
@@ -69,18 +71,22 @@
       }
       if (!isFinite(min[0])) return 0;
       const mitte = min.map((v, k) => (v + max[k]) / 2);
-      const weite = Math.max(...max.map((v, k) => v - min[k])) || 1;
       const cd = Math.cos(this.drehung), sd = Math.sin(this.drehung), cn = Math.cos(this.neigung), sn = Math.sin(this.neigung);
-      const massstab = Math.min(B, H) * 0.8 / weite;
       const drehen = p => {
         const x = p[0] - mitte[0], y = p[1] - mitte[1], z = p[2] - mitte[2];
         const x1 = cd * x - sd * y, y1 = sd * x + cd * y;
         return [x1, cn * y1 - sn * z, sn * y1 + cn * z];
       };
       const licht = [0.3, -0.5, 0.8];
+      // Screen x is the turned x, screen y the turned z (upwards).
+      let links = Infinity, rechts = -Infinity, unten = Infinity, oben = -Infinity;
       for (const t of this.teile) {
         for (const d of t.dreiecke) {
           const q = d.map(drehen);
+          for (const p of q) {
+            links = Math.min(links, p[0]); rechts = Math.max(rechts, p[0]);
+            unten = Math.min(unten, p[2]); oben = Math.max(oben, p[2]);
+          }
           const u = [q[1][0] - q[0][0], q[1][1] - q[0][1], q[1][2] - q[0][2]];
           const v = [q[2][0] - q[0][0], q[2][1] - q[0][1], q[2][2] - q[0][2]];
           const n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]];
@@ -89,11 +95,14 @@
           alle.push({ q, tiefe: (q[0][1] + q[1][1] + q[2][1]) / 3, farbe: t.farbe.map(f => Math.round(f * hell)) });
         }
       }
+      const rand = 0.05 * Math.min(B, H);
+      const massstab = Math.min((B - 2 * rand) / ((rechts - links) || 1), (H - 2 * rand) / ((oben - unten) || 1));
+      const mx = (links + rechts) / 2, mz = (unten + oben) / 2;
       alle.sort((a, b) => b.tiefe - a.tiefe);
       for (const d of alle) {
         c.beginPath();
         d.q.forEach((p, i) => {
-          const sx = B / 2 + p[0] * massstab, sy = H / 2 - p[2] * massstab;
+          const sx = B / 2 + (p[0] - mx) * massstab, sy = H / 2 - (p[2] - mz) * massstab;
           if (i) c.lineTo(sx, sy); else c.moveTo(sx, sy);
         });
         c.closePath();
