@@ -89,6 +89,31 @@ TEST_F(MessplatzSeite, LineCalibrationAndBell) {
   ASSERT_FALSE(bild.empty());
 }
 
+// The log shows the controller's last 60 exchanges and the status probe adds one every few seconds: the run's own
+// exchange is kept apart, readable however many probes follow it.
+TEST_F(MessplatzSeite, RunsExchangeStaysReadableAfterTheProbes) {
+  ASSERT_TRUE(tue("const f = document.getElementById('form');"
+                  "f.elements.punkte.value = '41'; f.elements.paare.value = '2';"
+                  "document.getElementById('starten').click();"));
+  ASSERT_TRUE(warteAufText("#lauf-kopf", "fertig, 41 Punkte", 120000)) << text("#lauf-kopf") << text("#meldung");
+  // Filed in the logbook: the page has taken the run's last exchanges by then.
+  ASSERT_TRUE(warteAufText("#logbuch tbody", "resonanz")) << text("#logbuch");
+  ASSERT_TRUE(warteAufText("#protokoll-lauf", "> MW 0")) << text("#protokoll-lauf");
+  // As minutes of probing would: more probes than the log shows.
+  Messplatz::shared().frage("GEDACHT TEMPO 0");
+  for (int i = 0; i < 70; ++i) Messplatz::shared().zustand();
+  EXPECT_TRUE(gui::warteBis([&] { return text("#protokoll").find("PAAR 2 100") == std::string::npos; }))
+      << text("#protokoll");
+  const std::string lauf = text("#protokoll-lauf");
+  EXPECT_NE(lauf.find("> FREQ "), std::string::npos) << lauf;
+  EXPECT_NE(lauf.find("> PAAR 2 100"), std::string::npos) << lauf;
+  // The run's exchange ends with its last command: no probe after the run joined it.
+  EXPECT_EQ(lauf.substr(lauf.rfind("> ")).substr(0, 6), "> MW 0") << lauf;
+  EXPECT_NE(text("#lauf-gespraech-kopf").find("resonanz"), std::string::npos) << text("#lauf-gespraech-kopf");
+  ASSERT_TRUE(tue("document.getElementById('protokoll-teil').scrollIntoView();"));
+  ASSERT_FALSE(schnappschuss("messplatz-gespraech").empty());
+}
+
 TEST_F(MessplatzSeite, RefusalsShowOnThePage) {
   ASSERT_TRUE(tue("const f = document.getElementById('form');"
                   "f.elements.versuch.value = 'rabi'; f.elements.versuch.dispatchEvent(new Event('change'));"

@@ -62,6 +62,12 @@ const QUELLEN = { gemessen: "gemessen", gerechnet: "gerechnet" };
 let rechnung = null;   // "rechnung.json", fetched once for the computed resonance curve
 let bellRechnung = null;  // "rechnung-bell.json": the computed line and half pulse a Bell run falls back to
 let laeuftGerade = false;
+// The exchange log shows the last 60 exchanges, and the status probe adds one every few seconds. The run's own
+// exchange is therefore gathered while the run goes and kept apart, so it stays readable after the run.
+let letzteZeilen = [];   // the log's lines at the last fetch
+let laufGespraech = null;  // { kopf, zeilen, luecke, sammeln } of the current or last run
+let protokollKette = Promise.resolve();  // fetches of the log one after the other
+const LAUF_ZEILEN_HOECHSTENS = 2000;
 
 const $ = (id) => document.getElementById(id);
 
@@ -103,7 +109,10 @@ async function starten(ereignis) {
   ereignis.preventDefault();
   $("meldung").textContent = "";
   // The body is a string: the web view cannot hand a Blob to the station.
+  // The log as it stands before the start: what comes after it is the run's.
+  await zeigeProtokoll().catch(() => {});
   const { status, daten } = await hole("api/messen", { method: "POST", body: JSON.stringify(anfrage()) });
+  if (status === 200) laufGespraechBeginnen("");
   if (status !== 200) {
     $("meldung").textContent = daten.fehler || "Start abgelehnt.";
     return;
@@ -112,12 +121,18 @@ async function starten(ereignis) {
   await zeigeLauf();
 }
 
+// Starts gathering a run's exchange from the log's lines seen last.
+function laufGespraechBeginnen(kopf) {
+  laufGespraech = { kopf, zeilen: [], luecke: false, sammeln: true };
+}
+
 async function abbrechen() {
   await hole("api/abbrechen", { method: "POST", body: "{}" });
 }
 
 async function zeigeZustand() {
-  if (laeuftGerade) return;
+  // Each status probes the controller once: only while the page is seen and no run goes.
+  if (laeuftGerade || document.hidden) return;
   const { daten } = await hole("api/zustand");
   const liste = $("zustand");
   liste.textContent = "";
@@ -239,7 +254,15 @@ async function zeigeLauf() {
   $("satz").textContent = daten.ergebnis && daten.ergebnis.satz ? daten.ergebnis.satz : "";
   zeigeKennzahlen(daten);
   $("fehler").textContent = daten.fehler || "";
-  if (laeuftGerade && fertig) await zeigeLogbuch();
+  if (!fertig && !(laufGespraech && laufGespraech.sammeln)) laufGespraechBeginnen("");
+  if (laufGespraech && laufGespraech.sammeln) laufGespraech.kopf = `${daten.zeit} · ${(daten.einst || {}).versuch}`;
+  if (laeuftGerade && fertig) {
+    // The run's last exchanges, then the gathering ends before the next probe.
+    await zeigeProtokoll().catch(() => {});
+    if (laufGespraech) laufGespraech.sammeln = false;
+    zeigeLaufGespraech();
+    await zeigeLogbuch();
+  }
   laeuftGerade = !fertig;
 }
 
@@ -310,12 +333,61 @@ async function zeigeLogbuch() {
   }
 }
 
-async function zeigeProtokoll() {
+function protokollText(zeilen) {
+  return zeilen.map((z) => `${z.zeit}  > ${z.hin}\n          < ${z.her}`).join("\n");
+}
+
+function gleicheZeile(a, b) {
+  return a.zeit === b.zeit && a.hin === b.hin && a.her === b.her;
+}
+
+// The lines of `jetzt` that came after `vorher`: both are the log's last lines, so the longest end of `vorher`
+// that begins `jetzt` is what both saw. Without such overlap everything is new and lines may be missing between.
+function neueZeilen(vorher, jetzt) {
+  for (let k = Math.min(vorher.length, jetzt.length); k > 0; k--) {
+    let gleich = true;
+    for (let i = 0; i < k && gleich; i++) gleich = gleicheZeile(vorher[vorher.length - k + i], jetzt[i]);
+    if (gleich) return { zeilen: jetzt.slice(k), luecke: false };
+  }
+  return { zeilen: jetzt, luecke: vorher.length > 0 && jetzt.length > 0 };
+}
+
+function zeigeLaufGespraech() {
+  const teil = $("lauf-gespraech");
+  if (!laufGespraech) return;
+  teil.hidden = false;
+  $("lauf-gespraech-kopf").textContent = laufGespraech.kopf;
+  const feld = $("protokoll-lauf");
+  const unten = feld.scrollTop + feld.clientHeight >= feld.scrollHeight - 4;
+  feld.textContent = (laufGespraech.luecke ? "… (nicht alle Zeilen des Laufs sind hier: das Gespräch war schneller als die Anzeige)\n" : "") +
+    protokollText(laufGespraech.zeilen);
+  if (unten) feld.scrollTop = feld.scrollHeight;
+}
+
+async function protokollHolen() {
   const { daten } = await hole("api/protokoll");
+  const jetzt = daten.zeilen;
+  if (laufGespraech && laufGespraech.sammeln) {
+    const neu = neueZeilen(letzteZeilen, jetzt);
+    laufGespraech.zeilen.push(...neu.zeilen);
+    if (neu.luecke) laufGespraech.luecke = true;
+    if (laufGespraech.zeilen.length > LAUF_ZEILEN_HOECHSTENS) {
+      laufGespraech.zeilen.splice(0, laufGespraech.zeilen.length - LAUF_ZEILEN_HOECHSTENS);
+      laufGespraech.luecke = true;
+    }
+    zeigeLaufGespraech();
+  }
+  letzteZeilen = jetzt;
   const feld = $("protokoll");
   const unten = feld.scrollTop + feld.clientHeight >= feld.scrollHeight - 4;
-  feld.textContent = daten.zeilen.map((z) => `${z.zeit}  > ${z.hin}\n          < ${z.her}`).join("\n");
+  feld.textContent = protokollText(jetzt);
   if (unten) feld.scrollTop = feld.scrollHeight;
+}
+
+// One fetch of the log at a time, so that no line is gathered twice.
+function zeigeProtokoll() {
+  protokollKette = protokollKette.then(protokollHolen, protokollHolen);
+  return protokollKette;
 }
 
 function immerWieder(aufgabe, ms) {
@@ -338,4 +410,6 @@ document.addEventListener("DOMContentLoaded", async () => {
   immerWieder(zeigeLauf, 500);
   immerWieder(zeigeProtokoll, 1000);
   immerWieder(zeigeZustand, 3000);
+  // A page seen again shows the status at once.
+  document.addEventListener("visibilitychange", () => { if (!document.hidden) zeigeZustand().catch(() => {}); });
 });
