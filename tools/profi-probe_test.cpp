@@ -44,7 +44,7 @@ TEST(ProfiProbe, GermanErrorsAndTheirLineGoToStandardError) {
   } faelle[] = {
       {"qubits_ohne_zahl.txt", "fehler: Zeile 4: „QUBITS“ braucht eine Zahl.\nzeile: 4\n"},
       {"ausserhalb.txt", "fehler: Zeile 3: Qubit 2 liegt außerhalb von QUBITS 2.\nzeile: 3\n"},
-      {"unbekanntes_gatter.qasm", "fehler: Zeile 5: Unbekanntes Gatter"},
+      {"unbekanntes_gatter.qasm", "fehler: Zeile 5: unbekanntes Gatter"},
       // Read as the native format, an OpenQASM text is told to switch the format.
       {"bell.qasm --format eigen",
        "fehler: Zeile 1: Das ist ein OpenQASM-Programm. Stell das Format oben auf „OpenQASM“.\nzeile: 1\n"},

@@ -27,8 +27,23 @@ TEST(Meldungen, LeserUndKernMitIhrenWerten) {
     const char* englisch;
     const char* deutsch;
   } faelle[] = {
-      {"OpenQASM line 7: unknown gate 'foo'", "Zeile 7: Unbekanntes Gatter „foo“."},
-      {"OpenQASM line 2: register 'q' declared twice", "Zeile 2: Das Register „q“ ist doppelt angelegt."},
+      // The reader's phrases of the application's table, with the reader's own quotes.
+      {"OpenQASM line 7: unknown gate 'foo'", "Zeile 7: unbekanntes Gatter 'foo'"},
+      {"OpenQASM line 3: more than 60 qubits", "Zeile 3: mehr als 60 Qubits"},
+      {"OpenQASM line 2: register 'q' declared twice", "Zeile 2: Register 'q' doppelt angelegt"},
+      {"OpenQASM line 4: unknown quantum register 'r'", "Zeile 4: unbekanntes Quantenregister 'r'"},
+      {"OpenQASM line 4: unknown qubit argument 'b'", "Zeile 4: unbekanntes Qubit-Argument 'b'"},
+      {"OpenQASM line 4: invalid angle in gate 'rx'", "Zeile 4: ungültiger Winkel im Gatter 'rx'"},
+      {"OpenQASM line 5: nested conditions are not supported", "Zeile 5: verschachtelte Bedingungen gehen nicht"},
+      {"OpenQASM line 4: gate definitions nested too deeply", "Zeile 4: Gatter-Definitionen zu tief verschachtelt"},
+      {"OpenQASM line 4: measure: quantum and classical operands differ in size",
+       "Zeile 4: measure: Quanten- und klassischer Teil sind verschieden groß"},
+      {"OpenQASM line 4: expected ';'", "Zeile 4: erwartet ';'"},
+      {"OpenQASM line 4: missing '}'", "Zeile 4: fehlt: '}'"},
+      {"OpenQASM line 5: 'else' is not supported", "Zeile 5: 'else' geht nicht"},
+      {"OpenQASM line 12: index out of range for 'q'", "Zeile 12: Index außerhalb des Bereichs bei 'q'"},
+      {"OpenQASM line 12: index out of range", "Zeile 12: Index außerhalb des Bereichs"},
+      // Messages those phrases would leave half English have German texts of their own.
       {"OpenQASM line 3: gate 'rx' expects 1 parameter(s)", "Zeile 3: Das Gatter „rx“ braucht 1 Parameter."},
       {"OpenQASM line 3: gate 'cx' expects 2 qubit(s)", "Zeile 3: Das Gatter „cx“ braucht 2 Qubit-Argumente."},
       {"OpenQASM line 5: 'opaque' is not supported by the Phasenhof OpenQASM reader",
@@ -36,9 +51,8 @@ TEST(Meldungen, LeserUndKernMitIhrenWerten) {
       {"OpenQASM line 1: unexpected character '#'", "Zeile 1: Unerwartetes Zeichen „#“."},
       {"OpenQASM line 1: file must start with OPENQASM 2.0; or OPENQASM 3;",
        "Zeile 1: Die Datei muss mit „OPENQASM 2.0;“ oder „OPENQASM 3;“ beginnen."},
-      {"OpenQASM line 4: expected ';'", "Zeile 4: Erwartet: „;“."},
-      {"OpenQASM line 12: index out of range for 'q'", "Zeile 12: Index außerhalb des Bereichs bei „q“."},
-      {"OpenQASM line 12: index out of range", "Zeile 12: Index außerhalb des Bereichs."},
+      {"OpenQASM line 4: ',' or ';' expected", "Zeile 4: Erwartet: „,“ oder „;“."},
+      {"OpenQASM line 3: initialised bit declarations are not supported", "Zeile 3: Bits mit Anfangswert gehen nicht."},
       {"OpenQASM line 6: number out of range", "Zeile 6: Die Zahl ist zu groß."},
       {"Repeated wire", "Ein Gatter nennt dasselbe Qubit zweimal."},
       {"Cancelled", "Abgebrochen."},

@@ -128,7 +128,7 @@ TEST(NachPhasenhof, WritesThePreparedLinesWithTheResultsNoteWhereNeeded) {
     ADD_FAILURE() << "an unknown gate converted";
   } catch (const ProfiFehler& f) {
     EXPECT_EQ(f.zeile, 3);
-    EXPECT_EQ(f.text, "Zeile 3: Unbekanntes Gatter „foo“.");
+    EXPECT_EQ(f.text, "Zeile 3: unbekanntes Gatter 'foo'");
   }
 }
 

@@ -120,15 +120,15 @@ TEST(VorbereitenQasm, ReadsTheLibrarysAnswer) {
 TEST(VorbereitenQasm, ReaderErrorsComeBackInGermanWithTheirLine) {
   const std::string kopf = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\n";
   const Schlecht faelle[] = {
-      {kopf + "\n\n\nfoo q[0];\n", "Zeile 7: Unbekanntes Gatter „foo“.", 7},
+      {kopf + "\n\n\nfoo q[0];\n", "Zeile 7: unbekanntes Gatter 'foo'", 7},
       {"OPENQASM 2.0;\n", "Zeile 2: Es sind keine Qubits angelegt.", 2},
-      {kopf + "qreg q[1];\n", "Zeile 4: Das Register „q“ ist doppelt angelegt.", 4},
+      {kopf + "qreg q[1];\n", "Zeile 4: Register 'q' doppelt angelegt", 4},
       {kopf + "rx q[0];\n", "Zeile 4: Das Gatter „rx“ braucht 1 Parameter.", 4},
       {kopf + "# comment\n", "Zeile 4: Unerwartetes Zeichen „#“.", 4},
       // A statement without its ";" is marked where it ends, not where the next one begins.
-      {"OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2]\nh q[0];\n", "Zeile 3: Erwartet: „;“.", 3},
-      {"OPENQASM 2.0;\nqreg q[2]   // two\n\n// gates\n  h q[0];\n", "Zeile 2: Erwartet: „;“.", 2},
-      {"OPENQASM 2.0;\nqreg q[2] h q[0];\n", "Zeile 2: Erwartet: „;“.", 2},
+      {"OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2]\nh q[0];\n", "Zeile 3: erwartet ';'", 3},
+      {"OPENQASM 2.0;\nqreg q[2]   // two\n\n// gates\n  h q[0];\n", "Zeile 2: erwartet ';'", 2},
+      {"OPENQASM 2.0;\nqreg q[2] h q[0];\n", "Zeile 2: erwartet ';'", 2},
       {kopf + "h q[0]\ncx q[0], q[1];\n", "Zeile 4: Erwartet: „,“ oder „;“.", 4},
       {"qreg q[2];\n", "Zeile 1: Die Datei muss mit „OPENQASM 2.0;“ oder „OPENQASM 3;“ beginnen.", 1},
   };

@@ -128,7 +128,7 @@ TEST_F(WegeTest, SeedIsEchoedAsSentAndRunsAtLeastOne) {
 TEST_F(WegeTest, ProgramErrorsCarryTheirLine) {
   auto a = rechne({{"program", "OPENQASM 2.0;\nqreg q[2];\nfoo q[0];\n"}});
   EXPECT_EQ(a.status, 400);
-  EXPECT_EQ(a.json, (json{{"error", "Zeile 3: Unbekanntes Gatter „foo“."}, {"line", 3}}));
+  EXPECT_EQ(a.json, (json{{"error", "Zeile 3: unbekanntes Gatter 'foo'"}, {"line", 3}}));
   a = rechne({{"program", "QUBITS 61\nH 0\n"}});
   EXPECT_EQ(a.status, 400);
   EXPECT_EQ(a.json, (json{{"error", "Höchstens 60 Qubits."}, {"line", nullptr}}));
