@@ -207,12 +207,47 @@ int start_library(int threads) {
   return fail("the library could not start (check the PH_* settings)");
 }
 
+// The translation's program: its last value, by far its longest, whose lines are joined by "\n" escapes and
+// hold no other escape. It is cut off the answer before the rest is read as JSON, which the general reader
+// does slowly for a long string. False when the answer does not end that way.
+bool cut_program(std::string_view answer, std::string_view* rest, std::string* program) {
+  static constexpr std::string_view kKey = ",\"program\":\"";
+  // Register names hold no quotes, so the first such key is the program's.
+  const size_t at = answer.find(kKey);
+  if (at == std::string_view::npos || !answer.ends_with("\"}")) return false;
+  const std::string_view escaped = answer.substr(at + kKey.size(), answer.size() - 2 - at - kKey.size());
+  program->reserve(program->size() + escaped.size());
+  for (size_t i = 0; i < escaped.size();) {
+    const size_t slash = escaped.find('\\', i);
+    if (slash == std::string_view::npos) {
+      program->append(escaped.substr(i));
+      break;
+    }
+    if (slash + 1 >= escaped.size() || escaped[slash + 1] != 'n') return false;
+    program->append(escaped.substr(i, slash - i));
+    *program += '\n';
+    i = slash + 2;
+  }
+  if (program->find('"') != std::string::npos) return false;
+  *rest = answer.substr(0, at);
+  return true;
+}
+
 int run_qasm(const std::string& text, int shots, uint64_t seed) {
   const char* translated = ph_qasm(text.data(), text.size());
   std::string message;
   if (error_answer(translated, &message)) return fail(message);
-  const nlohmann::json t = nlohmann::json::parse(translated, nullptr, false);
-  if (!t.is_object() || !t.contains("program")) return fail("the OpenQASM translation is unreadable");
+  std::string_view head;
+  std::string lines;
+  nlohmann::json t;
+  if (cut_program(translated, &head, &lines)) {
+    t = nlohmann::json::parse(std::string(head) + "}", nullptr, false);
+  } else {
+    t = nlohmann::json::parse(translated, nullptr, false);
+    if (t.is_object() && t.contains("program") && t["program"].is_string()) lines = t["program"].get<std::string>();
+    else t = nlohmann::json();
+  }
+  if (!t.is_object()) return fail("the OpenQASM translation is unreadable");
   // What the translation says about reading its classical registers from the shots.
   gemeinsam::Register reg;
   reg.qubits = t.value("qubits", 0);
@@ -227,7 +262,7 @@ int run_qasm(const std::string& text, int shots, uint64_t seed) {
   job.schuesse = shots;
   job.startwert = seed;
   job.ausgabe = Kern::Ausgabe::proben;
-  const std::string program = job.text() + t["program"].get<std::string>();
+  const std::string program = job.text() + lines;
   const char* answer = ph_rechnen(program.data(), program.size());
   if (error_answer(answer, &message)) return fail(message);
   return write_register_answer(answer, gemeinsam::Registernamen(reg));

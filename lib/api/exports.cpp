@@ -167,6 +167,11 @@ PH_EXPORT const char* ph_qasm(const char* text, size_t length) {
   thread_local std::string answer;
   try {
     answer = ph::qasm::translate(std::string_view(text ? text : "", text ? length : 0));
+  } catch (const std::bad_alloc&) {
+    // Even the answer did not fit: the memory words from a constant, which outlives any answer.
+    static constexpr char kKeinSpeicher[] = "{\"error\":\"Not enough memory for the state\"}";
+    std::string().swap(answer);
+    return kKeinSpeicher;
   } catch (const std::exception& e) {
     answer = ph::error_json(e.what());
   } catch (...) {

@@ -1,5 +1,9 @@
 // Finishing a read: the static/dynamic decision and the native instruction lines.
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "numtext/numtext.h"
 #include "qasm/fehler.h"
@@ -22,19 +26,58 @@ bool dynamisch(const std::vector<Ereignis>& events, int clbits) {
       geschrieben[c] = true;
       gemessen |= std::uint64_t{1} << e.qubits[0];
     } else {
-      for (int q : e.qubits)
-        if (gemessen & (std::uint64_t{1} << q)) return true;
+      for (int k = 0; k < e.n_qubits; ++k)
+        if (gemessen & (std::uint64_t{1} << e.qubits[static_cast<std::size_t>(k)])) return true;
     }
   }
   return false;
 }
 
+// The "%.17g" texts of recent parameters: circuits repeat a few angles (pi/2, pi/4, ...) many times, and
+// writing a number with 17 digits costs far more than finding it again.
+class Zahltexte {
+ public:
+  void anfuegen(std::string& out, double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    // Angles that differ only in sign or by a factor of two differ only in their highest bits: mixed first.
+    std::uint64_t h = bits ^ (bits >> 33);
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    Eintrag& e = eintraege_[h % eintraege_.size()];
+    if (!e.belegt || e.bits != bits) {
+      std::string text;
+      ph::append_g17(text, v);
+      if (text.size() > sizeof e.text) {
+        out += text;
+        return;
+      }
+      e.bits = bits;
+      e.laenge = static_cast<unsigned char>(text.size());
+      std::memcpy(e.text, text.data(), text.size());
+      e.belegt = true;
+    }
+    out.append(e.text, e.laenge);
+  }
+
+ private:
+  struct Eintrag {
+    std::uint64_t bits = 0;
+    char text[31];
+    unsigned char laenge = 0;
+    bool belegt = false;
+  };
+  std::array<Eintrag, 16> eintraege_{};
+};
+
 }  // namespace
 
-Ergebnis Leser::abschluss() {
-  if (ergebnis.qubits == 0) fehler(text_tokens.back().line, "no qubits declared");
+Ergebnis Leser::abschluss(int end_line) {
+  if (ergebnis.qubits == 0) fehler(end_line, "no qubits declared");
   ergebnis.measure.assign(static_cast<std::size_t>(ergebnis.clbits), -1);
   ergebnis.dynamic = dynamisch(events, ergebnis.clbits);
+  Zahltexte zahlen;
 
   for (const Ereignis& e : events) {
     if (!ergebnis.dynamic && e.kind == ereignis::measure) {
@@ -65,13 +108,13 @@ Ergebnis Leser::abschluss() {
       ph::append_int(zeile, e.clbit);
     } else {
       zeile += e.name;
-      for (int q : e.qubits) {
+      for (int k = 0; k < e.n_qubits; ++k) {
         zeile += ' ';
-        ph::append_int(zeile, q);
+        ph::append_int(zeile, e.qubits[static_cast<std::size_t>(k)]);
       }
-      for (double p : e.params) {
+      for (int k = 0; k < e.n_params; ++k) {
         zeile += ' ';
-        ph::append_g17(zeile, p);
+        zahlen.anfuegen(zeile, e.params[static_cast<std::size_t>(k)]);
       }
     }
     ergebnis.program.push_back(std::move(zeile));

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "qasm/fehler.h"
 #include "qasm/leser.h"
@@ -12,8 +13,8 @@ namespace {
 
 using Funktion = double (*)(double);
 
-const std::map<std::string, Funktion>& fn() {
-  static const std::map<std::string, Funktion> table = {
+const std::map<std::string, Funktion, std::less<>>& fn() {
+  static const std::map<std::string, Funktion, std::less<>> table = {
       {"sin", [](double x) { return std::sin(x); }},     {"cos", [](double x) { return std::cos(x); }},
       {"tan", [](double x) { return std::tan(x); }},     {"asin", [](double x) { return std::asin(x); }},
       {"acos", [](double x) { return std::acos(x); }},   {"atan", [](double x) { return std::atan(x); }},
@@ -25,7 +26,7 @@ const std::map<std::string, Funktion>& fn() {
   return table;
 }
 
-bool konstante(const std::string& name, double& value) {
+bool konstante(std::string_view name, double& value) {
   if (name == "pi" || name == "\xCF\x80") {
     value = 3.141592653589793;
   } else if (name == "tau" || name == "\xCF\x84") {
@@ -54,10 +55,10 @@ double Leser::ausdruck(const Bindungen& bindings) {
   double v = produkt(bindings);
   for (;;) {
     if (ist_sym("+")) {
-      ++pos;
+      weiter();
       v += produkt(bindings);
     } else if (ist_sym("-")) {
-      ++pos;
+      weiter();
       v -= produkt(bindings);
     } else {
       return v;
@@ -69,12 +70,12 @@ double Leser::produkt(const Bindungen& bindings) {
   double v = potenz(bindings);
   for (;;) {
     if (ist_sym("*")) {
-      ++pos;
+      weiter();
       v *= potenz(bindings);
     } else if (ist_sym("/")) {
-      ++pos;
+      weiter();
       const double divisor = potenz(bindings);
-      if (divisor == 0.0) fehler((*tokens)[pos - 1].line, "division by zero");
+      if (divisor == 0.0) fehler(strom.vorige_zeile(), "division by zero");
       v /= divisor;
     } else {
       return v;
@@ -86,7 +87,7 @@ double Leser::potenz(const Bindungen& bindings) {
   const Tiefe tiefe(*this);
   const double basis = einheit(bindings);
   if (ist_sym("^") || ist_sym("**")) {
-    ++pos;
+    weiter();
     return std::pow(basis, potenz(bindings));
   }
   return basis;
@@ -94,23 +95,23 @@ double Leser::potenz(const Bindungen& bindings) {
 
 double Leser::einheit(const Bindungen& bindings) {
   const Tiefe tiefe(*this);
-  const Token& t = aktuell();
+  const Token t = aktuell();
   if (t.kind == tok::symbol && t.text == "+") {
-    ++pos;
+    weiter();
     return einheit(bindings);
   }
   if (t.kind == tok::symbol && t.text == "-") {
-    ++pos;
+    weiter();
     return -einheit(bindings);
   }
   if (t.kind == tok::symbol && t.text == "(") {
-    ++pos;
+    weiter();
     const double v = ausdruck(bindings);
     erwarte(")");
     return v;
   }
   if (t.kind == tok::identifier) {
-    ++pos;
+    weiter();
     double v = 0.0;
     if (konstante(t.text, v)) return v;
     if (const auto b = bindings.find(t.text); b != bindings.end()) return b->second;
@@ -120,10 +121,10 @@ double Leser::einheit(const Bindungen& bindings) {
       erwarte(")");
       return f->second(argument);
     }
-    fehler(t.line, "unknown identifier '" + t.text + "' in expression");
+    fehler(t.line, "unknown identifier '" + std::string(t.text) + "' in expression");
   }
   if (t.kind == tok::number) {
-    ++pos;
+    weiter();
     return t.value;
   }
   fehler(t.line, "expression expected");

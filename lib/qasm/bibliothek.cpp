@@ -2,8 +2,8 @@
 
 namespace ph::qasm::detail {
 
-const std::map<std::string, Nativ>& nativ() {
-  static const std::map<std::string, Nativ> table = {
+const std::map<std::string, Nativ, std::less<>>& nativ() {
+  static const std::map<std::string, Nativ, std::less<>> table = {
       {"x", {"X", 0, 1}},       {"y", {"Y", 0, 1}},       {"z", {"Z", 0, 1}},
       {"h", {"H", 0, 1}},       {"s", {"S", 0, 1}},       {"sdg", {"SDG", 0, 1}},
       {"t", {"T", 0, 1}},       {"tdg", {"TDG", 0, 1}},   {"sx", {"SX", 0, 1}},
@@ -48,16 +48,16 @@ const char* const BIBLIOTHEK =
     "gate rccx a, b, c { u2(0,pi) c; u1(pi/4) c; cx b,c; u1(-pi/4) c; cx a,c; u1(pi/4) c; cx b,c; "
     "u1(-pi/4) c; u2(0,pi) c; }\n";
 
-const std::map<std::string, Def>& bibliothek() {
-  static const std::map<std::string, Def> defs = [] {
-    std::map<std::string, Def> out;
-    const std::vector<Token> tokens = zerlegen(BIBLIOTHEK);
-    std::size_t position = 0;
-    while (tokens[position].kind != tok::end) {
-      ++position;  // the leading word "gate"
+const std::map<std::string, Def, std::less<>>& bibliothek() {
+  static const std::map<std::string, Def, std::less<>> defs = [] {
+    std::map<std::string, Def, std::less<>> out;
+    Strom strom(BIBLIOTHEK);
+    while (strom.aktuell().kind != tok::end) {
+      strom.weiter();  // the leading word "gate"
       Def def;
-      std::string name = Leser::lies_def(tokens, position, def);
-      out[std::move(name)] = std::move(def);
+      const std::string_view name = Leser::lies_def(strom, def);
+      def.body = koerper(def);
+      out.insert_or_assign(std::string(name), std::move(def));
     }
     return out;
   }();

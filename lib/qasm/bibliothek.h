@@ -17,12 +17,12 @@ struct Nativ {
 };
 
 // OpenQASM name (case matters) -> native instruction.
-const std::map<std::string, Nativ>& nativ();
+const std::map<std::string, Nativ, std::less<>>& nativ();
 
 // The library text: one definition per line from line 2 on.
 extern const char* const BIBLIOTHEK;
 
-// The library's definitions, read from BIBLIOTHEK.
-const std::map<std::string, Def>& bibliothek();
+// The library's definitions, read from BIBLIOTHEK, each with its body tokens.
+const std::map<std::string, Def, std::less<>>& bibliothek();
 
 }  // namespace ph::qasm::detail

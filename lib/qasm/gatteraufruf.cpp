@@ -1,7 +1,10 @@
 // Gate calls: reading a call, spreading it over register elements and expanding it down to native gates.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
+#include "core/program.h"
 #include "qasm/bibliothek.h"
 #include "qasm/fehler.h"
 #include "qasm/leser.h"
@@ -10,29 +13,29 @@ namespace ph::qasm::detail {
 
 void Leser::gatteraufruf(const Bindungen& bindings, const Argumente* arguments, int cond_bit,
                          int cond_value) {
-  const Token& t = aktuell();
+  const Token t = aktuell();
   if (t.kind != tok::identifier) fehler(t.line, "name expected");
-  const std::string name = t.text;
+  const std::string_view name = t.text;
   const int line = t.line;
-  ++pos;
+  weiter();
   if (depth == 0) anweisung_zeile = line;
 
-  std::vector<double> params;
+  Parameter params;
   if (ist_sym("(")) {
-    ++pos;
+    weiter();
     if (ist_sym(")")) {
-      ++pos;
+      weiter();
     } else {
       for (;;) {
         params.push_back(ausdruck(bindings));
         if (ist_sym(",")) {
-          ++pos;
+          weiter();
           if (ist_sym(")")) {
-            ++pos;
+            weiter();
             break;
           }
         } else if (ist_sym(")")) {
-          ++pos;
+          weiter();
           break;
         } else {
           fehler(line, "',' or ')' expected");
@@ -41,66 +44,81 @@ void Leser::gatteraufruf(const Bindungen& bindings, const Argumente* arguments, 
     }
   }
 
-  std::vector<std::vector<int>> lists;
+  // Operands are read to the end of the call, but only the first kMaxQubits + 1 are kept: with more, some
+  // qubit is named twice in the first instance, which is refused, whatever the operands are.
+  std::array<Bereich, kMaxQubits + 1> lists;
+  std::size_t n_lists = 0;
+  int count = 1;
+  bool lang = false;
+  bool ungleich = false;
+  auto aufnehmen = [&](Bereich l) {
+    if (l.anzahl >= 2) {
+      if (lang && l.anzahl != count) ungleich = true;
+      count = l.anzahl;
+      lang = true;
+    }
+    if (n_lists < lists.size()) lists[n_lists++] = l;
+  };
   if (ist_sym(";")) {
-    ++pos;
+    weiter();
   } else {
     for (;;) {
-      lists.push_back(operand(qreg_table, arguments, "quantum"));
+      aufnehmen(operand(qreg_table, arguments, "quantum"));
       if (ist_sym(",")) {
-        ++pos;
+        weiter();
         if (ist_sym(";")) {
-          ++pos;
+          weiter();
           break;
         }
       } else if (ist_sym(";")) {
-        ++pos;
+        weiter();
         break;
       } else {
         fehler(line, "',' or ';' expected");
       }
     }
   }
+  if (ungleich) fehler(line, "registers of different size in one gate");
 
-  std::size_t count = 1;
-  bool lang = false;
-  for (const auto& l : lists) {
-    if (l.size() < 2) continue;
-    if (lang && l.size() != count) fehler(line, "registers of different size in one gate");
-    count = l.size();
-    lang = true;
-  }
-  std::vector<int> qubits(lists.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    for (std::size_t k = 0; k < lists.size(); ++k) qubits[k] = lists[k].size() < 2 ? lists[k][0] : lists[k][i];
-    anwenden(name, params, qubits, line, cond_bit, cond_value);
+  std::array<int, kMaxQubits + 1> qubits;
+  for (int i = 0; i < count; ++i) {
+    for (std::size_t k = 0; k < n_lists; ++k) qubits[k] = lists[k].anfang + (lists[k].anzahl < 2 ? 0 : i);
+    anwenden(name, params.werte(), std::span<const int>(qubits.data(), n_lists), line, cond_bit, cond_value);
   }
 }
 
-void Leser::anwenden(const std::string& name, const std::vector<double>& params, const std::vector<int>& qubits,
-                     int line, int cond_bit, int cond_value) {
+void Leser::anwenden(std::string_view name, std::span<const double> params, std::span<const int> qubits, int line,
+                     int cond_bit, int cond_value) {
   // Qubits are 0..59, so one bit per qubit finds a repeat in linear time.
   std::uint64_t gesehen = 0;
   for (int q : qubits) {
     const std::uint64_t bit = std::uint64_t{1} << q;
-    if (gesehen & bit) fehler(line, "gate '" + name + "' uses the same qubit twice");
+    if (gesehen & bit) fehler(line, "gate '" + std::string(name) + "' uses the same qubit twice");
     gesehen |= bit;
   }
 
   if (const auto u = user_defs.find(name); u != user_defs.end()) {
-    expandieren(name, u->second, params, qubits, line, cond_bit, cond_value);
+    Def& def = u->second;
+    einsetzen(name, def, params, qubits, line);
+    // A definition's body is tokenized when it is first used; the expansion bound caps what all such bodies
+    // hold together.
+    if (def.body.empty()) def.body = koerper(def);
+    expandieren(def, params, qubits, cond_bit, cond_value);
     return;
   }
   if (name == "id" || name == "i" || name == "I") {
     pruefe(name, params, qubits, 0, 1, line);
     return;
   }
-  auto gatter = [&](const std::string& native, std::vector<double> native_params) {
+  // Only after pruefe: at most three qubits and three parameters.
+  auto gatter = [&](std::string_view native, std::span<const double> native_params) {
     Ereignis e;
     e.kind = ereignis::gate;
     e.name = native;
-    e.qubits = qubits;
-    e.params = std::move(native_params);
+    e.n_qubits = static_cast<int>(qubits.size());
+    std::copy(qubits.begin(), qubits.end(), e.qubits.begin());
+    e.n_params = static_cast<int>(native_params.size());
+    std::copy(native_params.begin(), native_params.end(), e.params.begin());
     e.cond_bit = cond_bit;
     e.cond_value = cond_value;
     e.line = line;
@@ -108,8 +126,8 @@ void Leser::anwenden(const std::string& name, const std::vector<double>& params,
   };
   if (name == "u2") {
     pruefe(name, params, qubits, 2, 1, line);
-    static const std::string u = "U";
-    gatter(u, {1.5707963267948966, params[0], params[1]});
+    const double u[3] = {1.5707963267948966, params[0], params[1]};
+    gatter("U", u);
     return;
   }
   if (const auto n = nativ().find(name); n != nativ().end()) {
@@ -117,65 +135,69 @@ void Leser::anwenden(const std::string& name, const std::vector<double>& params,
     gatter(n->second.native_name, params);
     return;
   }
-  if (const auto b = library_defs.find(name); b != library_defs.end()) {
-    expandieren(name, b->second, params, qubits, line, cond_bit, cond_value);
+  // The library is built on its first use in the process, and looked up by a program only when a name is
+  // neither defined nor native.
+  if (library_defs == nullptr) library_defs = &bibliothek();
+  if (const auto b = library_defs->find(name); b != library_defs->end()) {
+    einsetzen(name, b->second, params, qubits, line);
+    expandieren(b->second, params, qubits, cond_bit, cond_value);
     return;
   }
-  fehler(line, "unknown gate '" + name + "'");
+  fehler(line, "unknown gate '" + std::string(name) + "'");
 }
 
-void Leser::expandieren(const std::string& name, const Def& def, const std::vector<double>& params,
-                        const std::vector<int>& qubits, int line, int cond_bit, int cond_value) {
+void Leser::einsetzen(std::string_view name, const Def& def, std::span<const double> params,
+                      std::span<const int> qubits, int line) {
   pruefe(name, params, qubits, static_cast<int>(def.params.size()), static_cast<int>(def.qubits.size()), line);
   if (depth >= kMaxTiefe) fehler(line, "gate definitions nested too deeply");
-  aufwand += def.body.size();
+  aufwand += def.laenge;
   // Limits of the whole expansion name the statement that set it off, not a line inside some definition.
   if (aufwand > kMaxAufwand) fehler(anweisung_zeile, "gate definitions expand too far");
+}
 
+void Leser::expandieren(const Def& def, std::span<const double> params, std::span<const int> qubits, int cond_bit,
+                        int cond_value) {
   Bindungen bindings;
   for (std::size_t i = 0; i < def.params.size(); ++i) bindings[def.params[i]] = params[i];
   Argumente arguments;
   for (std::size_t i = 0; i < def.qubits.size(); ++i) arguments[def.qubits[i]] = qubits[i];
 
-  // The body is read in place of the text; the reader's position comes back however the body ends.
+  // The body is read in place of the text; the reader's place comes back however the body ends.
   struct Zurueck {
     Leser& l;
-    const std::vector<Token>* tokens;
-    std::size_t pos;
+    Strom::Stelle stelle;
     int depth;
     ~Zurueck() {
-      l.tokens = tokens;
-      l.pos = pos;
+      l.strom.setzen(stelle);
       l.depth = depth;
     }
-  } zurueck{*this, tokens, pos, depth};
+  } zurueck{*this, strom.stelle(), depth};
   ++depth;
-  tokens = &def.body;
-  pos = 0;
+  strom.lies(def.body);
 
   while (aktuell().kind != tok::end) {
     if (ist_id("barrier") || ist_id("gphase")) {
       const int anfang = aktuell().line;
-      ++pos;
+      weiter();
       while (!ist_sym(";")) {
         if (aktuell().kind == tok::end) fehler(anfang, "missing ';'");
-        ++pos;
+        weiter();
       }
-      ++pos;
+      weiter();
       continue;
     }
     gatteraufruf(bindings, &arguments, cond_bit, cond_value);
   }
 }
 
-void Leser::pruefe(const std::string& name, const std::vector<double>& params, const std::vector<int>& qubits,
+void Leser::pruefe(std::string_view name, std::span<const double> params, std::span<const int> qubits,
                    int wanted_params, int wanted_qubits, int line) {
   if (params.size() != static_cast<std::size_t>(wanted_params))
-    fehler(line, "gate '" + name + "' expects " + std::to_string(wanted_params) + " parameter(s)");
+    fehler(line, "gate '" + std::string(name) + "' expects " + std::to_string(wanted_params) + " parameter(s)");
   if (qubits.size() != static_cast<std::size_t>(wanted_qubits))
-    fehler(line, "gate '" + name + "' expects " + std::to_string(wanted_qubits) + " qubit(s)");
+    fehler(line, "gate '" + std::string(name) + "' expects " + std::to_string(wanted_qubits) + " qubit(s)");
   for (double p : params)
-    if (!std::isfinite(p) || std::fabs(p) > 1e6) fehler(line, "invalid angle in gate '" + name + "'");
+    if (!std::isfinite(p) || std::fabs(p) > 1e6) fehler(line, "invalid angle in gate '" + std::string(name) + "'");
 }
 
 void Leser::ereignis_anfuegen(Ereignis e) {

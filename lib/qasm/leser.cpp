@@ -12,8 +12,8 @@ namespace ph::qasm::detail {
 namespace {
 
 // Words of OpenQASM 3 that this reader refuses outright rather than misreading them as gate calls.
-const std::set<std::string>& nein() {
-  static const std::set<std::string> words = {
+const std::set<std::string, std::less<>>& nein() {
+  static const std::set<std::string, std::less<>> words = {
       "opaque", "let",    "const",  "input",   "output",   "def",     "for",      "while",
       "box",    "delay",  "ctrl",   "negctrl", "inv",      "pow",     "defcal",   "cal",
       "extern", "switch", "return", "break",   "continue", "stretch", "duration", "array",
@@ -25,68 +25,64 @@ constexpr int kMaxClbits = 4096;
 
 }  // namespace
 
-Leser::Leser(const std::string& text)
-    : text_tokens(zerlegen(text)), tokens(&text_tokens), library_defs(bibliothek()) {}
-
-bool Leser::ist_id(const char* word) const {
-  const Token& t = aktuell();
-  return t.kind == tok::identifier && t.text == word;
-}
-
-bool Leser::ist_sym(const char* symbol) const {
-  const Token& t = aktuell();
-  return t.kind == tok::symbol && t.text == symbol;
-}
+Leser::Leser(std::string_view text) : strom(text) {}
 
 void Leser::erwarte(const char* symbol) {
   if (!ist_sym(symbol)) fehler(aktuell().line, std::string("expected '") + symbol + "'");
-  ++pos;
+  weiter();
 }
 
-std::string Leser::name() {
-  const Token& t = aktuell();
+std::string_view Leser::name() {
+  const Token t = aktuell();
   if (t.kind != tok::identifier) fehler(t.line, "name expected");
-  ++pos;
+  weiter();
   return t.text;
 }
 
 int Leser::ganzzahl() {
-  const Token& t = aktuell();
+  const Token t = aktuell();
   if (t.kind != tok::number || t.value < 0 || t.value > 1000000 || std::floor(t.value) != t.value)
     fehler(t.line, "non-negative integer expected");
-  ++pos;
+  weiter();
   return static_cast<int>(t.value);
 }
 
 Ergebnis Leser::lesen() {
-  if (!ist_id("OPENQASM")) fehler(aktuell().line, "file must start with OPENQASM 2.0; or OPENQASM 3;");
-  ++pos;
-  if (aktuell().kind != tok::number) fehler(aktuell().line, "version expected");
-  ergebnis.version = aktuell().value >= 3.0 ? 3 : 2;
-  ++pos;
-  erwarte(";");
-  while (aktuell().kind != tok::end) anweisung(-1, 0);
-  return abschluss();
+  try {
+    if (!ist_id("OPENQASM")) fehler(aktuell().line, "file must start with OPENQASM 2.0; or OPENQASM 3;");
+    weiter();
+    if (aktuell().kind != tok::number) fehler(aktuell().line, "version expected");
+    ergebnis.version = aktuell().value >= 3.0 ? 3 : 2;
+    weiter();
+    erwarte(";");
+    while (aktuell().kind != tok::end) anweisung(-1, 0);
+  } catch (...) {
+    // A byte the tokenizer cannot read anywhere in the text is the fault reported, wherever the reader
+    // stopped before it.
+    strom.rest_pruefen();
+    throw;
+  }
+  return abschluss(aktuell().line);
 }
 
 void Leser::anweisung(int cond_bit, int cond_value) {
-  const Token& t = aktuell();
+  const Token t = aktuell();
   if (t.kind != tok::identifier) fehler(t.line, "statement expected");
-  const std::string& wort = t.text;
+  const std::string_view wort = t.text;
   const int line = t.line;
 
   if (wort == "include") {
-    ++pos;
-    const Token& datei = aktuell();
+    weiter();
+    const Token datei = aktuell();
     if (datei.kind != tok::string) fehler(datei.line, "file name expected");
     if (datei.text != "qelib1.inc" && datei.text != "stdgates.inc")
       fehler(datei.line, "only qelib1.inc and stdgates.inc can be included");
-    ++pos;
+    weiter();
     erwarte(";");
   } else if (wort == "qreg" || wort == "creg") {
     const bool quantum = wort == "qreg";
-    ++pos;
-    const std::string n = name();
+    weiter();
+    const std::string_view n = name();
     erwarte("[");
     const int size = ganzzahl();
     erwarte("]");
@@ -94,83 +90,87 @@ void Leser::anweisung(int cond_bit, int cond_value) {
     neues_register(quantum, n, size, line);
   } else if (wort == "qubit" || wort == "bit") {
     const bool quantum = wort == "qubit";
-    ++pos;
+    weiter();
     int size = 1;
     if (ist_sym("[")) {
-      ++pos;
+      weiter();
       size = ganzzahl();
       erwarte("]");
     }
-    const std::string n = name();
+    const std::string_view n = name();
     if (ist_sym("=")) fehler(line, "initialised bit declarations are not supported");
     erwarte(";");
     neues_register(quantum, n, size, line);
   } else if (wort == "gate") {
-    ++pos;
+    weiter();
     Def def;
-    std::string n = lies_def(*tokens, pos, def);
-    user_defs[std::move(n)] = std::move(def);
+    const std::string_view n = lies_def(strom, def);
+    if (const auto alt = user_defs.find(n); alt != user_defs.end())
+      alt->second = std::move(def);
+    else
+      user_defs.emplace(std::string(n), std::move(def));
   } else if (wort == "barrier" || wort == "gphase") {
-    ++pos;
+    weiter();
     while (!ist_sym(";")) {
       if (aktuell().kind == tok::end) fehler(line, "missing ';'");
-      ++pos;
+      weiter();
     }
-    ++pos;
+    weiter();
   } else if (wort == "reset") {
-    ++pos;
-    const std::vector<int> qubits = operand(qreg_table, nullptr, "quantum");
+    weiter();
+    const Bereich qubits = operand(qreg_table, nullptr, "quantum");
     erwarte(";");
-    for (int q : qubits) {
+    for (int q = qubits.anfang; q < qubits.anfang + qubits.anzahl; ++q) {
       Ereignis e;
       e.kind = ereignis::reset;
-      e.qubits = {q};
+      e.n_qubits = 1;
+      e.qubits[0] = q;
       e.cond_bit = cond_bit;
       e.cond_value = cond_value;
       e.line = line;
       ereignis_anfuegen(std::move(e));
     }
   } else if (wort == "measure") {
-    ++pos;
-    const std::vector<int> qubits = operand(qreg_table, nullptr, "quantum");
+    weiter();
+    const Bereich qubits = operand(qreg_table, nullptr, "quantum");
     erwarte("->");
-    const std::vector<int> clbits = operand(creg_table, nullptr, "classical");
+    const Bereich clbits = operand(creg_table, nullptr, "classical");
     erwarte(";");
     messen(qubits, clbits, cond_bit, cond_value, line);
   } else if (wort == "if") {
     wenn(cond_bit);
-  } else if (creg_table.count(wort) != 0 && (*tokens)[pos + 1].kind == tok::symbol &&
-             ((*tokens)[pos + 1].text == "=" || (*tokens)[pos + 1].text == "[")) {
-    const std::vector<int> clbits = operand(creg_table, nullptr, "classical");
+  } else if (creg_table.find(wort) != creg_table.end() && strom.danach().kind == tok::symbol &&
+             (strom.danach().text == "=" || strom.danach().text == "[")) {
+    const Bereich clbits = operand(creg_table, nullptr, "classical");
     erwarte("=");
     if (!ist_id("measure")) fehler(line, "only 'c = measure q' assignments are supported");
-    ++pos;
-    const std::vector<int> qubits = operand(qreg_table, nullptr, "quantum");
+    weiter();
+    const Bereich qubits = operand(qreg_table, nullptr, "quantum");
     erwarte(";");
     messen(qubits, clbits, cond_bit, cond_value, line);
-  } else if (nein().count(wort) != 0) {
-    fehler(line, "'" + wort + "' is not supported by the Phasenhof OpenQASM reader");
+  } else if (nein().find(wort) != nein().end()) {
+    fehler(line, "'" + std::string(wort) + "' is not supported by the Phasenhof OpenQASM reader");
   } else {
     gatteraufruf(Bindungen{}, nullptr, cond_bit, cond_value);
   }
 }
 
 void Leser::wenn(int cond_bit) {
-  ++pos;  // "if"
+  weiter();  // "if"
   erwarte("(");
   bool negiert = false;
   if (ist_sym("!")) {
     negiert = true;
-    ++pos;
+    weiter();
   }
   const int line = aktuell().line;
-  const std::string n = name();
+  const std::string_view n = name();
   const auto reg = creg_table.find(n);
-  if (reg == creg_table.end()) fehler(line, "unknown classical register '" + n + "'");
+  if (reg == creg_table.end()) fehler(line, "unknown classical register '" + std::string(n) + "'");
   const auto [offset, size] = reg->second;
   int bit = offset;
   if (ist_sym("[")) {
-    ++pos;
+    weiter();
     const int index = ganzzahl();
     if (index >= size) fehler(line, "index out of range");
     erwarte("]");
@@ -180,12 +180,12 @@ void Leser::wenn(int cond_bit) {
   }
   int value = 1;
   if (ist_sym("==")) {
-    ++pos;
+    weiter();
     if (ist_id("true")) {
-      ++pos;
+      weiter();
     } else if (ist_id("false")) {
       value = 0;
-      ++pos;
+      weiter();
     } else {
       value = ganzzahl();
     }
@@ -196,66 +196,63 @@ void Leser::wenn(int cond_bit) {
   if (cond_bit >= 0) fehler(line, "nested conditions are not supported");
 
   if (ist_sym("{")) {
-    ++pos;
+    weiter();
     while (!ist_sym("}")) {
       if (aktuell().kind == tok::end) fehler(aktuell().line, "missing '}'");
       anweisung(bit, value);
     }
-    ++pos;
+    weiter();
     if (ist_id("else")) fehler(aktuell().line, "'else' is not supported");
   } else {
     anweisung(bit, value);
   }
 }
 
-void Leser::neues_register(bool quantum, const std::string& name, int size, int line) {
+void Leser::neues_register(bool quantum, std::string_view name, int size, int line) {
   if (size < 1) fehler(line, "register size must be at least 1");
-  if (qreg_table.count(name) != 0 || creg_table.count(name) != 0)
-    fehler(line, "register '" + name + "' declared twice");
+  if (qreg_table.find(name) != qreg_table.end() || creg_table.find(name) != creg_table.end())
+    fehler(line, "register '" + std::string(name) + "' declared twice");
   int& count = quantum ? ergebnis.qubits : ergebnis.clbits;
-  (quantum ? qreg_table : creg_table)[name] = {count, size};
+  (quantum ? qreg_table : creg_table).emplace(std::string(name), std::pair<int, int>{count, size});
   count += size;
-  (quantum ? ergebnis.qregs : ergebnis.cregs).emplace_back(name, size);
+  (quantum ? ergebnis.qregs : ergebnis.cregs).emplace_back(std::string(name), size);
   if (quantum && count > kMaxQubits) fehler(line, "more than 60 qubits");
   if (!quantum && count > kMaxClbits) fehler(line, "too many classical bits");
 }
 
-std::vector<int> Leser::operand(const Registertabelle& registers, const Argumente* arguments,
-                                const char* kind) {
-  const Token& t = aktuell();
+Bereich Leser::operand(const Registertabelle& registers, const Argumente* arguments, const char* kind) {
+  const Token t = aktuell();
   if (t.kind != tok::identifier) fehler(t.line, "name expected");
-  const std::string& n = t.text;
+  const std::string_view n = t.text;
   const int line = t.line;
-  ++pos;
+  weiter();
   if (arguments != nullptr) {
     const auto a = arguments->find(n);
-    if (a == arguments->end()) fehler(line, "unknown qubit argument '" + n + "'");
-    return {a->second};
+    if (a == arguments->end()) fehler(line, "unknown qubit argument '" + std::string(n) + "'");
+    return {a->second, 1};
   }
   const auto reg = registers.find(n);
-  if (reg == registers.end()) fehler(line, std::string("unknown ") + kind + " register '" + n + "'");
+  if (reg == registers.end()) fehler(line, std::string("unknown ") + kind + " register '" + std::string(n) + "'");
   const auto [offset, size] = reg->second;
   if (ist_sym("[")) {
-    ++pos;
+    weiter();
     const int index_line = aktuell().line;
     const int index = ganzzahl();
-    if (index >= size) fehler(index_line, "index out of range for '" + n + "'");
+    if (index >= size) fehler(index_line, "index out of range for '" + std::string(n) + "'");
     erwarte("]");
-    return {offset + index};
+    return {offset + index, 1};
   }
-  std::vector<int> all(static_cast<std::size_t>(size));
-  for (int i = 0; i < size; ++i) all[static_cast<std::size_t>(i)] = offset + i;
-  return all;
+  return {offset, size};
 }
 
-void Leser::messen(const std::vector<int>& qubits, const std::vector<int>& clbits, int cond_bit,
-                   int cond_value, int line) {
-  if (qubits.size() != clbits.size()) fehler(line, "measure: quantum and classical operands differ in size");
-  for (std::size_t i = 0; i < qubits.size(); ++i) {
+void Leser::messen(Bereich qubits, Bereich clbits, int cond_bit, int cond_value, int line) {
+  if (qubits.anzahl != clbits.anzahl) fehler(line, "measure: quantum and classical operands differ in size");
+  for (int i = 0; i < qubits.anzahl; ++i) {
     Ereignis e;
     e.kind = ereignis::measure;
-    e.qubits = {qubits[i]};
-    e.clbit = clbits[i];
+    e.n_qubits = 1;
+    e.qubits[0] = qubits.anfang + i;
+    e.clbit = clbits.anfang + i;
     e.cond_bit = cond_bit;
     e.cond_value = cond_value;
     e.line = line;
@@ -264,42 +261,55 @@ void Leser::messen(const std::vector<int>& qubits, const std::vector<int>& clbit
   ergebnis.measured = true;
 }
 
-std::string Leser::lies_def(const std::vector<Token>& tokens, std::size_t& position, Def& def) {
-  auto sym = [&](const char* s) {
-    return tokens[position].kind == tok::symbol && tokens[position].text == s;
-  };
-  if (tokens[position].kind != tok::identifier) fehler(tokens[position].line, "gate name expected");
-  std::string name = tokens[position++].text;
+std::string_view Leser::lies_def(Strom& strom, Def& def) {
+  auto sym = [&](std::string_view s) { return strom.aktuell().kind == tok::symbol && strom.aktuell().text == s; };
+  if (strom.aktuell().kind != tok::identifier) fehler(strom.aktuell().line, "gate name expected");
+  const std::string_view name = strom.aktuell().text;
+  strom.weiter();
   if (sym("(")) {
-    ++position;
+    strom.weiter();
     while (!sym(")")) {
-      if (tokens[position].kind != tok::identifier) fehler(tokens[position].line, "parameter name expected");
-      def.params.push_back(tokens[position++].text);
-      if (sym(",")) ++position;
+      if (strom.aktuell().kind != tok::identifier) fehler(strom.aktuell().line, "parameter name expected");
+      def.params.push_back(strom.aktuell().text);
+      strom.weiter();
+      if (sym(",")) strom.weiter();
     }
-    ++position;
+    strom.weiter();
   }
-  while (tokens[position].kind == tok::identifier) {
-    def.qubits.push_back(tokens[position++].text);
-    if (sym(",")) ++position;
+  while (strom.aktuell().kind == tok::identifier) {
+    def.qubits.push_back(strom.aktuell().text);
+    strom.weiter();
+    if (sym(",")) strom.weiter();
   }
-  if (!sym("{")) fehler(tokens[position].line, "qubit argument expected");
-  ++position;
+  if (!sym("{")) fehler(strom.aktuell().line, "qubit argument expected");
+  // The body is only walked here, to find its closing brace; its bytes are read again when it is used.
+  const Token auf = strom.aktuell();
+  strom.weiter();
+  def.zeile = auf.line;
+  const char* anfang = auf.text.data() + auf.text.size();
   int offen = 1;
   for (;;) {
-    const Token& t = tokens[position];
+    const Token& t = strom.aktuell();
     if (t.kind == tok::end) fehler(t.line, "missing '}'");
     if (t.kind == tok::symbol && t.text == "{") ++offen;
-    if (t.kind == tok::symbol && t.text == "}" && --offen == 0) break;
-    def.body.push_back(t);
-    ++position;
+    if (t.kind == tok::symbol && t.text == "}" && --offen == 0) {
+      def.quelle = std::string_view(anfang, static_cast<std::size_t>(t.text.data() - anfang));
+      break;
+    }
+    def.ende_zeile = t.line;
+    ++def.laenge;
+    strom.weiter();
   }
-  ++position;
-  Token ende;
-  ende.kind = tok::end;
-  ende.line = def.body.empty() ? 0 : def.body.back().line;
-  def.body.push_back(std::move(ende));
+  strom.weiter();
   return name;
+}
+
+std::vector<Token> koerper(const Def& def) {
+  // The bytes between the braces tokenize as they did inside the whole text: they start and end between
+  // tokens, and no token reads past its own last byte except to look at the brace.
+  std::vector<Token> body = zerlegen(def.quelle, def.zeile);
+  body.back().line = def.ende_zeile;
+  return body;
 }
 
 }  // namespace ph::qasm::detail

@@ -1,37 +1,54 @@
-// The OpenQASM reader: one `Leser` per program text, read once with `lesen`, then dropped. A reader is used
-// by one thread; the constant tables it consults (gate library, native names, functions) are shared and
-// read-only. Every fault ends the read with the "OpenQASM line <n>: ..." error.
+// The OpenQASM reader: one `Leser` per program text, read once with `lesen`, then dropped. It reads the text
+// as a stream of tokens, so its memory stays within a small multiple of the text and the limits below. A
+// reader is used by one thread and the text must outlive it; the constant tables it consults (gate library,
+// native names, functions) are shared and read-only. Every fault ends the read with the "OpenQASM line <n>:
+// ..." error.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "qasm/ergebnis.h"
+#include "qasm/strom.h"
 #include "qasm/token.h"
 
 namespace ph::qasm::detail {
 
-// A gate definition: parameter names, qubit argument names and the body tokens with a closing `end` token.
+// A gate definition: parameter names, qubit argument names and the body. Names and body point into the text
+// the definition was read from. The body's tokens are kept only once the definition is used (`body`, with a
+// closing `end` token that carries the line of the last body token, or line 0 for an empty body).
 struct Def {
-  std::vector<std::string> params;
-  std::vector<std::string> qubits;
-  std::vector<Token> body;
+  std::vector<std::string_view> params;
+  std::vector<std::string_view> qubits;
+  std::string_view quelle;      // the bytes between the braces
+  int zeile = 0;                // the line on which they start
+  int ende_zeile = 0;           // line of the last body token, 0 for an empty body
+  std::size_t laenge = 1;       // body tokens with the closing end token
+  std::vector<Token> body;      // empty until read with `koerper`
 };
+
+// The body tokens of a definition with their closing end token.
+std::vector<Token> koerper(const Def& def);
 
 namespace ereignis {
 enum : int { gate = 0, measure = 1, reset = 2 };
 }
 
-// One operation of the program in reading order.
+// One operation of the program in reading order. Native gates take at most three qubits and parameters.
 struct Ereignis {
   int kind = ereignis::gate;
-  std::string name;          // native instruction name (gates only)
-  std::vector<int> qubits;   // absolute qubits; exactly one for measure and reset
-  std::vector<double> params;
+  std::string_view name;     // native instruction name (gates only), from a constant table
+  int n_qubits = 0;          // exactly one for measure and reset
+  int n_params = 0;
+  std::array<int, 3> qubits{};       // absolute qubits
+  std::array<double, 3> params{};
   int clbit = -1;            // classical bit written by a measurement
   int cond_bit = -1;         // classical bit of the condition, -1 when unconditioned
   int cond_value = 0;
@@ -39,9 +56,38 @@ struct Ereignis {
   int anweisung = 0;         // line of the statement of the user's text that led to this event
 };
 
-using Registertabelle = std::map<std::string, std::pair<int, int>>;  // name -> (offset, size)
-using Bindungen = std::map<std::string, double>;                    // parameter name -> value
-using Argumente = std::map<std::string, int>;                       // qubit argument name -> qubit
+// The parameters of one call: the first few in place, more on the heap.
+class Parameter {
+ public:
+  void push_back(double v) {
+    if (n_ < kInPlatz) {
+      platz_[n_] = v;
+    } else {
+      if (n_ == kInPlatz) mehr_.assign(platz_.begin(), platz_.end());
+      mehr_.push_back(v);
+    }
+    ++n_;
+  }
+  std::span<const double> werte() const {
+    return n_ <= kInPlatz ? std::span<const double>(platz_.data(), n_) : std::span<const double>(mehr_);
+  }
+
+ private:
+  static constexpr std::size_t kInPlatz = 4;
+  std::array<double, kInPlatz> platz_{};
+  std::vector<double> mehr_;
+  std::size_t n_ = 0;
+};
+
+// The elements an operand names: `anzahl` consecutive indices from `anfang` (a whole register, or one element).
+struct Bereich {
+  int anfang = 0;
+  int anzahl = 0;
+};
+
+using Registertabelle = std::map<std::string, std::pair<int, int>, std::less<>>;  // name -> (offset, size)
+using Bindungen = std::map<std::string_view, double>;                           // parameter name -> value
+using Argumente = std::map<std::string_view, int>;                              // qubit argument name -> qubit
 
 // The native reader accepts at most this many instruction lines; a translation that needs more is refused.
 inline constexpr std::size_t kMaxZeilen = 65536;
@@ -57,32 +103,33 @@ inline constexpr int kMaxTiefe = 64;
 
 class Leser {
  public:
-  explicit Leser(const std::string& text);
+  explicit Leser(std::string_view text);
   Leser(const Leser&) = delete;
   Leser& operator=(const Leser&) = delete;
 
   Ergebnis lesen();
 
-  // Reads one definition "name(params) args { body }" starting at `position`, which is left after the
-  // closing brace; returns the name.
-  static std::string lies_def(const std::vector<Token>& tokens, std::size_t& position, Def& def);
+  // Reads one definition "name(params) args { body }" from the current token of `strom`, which is left after
+  // the closing brace; returns the name.
+  static std::string_view lies_def(Strom& strom, Def& def);
 
  private:
   // Statements.
   void anweisung(int cond_bit, int cond_value);
   void wenn(int cond_bit);
-  void neues_register(bool quantum, const std::string& name, int size, int line);
-  std::vector<int> operand(const Registertabelle& registers, const Argumente* arguments, const char* kind);
-  void messen(const std::vector<int>& qubits, const std::vector<int>& clbits, int cond_bit, int cond_value,
-              int line);
+  void neues_register(bool quantum, std::string_view name, int size, int line);
+  Bereich operand(const Registertabelle& registers, const Argumente* arguments, const char* kind);
+  void messen(Bereich qubits, Bereich clbits, int cond_bit, int cond_value, int line);
 
   // Gate calls.
   void gatteraufruf(const Bindungen& bindings, const Argumente* arguments, int cond_bit, int cond_value);
-  void anwenden(const std::string& name, const std::vector<double>& params, const std::vector<int>& qubits,
-                int line, int cond_bit, int cond_value);
-  void expandieren(const std::string& name, const Def& def, const std::vector<double>& params,
-                   const std::vector<int>& qubits, int line, int cond_bit, int cond_value);
-  void pruefe(const std::string& name, const std::vector<double>& params, const std::vector<int>& qubits,
+  void anwenden(std::string_view name, std::span<const double> params, std::span<const int> qubits, int line,
+                int cond_bit, int cond_value);
+  void einsetzen(std::string_view name, const Def& def, std::span<const double> params,
+                 std::span<const int> qubits, int line);
+  void expandieren(const Def& def, std::span<const double> params, std::span<const int> qubits, int cond_bit,
+                   int cond_value);
+  void pruefe(std::string_view name, std::span<const double> params, std::span<const int> qubits,
               int wanted_params, int wanted_qubits, int line);
   void ereignis_anfuegen(Ereignis e);
 
@@ -93,24 +140,29 @@ class Leser {
   double potenz(const Bindungen& bindings);
   double einheit(const Bindungen& bindings);
 
-  Ergebnis abschluss();
+  Ergebnis abschluss(int end_line);
 
   // Token helpers.
-  const Token& aktuell() const { return (*tokens)[pos]; }
-  bool ist_id(const char* word) const;
-  bool ist_sym(const char* symbol) const;
+  const Token& aktuell() const { return strom.aktuell(); }
+  void weiter() { strom.weiter(); }
+  bool ist_id(std::string_view word) const {
+    const Token& t = aktuell();
+    return t.kind == tok::identifier && t.text == word;
+  }
+  bool ist_sym(std::string_view symbol) const {
+    const Token& t = aktuell();
+    return t.kind == tok::symbol && t.text == symbol;
+  }
   void erwarte(const char* symbol);
-  std::string name();
+  std::string_view name();
   int ganzzahl();
 
-  std::vector<Token> text_tokens;        // the user's text
-  const std::vector<Token>* tokens;      // the list being read: the text or a definition body
-  std::size_t pos = 0;
+  Strom strom;                      // the user's text, or for a while a definition body
   Ergebnis ergebnis;
   Registertabelle qreg_table;
   Registertabelle creg_table;
-  std::map<std::string, Def> user_defs;
-  const std::map<std::string, Def>& library_defs;
+  std::map<std::string, Def, std::less<>> user_defs;
+  const std::map<std::string, Def, std::less<>>* library_defs = nullptr;  // the gate library, once it is needed
   std::vector<Ereignis> events;
   int depth = 0;
   int anweisung_zeile = 0;          // line of the statement whose gate call is being expanded

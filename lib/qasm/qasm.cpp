@@ -1,6 +1,7 @@
 #include "qasm/qasm.h"
 
 #include <exception>
+#include <new>
 
 #include "core/error_json.h"
 #include "numtext/json_escape.h"
@@ -49,8 +50,12 @@ std::string antwort(const Ergebnis& e) {
 
 std::string translate(std::string_view text) {
   try {
-    detail::Leser leser{std::string(text)};
+    detail::Leser leser{text};
     return antwort(leser.lesen());
+  } catch (const std::bad_alloc&) {
+    // The reader's own memory is bounded, but the caller's process may still run short; the caller hears the
+    // words the library uses for memory everywhere.
+    return error_json("Not enough memory for the state");
   } catch (const std::exception& e) {
     return error_json(e.what());
   }

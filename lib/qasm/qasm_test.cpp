@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <locale>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -32,6 +40,13 @@ std::string antwort(int qubits, int clbits, int version, bool dynamic, bool meas
 std::string programm(const std::string& json) { return nlohmann::json::parse(json).at("program").get<std::string>(); }
 
 const std::string kKopf = "OPENQASM 2.0;\nqreg q[2];\ncreg c[2];\n";  // statements start on line 4
+
+std::string wiederholt(const std::string& stueck, std::size_t mal) {
+  std::string t;
+  t.reserve(stueck.size() * mal);
+  for (std::size_t i = 0; i < mal; ++i) t += stueck;
+  return t;
+}
 
 TEST(Translate, BellProgramAnswersExactly) {
   const std::string bell =
@@ -156,7 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
              fehler(5, "measurements in the middle of a circuit need fewer classical bits than qubits")},
         Fall{"ConditionBeyondQubits", "OPENQASM 2.0;\nqreg q[2];\ncreg c[3];\nif (c[2]) x q[0];",
              fehler(4, "conditions need the classical bit index to be below the number of qubits")},
-        Fall{"NumberBeyondDouble", kKopf + "rx(1e400) q[0];", "{\"error\":\"OpenQASM line 4: number out of range\"}"}),
+        Fall{"NumberBeyondDouble", kKopf + "rx(1e400) q[0];", "{\"error\":\"OpenQASM line 4: number out of range\"}"},
+        // A byte the tokenizer refuses wins over a fault found before it, however far behind it stands.
+        Fall{"TokenizerFaultFarBehindAReaderFault", kKopf + "foo q[0];\n" + wiederholt("x q[0];\n", 5000) + "$",
+             fehler(5005, "unexpected character '$'")},
+        Fall{"NumberFaultFarBehindTheInstructionLimit", kKopf + wiederholt("h q;\n", 33000) + "rx(1e400) q[0];",
+             "{\"error\":\"OpenQASM line 33004: number out of range\"}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,6 +204,16 @@ INSTANTIATE_TEST_SUITE_P(
         Fall{"DefinitionBadParameter", kKopf + "gate g(1) a { }", fehler(4, "parameter name expected")},
         Fall{"DefinitionUnclosed", kKopf + "gate g a { x a;\n", fehler(5, "missing '}'")},
         Fall{"BarrierInBodyWithoutSemicolon", kKopf + "gate g a { x a; barrier a }\ng q[0];", fehler(4, "missing ';'")},
+        // Comments and strings in a body keep their braces and lines when the body is read at its call.
+        Fall{"BodyLinesPastCommentsAndStrings", kKopf + "gate g a {\n /* } { */ x a; // }\n\n \"}\" }\ng q[0];",
+             fehler(7, "name expected")},
+        // Operands past the qubits a gate can take name some qubit twice, however the list goes on.
+        Fall{"MoreOperandsThanQubits", kKopf + "x q[0]" + wiederholt(", q[1], q[0]", 100) + ";",
+             fehler(4, "gate 'x' uses the same qubit twice")},
+        Fall{"MoreOperandsThenDifferentSizes", "OPENQASM 2.0;\nqreg a[2];\nqreg b[3];\ncx a[0]" + wiederholt(", a[1]", 100) + ", a, b;",
+             fehler(4, "registers of different size in one gate")},
+        Fall{"MoreOperandsThenMissingSemicolon", kKopf + "x q[0]" + wiederholt(", q[1]", 100) + " q[0];",
+             fehler(4, "',' or ';' expected")},
         // Errors inside the library name the library's own lines: ch is its first definition, on line 2.
         Fall{"ErrorInsideLibraryBody", kKopf + "gate cx a, b, c { }\nch q[0], q[1];", fehler(2, "gate 'cx' expects 3 qubit(s)")}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -245,6 +275,51 @@ TEST(Translate, ManyMeasurementsAreRefusedBeforeTheyPileUp) {
   std::string t = "OPENQASM 2.0;\nqreg q[60];\ncreg c[60];\n";
   for (int i = 0; i < 1093; ++i) t += "measure q -> c;\n";  // 65,580 measurements
   EXPECT_EQ(translate(t), fehler(1096, "program needs more than 65536 native instructions"));
+}
+
+// The child of `unter_grenze`: its exit status.
+int kind(const std::function<std::string()>& text, std::size_t spielraum, const std::string& erwartet) {
+  const std::string t = text();
+  malloc_trim(0);  // what the building of the text left free is not room for the reader
+  unsigned long long seiten = 0;
+  std::ifstream("/proc/self/statm") >> seiten;
+  const rlim_t grenze = static_cast<rlim_t>(seiten) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + spielraum;
+  const rlimit r{grenze, grenze};
+  if (setrlimit(RLIMIT_AS, &r) != 0) return 2;
+  const std::string a = translate(t);
+  if (a == erwartet) return 0;
+  std::fprintf(stderr, "answer: %.300s\n", a.c_str());
+  return 1;
+}
+
+// Runs translate in a child process whose address space may grow by `spielraum` bytes beyond what it holds
+// once `text()` is built, and expects the answer `erwartet`.
+void unter_grenze(const std::function<std::string()>& text, std::size_t spielraum, const std::string& erwartet) {
+  EXPECT_EXIT(std::_Exit(kind(text, spielraum, erwartet)), ::testing::ExitedWithCode(0), "");
+}
+
+// Texts of tens of megabytes are read within a small multiple of their size: their tokens are never all held
+// at once, a definition's body is kept only when it is used, and a call keeps no more operands than qubits.
+TEST(Translate, LongTextsStayWithinAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::string kopf = "OPENQASM 2.0;\nqreg q[60];\n";
+  const std::size_t zeilen = 2'000'000;  // 10 MB of "h q;"
+  // Each line is 60 native instructions: the limit is passed on line 2 + ceil(65537 / 60).
+  unter_grenze([&] { return kopf + wiederholt("h q;\n", zeilen); }, 32 * kMiB,
+               fehler(2 + (65537 + 59) / 60, "program needs more than 65536 native instructions"));
+  unter_grenze([&] { return kopf + wiederholt("h q;\n", zeilen) + "$"; }, 32 * kMiB,
+               fehler(static_cast<int>(zeilen) + 3, "unexpected character '$'"));
+  unter_grenze([&] { return kopf + "gate g a {\n" + wiederholt("x a; ", zeilen) + "\n}\nh q[1];\n"; }, 32 * kMiB,
+               "{\"qubits\":60,\"clbits\":0,\"version\":2,\"dynamic\":false,\"measured\":false,\"measure\":[],"
+               "\"cregs\":[],\"program\":\"H 1\"}");
+  unter_grenze([&] { return kopf + "cx q[0]" + wiederholt(", q", zeilen) + ";\n"; }, 32 * kMiB,
+               fehler(3, "gate 'cx' uses the same qubit twice"));
+  // With no room at all the answer is the library's words for memory, not the name of an exception.
+  unter_grenze([&] { return kopf + wiederholt("h q;\n", zeilen); }, kMiB / 4,
+               "{\"error\":\"Not enough memory for the state\"}");
 }
 
 TEST(Translate, DeepExpressionsEndWithAnErrorNotACrash) {

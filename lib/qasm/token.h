@@ -1,8 +1,10 @@
-// Lexical items of OpenQASM text and the tokenizer `zerlegen`. Pure functions over their input; they keep
-// no state and are safe to call from any number of threads at once.
+// Lexical items of OpenQASM text: the tokenizer `Zerleger`, which hands out one token at a time so that a
+// text is never held as tokens in full, and `zerlegen`, which collects them. A token's text points into the
+// tokenized text, which must outlive it. Neither keeps state beyond one object; safe on any number of threads.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace ph::qasm::detail {
@@ -14,14 +16,28 @@ enum : int { identifier = 0, number = 1, string = 2, symbol = 3, end = 4 };
 
 struct Token {
   int kind = tok::end;
-  std::string text;    // identifier text, number text without "_", string contents, symbol, or empty
-  double value = 0.0;  // value of a number
-  int line = 0;        // 1-based line on which the token starts
+  int line = 0;             // 1-based line on which the token starts
+  double value = 0.0;       // value of a number (its text without "_")
+  std::string_view text;    // identifier text, number as written, string contents, symbol, or empty
 };
 
-// Splits OpenQASM text into tokens; the list always ends with exactly one `end` token. Throws the reader's
-// error for an unexpected byte or an unterminated string, and std::out_of_range for a number literal
-// beyond the range of a double.
-std::vector<Token> zerlegen(const std::string& text);
+class Zerleger {
+ public:
+  // Tokenizes `text`, whose first byte stands on line `line`.
+  explicit Zerleger(std::string_view text, int line = 1) : text_(text), line_(line) {}
+
+  // The next token; after the last one the `end` token, again on every later call. Throws the reader's error
+  // for an unexpected byte or an unterminated string, and std::out_of_range for a number literal beyond the
+  // range of a double.
+  Token naechstes();
+
+ private:
+  std::string_view text_;
+  std::size_t i_ = 0;
+  int line_;
+};
+
+// Every token of `text`; the list always ends with exactly one `end` token.
+std::vector<Token> zerlegen(std::string_view text, int line = 1);
 
 }  // namespace ph::qasm::detail
