@@ -78,15 +78,16 @@ Ergebnis Leser::abschluss(int end_line) {
   ergebnis.measure.assign(static_cast<std::size_t>(ergebnis.clbits), -1);
   ergebnis.dynamic = dynamisch(events, ergebnis.clbits);
   Zahltexte zahlen;
+  std::size_t zeilen = 0;
 
   for (const Ereignis& e : events) {
     if (!ergebnis.dynamic && e.kind == ereignis::measure) {
       ergebnis.measure[static_cast<std::size_t>(e.clbit)] = e.qubits[0];
       continue;
     }
-    if (ergebnis.program.size() >= kMaxZeilen)
-      fehler(e.anweisung, "program needs more than 65536 native instructions");
-    std::string zeile;
+    if (zeilen >= kMaxZeilen) fehler(e.anweisung, "program needs more than 65536 native instructions");
+    ++zeilen;
+    std::string& zeile = ergebnis.program;
     if (e.cond_bit >= 0) {
       if (e.cond_bit >= ergebnis.qubits)
         fehler(e.line, "conditions need the classical bit index to be below the number of qubits");
@@ -117,7 +118,7 @@ Ergebnis Leser::abschluss(int end_line) {
         zahlen.anfuegen(zeile, e.params[static_cast<std::size_t>(k)]);
       }
     }
-    ergebnis.program.push_back(std::move(zeile));
+    zeile += '\n';
   }
   return ergebnis;
 }

@@ -12,7 +12,7 @@ struct Ergebnis {
   int qubits = 0;                                    // declared qubits, 1..60 in a result
   int clbits = 0;                                    // declared classical bits, 0..4096
   int version = 2;                                   // 2 or 3, from the header
-  std::vector<std::string> program;                  // native instruction lines, no header
+  std::string program;                               // native instruction lines, each ended by "\n"; no header
   std::vector<int> measure;                          // per classical bit: the measured qubit or -1
   std::vector<std::pair<std::string, int>> cregs;    // classical registers in declaration order
   std::vector<std::pair<std::string, int>> qregs;    // quantum registers in declaration order

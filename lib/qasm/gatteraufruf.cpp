@@ -115,12 +115,12 @@ void Leser::anwenden(std::string_view name, std::span<const double> params, std:
     Ereignis e;
     e.kind = ereignis::gate;
     e.name = native;
-    e.n_qubits = static_cast<int>(qubits.size());
-    std::copy(qubits.begin(), qubits.end(), e.qubits.begin());
-    e.n_params = static_cast<int>(native_params.size());
+    e.n_qubits = static_cast<std::uint8_t>(qubits.size());
+    for (std::size_t k = 0; k < qubits.size(); ++k) e.qubits[k] = static_cast<std::uint8_t>(qubits[k]);
+    e.n_params = static_cast<std::uint8_t>(native_params.size());
     std::copy(native_params.begin(), native_params.end(), e.params.begin());
     e.cond_bit = cond_bit;
-    e.cond_value = cond_value;
+    e.cond_value = static_cast<std::uint8_t>(cond_value);
     e.line = line;
     ereignis_anfuegen(std::move(e));
   };

@@ -124,9 +124,9 @@ void Leser::anweisung(int cond_bit, int cond_value) {
       Ereignis e;
       e.kind = ereignis::reset;
       e.n_qubits = 1;
-      e.qubits[0] = q;
+      e.qubits[0] = static_cast<std::uint8_t>(q);
       e.cond_bit = cond_bit;
-      e.cond_value = cond_value;
+      e.cond_value = static_cast<std::uint8_t>(cond_value);
       e.line = line;
       ereignis_anfuegen(std::move(e));
     }
@@ -251,10 +251,10 @@ void Leser::messen(Bereich qubits, Bereich clbits, int cond_bit, int cond_value,
     Ereignis e;
     e.kind = ereignis::measure;
     e.n_qubits = 1;
-    e.qubits[0] = qubits.anfang + i;
+    e.qubits[0] = static_cast<std::uint8_t>(qubits.anfang + i);
     e.clbit = clbits.anfang + i;
     e.cond_bit = cond_bit;
-    e.cond_value = cond_value;
+    e.cond_value = static_cast<std::uint8_t>(cond_value);
     e.line = line;
     ereignis_anfuegen(std::move(e));
   }

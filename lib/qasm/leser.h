@@ -43,17 +43,17 @@ enum : int { gate = 0, measure = 1, reset = 2 };
 
 // One operation of the program in reading order. Native gates take at most three qubits and parameters.
 struct Ereignis {
-  int kind = ereignis::gate;
-  std::string_view name;     // native instruction name (gates only), from a constant table
-  int n_qubits = 0;          // exactly one for measure and reset
-  int n_params = 0;
-  std::array<int, 3> qubits{};       // absolute qubits
+  std::string_view name;             // native instruction name (gates only), from a constant table
   std::array<double, 3> params{};
-  int clbit = -1;            // classical bit written by a measurement
-  int cond_bit = -1;         // classical bit of the condition, -1 when unconditioned
-  int cond_value = 0;
+  int clbit = -1;                    // classical bit written by a measurement
+  int cond_bit = -1;                 // classical bit of the condition, -1 when unconditioned
   int line = 0;
-  int anweisung = 0;         // line of the statement of the user's text that led to this event
+  int anweisung = 0;                 // line of the statement of the user's text that led to this event
+  std::array<std::uint8_t, 3> qubits{};  // absolute qubits (below 60)
+  std::uint8_t n_qubits = 0;         // exactly one for measure and reset
+  std::uint8_t n_params = 0;
+  std::uint8_t kind = ereignis::gate;
+  std::uint8_t cond_value = 0;
 };
 
 // The parameters of one call: the first few in place, more on the heap.

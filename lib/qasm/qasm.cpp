@@ -13,7 +13,10 @@ namespace ph::qasm {
 namespace {
 
 std::string antwort(const Ergebnis& e) {
-  std::string out = "{\"qubits\":";
+  std::string out;
+  // The program is by far the longest part: one allocation for all of it.
+  out.reserve(e.program.size() + e.program.size() / 8 + 8 * e.measure.size() + 32 * e.cregs.size() + 160);
+  out += "{\"qubits\":";
   append_int(out, e.qubits);
   out += ",\"clbits\":";
   append_int(out, e.clbits);
@@ -38,9 +41,13 @@ std::string antwort(const Ergebnis& e) {
     out += ']';
   }
   out += "],\"program\":\"";
-  for (std::size_t i = 0; i < e.program.size(); ++i) {
-    if (i) out += "\\n";
-    out += e.program[i];
+  // Lines joined by the JSON escape of a line feed; the last line's feed is left out.
+  std::size_t von = 0;
+  while (von < e.program.size()) {
+    const std::size_t ende = e.program.find('\n', von);
+    if (von) out += "\\n";
+    out.append(e.program, von, ende - von);
+    von = ende + 1;
   }
   out += "\"}";
   return out;
