@@ -1,10 +1,10 @@
 // The local HTTP service for scripts on the same machine: HTTP/1.1 on 127.0.0.1, on the first port of
 // 7746 … 7755 that can be bound; one request per connection, one JSON reply, then the connection closes.
-// POSIX sockets, no GTK. A few I/O threads per start share the listener (epoll), each accepting, reading and
-// writing its own connections; a complete request runs on the elastic pool, on a few threads of the
-// service's own when its route never calls the library, or at once on its I/O thread when the routes say it
-// answers without waiting. All members are safe from any thread; `starten` and `anhalten` are meant for the
-// main thread (the menu).
+// POSIX sockets, no GTK. Each start runs a reactor (dienst_reaktor.h): a few I/O threads that share the
+// listener (epoll), each accepting, reading and writing its own connections; a complete request runs on the
+// elastic pool, on a few threads of the service's own when its route never calls the library, or at once on
+// its I/O thread when the routes say it answers without waiting. All members are safe from any thread;
+// `starten` and `anhalten` are meant for the main thread (the menu).
 #pragma once
 
 #include <chrono>
@@ -19,6 +19,8 @@
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+class DienstReaktor;
 
 class LokalerDienst {
  public:
@@ -93,15 +95,13 @@ class LokalerDienst {
   void beobachten(std::function<void()> beobachter);
 
  private:
-  class Lauf;
-
   void aufraeumen();  // with lock_ held: joins the I/O threads that have ended
   void geaendert();   // hands the watcher's call to the main loop
 
   const Optionen optionen_;
   mutable std::mutex lock_;
-  std::shared_ptr<Lauf> lauf_;             // the running listener, if any
-  std::list<std::shared_ptr<Lauf>> alte_;  // stopped or failed ones, still finishing connections
+  std::shared_ptr<DienstReaktor> lauf_;             // the running listener, if any
+  std::list<std::shared_ptr<DienstReaktor>> alte_;  // stopped or failed ones, still finishing connections
   uint16_t port_ = 0;
   std::function<void()> beobachter_;
 };

@@ -1,0 +1,633 @@
+#include "dienste/dienst_reaktor.h"
+
+#include <cerrno>
+#include <malloc.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+#include "dienste/dienst_anfrage.h"
+#include "dienste/dienst_wege.h"
+#include "plattform/elastischer_pool.h"
+#include "plattform/hauptschleife.h"
+
+static_assert(std::is_same_v<decltype(LokalerDienst::Optionen::vorab), dienst::Vorab>);
+
+namespace {
+
+using Uhr = std::chrono::steady_clock;
+
+constexpr size_t kLeseHoechstens = 1'048'576;
+// After the reply the peer gets this long to close its end, so that its unread bytes never turn our close
+// into a reset that could swallow the reply.
+constexpr std::chrono::milliseconds kAuslaufen{2000};
+// A buffer this large is given back to the system once its connection is gone.
+constexpr size_t kGrosserPuffer = 1 << 20;
+// A reader waiting this long for its head may lose its place to a fresh connection; a younger one is most
+// likely a client between connecting and sending.
+constexpr std::chrono::milliseconds kVerdraengenAb{50};
+// The least rate of a body, in bytes per second: its time limit grows by a second per MiB announced, and a
+// reader whose body falls behind it after a grace may lose its place. The grace covers a client that waits
+// a second for an interim reply before it sends its body.
+constexpr uint64_t kMindestRate = 1 << 20;
+constexpr std::chrono::milliseconds kKoerperGnade{2000};
+
+// How long `bytes` take at the least rate.
+std::chrono::microseconds mindestDauer(uint64_t bytes) {
+  return std::chrono::microseconds(bytes * 1'000'000 / kMindestRate);
+}
+
+// Connections one I/O thread takes from the backlog per wake-up, so that the others get theirs.
+constexpr int kAnnehmenJeRunde = 16;
+
+// The threads of the requests that need no library: few, as such requests never wait long.
+plattform::ElastischerPool& nebenPool() {
+  static auto* pool = new plattform::ElastischerPool(std::chrono::seconds(10), 8);  // never destroyed, as the global one
+  return *pool;
+}
+
+int faedenFuer(int gewuenscht) {
+  if (gewuenscht > 0) return gewuenscht;
+  const int kerne = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(kerne / 2, 1, 4);
+}
+
+// The epoll data of the two descriptors that are no connection.
+constexpr uint64_t kWecker = 0;
+constexpr uint64_t kLauscher = 1;
+}  // namespace
+
+// One I/O thread with its epoll set and its connections.
+class DienstReaktor::Faden {
+ public:
+  explicit Faden(DienstReaktor& lauf) : lauf_(lauf) {
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    wecker_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (epoll_ < 0 || wecker_ < 0) {
+      const int nummer = errno;
+      schliessenAlle();
+      throw std::system_error(nummer, std::system_category());
+    }
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = kWecker;
+    if (epoll_ctl(epoll_, EPOLL_CTL_ADD, wecker_, &e) != 0) {
+      const int nummer = errno;
+      schliessenAlle();
+      throw std::system_error(nummer, std::system_category());
+    }
+  }
+  ~Faden() {
+    if (faden_.joinable()) {
+      {
+        std::lock_guard<std::mutex> h(postLock_);
+        endeBitte_ = true;
+      }
+      wecken();
+      faden_.join();
+    }
+    schliessenAlle();
+  }
+
+  void beginnen(LokalerDienst::Fertig fertig) {
+    faden_ = std::thread([this, fertig = std::move(fertig)]() mutable { schleife(std::move(fertig)); });
+  }
+  void verbinden() {
+    if (faden_.joinable()) faden_.join();
+  }
+  void wecken() {
+    const uint64_t eins = 1;
+    [[maybe_unused]] ssize_t n = write(wecker_, &eins, sizeof eins);
+  }
+  // From a worker: the reply of connection `id`, answered on `spur`.
+  void antworten(uint64_t id, std::string text, Spur spur) {
+    {
+      std::lock_guard<std::mutex> h(postLock_);
+      antworten_.push_back({id, std::move(text), spur});
+    }
+    wecken();
+  }
+
+ private:
+  enum class Phase { lesen, wartet, arbeiten, schreiben, auslaufen };
+  struct Verbindung {
+    int fd = -1;
+    Phase phase = Phase::lesen;
+    Spur spur = Spur::kern;
+    Uhr::time_point angenommen;
+    Uhr::time_point kopfDa;  // when the head was complete
+    Uhr::time_point frist;
+    dienst::AnfrageLeser leser;
+    std::string antwort;
+    size_t geschrieben = 0;
+    size_t groesste = 0;  // the most bytes its buffer held
+    uint32_t ereignisse = 0;
+    bool imSatz = false;  // in the epoll set
+  };
+  using Eintrag = std::unordered_map<uint64_t, Verbindung>::iterator;
+
+  void schliessenAlle() {
+    for (auto& [id, v] : verbindungen_) close(v.fd);
+    verbindungen_.clear();
+    if (epoll_ >= 0) close(epoll_);
+    if (wecker_ >= 0) close(wecker_);
+    epoll_ = wecker_ = -1;
+  }
+
+  void schleife(LokalerDienst::Fertig fertig) {
+    if (fertig) lauf_.melden([fertig = std::move(fertig)] { fertig(std::nullopt); });
+    std::vector<char> lesepuffer(kLeseHoechstens);
+    std::vector<epoll_event> bereit(64);
+    lauschen(true);
+
+    for (;;) {
+      if (lauf_.ende_) break;
+      if (lauf_.halt_ && lauschend_) lauschen(false);
+      std::vector<Beantwortet> antworten;
+      {
+        std::lock_guard<std::mutex> h(postLock_);
+        if (endeBitte_) break;
+        antworten.swap(antworten_);
+      }
+      for (Beantwortet& a : antworten) {
+        --laufendHier_;
+        lauf_.weniger(lauf_.laufende(a.spur));
+        auto it = verbindungen_.find(a.id);
+        if (it != verbindungen_.end() && it->second.phase == Phase::arbeiten) {
+          it->second.antwort = std::move(a.text);
+          beginneSchreiben(it);
+        }
+      }
+      for (Spur spur : {Spur::kern, Spur::neben}) {
+        std::deque<uint64_t>& wartend = wartend_[static_cast<int>(spur)];
+        while (!wartend.empty()) {
+          auto it = verbindungen_.find(wartend.front());
+          if (it == verbindungen_.end() || it->second.phase != Phase::wartet) {
+            wartend.pop_front();
+            continue;
+          }
+          if (!lauf_.nehmen(lauf_.laufende(spur))) break;
+          wartend.pop_front();
+          uebergeben(it);
+        }
+      }
+      if (!lauschend_ && verbindungen_.empty() && laufendHier_ == 0) break;
+      if (lauschend_ && !annehmenAn_ && platzZumAnnehmen()) annehmenSchalten(true);
+
+      int warten = -1;
+      if (naechsteFrist_ != Uhr::time_point::max()) {
+        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(naechsteFrist_ - Uhr::now()).count();
+        warten = static_cast<int>(std::clamp<long long>(rest, 0, 60'000));
+      }
+      if (annehmenAb_ != Uhr::time_point{}) {
+        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(annehmenAb_ - Uhr::now()).count();
+        warten = warten < 0 ? static_cast<int>(std::max<long long>(rest, 0))
+                            : std::min(warten, static_cast<int>(std::max<long long>(rest, 0)));
+      }
+      const int n = epoll_wait(epoll_, bereit.data(), static_cast<int>(bereit.size()), warten);
+      if (n < 0 && errno != EINTR) {
+        // Nothing can be served any more: the service no longer runs.
+        if (lauschend_ && !lauf_.halt_) lauf_.ausfallen();
+        break;
+      }
+      if (annehmenAb_ != Uhr::time_point{} && Uhr::now() >= annehmenAb_) annehmenAb_ = Uhr::time_point{};
+      for (int i = 0; i < n; ++i) {
+        const uint64_t daten = bereit[static_cast<size_t>(i)].data.u64;
+        const uint32_t ereignis = bereit[static_cast<size_t>(i)].events;
+        if (daten == kWecker) {
+          uint64_t zahl;
+          [[maybe_unused]] ssize_t r = read(wecker_, &zahl, sizeof zahl);
+        } else if (daten == kLauscher) {
+          if (ereignis & (EPOLLERR | EPOLLHUP)) {
+            if (!lauf_.halt_) lauf_.ausfallen();
+            lauschen(false);
+          } else {
+            annehmenAlle(lesepuffer);
+          }
+        } else {
+          auto it = verbindungen_.find(daten);
+          if (it == verbindungen_.end()) continue;
+          try {
+            bedienen(it, ereignis, lesepuffer);
+          } catch (const std::exception&) {
+            schliessen(it);
+          }
+        }
+      }
+      fristenPruefen();
+    }
+
+    for (auto it = verbindungen_.begin(); it != verbindungen_.end();) {
+      auto naechster = std::next(it);
+      schliessen(it);
+      it = naechster;
+    }
+    lauschen(false);
+    ++lauf_.beendet_;
+  }
+
+  bool platzZumAnnehmen() {
+    if (annehmenAb_ != Uhr::time_point{}) return false;
+    if (lauf_.lesende_.load() < lauf_.optionen_.hoechstensVerbindungen) return true;
+    return verdraengbar() != verbindungen_.end();
+  }
+
+  // From when a reader may lose its place: one waiting for its head once it has waited a little; one
+  // reading its body once the body falls behind the least rate after the grace (later with every byte).
+  static Uhr::time_point verdraengbarAb(const Verbindung& v) {
+    if (!v.leser.kopfFertig()) return v.angenommen + kVerdraengenAb;
+    return v.kopfDa + kKoerperGnade + mindestDauer(v.leser.koerperDa());
+  }
+
+  // Full: a fresh connection may take the place of the reader that has been liable to lose it the longest;
+  // while none is, the loop wakes when the first will be.
+  Eintrag verdraengbar() {
+    Eintrag erster = verbindungen_.end();
+    Uhr::time_point erstesAb = Uhr::time_point::max();
+    for (auto it = verbindungen_.begin(); it != verbindungen_.end(); ++it) {
+      const Verbindung& v = it->second;
+      if (v.phase != Phase::lesen) continue;
+      const Uhr::time_point ab = verdraengbarAb(v);
+      if (ab < erstesAb) {
+        erster = it;
+        erstesAb = ab;
+      }
+    }
+    if (erster == verbindungen_.end()) return erster;
+    if (Uhr::now() >= erstesAb) return erster;
+    fristMerken(erstesAb);
+    return verbindungen_.end();
+  }
+
+  // Whether this thread still takes connections at all (not after a stop or a failure).
+  void lauschen(bool an) {
+    lauschend_ = an;
+    annehmenSchalten(an);
+  }
+
+  // The listener in this thread's epoll set, or out of it.
+  void annehmenSchalten(bool an) {
+    if (an == annehmenAn_) return;
+    if (an) {
+      epoll_event e{};
+      e.events = EPOLLIN | EPOLLEXCLUSIVE;
+      e.data.u64 = kLauscher;
+      annehmenAn_ = epoll_ctl(epoll_, EPOLL_CTL_ADD, lauf_.lauscher_, &e) == 0;
+    } else {
+      epoll_ctl(epoll_, EPOLL_CTL_DEL, lauf_.lauscher_, nullptr);
+      annehmenAn_ = false;
+    }
+  }
+
+  // Takes connections from the backlog while there is room.
+  void annehmenAlle(std::vector<char>& lesepuffer) {
+    for (int k = 0; k < kAnnehmenJeRunde; ++k) {
+      if (!platzZumAnnehmen()) {
+        annehmenSchalten(false);
+        return;
+      }
+      const int fd = accept4(lauf_.lauscher_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        const int nummer = errno;
+        if (nummer == EAGAIN || nummer == EWOULDBLOCK) return;
+        if (nummer == EINTR || nummer == ECONNABORTED || nummer == EPROTO || nummer == EPERM) continue;
+        if (nummer == EMFILE || nummer == ENFILE || nummer == ENOBUFS || nummer == ENOMEM) {
+          // Out of descriptors or memory: pause accepting for a moment.
+          annehmenAb_ = Uhr::now() + std::chrono::milliseconds(100);
+          annehmenSchalten(false);
+          return;
+        }
+        if (!lauf_.halt_) lauf_.ausfallen();
+        lauschen(false);
+        return;
+      }
+      if (!lauf_.nehmen(lauf_.lesende_)) {
+        // platzZumAnnehmen found one to make room.
+        if (Eintrag weg = verdraengbar(); weg != verbindungen_.end()) schliessen(weg);
+        ++lauf_.lesende_;
+      }
+      const uint64_t id = naechsteId_++;
+      Verbindung v;
+      if (lauf_.optionen_.vorab) v.leser = dienst::AnfrageLeser(&lauf_.optionen_.vorab);
+      v.fd = fd;
+      v.angenommen = Uhr::now();
+      v.frist = v.angenommen + std::min(optionenFrist(), lauf_.optionen_.kopfFrist);
+      auto [it, neu] = verbindungen_.emplace(id, std::move(v));
+      fristMerken(it->second.frist);
+      // The request has often arrived with the connection already: the connection joins the epoll set
+      // only when it has to wait.
+      try {
+        lesen(it, lesepuffer);
+      } catch (const std::exception&) {
+        schliessen(it);
+      }
+    }
+  }
+
+  std::chrono::milliseconds optionenFrist() const { return lauf_.optionen_.frist; }
+
+  // What the connection waits for; it joins the epoll set on its first wait. False when that failed
+  // (the caller closes it).
+  bool ereignisseSetzen(Eintrag it, uint32_t ereignisse) {
+    Verbindung& v = it->second;
+    if (v.imSatz && v.ereignisse == ereignisse) return true;
+    if (!v.imSatz && ereignisse == 0) return true;
+    epoll_event e{};
+    e.events = ereignisse;
+    e.data.u64 = it->first;
+    if (epoll_ctl(epoll_, v.imSatz ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, v.fd, &e) != 0) return false;
+    v.imSatz = true;
+    v.ereignisse = ereignisse;
+    return true;
+  }
+
+  void bedienen(Eintrag it, uint32_t ereignis, std::vector<char>& lesepuffer) {
+    Verbindung& v = it->second;
+    switch (v.phase) {
+      case Phase::schreiben:
+        if (ereignis & (EPOLLERR | EPOLLHUP)) schliessen(it);
+        else schreiben(it);
+        return;
+      case Phase::wartet:
+      case Phase::arbeiten:
+        // Nothing is read while the request is answered; a connection that failed meanwhile goes now,
+        // and its reply is dropped when it comes.
+        if (ereignis & (EPOLLERR | EPOLLHUP)) schliessen(it);
+        else ereignisseSetzen(it, 0);
+        return;
+      case Phase::auslaufen: {
+        const ssize_t n = recv(v.fd, lesepuffer.data(), lesepuffer.size(), 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) schliessen(it);
+        return;
+      }
+      case Phase::lesen:
+        lesen(it, lesepuffer);
+        return;
+    }
+  }
+
+  void lesen(Eintrag it, std::vector<char>& lesepuffer) {
+    Verbindung& v = it->second;
+    const ssize_t n = recv(v.fd, lesepuffer.data(), lesepuffer.size(), 0);
+    if (n < 0) {
+      if ((errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && ereignisseSetzen(it, EPOLLIN)) return;
+      schliessen(it);
+      return;
+    }
+    using Stand = dienst::AnfrageLeser::Stand;
+    const bool kopfVorher = v.leser.kopfFertig();
+    const Stand stand = n == 0 ? v.leser.ende()
+                               : v.leser.hinzu(std::string_view(lesepuffer.data(), static_cast<size_t>(n)),
+                                               lauf_.port_);
+    v.groesste = std::max(v.groesste, v.leser.gepuffert());
+    switch (stand) {
+      case Stand::mehr:
+        if (!kopfVorher && v.leser.kopfFertig()) {
+          // The head is in: the body has its own time, by its announced size, within the whole limit.
+          v.kopfDa = Uhr::now();
+          v.frist = std::min(v.angenommen + optionenFrist(),
+                             v.kopfDa + lauf_.optionen_.koerperFrist + mindestDauer(v.leser.koerperAngesagt()));
+          fristMerken(v.frist);
+        }
+        if (!ereignisseSetzen(it, EPOLLIN)) schliessen(it);
+        return;
+      case Stand::schliessen:
+        schliessen(it);
+        return;
+      case Stand::absage:
+        lauf_.weniger(lauf_.lesende_);
+        v.antwort = dienst::antwortText(v.leser.absage().first, v.leser.absage().second);
+        beginneSchreiben(it);
+        return;
+      case Stand::fertig:
+        lauf_.weniger(lauf_.lesende_);
+        if (lauf_.optionen_.sofort) {
+          const dienst::Anfrage& a = v.leser.anfrage();
+          if (lauf_.optionen_.sofort(a.methode, a.pfad)) {
+            v.antwort = DienstReaktor::beantworten(lauf_.optionen_.wege, a);
+            beginneSchreiben(it);
+            return;
+          }
+        }
+        {
+          const dienst::Anfrage& a = v.leser.anfrage();
+          v.spur = lauf_.optionen_.ohneKern && lauf_.optionen_.ohneKern(a.methode, a.pfad) ? Spur::neben
+                                                                                           : Spur::kern;
+        }
+        v.phase = Phase::wartet;
+        ereignisseSetzen(it, 0);
+        if (lauf_.nehmen(lauf_.laufende(v.spur))) uebergeben(it);
+        else wartend_[static_cast<int>(v.spur)].push_back(it->first);
+        return;
+    }
+  }
+
+  // The request goes to the pool of its lane; its reply comes back through `antworten`. A large request
+  // gives its memory back to the system before the reply goes out.
+  void uebergeben(Eintrag it) {
+    it->second.phase = Phase::arbeiten;
+    ++laufendHier_;
+    std::weak_ptr<DienstReaktor> schwach = lauf_.weak_from_this();
+    Faden* selbst = this;
+    const Spur spur = it->second.spur;
+    plattform::ElastischerPool& pool = spur == Spur::kern ? plattform::ElastischerPool::global() : nebenPool();
+    pool.einreihen([schwach, selbst, spur, id = it->first, wege = lauf_.optionen_.wege,
+                    anfrage = std::move(it->second.leser.anfrage())]() mutable {
+      const bool gross = anfrage.koerper.size() >= kGrosserPuffer;
+      std::string text = DienstReaktor::beantworten(wege, anfrage);
+      if (gross) {
+        std::string().swap(anfrage.koerper);
+        malloc_trim(0);
+      }
+      if (auto lauf = schwach.lock()) selbst->antworten(id, std::move(text), spur);
+    });
+  }
+
+  void beginneSchreiben(Eintrag it) {
+    Verbindung& v = it->second;
+    v.phase = Phase::schreiben;
+    v.geschrieben = 0;
+    v.frist = Uhr::now() + optionenFrist();
+    fristMerken(v.frist);
+    schreiben(it);
+  }
+
+  void schreiben(Eintrag it) {
+    Verbindung& v = it->second;
+    while (v.geschrieben < v.antwort.size()) {
+      const ssize_t n = send(v.fd, v.antwort.data() + v.geschrieben, v.antwort.size() - v.geschrieben,
+                             MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && ereignisseSetzen(it, EPOLLOUT)) return;
+        schliessen(it);
+        return;
+      }
+      v.geschrieben += static_cast<size_t>(n);
+      v.frist = Uhr::now() + optionenFrist();
+    }
+    std::string().swap(v.antwort);
+    // Everything the peer sent was read: closing sends the end at once. Otherwise its unread bytes
+    // would turn the close into a reset that could swallow the reply, so the peer gets a while to close
+    // its end first, and what it still sends is read and dropped.
+    if (v.leser.stand() == dienst::AnfrageLeser::Stand::fertig && !v.leser.uebrig()) {
+      schliessen(it);
+      return;
+    }
+    shutdown(v.fd, SHUT_WR);
+    v.phase = Phase::auslaufen;
+    v.frist = Uhr::now() + std::min<std::chrono::milliseconds>(kAuslaufen, optionenFrist());
+    fristMerken(v.frist);
+    if (!ereignisseSetzen(it, EPOLLIN)) schliessen(it);
+  }
+
+  void schliessen(Eintrag it) {
+    Verbindung& v = it->second;
+    if (v.phase == Phase::lesen) lauf_.weniger(lauf_.lesende_);
+    const bool gross = v.groesste >= kGrosserPuffer;
+    close(v.fd);  // also takes it out of the epoll set: no descriptor of it was duplicated
+    verbindungen_.erase(it);
+    if (gross) malloc_trim(0);
+  }
+
+  void fristMerken(Uhr::time_point frist) { naechsteFrist_ = std::min(naechsteFrist_, frist); }
+
+  // Closes the connections whose time is up, for every one that still waits for its peer.
+  void fristenPruefen() {
+    const Uhr::time_point jetzt = Uhr::now();
+    if (jetzt < naechsteFrist_) return;
+    naechsteFrist_ = Uhr::time_point::max();
+    for (auto it = verbindungen_.begin(); it != verbindungen_.end();) {
+      auto naechster = std::next(it);
+      const Verbindung& v = it->second;
+      if (v.phase != Phase::arbeiten && v.phase != Phase::wartet) {
+        if (jetzt >= v.frist) schliessen(it);
+        else fristMerken(v.frist);
+      }
+      it = naechster;
+    }
+  }
+
+  DienstReaktor& lauf_;
+  int epoll_ = -1;
+  int wecker_ = -1;
+  std::thread faden_;
+
+  struct Beantwortet {
+    uint64_t id;
+    std::string text;
+    Spur spur;
+  };
+  std::mutex postLock_;
+  bool endeBitte_ = false;
+  std::vector<Beantwortet> antworten_;
+
+  // I/O thread only.
+  std::unordered_map<uint64_t, Verbindung> verbindungen_;
+  std::deque<uint64_t> wartend_[2];  // per lane, complete requests waiting for a place among the answered ones
+  uint64_t naechsteId_ = 2;       // 0 and 1 name the wake-up descriptor and the listener
+  int laufendHier_ = 0;           // requests of this thread on the pool whose reply has not come back
+  bool lauschend_ = false;
+  bool annehmenAn_ = false;
+  Uhr::time_point annehmenAb_{};  // after running out of descriptors: no accepting until then
+  Uhr::time_point naechsteFrist_ = Uhr::time_point::max();
+};
+
+DienstReaktor::DienstReaktor(int lauscher, uint16_t port, const LokalerDienst::Optionen& optionen,
+                             std::function<void(DienstReaktor*)> ausgefallen)
+    : lauscher_(lauscher), port_(port), optionen_(optionen), ausgefallen_(std::move(ausgefallen)) {
+  if (!optionen_.wege) {
+    optionen_.wege = &dienst::antwort;
+    if (!optionen_.sofort) optionen_.sofort = &dienst::sofort;
+    if (!optionen_.ohneKern) optionen_.ohneKern = &dienst::ohneKern;
+    if (!optionen_.vorab) optionen_.vorab = &dienst::vorab;
+  }
+  const int n = faedenFuer(optionen_.faeden);
+  try {
+    for (int i = 0; i < n; ++i) faeden_.push_back(std::make_unique<Faden>(*this));
+  } catch (...) {
+    faeden_.clear();
+    close(lauscher_);
+    throw;
+  }
+}
+
+DienstReaktor::~DienstReaktor() {
+  faeden_.clear();
+  close(lauscher_);
+}
+
+void DienstReaktor::beginnen(LokalerDienst::Fertig fertig) {
+  // The service keeps this reactor until the threads have been joined; the first thread reports the start.
+  for (size_t i = 0; i < faeden_.size(); ++i) {
+    faeden_[i]->beginnen(i == 0 ? std::move(fertig) : LokalerDienst::Fertig());
+  }
+}
+
+void DienstReaktor::anhalten() {
+  halt_ = true;
+  shutdown(lauscher_, SHUT_RDWR);
+  for (auto& r : faeden_) r->wecken();
+}
+
+void DienstReaktor::beenden() {
+  ende_ = true;
+  for (auto& r : faeden_) r->wecken();
+  verbinden();
+}
+
+bool DienstReaktor::beendet() const { return beendet_.load() == static_cast<int>(faeden_.size()); }
+
+void DienstReaktor::verbinden() {
+  for (auto& r : faeden_) r->verbinden();
+}
+
+std::string DienstReaktor::beantworten(const LokalerDienst::Wege& wege, const dienst::Anfrage& anfrage) {
+  std::pair<int, nlohmann::json> ergebnis;
+  try {
+    ergebnis = wege(anfrage.methode, anfrage.pfad, anfrage.koerper);
+  } catch (const std::exception& f) {
+    ergebnis = {500, {{"error", f.what()}}};
+  } catch (...) {
+    ergebnis = {500, {{"error", "Unerwarteter Fehler."}}};
+  }
+  return dienst::antwortText(ergebnis.first, ergebnis.second);
+}
+
+bool DienstReaktor::nehmen(std::atomic<int>& zahl) {
+  int n = zahl.load();
+  while (n < optionen_.hoechstensVerbindungen) {
+    if (zahl.compare_exchange_weak(n, n + 1)) return true;
+  }
+  return false;
+}
+
+void DienstReaktor::weniger(std::atomic<int>& zahl) {
+  if (zahl.fetch_sub(1) == optionen_.hoechstensVerbindungen) {
+    for (auto& r : faeden_) r->wecken();
+  }
+}
+
+void DienstReaktor::melden(std::function<void()> arbeit) {
+  if (optionen_.melden) optionen_.melden(std::move(arbeit));
+  else plattform::aufHauptschleife(std::move(arbeit));
+}
+
+void DienstReaktor::ausfallen() {
+  if (ausgefallenGemeldet_.exchange(true)) return;
+  shutdown(lauscher_, SHUT_RDWR);
+  halt_ = true;
+  for (auto& r : faeden_) r->wecken();
+  ausgefallen_(this);
+}
