@@ -12,6 +12,7 @@
 
 #include "dienste/teilchenlabor.h"
 #include "dienste/werkstatt.h"
+#include "gemeinsam/lieferung_testhilfe.h"
 
 using nlohmann::json;
 
@@ -21,12 +22,12 @@ json auftrag(const json& anfrage) {
   static int nummer = 0;
   Werkstatt& w = Werkstatt::shared();
   const json koerper = {{"request", anfrage}, {"clientKey", "bench-" + std::to_string(++nummer)}};
-  auto [status, satz] = w.antwort("POST", "/api/run", koerper.dump());
+  auto [status, satz] = alsJson(w.antwort("POST", "/api/run", koerper.dump()));
   if (status != 202) return satz;
   const std::string pfad = "/api/jobs/" + satz["id"].get<std::string>();
   while (satz.value("status", "") == "running") {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    satz = w.antwort("GET", pfad, std::nullopt).second;
+    satz = alsJson(w.antwort("GET", pfad, std::nullopt)).second;
   }
   return satz;
 }

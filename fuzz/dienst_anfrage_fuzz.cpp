@@ -44,7 +44,7 @@ Ausgang lesen(std::string_view daten, size_t schritt, bool ende) {
   if (ende) stand = leser.ende();
   if (stand != leser.stand()) std::abort();
   Ausgang a{stand, {}};
-  if (stand == Stand::absage) a.text = std::to_string(leser.absage().first) + leser.absage().second.dump();
+  if (stand == Stand::absage) a.text = std::to_string(leser.absage().status) + leser.absage().daten;
   if (stand == Stand::fertig) {
     const dienst::Anfrage& f = leser.anfrage();
     if (f.koerper.size() > daten.size()) std::abort();
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
   if (ganz.stand == Stand::absage) {
     dienst::AnfrageLeser leser(&kVorab);
     leser.hinzu(text, 7746);
-    if (dienst::antwortText(leser.absage().first, leser.absage().second).rfind("HTTP/1.1 ", 0) != 0) std::abort();
+    if (dienst::antwortText(leser.absage()).rfind("HTTP/1.1 ", 0) != 0) std::abort();
   }
   return 0;
 }

@@ -33,7 +33,7 @@ const Schema& schema() {
     };
     dienste.messplatz = dienste.werkbank;
     dienste.werkstatt = [](const std::string&, const std::string&, const Schema::Koerper&) {
-      return std::pair<int, nlohmann::json>{404, {{"api", true}}};
+      return Lieferung::json(404, {{"api", true}});
     };
     return Schema(basis / "web", dienste);
   }();

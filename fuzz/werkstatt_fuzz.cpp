@@ -59,9 +59,11 @@ struct Lauf {
   std::map<std::string, json> anfragen;  // job id → its cleaned request
 
   json frage(const std::string& methode, const std::string& pfad, std::optional<std::string_view> koerper) {
-    auto [status, antwort] = werkstatt->antwort(methode, pfad, koerper);
+    const Lieferung l = werkstatt->antwort(methode, pfad, koerper);
+    const int status = l.status;
+    json antwort = json::parse(l.daten, nullptr, false);
     if (!kStatus.count(status) || !antwort.is_object()) std::abort();
-    if (dienst::antwortText(status, antwort).rfind("HTTP/1.1 ", 0) != 0) std::abort();
+    if (dienst::antwortText(l).rfind("HTTP/1.1 ", 0) != 0) std::abort();
     if (methode == "POST" && pfad == "/api/run" && status == 202) pruefeAuftrag(antwort, std::nullopt);
     if (status == 202 && antwort["status"] == "running" && !anfragen.count(antwort["id"].get<std::string>())) {
       letzte = antwort["id"].get<std::string>();

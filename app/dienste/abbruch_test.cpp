@@ -8,6 +8,7 @@
 
 #include "dienste/falscher_kern_testhilfe.h"
 #include "dienste/werkstatt.h"
+#include "gemeinsam/lieferung_testhilfe.h"
 #include "profi/profi_testhilfe.h"
 
 using nlohmann::json;
@@ -63,7 +64,7 @@ class Abbruch : public profi_test::Bank {
   }
 
   std::pair<int, json> frage(const std::string& methode, const std::string& pfad, const std::string& koerper = "") {
-    return werkstatt->antwort(methode, pfad, koerper);
+    return alsJson(werkstatt->antwort(methode, pfad, koerper));
   }
   std::string einreichen() {
     auto [status, auftrag] = frage("POST", "/api/run", json{{"request", {{"preset", "flip"}}}, {"clientKey", "k"}}.dump());

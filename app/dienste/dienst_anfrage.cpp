@@ -85,7 +85,7 @@ void AnfrageLeser::anhaengen(std::string_view teil) {
   puffer_.append(teil);
 }
 
-AnfrageLeser::Stand AnfrageLeser::absagen(std::pair<int, nlohmann::json> antwort) {
+AnfrageLeser::Stand AnfrageLeser::absagen(Lieferung antwort) {
   absage_ = std::move(antwort);
   std::string().swap(puffer_);
   std::string().swap(koerper_);
@@ -148,7 +148,7 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
   const std::optional<int64_t> laenge = laengeText ? ganzeZahl(*laengeText) : std::nullopt;
   if (laenge && *laenge < 0) ungueltig_ = true;
   // Decided by the head alone: no need to wait for a body.
-  if (ungueltig_) return absagen({400, {{"error", "Ungültige Anfrage"}}});
+  if (ungueltig_) return absagen(Lieferung::fehler(400, "Ungültige Anfrage"));
   const uint64_t angesagt = laenge ? static_cast<uint64_t>(*laenge) : 0;
   if (angesagt > kGroessterPuffer - *kopfLaenge_) {
     std::string().swap(puffer_);
@@ -179,14 +179,14 @@ AnfrageLeser::Stand AnfrageLeser::ende() {
   return stand_;
 }
 
-std::optional<std::pair<int, nlohmann::json>> AnfrageLeser::kopfPruefen(uint16_t port) const {
+std::optional<Lieferung> AnfrageLeser::kopfPruefen(uint16_t port) const {
   const std::string host = klein(host_.value_or(""));
   const std::string nummer = std::to_string(port);
   if (host != "127.0.0.1:" + nummer && host != "localhost:" + nummer) {
-    return std::pair<int, nlohmann::json>{421, {{"error", "Nur 127.0.0.1 oder localhost."}}};
+    return Lieferung::fehler(421, "Nur 127.0.0.1 oder localhost.");
   }
   if ((origin_ && *origin_ != "null") || (secFetchSite_ && *secFetchSite_ != "none")) {
-    return std::pair<int, nlohmann::json>{403, {{"error", "Anfragen aus Webseiten sind nicht erlaubt."}}};
+    return Lieferung::fehler(403, "Anfragen aus Webseiten sind nicht erlaubt.");
   }
   return std::nullopt;
 }
@@ -201,17 +201,11 @@ AnfrageLeser::Stand AnfrageLeser::pruefen(uint16_t port) {
   return stand_ = Stand::fertig;
 }
 
-std::string antwortText(int status, const nlohmann::json& objekt) {
-  std::string koerper;
-  try {
-    koerper = objekt.dump();
-  } catch (const nlohmann::json::exception&) {
-    koerper = "{}";
-  }
-  std::string text = "HTTP/1.1 " + std::to_string(status) + " " + phrase(status) +
-                     "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                     std::to_string(koerper.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
-  text += koerper;
+std::string antwortText(const Lieferung& antwort) {
+  std::string text = "HTTP/1.1 " + std::to_string(antwort.status) + " " + phrase(antwort.status) +
+                     "\r\nContent-Type: " + antwort.art + "\r\nContent-Length: " + std::to_string(antwort.daten.size()) +
+                     "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+  text += antwort.daten;
   return text;
 }
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include "gemeinsam/lieferung.h"
 
 namespace dienst {
 
@@ -27,7 +27,7 @@ struct Anfrage {
 
 // A route's reply decided by the head alone (method, path without query, announced body length), so that
 // the body is never read: a body beyond the route's own limit, say. Nothing: the body is read.
-using Vorab = std::function<std::optional<std::pair<int, nlohmann::json>>(
+using Vorab = std::function<std::optional<Lieferung>(
     const std::string& methode, const std::string& pfad, uint64_t laenge)>;
 
 class AnfrageLeser {
@@ -50,7 +50,7 @@ class AnfrageLeser {
   Stand ende();
 
   Stand stand() const { return stand_; }
-  const std::pair<int, nlohmann::json>& absage() const { return absage_; }
+  const Lieferung& absage() const { return absage_; }
   Anfrage& anfrage() { return anfrage_; }
   // Bytes held now.
   size_t gepuffert() const { return puffer_.size() + koerper_.size(); }
@@ -65,9 +65,9 @@ class AnfrageLeser {
  private:
   void anhaengen(std::string_view teil);
   // The refusal of the Host and web-page checks, if one fails.
-  std::optional<std::pair<int, nlohmann::json>> kopfPruefen(uint16_t port) const;
+  std::optional<Lieferung> kopfPruefen(uint16_t port) const;
   Stand pruefen(uint16_t port);
-  Stand absagen(std::pair<int, nlohmann::json> antwort);
+  Stand absagen(Lieferung antwort);
 
   const Vorab* vorab_ = nullptr;
   std::string puffer_;                  // the head, until it is complete
@@ -80,12 +80,12 @@ class AnfrageLeser {
   bool ungueltig_ = false;              // fewer than two request-line parts, or a negative length
   bool uebrig_ = false;
   Stand stand_ = Stand::mehr;
-  std::pair<int, nlohmann::json> absage_;
+  Lieferung absage_;
   Anfrage anfrage_;
 };
 
-// The reply's bytes: status line with the reason phrase, the fixed headers and the compact JSON body with
-// sorted keys ("{}" when the object cannot be serialised).
-std::string antwortText(int status, const nlohmann::json& objekt);
+// The reply's bytes: status line with the reason phrase, the reply's Content-Type, the fixed headers and
+// the body unchanged.
+std::string antwortText(const Lieferung& antwort);
 
 }  // namespace dienst

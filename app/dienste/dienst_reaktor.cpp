@@ -407,7 +407,7 @@ class DienstReaktor::Faden {
         return;
       case Stand::absage:
         lauf_.weniger(lauf_.lesende_);
-        v.antwort = dienst::antwortText(v.leser.absage().first, v.leser.absage().second);
+        v.antwort = dienst::antwortText(v.leser.absage());
         beginneSchreiben(it);
         return;
       case Stand::fertig:
@@ -594,15 +594,15 @@ void DienstReaktor::verbinden() {
 }
 
 std::string DienstReaktor::beantworten(const LokalerDienst::Wege& wege, const dienst::Anfrage& anfrage) {
-  std::pair<int, nlohmann::json> ergebnis;
+  Lieferung ergebnis;
   try {
     ergebnis = wege(anfrage.methode, anfrage.pfad, anfrage.koerper);
   } catch (const std::exception& f) {
-    ergebnis = {500, {{"error", f.what()}}};
+    ergebnis = Lieferung::fehler(500, f.what());
   } catch (...) {
-    ergebnis = {500, {{"error", "Unerwarteter Fehler."}}};
+    ergebnis = Lieferung::fehler(500, "Unerwarteter Fehler.");
   }
-  return dienst::antwortText(ergebnis.first, ergebnis.second);
+  return dienst::antwortText(ergebnis);
 }
 
 bool DienstReaktor::nehmen(std::atomic<int>& zahl) {

@@ -26,8 +26,6 @@ namespace {
 
 constexpr int64_t kHoechstensSchuesse = 1'048'576;
 
-std::pair<int, json> fehler(int status, const char* text) { return {status, {{"error", text}}}; }
-
 // A JSON number with a whole value that fits 64 signed bits; anything else counts as absent.
 std::optional<int64_t> ganz(const json& objekt, const char* schluessel) {
   return gemeinsam::ganzzahl(objekt, schluessel, gemeinsam::Ganzzahlregel::ganzerWert);
@@ -66,10 +64,10 @@ json info() {
   return *einmal;
 }
 
-std::pair<int, json> rechnen(const json& koerper) {
+Lieferung rechnen(const json& koerper) {
   const auto beginn = std::chrono::steady_clock::now();
   const std::optional<std::string> programm = gemeinsam::text(koerper, "program");
-  if (!programm) return fehler(400, "„program“ fehlt: OpenQASM oder Phasenhof-Format als Text.");
+  if (!programm) return Lieferung::fehler(400, "„program“ fehlt: OpenQASM oder Phasenhof-Format als Text.");
   Einstellungen e;
   if (const auto schuesse = ganz(koerper, "shots")) e.schuesse = std::clamp<int64_t>(*schuesse, 1, kHoechstensSchuesse);
   if (const auto seed = ganz(koerper, "seed")) e.startwert = *seed;
@@ -77,17 +75,17 @@ std::pair<int, json> rechnen(const json& koerper) {
   const std::optional<std::string> geraet = gemeinsam::text(koerper, "device");
   const std::optional<Kern::Genauigkeit> g = genau ? Kern::genauigkeitAus(*genau) : e.genau;
   const std::optional<Kern::Geraet> d = geraet ? Kern::geraetAus(*geraet) : e.geraet;
-  if (!g || !d) return fehler(400, "precision exact|single, device auto|cpu|gpu");
+  if (!g || !d) return Lieferung::fehler(400, "precision exact|single, device auto|cpu|gpu");
   e.genau = *g;
   e.geraet = *d;
 
   // Prepared once, run once, counted once: the service keeps no history and needs no histogram.
   ProfiRechner::Stichprobe s = ProfiRechner::stichprobe(*programm, formatVon(*programm), e);
-  if (s.fehler) return {400, {{"error", *s.fehler}, {"line", s.fehlerZeile ? json(*s.fehlerZeile) : json(nullptr)}}};
+  if (s.fehler) return Lieferung::json(400, {{"error", *s.fehler}, {"line", s.fehlerZeile ? json(*s.fehlerZeile) : json(nullptr)}});
   json counts = zaehlen(s.programm, *s.feld, e.schuesse);
   const Rechenweg& weg = *s.weg;
   const double gesamt = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
-  return {200,
+  return Lieferung::json(200,
           {{"counts", std::move(counts)},
            {"qubits", s.programm.qubits},
            {"shots", e.schuesse},
@@ -96,20 +94,20 @@ std::pair<int, json> rechnen(const json& koerper) {
            {"device", weg.geraet},
            {"precision", weg.genauigkeit},
            {"norm_error", weg.normfehler},
-           {"seconds", {{"parse", weg.lesen}, {"simulate", weg.rechnen}, {"sample", weg.ziehen}, {"total", gesamt}}}}};
+           {"seconds", {{"parse", weg.lesen}, {"simulate", weg.rechnen}, {"sample", weg.ziehen}, {"total", gesamt}}}});
 }
 
-std::pair<int, json> erwartung(const json& koerper) {
+Lieferung erwartung(const json& koerper) {
   const std::optional<std::string> programm = gemeinsam::text(koerper, "program");
   const std::optional<std::string> pauli = gemeinsam::text(koerper, "pauli");
-  if (!programm || !pauli) return fehler(400, "„program“ und „pauli“ (zum Beispiel \"Z0 Z1\") fehlen.");
+  if (!programm || !pauli) return Lieferung::fehler(400, "„program“ und „pauli“ (zum Beispiel \"Z0 Z1\") fehlen.");
   try {
     const Erwartung e = ProfiRechner::erwartung(neuerLauf(*programm, Einstellungen{}), *pauli);
-    return {200, {{"pauli", e.pauli}, {"value", e.wert}}};
+    return Lieferung::json(200, {{"pauli", e.pauli}, {"value", e.wert}});
   } catch (const ProfiFehler& f) {
-    return {400, {{"error", f.text}}};
+    return Lieferung::json(400, {{"error", f.text}});
   } catch (const std::exception& f) {
-    return {500, {{"error", f.what()}}};
+    return Lieferung::json(500, {{"error", f.what()}});
   }
 }
 
@@ -126,18 +124,18 @@ bool ohneKern(const std::string& methode, const std::string& pfad) {
   return pfad.rfind("/api/", 0) == 0 && !(methode == "GET" && pfad == "/api/mac");
 }
 
-std::optional<std::pair<int, json>> vorab(const std::string&, const std::string& pfad, uint64_t laenge) {
+std::optional<Lieferung> vorab(const std::string&, const std::string& pfad, uint64_t laenge) {
   if (pfad.rfind("/api/", 0) == 0 && laenge > Werkstatt::kKoerperHoechstens) return Werkstatt::zuGross();
   return std::nullopt;
 }
 
-std::pair<int, json> antwort(const std::string& methode, const std::string& pfad, const std::string& koerper) {
+Lieferung antwort(const std::string& methode, const std::string& pfad, const std::string& koerper) {
   // Only the routes that read the body parse it; the job service reads its own.
-  if (methode == "GET" && pfad == "/v1/info") return {200, info()};
+  if (methode == "GET" && pfad == "/v1/info") return Lieferung::json(200, info());
   if (methode == "POST" && pfad == "/v1/run") return rechnen(anfrage_json::objekt(koerper));
   if (methode == "POST" && pfad == "/v1/expectation") return erwartung(anfrage_json::objekt(koerper));
   if (pfad.rfind("/api/", 0) == 0) return Werkstatt::shared().antwort(methode, pfad, std::string_view(koerper));
-  return fehler(404, "Unbekannter Weg. GET /v1/info zeigt alle.");
+  return Lieferung::fehler(404, "Unbekannter Weg. GET /v1/info zeigt alle.");
 }
 
 }  // namespace dienst

@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include "gemeinsam/lieferung.h"
 
 namespace dienst {
 
 // Method (compared case-sensitively), path without query and the body bytes → status and reply object.
-std::pair<int, nlohmann::json> antwort(const std::string& methode, const std::string& pfad, const std::string& koerper);
+Lieferung antwort(const std::string& methode, const std::string& pfad, const std::string& koerper);
 
 // True for the requests that `antwort` answers at once, without waiting for the library or a long lock:
 // the service description once it is known, the job service's status and session, and unknown routes.
@@ -25,7 +25,7 @@ bool ohneKern(const std::string& methode, const std::string& pfad);
 
 // The reply to a request whose announced body is beyond its route's own limit, decided before the body is
 // read: the job service's refusal for a body above its limit; nothing otherwise.
-std::optional<std::pair<int, nlohmann::json>> vorab(const std::string& methode, const std::string& pfad,
+std::optional<Lieferung> vorab(const std::string& methode, const std::string& pfad,
                                                     uint64_t laenge);
 
 }  // namespace dienst

@@ -18,7 +18,7 @@
 #include <thread>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include "gemeinsam/lieferung.h"
 
 class DienstReaktor;
 
@@ -26,9 +26,9 @@ class LokalerDienst {
  public:
   // Gets nothing when the service runs, else a German message for the user.
   using Fertig = std::function<void(std::optional<std::string> fehler)>;
-  // Method, path without query, body bytes → status and reply object.
-  using Wege = std::function<std::pair<int, nlohmann::json>(const std::string& methode, const std::string& pfad,
-                                                            const std::string& koerper)>;
+  // Method, path without query, body bytes → the reply.
+  using Wege = std::function<Lieferung(const std::string& methode, const std::string& pfad,
+                                       const std::string& koerper)>;
 
   struct Optionen {
     uint16_t ersterPort = 7746;
@@ -62,8 +62,7 @@ class LokalerDienst {
     std::function<bool(const std::string& methode, const std::string& pfad)> ohneKern;
     // A route's reply decided by the head alone, before the body is read (a body beyond the route's own
     // limit). Empty with `wege` given: none; empty otherwise: that of the application's own routes.
-    std::function<std::optional<std::pair<int, nlohmann::json>>(const std::string& methode, const std::string& pfad,
-                                                                uint64_t laenge)>
+    std::function<std::optional<Lieferung>(const std::string& methode, const std::string& pfad, uint64_t laenge)>
         vorab;
     // Where the completion of a start goes when the I/O thread reports it; empty: the main loop.
     std::function<void(std::function<void()>)> melden;

@@ -50,18 +50,18 @@ class DienstTest : public ::testing::Test {
     o.kopfFrist = std::chrono::minutes(10);
     o.koerperFrist = std::chrono::minutes(10);
     o.melden = [](std::function<void()> f) { f(); };
-    o.wege = [this](const std::string& m, const std::string& p, const std::string& k) -> std::pair<int, json> {
+    o.wege = [this](const std::string& m, const std::string& p, const std::string& k) -> Lieferung {
       ++aufrufe;
-      if (p.rfind("/antwort/", 0) == 0) return {std::stoi(p.substr(9)), {{"ok", true}}};
+      if (p.rfind("/antwort/", 0) == 0) return Lieferung::json(std::stoi(p.substr(9)), {{"ok", true}});
       if (p == "/wirf") throw std::runtime_error("geplatzt");
-      if (p == "/kaputt") return {200, {{"text", std::string("\xff\xfe")}}};
-      if (p == "/laenge") return {200, {{"laenge", k.size()}}};
+      if (p == "/kaputt") return Lieferung::json(200, {{"text", std::string("\xff\xfe")}});
+      if (p == "/laenge") return Lieferung::json(200, {{"laenge", k.size()}});
       if (p == "/warte") {
         std::unique_lock<std::mutex> halt(lock);
         signal.wait(halt, [this] { return weiter; });
         ++fertig;
       }
-      return {200, {{"methode", m}, {"pfad", p}, {"koerper", k}}};
+      return Lieferung::json(200, {{"methode", m}, {"pfad", p}, {"koerper", k}});
     };
     return o;
   }
@@ -582,9 +582,9 @@ TEST_F(DienstTest, BodiesBeyondARoutesLimitAreRefusedUnread) {
   LokalerDienst::Optionen o = optionen();
   std::atomic<int> gefragt{0};
   o.vorab = [&gefragt](const std::string& m, const std::string& pfad, uint64_t laenge)
-      -> std::optional<std::pair<int, json>> {
+      -> std::optional<Lieferung> {
     ++gefragt;
-    if (m == "POST" && pfad == "/klein" && laenge > 10) return std::pair<int, json>{413, {{"error", "zu groß"}}};
+    if (m == "POST" && pfad == "/klein" && laenge > 10) return Lieferung::fehler(413, "zu groß");
     return std::nullopt;
   };
   LokalerDienst d(o);

@@ -7,6 +7,7 @@
 
 #include "dienste/teilchenlabor.h"
 #include "dienste/werkstatt.h"
+#include "gemeinsam/lieferung_testhilfe.h"
 
 using nlohmann::json;
 
@@ -15,11 +16,11 @@ namespace {
 // Submits a request to the job service and waits for its record.
 json auftrag(const json& anfrage, const std::string& schluessel) {
   Werkstatt& w = Werkstatt::shared();
-  auto [status, eingang] = w.antwort("POST", "/api/run", json{{"request", anfrage}, {"clientKey", schluessel}}.dump());
+  auto [status, eingang] = alsJson(w.antwort("POST", "/api/run", json{{"request", anfrage}, {"clientKey", schluessel}}.dump()));
   EXPECT_EQ(status, 202) << eingang.dump();
   const std::string id = eingang.value("id", "");
   for (int i = 0; i < 24000; ++i) {
-    json satz = w.antwort("GET", "/api/jobs/" + id, std::nullopt).second;
+    json satz = alsJson(w.antwort("GET", "/api/jobs/" + id, std::nullopt)).second;
     if (satz.value("status", "") != "running") return satz;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

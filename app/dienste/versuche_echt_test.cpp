@@ -6,6 +6,7 @@
 
 #include "dienste/versuche.h"
 #include "dienste/werkstatt.h"
+#include "gemeinsam/lieferung_testhilfe.h"
 #include "kern/kern.h"
 
 using nlohmann::json;
@@ -86,12 +87,12 @@ TEST(VersucheEcht, PlaygroundAndQuestions) {
 // Submits a request through the job service as a page does and polls until it has left "running".
 json alsAuftrag(const json& anfrage, const std::string& schluessel) {
   Werkstatt& w = Werkstatt::shared();
-  auto [status, auftrag] = w.antwort("POST", "/api/run", json{{"request", anfrage}, {"clientKey", schluessel}}.dump());
+  auto [status, auftrag] = alsJson(w.antwort("POST", "/api/run", json{{"request", anfrage}, {"clientKey", schluessel}}.dump()));
   if (status != 202) return auftrag;
   const std::string pfad = "/api/jobs/" + auftrag["id"].get<std::string>();
   for (int i = 0; i < 24000 && auftrag["status"] == "running"; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    auftrag = w.antwort("GET", pfad, std::nullopt).second;
+    auftrag = alsJson(w.antwort("GET", pfad, std::nullopt)).second;
   }
   return auftrag;
 }
@@ -177,9 +178,9 @@ class DienstSchliessen : public ::testing::Environment {
   for (int i = 0; i < 48000 && Kern::fortschritt() <= 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (Kern::fortschritt() <= 0) std::_Exit(2);
   auto einreichen = [&](const char* schluessel) {
-    return w.antwort("POST", "/api/run", json{{"request", {{"preset", "bell"}}}, {"clientKey", schluessel}}.dump());
+    return alsJson(w.antwort("POST", "/api/run", json{{"request", {{"preset", "bell"}}}, {"clientKey", schluessel}}.dump()));
   };
-  auto auftrag = [&](const json& a) { return w.antwort("GET", "/api/jobs/" + a["id"].get<std::string>(), std::nullopt).second; };
+  auto auftrag = [&](const json& a) { return alsJson(w.antwort("GET", "/api/jobs/" + a["id"].get<std::string>(), std::nullopt)).second; };
   const auto [status, vorher] = einreichen("vorher");
   if (status != 202) std::_Exit(3);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the idle worker takes the job meanwhile
@@ -192,7 +193,7 @@ class DienstSchliessen : public ::testing::Environment {
   }
   profi.join();
   if (genommen && andere.value("error", "") != "Cancelled") std::_Exit(4);
-  if (genommen && w.antwort("GET", "/api/status", std::nullopt).second["busy"] != false) std::_Exit(5);
+  if (genommen && alsJson(w.antwort("GET", "/api/status", std::nullopt)).second["busy"] != false) std::_Exit(5);
   const auto [spaeterStatus, spaeter] = einreichen("danach");
   if (spaeterStatus != 202 && spaeterStatus != 409) std::_Exit(6);
   Werkstatt::schliessen();  // waits until the worker has taken the job, which must not have run
@@ -213,22 +214,22 @@ TEST(WerkstattEcht, CancelStopsALargeLockSearch) {
   auto einreichen = [&](const char* schluessel) {
     json koerper = {{"request", {{"preset", "suche"}, {"searchQubits", 27}, {"purpose", "lock"}, {"target", 4711}}},
                     {"clientKey", schluessel}};
-    return w.antwort("POST", "/api/run", koerper.dump());
+    return alsJson(w.antwort("POST", "/api/run", koerper.dump()));
   };
   auto [status, auftrag] = einreichen("a");
   ASSERT_EQ(status, 202);
   const std::string id = auftrag["id"];
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto beginn = std::chrono::steady_clock::now();
-  EXPECT_EQ(w.antwort("POST", "/api/cancel", json{{"id", id}}.dump()).first, 200);
-  json abgebrochen = w.antwort("GET", "/api/jobs/" + id, std::nullopt).second;
+  EXPECT_EQ(alsJson(w.antwort("POST", "/api/cancel", json{{"id", id}}.dump())).first, 200);
+  json abgebrochen = alsJson(w.antwort("GET", "/api/jobs/" + id, std::nullopt)).second;
   EXPECT_EQ(abgebrochen["status"], "cancelled");
   EXPECT_TRUE(abgebrochen.contains("completedAt"));
   EXPECT_EQ(einreichen("a"), std::make_pair(202, abgebrochen));
   // How soon the run stops is the library's matter (it looks at the cancel between its passes); the
   // record must meanwhile stay cancelled and the service closed to other pages.
   // Sanitizer builds run a pass many times slower; the bound only keeps a stuck run from hanging the test.
-  while (w.antwort("GET", "/api/status", std::nullopt).second["busy"] == true &&
+  while (alsJson(w.antwort("GET", "/api/status", std::nullopt)).second["busy"] == true &&
          std::chrono::steady_clock::now() - beginn < std::chrono::seconds(240)) {
     EXPECT_EQ(einreichen("b").first, 409);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -236,7 +237,7 @@ TEST(WerkstattEcht, CancelStopsALargeLockSearch) {
   double sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
   std::printf("Abbruch bis Ende des Laufs: %.0f ms\n", sekunden * 1e3);
   EXPECT_LT(sekunden, 240.0);
-  EXPECT_EQ(w.antwort("GET", "/api/jobs/" + id, std::nullopt).second, abgebrochen);
+  EXPECT_EQ(alsJson(w.antwort("GET", "/api/jobs/" + id, std::nullopt)).second, abgebrochen);
 }
 
 }  // namespace
@@ -247,7 +248,7 @@ namespace {
 // Pro-window run would) leaves that run alone, and the job never starts.
 TEST(WerkstattEcht, CancelOfAWaitingJobLeavesTheRunThatHoldsTheLibrary) {
   Werkstatt& w = Werkstatt::shared();
-  for (int i = 0; i < 48000 && w.antwort("GET", "/api/status", std::nullopt).second["busy"] == true; ++i)
+  for (int i = 0; i < 48000 && alsJson(w.antwort("GET", "/api/status", std::nullopt)).second["busy"] == true; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a job of another test may still end
   // A run without instructions leaves the progress at 0, so a rise shows that the other run has begun.
   Kern::rechnen("PHASENHOF_CORE_V1 1 1 1 samples\n");
@@ -256,18 +257,18 @@ TEST(WerkstattEcht, CancelOfAWaitingJobLeavesTheRunThatHoldsTheLibrary) {
   std::thread profi([&] { andere = Kern::rechnen("PHASENHOF_CORE_V1 24 2048 42 grover 4711 8000\n\n"); });
   for (int i = 0; i < 48000 && Kern::fortschritt() <= 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   json koerper = {{"request", {{"preset", "bell"}}}, {"clientKey", "geteilt"}};
-  auto [status, auftrag] = w.antwort("POST", "/api/run", koerper.dump());
+  auto [status, auftrag] = alsJson(w.antwort("POST", "/api/run", koerper.dump()));
   EXPECT_EQ(status, 202) << auftrag.dump();
   if (status == 202) {
-    EXPECT_EQ(w.antwort("POST", "/api/cancel", json{{"id", auftrag["id"]}}.dump()).first, 200);
+    EXPECT_EQ(alsJson(w.antwort("POST", "/api/cancel", json{{"id", auftrag["id"]}}.dump())).first, 200);
   }
   EXPECT_LT(Kern::fortschritt(), 1.0) << "the other run ended before the cancel";
   profi.join();
   EXPECT_FALSE(andere.contains("error")) << andere.dump().substr(0, 200);
   if (status != 202) return;
-  for (int i = 0; i < 48000 && w.antwort("GET", "/api/status", std::nullopt).second["busy"] == true; ++i)
+  for (int i = 0; i < 48000 && alsJson(w.antwort("GET", "/api/status", std::nullopt)).second["busy"] == true; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const json danach = w.antwort("GET", "/api/jobs/" + auftrag["id"].get<std::string>(), std::nullopt).second;
+  const json danach = alsJson(w.antwort("GET", "/api/jobs/" + auftrag["id"].get<std::string>(), std::nullopt)).second;
   EXPECT_EQ(danach["status"], "cancelled");
   EXPECT_FALSE(danach.contains("value"));
 }

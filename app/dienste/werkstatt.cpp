@@ -20,8 +20,6 @@ using nlohmann::json;
 
 namespace {
 
-std::pair<int, json> fehler(int status, const char* text) { return {status, {{"error", text}}}; }
-
 std::string jetzt() { return plattform::isoMillisekunden(std::chrono::system_clock::now()); }
 
 // 32 lower-case hexadecimal digits of a fresh random UUID.
@@ -88,32 +86,32 @@ std::shared_ptr<Werkstatt> Werkstatt::neu(KernZugang kern) {
 Werkstatt::Werkstatt(KernZugang kern)
     : kern_(std::move(kern)), nutzer_({{"id", "mac"}, {"label", "Dieser Rechner"}, {"is_admin", 0}, {"guest", true}}) {}
 
-std::pair<int, json> Werkstatt::zuGross() {
-  return fehler(413, "Der Auftrag ist zu groß: höchstens 1 MiB je Anfrage.");
+Lieferung Werkstatt::zuGross() {
+  return Lieferung::fehler(413, "Der Auftrag ist zu groß: höchstens 1 MiB je Anfrage.");
 }
 
-std::pair<int, json> Werkstatt::antwort(const std::string& methode, const std::string& pfad,
-                                        std::optional<std::string_view> koerper) {
+Lieferung Werkstatt::antwort(const std::string& methode, const std::string& pfad,
+                             std::optional<std::string_view> koerper) {
   if (koerper && koerper->size() > kKoerperHoechstens) return zuGross();
   if (methode == "GET") {
-    if (pfad == "/api/status") return {200, status()};
-    if (pfad == "/api/mac") return {200, macInfo()};
-    if (pfad == "/api/session") return {200, {{"user", nutzer_}, {"guestAccess", true}}};
-    if (pfad == "/api/runs") return {200, liste()};
+    if (pfad == "/api/status") return Lieferung::json(200, status());
+    if (pfad == "/api/mac") return Lieferung::json(200, macInfo());
+    if (pfad == "/api/session") return Lieferung::json(200, {{"user", nutzer_}, {"guestAccess", true}});
+    if (pfad == "/api/runs") return Lieferung::json(200, liste());
     const std::string praefix = "/api/jobs/";
     if (pfad.compare(0, praefix.size(), praefix) == 0) {
       std::lock_guard<std::mutex> halt(sperre_);
       auto it = auftraege_.find(pfad.substr(praefix.size()));
-      if (it == auftraege_.end()) return fehler(404, "Auftrag nicht gefunden.");
-      return {200, it->second};
+      if (it == auftraege_.end()) return Lieferung::fehler(404, "Auftrag nicht gefunden.");
+      return Lieferung::json(200, it->second);
     }
   } else if (methode == "POST") {
-    if (pfad == "/api/guest") return {200, {{"user", nutzer_}}};
-    if (pfad == "/api/login" || pfad == "/api/logout") return {200, {{"ok", true}}};
+    if (pfad == "/api/guest") return Lieferung::json(200, {{"user", nutzer_}});
+    if (pfad == "/api/login" || pfad == "/api/logout") return Lieferung::json(200, {{"ok", true}});
     if (pfad == "/api/run") return einreichen(alsObjekt(koerper));
     if (pfad == "/api/cancel") return abbrechen(alsObjekt(koerper));
   }
-  return fehler(404, "Nicht gefunden.");
+  return Lieferung::fehler(404, "Nicht gefunden.");
 }
 
 json Werkstatt::status() {
@@ -134,23 +132,23 @@ json Werkstatt::liste() {
   return {{"runs", laeufe}};
 }
 
-std::pair<int, json> Werkstatt::einreichen(const json& koerper) {
+Lieferung Werkstatt::einreichen(const json& koerper) {
   if (koerper.size() != 2 || !koerper.contains("request") || !koerper["request"].is_object() ||
       !koerper.contains("clientKey") || !koerper["clientKey"].is_string()) {
-    return fehler(400, "Auftrag und Auftragsnummer fehlen.");
+    return Lieferung::fehler(400, "Auftrag und Auftragsnummer fehlen.");
   }
   json sauber;
   try {
     sauber = Versuche::pruefen(koerper["request"]);
   } catch (const VersuchFehler& f) {
-    return {400, {{"error", f.text}}};
+    return Lieferung::json(400, {{"error", f.text}});
   } catch (...) {
-    return fehler(400, "Ungültige Anfrage.");
+    return Lieferung::fehler(400, "Ungültige Anfrage.");
   }
   const std::string& schluessel = koerper["clientKey"].get_ref<const std::string&>();
   // What a record keeps of the request is bounded, so that the kept records stay bounded too.
   if (sauber.dump().size() + schluessel.size() > kAnfrageHoechstens) {
-    return fehler(413, "Der Auftrag ist zu groß: höchstens 64 KiB für Anfrage und Auftragsnummer.");
+    return Lieferung::fehler(413, "Der Auftrag ist zu groß: höchstens 64 KiB für Anfrage und Auftragsnummer.");
   }
 
   json auftrag;
@@ -159,9 +157,9 @@ std::pair<int, json> Werkstatt::einreichen(const json& koerper) {
   {
     std::lock_guard<std::mutex> halt(sperre_);
     if (auto alt = schluessel_.find(schluessel); alt != schluessel_.end()) {
-      if (auto it = auftraege_.find(alt->second); it != auftraege_.end()) return {202, it->second};
+      if (auto it = auftraege_.find(alt->second); it != auftraege_.end()) return Lieferung::json(202, it->second);
     }
-    if (laufend_) return fehler(409, "Du hast bereits einen offenen Auftrag. Öffne seinen Status.");
+    if (laufend_) return Lieferung::fehler(409, "Du hast bereits einen offenen Auftrag. Öffne seinen Status.");
     const std::string id = neueId();
     auftrag = {{"id", id},           {"request", sauber}, {"status", statusWort(Auftragsstatus::laeuft)},
                {"createdAt", jetzt()}, {"recorded", false}, {"queueSeconds", 0}};
@@ -200,7 +198,7 @@ std::pair<int, json> Werkstatt::einreichen(const json& koerper) {
     ergebnis["queueSeconds"] = 0;
     if (auto werkstatt = schwach.lock()) werkstatt->fertig(auftrag["id"].get<std::string>(), std::move(ergebnis));
   });
-  return {202, auftrag};
+  return Lieferung::json(202, auftrag);
 }
 
 void Werkstatt::schliessen() {
@@ -265,11 +263,11 @@ void Werkstatt::begrenzen() {
   }
 }
 
-std::pair<int, json> Werkstatt::abbrechen(const json& koerper) {
+Lieferung Werkstatt::abbrechen(const json& koerper) {
   std::lock_guard<std::mutex> halt(sperre_);
-  if (!koerper.contains("id") || !koerper["id"].is_string()) return fehler(404, "Auftrag nicht gefunden.");
+  if (!koerper.contains("id") || !koerper["id"].is_string()) return Lieferung::fehler(404, "Auftrag nicht gefunden.");
   auto it = auftraege_.find(koerper["id"].get<std::string>());
-  if (it == auftraege_.end()) return fehler(404, "Auftrag nicht gefunden.");
+  if (it == auftraege_.end()) return Lieferung::fehler(404, "Auftrag nicht gefunden.");
   if (laufend_ == it->first) {
     // Stops the job's run if it is inside the library now; a job still waiting for the library never
     // starts. Another caller's run goes on.
@@ -277,7 +275,7 @@ std::pair<int, json> Werkstatt::abbrechen(const json& koerper) {
     it->second["status"] = statusWort(Auftragsstatus::abgebrochen);
     it->second["completedAt"] = jetzt();
   }
-  return {200, {{"ok", true}}};
+  return Lieferung::json(200, {{"ok", true}});
 }
 
 const json& Werkstatt::macInfo() {

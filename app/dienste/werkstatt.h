@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dienste/kern_zugang.h"
+#include "gemeinsam/lieferung.h"
 
 class Werkstatt : public std::enable_shared_from_this<Werkstatt> {
  public:
@@ -31,7 +32,7 @@ class Werkstatt : public std::enable_shared_from_this<Werkstatt> {
   static void schliessen();
 
   // `pfad` is the whole request path, "/api/" included; the HTTP status and the JSON reply.
-  std::pair<int, nlohmann::json> antwort(const std::string& methode, const std::string& pfad,
+  Lieferung antwort(const std::string& methode, const std::string& pfad,
                                          std::optional<std::string_view> koerper);
 
   // The machine record, built once.
@@ -45,13 +46,13 @@ class Werkstatt : public std::enable_shared_from_this<Werkstatt> {
   // The most body bytes of any request, far above what a job needs; a longer body is refused (413,
   // `zuGross()`) before it is read as JSON.
   static constexpr size_t kKoerperHoechstens = 1024 * 1024;
-  static std::pair<int, nlohmann::json> zuGross();
+  static Lieferung zuGross();
 
  private:
   explicit Werkstatt(KernZugang kern);
 
-  std::pair<int, nlohmann::json> einreichen(const nlohmann::json& koerper);
-  std::pair<int, nlohmann::json> abbrechen(const nlohmann::json& koerper);
+  Lieferung einreichen(const nlohmann::json& koerper);
+  Lieferung abbrechen(const nlohmann::json& koerper);
   nlohmann::json status();
   nlohmann::json liste();
   // Stores a finished job's record unless it was cancelled meanwhile.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dienste/falscher_kern_testhilfe.h"
+#include "gemeinsam/lieferung_testhilfe.h"
 
 using nlohmann::json;
 
@@ -39,7 +40,7 @@ class WerkstattTest : public ::testing::Test {
 
   std::pair<int, json> frage(const std::string& methode, const std::string& pfad,
                              std::optional<std::string> koerper = std::nullopt) {
-    return werkstatt->antwort(methode, pfad, koerper);
+    return alsJson(werkstatt->antwort(methode, pfad, koerper));
   }
   std::pair<int, json> einreichen(const json& anfrage, const std::string& schluessel) {
     return frage("POST", "/api/run", json{{"request", anfrage}, {"clientKey", schluessel}}.dump());
@@ -106,7 +107,7 @@ TEST_F(WerkstattTest, MachineRecordIsBuiltOnce) {
   falsch::faehigkeiten = R"({"gpu_name": "Grafik", "gpu_dense_qubits": {"exact_complex": 28, "single_complex": 29}})";
   EXPECT_EQ(frage("GET", "/api/mac").second, mac);
   auto neu = Werkstatt::neu(falsch::zugang());
-  json zweite = neu->antwort("GET", "/api/mac", std::nullopt).second;
+  json zweite = alsJson(neu->antwort("GET", "/api/mac", std::nullopt)).second;
   EXPECT_EQ(zweite["chip"], "Grafik");
   EXPECT_EQ(zweite["exakt"], 28);
   EXPECT_EQ(zweite["einfach"], 29);

@@ -21,9 +21,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gemeinsam/lieferung.h"
 #include "labor/auswertung_resonanz.h"
 #include "labor/gedachter_pico.h"
-#include "labor/lieferung.h"
 #include "labor/messplatz_daten.h"
 #include "labor/zuzazidlabor.h"
 

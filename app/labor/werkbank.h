@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "labor/lieferung.h"
+#include "gemeinsam/lieferung.h"
 #include "labor/werkbank_tisch.h"
 
 namespace Werkbank {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "labor/lieferung.h"
+#include "gemeinsam/lieferung.h"
 
 namespace Werkbank {
 

@@ -148,10 +148,7 @@ Lieferung Schema::beantworten(const std::string& methode, const std::string& pfa
     return labor->werkbank ? dienste_.werkbank(methode, weg, koerper)
                : dienste_.messplatz(methode, weg, koerper);
   }
-  if (beginntMit(pfad, "/api/")) {
-    auto [status, wert] = dienste_.werkstatt(methode, pfad, koerper);
-    return Lieferung::json(status, wert);
-  }
+  if (beginntMit(pfad, "/api/")) return dienste_.werkstatt(methode, pfad, koerper);
   return datei(pfad);
 }
 

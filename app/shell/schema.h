@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "labor/lieferung.h"
+#include "gemeinsam/lieferung.h"
 
 class Schema {
  public:
@@ -22,9 +22,7 @@ class Schema {
   struct Dienste {
     std::function<Lieferung(const std::string& methode, const std::string& weg, const Koerper&)> werkbank;
     std::function<Lieferung(const std::string& methode, const std::string& weg, const Koerper&)> messplatz;
-    std::function<std::pair<int, nlohmann::json>(const std::string& methode, const std::string& pfad,
-                                                 const Koerper&)>
-        werkstatt;
+    std::function<Lieferung(const std::string& methode, const std::string& pfad, const Koerper&)> werkstatt;
     static Dienste echte();
   };
 

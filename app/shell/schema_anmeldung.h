@@ -8,7 +8,7 @@
 
 #include <webkit/webkit.h>
 
-#include "labor/lieferung.h"
+#include "gemeinsam/lieferung.h"
 #include "shell/schema.h"
 
 // Registers `schema` as the handler of "phasenhof" in `kontext`; the context keeps it for its lifetime.

@@ -71,8 +71,8 @@ class SchemaTest : public ::testing::Test {
     };
     dienste.werkstatt = [this](const std::string& m, const std::string& p, const Schema::Koerper& k) {
       aufrufe.push_back({"werkstatt", m, p, k});
-      if (p == "/api/kaputt") return std::pair<int, nlohmann::json>{418, "\xff\xfe"};
-      return std::pair<int, nlohmann::json>{202, {{"pfad", p}}};
+      if (p == "/api/kaputt") return Lieferung::json(418, "\xff\xfe");
+      return Lieferung::json(202, {{"pfad", p}});
     };
     return Schema(web, dienste);
   }

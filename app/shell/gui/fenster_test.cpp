@@ -56,7 +56,7 @@ struct FensterTest : gui::Hauptfenster {
       aufDerHauptschleife = std::this_thread::get_id() == hauptfaden;
       angekommen = true;
       signal.wait_for(halt, std::chrono::minutes(1), [this] { return frei; });
-      return std::pair<int, nlohmann::json>{200, {{"laenge", groesse}}};
+      return Lieferung::json(200, {{"laenge", groesse}});
     };
     return d;
   }
@@ -241,7 +241,7 @@ TEST(SchemaAnmeldung, LateReplyAfterThePageHasGone) {
     ++angekommen;
     std::unique_lock<std::mutex> halt(lock);
     cv.wait(halt, [&] { return frei; });
-    return std::pair<int, nlohmann::json>{200, {{"pfad", pfad}}};
+    return Lieferung::json(200, {{"pfad", pfad}});
   };
   WebKitWebContext* kontext = webkit_web_context_new();
   schemaAnmelden(kontext, std::make_shared<const Schema>(plattform::ressource("web"), dienste));

@@ -1,4 +1,4 @@
-#include "labor/lieferung.h"
+#include "gemeinsam/lieferung.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,6 @@
-// The reply of a lab service (and of the scheme handler) to one request: status, Content-Type, body and an
-// optional download name. A plain value, built on the queue that answers and handed over whole.
+// The reply of a service to one request (the local service, the job service, the lab and the URL scheme):
+// status, Content-Type, body and an optional download name. A plain value, built on the thread that
+// answers and handed over whole.
 #pragma once
 
 #include <optional>
@@ -17,6 +18,8 @@ struct Lieferung {
   static Lieferung json(int status, const nlohmann::json& wert);
   // A finished JSON body, status 200.
   static Lieferung roh(std::string daten);
+  // A JSON reply {"error": text}.
+  static Lieferung fehler(int status, const std::string& text);
 };
 
 // The value of the Content-Disposition header for a download name. Quotes, backslashes and control

@@ -1,4 +1,4 @@
-#include "labor/lieferung.h"
+#include "gemeinsam/lieferung.h"
 
 namespace {
 constexpr const char* kJsonArt = "application/json; charset=utf-8";
@@ -16,6 +16,10 @@ Lieferung Lieferung::json(int status, const nlohmann::json& wert) {
 
 Lieferung Lieferung::roh(std::string daten) {
   return Lieferung{200, kJsonArt, std::move(daten), std::nullopt};
+}
+
+Lieferung Lieferung::fehler(int status, const std::string& text) {
+  return json(status, nlohmann::json{{"error", text}});
 }
 
 std::string anhangKopf(const std::string& ablage) {
