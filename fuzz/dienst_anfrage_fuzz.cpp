@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "dienste/anfrage_json.h"
 #include "dienste/dienst_anfrage.h"
 #include "dienste/dienst_wege.h"
+#include "gemeinsam/anfrage_json.h"
 
 namespace {
 

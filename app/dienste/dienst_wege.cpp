@@ -8,9 +8,9 @@
 #include <exception>
 #include <optional>
 
-#include "dienste/anfrage_json.h"
 #include "dienste/dienst_zaehlung.h"
 #include "dienste/werkstatt.h"
+#include "gemeinsam/anfrage_json.h"
 #include "gemeinsam/json_feld.h"
 #include "gemeinsam/json_ganzzahl.h"
 #include "kern/kern.h"

@@ -24,8 +24,6 @@ bool ausfuehrbareDatei(const fs::path& pfad) {
   return ::stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(pfad.c_str(), X_OK) == 0;
 }
 
-bool beginntMit(const std::string& text, const std::string& anfang) { return text.rfind(anfang, 0) == 0; }
-
 // The destination stored in a symbolic link, or nothing when the path is no symbolic link.
 std::optional<std::string> linkZiel(const fs::path& link) {
   struct stat st {};
@@ -61,7 +59,7 @@ bool Einrichten::nichtInstalliert() { return nichtInstalliert(Orte::diese().wurz
 
 bool Einrichten::nichtInstalliert(const fs::path& wurzel) {
   const std::string pfad = wurzel.lexically_normal().string();
-  return pfad.find("/.mount_") != std::string::npos || beginntMit(pfad, "/media/") || beginntMit(pfad, "/run/media/");
+  return pfad.find("/.mount_") != std::string::npos || pfad.starts_with("/media/") || pfad.starts_with("/run/media/");
 }
 
 std::optional<Einrichten::Meldung> Einrichten::installationsHinweis(const Orte& orte) {

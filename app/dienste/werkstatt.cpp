@@ -7,9 +7,9 @@
 #include <condition_variable>
 #include <functional>
 
-#include "dienste/anfrage_json.h"
 #include "dienste/auftragsstatus.h"
 #include "dienste/versuche.h"
+#include "gemeinsam/anfrage_json.h"
 #include "kern/kern.h"
 #include "plattform/maschine.h"
 #include "plattform/serielle_reihe.h"

@@ -1,4 +1,5 @@
 // The station's routes, its status, the logbook and the two lookups that feed later runs.
+#include "gemeinsam/anfrage_json.h"
 #include "labor/messplatz.h"
 #include "labor/zuzazid_fehler.h"
 
@@ -139,8 +140,7 @@ Lieferung Messplatz::antwort(const std::string& methode, const std::string& weg,
     if (methode == "POST") {
       if (koerper && koerper->size() > kKoerperHoechstens) return fehlerAntwort(400, "Anfrage zu groß");
       if (weg == "/api/messen") {
-        json anfrage = koerper ? json::parse(*koerper, nullptr, false) : json::object();
-        if (!anfrage.is_object()) anfrage = json::object();
+        json anfrage = koerper ? anfrage_json::objekt(*koerper) : json::object();
         try {
           return Lieferung::json(200, starte(anfrage));
         } catch (const ZuzazidFehler& f) {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gemeinsam/anfrage_json.h"
+#include "gemeinsam/inhaltsart.h"
 #include "labor/werkbank_blaetter.h"
 #include "labor/werkbank_katalog.h"
 #include "labor/werkbank_rechnung.h"
@@ -40,18 +42,7 @@ constexpr std::array<Kurve, 5> kurven = {{
 
 // Content type of a page or script file by the text after its last ".".
 std::string art(std::string_view datei) {
-  const std::string_view endung = datei.substr(datei.rfind('.') + 1);
-  if (endung == "html") return "text/html; charset=utf-8";
-  if (endung == "css") return "text/css; charset=utf-8";
-  return "text/javascript; charset=utf-8";
-}
-
-bool beginnt(std::string_view text, std::string_view anfang) {
-  return text.size() >= anfang.size() && text.substr(0, anfang.size()) == anfang;
-}
-
-bool endet(std::string_view text, std::string_view ende) {
-  return text.size() >= ende.size() && text.substr(text.size() - ende.size()) == ende;
+  return std::string(inhaltsart(datei.substr(datei.rfind('.') + 1)).value_or("text/javascript; charset=utf-8"));
 }
 
 Lieferung nichtGefunden() { return Lieferung::json(404, {{"fehler", "nicht gefunden"}}); }
@@ -77,12 +68,12 @@ Lieferung lesen(const std::string& weg, const std::filesystem::path& wurzel) {
     if (!daten) return Lieferung::json(404, {{"fehler", k.fehlt}});
     return Lieferung::roh(std::move(*daten));
   }
-  if (beginnt(weg, "/blatt/")) return blatt(std::string_view(weg).substr(7), wurzel);
-  if (beginnt(weg, "/einbau/") && endet(weg, ".stl") && weg.size() >= 12) {
+  if (weg.starts_with("/blatt/")) return blatt(std::string_view(weg).substr(7), wurzel);
+  if (weg.starts_with("/einbau/") && weg.ends_with(".stl") && weg.size() >= 12) {
     if (auto teil = einbau(std::string_view(weg).substr(8, weg.size() - 12), wurzel)) return std::move(*teil);
   }
   // A NUL would end the file name early, so such a path names no file either.
-  if (beginnt(weg, "/vendor/three/") && endet(weg, ".js") && weg.find("..") == std::string::npos &&
+  if (weg.starts_with("/vendor/three/") && weg.ends_with(".js") && weg.find("..") == std::string::npos &&
       weg.find('\0') == std::string::npos) {
     return datei("werkbank" + weg, "text/javascript; charset=utf-8", wurzel);
   }
@@ -96,7 +87,7 @@ Lieferung rechnen(const std::string& weg, const std::optional<std::string>& koer
   if (!koerper || koerper->empty() || koerper->size() >= 100000) {
     return Lieferung::json(400, {{"fehler", "Anfrage zu groß oder leer"}});
   }
-  const nlohmann::json anfrage = nlohmann::json::parse(*koerper, nullptr, false);
+  const nlohmann::json anfrage = anfrage_json::wert(*koerper);
   if (!anfrage.is_object()) return Lieferung::json(400, {{"fehler", "Anfrage nicht lesbar"}});
   try {
     if (weg == "/api/zustand") return Lieferung::json(200, zustand(anfrage, "keine", tisch));

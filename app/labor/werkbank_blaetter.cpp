@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "gemeinsam/inhaltsart.h"
 #include "labor/zuzazid_fehler.h"
 
 namespace Werkbank {
@@ -159,12 +160,9 @@ const Blatt* finde(std::string_view schluessel) {
 }  // namespace
 
 std::string blattArt(std::string_view endung) {
-  if (endung == "gz") return "application/gzip";
+  // Notes, logs and records are shown as text in the browser rather than handed to another program.
   if (endung == "md" || endung == "log" || endung == "json") return "text/plain; charset=utf-8";
-  if (endung == "png") return "image/png";
-  if (endung == "svg") return "image/svg+xml";
-  if (endung == "stl") return "model/stl";
-  return "application/octet-stream";
+  return std::string(inhaltsart(endung).value_or("application/octet-stream"));
 }
 
 int stueck(std::string_view schluessel) {

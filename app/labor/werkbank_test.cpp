@@ -43,6 +43,8 @@ TEST(WerkbankAntwort, ComputingRoadChecksBodyAndPath) {
   std::string gross = R"({"x":")" + std::string(99999 - 8, 'a') + R"("})";
   ASSERT_EQ(gross.size(), 99999u);
   std::string zuGross = R"({"x":")" + std::string(100000 - 8, 'a') + R"("})";
+  // Within the size limit but nested deeper than any request needs: refused before it is walked.
+  const std::string tief = R"({"x":)" + std::string(40000, '[') + std::string(40000, ']') + "}";
   pruefeFaelle(
       {
           {"POST", "/api/zustand", std::nullopt, 400, kJson, "Anfrage zu groß oder leer"},
@@ -52,6 +54,7 @@ TEST(WerkbankAntwort, ComputingRoadChecksBodyAndPath) {
           {"POST", "/api/zustand", "[1]", 400, kJson, "Anfrage nicht lesbar"},
           {"POST", "/api/zustand", "{\"a\":", 400, kJson, "Anfrage nicht lesbar"},
           {"POST", "/api/zustand", "\"text\"", 400, kJson, "Anfrage nicht lesbar"},
+          {"POST", "/api/zustand", tief, 400, kJson, "Anfrage nicht lesbar"},
           {"POST", "/api/katalog", "{}", 404, kJson, "nicht gefunden"},
           {"POST", "/api/unbekannt", "{}", 404, kJson, "nicht gefunden"},
       },

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <system_error>
 
 #include <gio/gio.h>
 
 #include "dienste/werkstatt.h"
+#include "gemeinsam/inhaltsart.h"
 #include "labor/messplatz.h"
 #include "labor/werkbank.h"
+#include "plattform/dateien.h"
 
 namespace fs = std::filesystem;
 
@@ -83,18 +84,6 @@ std::string relativAus(const std::string& pfad) {
   return pfad.empty() || pfad[0] != '/' ? pfad : pfad.substr(1);
 }
 
-bool beginntMit(const std::string& text, const std::string& anfang) {
-  return text.size() >= anfang.size() && text.compare(0, anfang.size(), anfang) == 0;
-}
-
-std::optional<std::string> allesLesen(const fs::path& datei) {
-  std::ifstream ein(datei, std::ios::binary);
-  if (!ein) return std::nullopt;
-  std::string daten((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
-  if (ein.bad()) return std::nullopt;
-  return daten;
-}
-
 }  // namespace
 
 Schema::Dienste Schema::Dienste::echte() {
@@ -138,7 +127,7 @@ std::string Schema::pfadAus(std::string_view uri) {
 }
 
 bool Schema::istDienst(const std::string& pfad) {
-  return laborFuer(pfad) != nullptr || beginntMit(pfad, "/api/");
+  return laborFuer(pfad) != nullptr || pfad.starts_with("/api/");
 }
 
 Lieferung Schema::beantworten(const std::string& methode, const std::string& pfad, const Koerper& koerper) const {
@@ -148,7 +137,7 @@ Lieferung Schema::beantworten(const std::string& methode, const std::string& pfa
     return labor->werkbank ? dienste_.werkbank(methode, weg, koerper)
                : dienste_.messplatz(methode, weg, koerper);
   }
-  if (beginntMit(pfad, "/api/")) return dienste_.werkstatt(methode, pfad, koerper);
+  if (pfad.starts_with("/api/")) return dienste_.werkstatt(methode, pfad, koerper);
   return datei(pfad);
 }
 
@@ -194,13 +183,7 @@ std::string Schema::art(const fs::path& datei) {
   if (!endung.empty()) endung.erase(0, 1);
   std::transform(endung.begin(), endung.end(), endung.begin(),
          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (endung == "html") return "text/html; charset=utf-8";
-  if (endung == "js" || endung == "mjs") return "text/javascript; charset=utf-8";
-  if (endung == "css") return "text/css; charset=utf-8";
-  if (endung == "json") return "application/json; charset=utf-8";
-  if (endung == "txt") return "text/plain; charset=utf-8";
-  if (endung == "svg") return "image/svg+xml";
-  if (endung == "bin") return "application/octet-stream";
+  if (const auto bekannt = inhaltsart(endung)) return std::string(*bekannt);
 
   // Guessed from the name alone, like the platform's type table; never from the bytes.
   std::string name = datei.filename().string();
@@ -225,12 +208,12 @@ std::optional<std::string> Schema::lesen(const std::string& relativ, fs::path* g
   if (relativ.find('\0') != std::string::npos) return std::nullopt;
   const std::string wurzel = wurzel_.string();
   fs::path datei = fs::path(wurzel + "/" + relativ).lexically_normal();
-  if (!beginntMit(datei.string(), wurzel + "/")) return std::nullopt;
+  if (!datei.string().starts_with(wurzel + "/")) return std::nullopt;
   std::error_code fehler;
   fs::path echt = fs::canonical(datei, fehler);
-  if (fehler || !beginntMit(echt.string(), echteWurzel_ + "/")) return std::nullopt;
+  if (fehler || !echt.string().starts_with(echteWurzel_ + "/")) return std::nullopt;
   if (!fs::is_regular_file(echt, fehler)) return std::nullopt;
-  auto daten = allesLesen(echt);
+  auto daten = plattform::liesDatei(echt, std::numeric_limits<size_t>::max());
   if (daten && gefunden) *gefunden = datei;
   return daten;
 }

@@ -1,4 +1,4 @@
-#include "dienste/anfrage_json.h"
+#include "gemeinsam/anfrage_json.h"
 
 namespace anfrage_json {
 
@@ -31,11 +31,16 @@ bool zuTief(std::string_view text, int tiefe) {
   return false;
 }
 
+nlohmann::json wert(std::string_view text) {
+  if (zuTief(text)) return nlohmann::json(nlohmann::json::value_t::discarded);
+  return nlohmann::json::parse(text, nullptr, false);
+}
+
 nlohmann::json objekt(std::string_view text) {
-  if (text.empty() || zuTief(text)) return nlohmann::json::object();
-  nlohmann::json wert = nlohmann::json::parse(text, nullptr, false);
-  if (!wert.is_object()) return nlohmann::json::object();
-  return wert;  // moved out: a request value is never copied as a whole
+  if (text.empty()) return nlohmann::json::object();
+  nlohmann::json w = wert(text);
+  if (!w.is_object()) return nlohmann::json::object();
+  return w;  // moved out: a request value is never copied as a whole
 }
 
 }  // namespace anfrage_json

@@ -14,6 +14,9 @@ inline constexpr int kTiefe = 64;
 // True when arrays and objects in `text` (strings skipped) nest deeper than `tiefe` levels.
 bool zuTief(std::string_view text, int tiefe = kTiefe);
 
+// The body's value; a discarded value when the text is not JSON or nested too deep.
+nlohmann::json wert(std::string_view text);
+
 // The body's top-level object; an empty object when the text is empty, not JSON, nested too deep or not an
 // object.
 nlohmann::json objekt(std::string_view text);

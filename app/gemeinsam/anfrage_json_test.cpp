@@ -1,4 +1,4 @@
-#include "dienste/anfrage_json.h"
+#include "gemeinsam/anfrage_json.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +46,16 @@ TEST(AnfrageJson, ObjectOrEmpty) {
   const std::string tief = "{\"program\":" + verschachtelt(200000) + "}";
   EXPECT_EQ(anfrage_json::objekt(tief), json::object());
   EXPECT_EQ(anfrage_json::objekt("{\"a\":" + verschachtelt(63) + "}")["a"].size(), 1u);
+}
+
+// The value of any kind, for routes that answer a body that is no object themselves.
+TEST(AnfrageJson, ValueOrDiscarded) {
+  EXPECT_EQ(anfrage_json::wert("[1, 2]"), (json{1, 2}));
+  EXPECT_EQ(anfrage_json::wert("5"), json(5));
+  for (const std::string& kaputt : {std::string(""), std::string("kein json"), std::string("{\"a\":1"),
+                                    verschachtelt(65), "{\"p\":" + verschachtelt(200000) + "}"}) {
+    EXPECT_TRUE(anfrage_json::wert(kaputt).is_discarded()) << kaputt.substr(0, 40);
+  }
 }
 
 }  // namespace
