@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <CL/cl.h>
-
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "gpu/opencl.h"
 
 #include "gpu/device_testhilfe.h"
 #include "gpu/gpu_state.h"
