@@ -24,6 +24,7 @@
 #include "labor/gedachter_pico.h"
 #include "labor/messplatz.h"
 #include "labor/werkbank.h"
+#include "labor/zuzazid_zahlen.h"
 #include "labor/zuzazidlabor.h"
 
 namespace {
@@ -41,7 +42,7 @@ int pico(const Argumente& argumente) {
   double tempo = 1.0;
   for (std::size_t i = 0; i < argumente.size(); ++i) {
     if (argumente[i] == "--tempo" && i + 1 < argumente.size()) {
-      const std::optional<double> x = GedachterPico::strengeZahl(argumente[++i]);
+      const std::optional<double> x = zuzazid::strengeZahl(argumente[++i]);
       if (!x) return nutzung();
       tempo = *x;
     } else {

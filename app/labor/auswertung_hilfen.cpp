@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "gemeinsam/json_feld.h"
+#include "labor/zuzazid_zahlen.h"
 #include "labor/zuzazidlabor.h"
 
 namespace auswertung {
@@ -15,7 +16,7 @@ const nlohmann::json* objekt(const nlohmann::json& objekt, std::string_view schl
 }
 
 std::vector<double> liste(const nlohmann::json& objekt, std::string_view schluessel) {
-  return GedachterPico::zahlen(gemeinsam::feld(objekt, schluessel));
+  return zuzazid::zahlen(gemeinsam::feld(objekt, schluessel));
 }
 
 std::vector<double> werte(const Punkte& punkte, std::string_view schluessel) {

@@ -13,6 +13,7 @@
 
 #include "gemeinsam/json_feld.h"
 #include "labor/gedachter_pico.h"
+#include "numtext/numtext.h"
 
 namespace auswertung {
 
@@ -44,7 +45,7 @@ std::string saetze(std::initializer_list<std::string> teile);
 std::string saetze(const std::vector<std::string>& teile);
 // `x` with `stellen` decimals and a decimal comma, as the result sentences write numbers: the controller's
 // German number text (printf's fixed notation under any locale).
-inline std::string dz(double x, int stellen) { return GedachterPico::deutschZahl(x, stellen); }
+inline std::string dz(double x, int stellen) { return ph::fixed_comma(x, stellen); }
 
 // Median of a non-empty list (an empty list gives 0).
 double median(std::vector<double> werte);

@@ -10,6 +10,9 @@
 
 #include "gemeinsam/json_feld.h"
 #include "labor/messplatz_daten.h"
+#include "labor/zuzazid_tabelle.h"
+#include "labor/zuzazid_zahlen.h"
+#include "labor/zuzazid_zahltext.h"
 #include "numtext/numtext.h"
 
 namespace {
@@ -35,14 +38,15 @@ const json& leer() {
 }
 
 using gemeinsam::feld;
+using ph::fixed;
+using zuzazid::strengeZahl;
+using zuzazid::zahlen;
 
 // The member as an object, an empty object when it is missing or of another type.
 const json& objekt(const json& wert, const char* name) {
   const json* f = feld(wert, name);
   return f != nullptr && f->is_object() ? *f : leer();
 }
-
-double zahlOderNull(const json* wert) { return Zuzazidlabor::zahl(wert).value_or(0.0); }
 
 std::string grossbuchstaben(std::string_view s) {
   std::string t(s);
@@ -75,7 +79,7 @@ std::optional<long long> strengGanz(std::string_view text) {
 
 // Rounds to two decimals, halves away from zero, written with a decimal comma and at least one decimal.
 std::string ablageText(double o) {
-  return ph::with_decimal_comma(Zuzazidlabor::r(std::round(o * 100.0) / 100.0));
+  return ph::with_decimal_comma(zuzazid::auftragsZahl(std::round(o * 100.0) / 100.0));
 }
 
 double mittel(const std::vector<double>& w) {
@@ -112,32 +116,6 @@ GedachterPico::GedachterPico(double tempo, const std::filesystem::path& wurzel, 
   rest_ = gemeinsam::zahl(d_, "restschwankung_mit_zweiter_diode");
 }
 
-std::string GedachterPico::f(double x, int n) { return ph::fixed(x, n); }
-
-std::string GedachterPico::deutschZahl(double x, int n) { return ph::fixed_comma(x, n); }
-
-std::vector<double> GedachterPico::zahlen(const json* v) {
-  std::vector<double> liste;
-  if (v == nullptr || !v->is_array()) return liste;
-  liste.reserve(v->size());
-  for (const json& e : *v) liste.push_back(zahlOderNull(&e));
-  return liste;
-}
-
-std::optional<double> GedachterPico::strengeZahl(std::string_view text) {
-  const char* p = text.data();
-  const char* ende = p + text.size();
-  if (p != ende && *p == '+') {
-    ++p;
-    if (p != ende && *p == '-') return std::nullopt;
-  }
-  if (p == ende) return std::nullopt;
-  double x = 0;
-  auto [rest, fehler] = std::from_chars(p, ende, x, std::chars_format::general);
-  if (fehler != std::errc() || rest != ende) return std::nullopt;
-  return x;
-}
-
 void GedachterPico::warte(double dt) {
   uhr_ += dt;
   if (tempo_ > 0) std::this_thread::sleep_for(std::chrono::duration<double>(dt * tempo_));
@@ -158,20 +136,9 @@ double GedachterPico::laser() const {
 }
 
 double GedachterPico::kurve(const std::vector<double>& xs, const std::vector<double>& ys, double x) const {
-  const std::optional<double> y = zwischen(xs, ys, x);
+  const std::optional<double> y = zuzazid::zwischen(xs, ys, x);
   if (!y) throw Nein{kKeineKurve};
   return *y;
-}
-
-std::optional<double> GedachterPico::zwischen(const std::vector<double>& xs, const std::vector<double>& ys, double x) {
-  if (xs.empty() || xs.size() != ys.size() || std::isnan(x)) return std::nullopt;
-  if (x <= xs.front()) return ys.front();
-  if (x >= xs.back()) return ys.back();
-  std::size_t i = xs.size() - 1;
-  while (i > 1 && !(xs[i - 1] <= x)) --i;
-  const double dx = xs[i] - xs[i - 1];
-  if (!(dx > 0)) return ys[i - 1];
-  return ys[i - 1] + (x - xs[i - 1]) * (ys[i] - ys[i - 1]) / dx;
 }
 
 double GedachterPico::leuchten() const {
@@ -250,7 +217,7 @@ double GedachterPico::puls() const {
 void GedachterPico::linieGenau(const json& datei) const {
   const double linie = gemeinsam::zahl(datei, "elektronlinie_mI0_MHz");
   if (!(std::fabs(freq_ - linie) <= 0.05)) {
-    throw Nein{"Die Mikrowelle steht nicht auf der Linie mI = 0 (" + f(linie, 2) + " MHz)"};
+    throw Nein{"Die Mikrowelle steht nicht auf der Linie mI = 0 (" + fixed(linie, 2) + " MHz)"};
   }
 }
 
@@ -283,7 +250,7 @@ double GedachterPico::pulsKernlinie() const {
   if (stufe_ != 2) throw Nein{"Die Suche ist im Trockenlauf nur für Weg 1 voll gerechnet (STUFE 2)"};
   linieGenau(k);
   const double mwPi = gemeinsam::zahl(k, "mw_pi_us");
-  if (!(std::fabs(piNs_ - 1000.0 * mwPi) <= 20)) throw Nein{"Gerechnet ist PI " + f(1000.0 * mwPi, 0) + " ns"};
+  if (!(std::fabs(piNs_ - 1000.0 * mwPi) <= 20)) throw Nein{"Gerechnet ist PI " + fixed(1000.0 * mwPi, 0) + " ns"};
   const json* gewaehlt = nullptr;
   for (const auto& [schluessel, wert] : objekt(k, "staerken").items()) {  // keys in text order
     if (!wert.is_object()) continue;
@@ -306,7 +273,7 @@ double GedachterPico::pulsBell() const {
   const double mwPi = gemeinsam::zahl(b, "mw_pi_us");
   const double rfHalb = gemeinsam::zahl(b, "rf_halbpuls_us");
   if (!(std::fabs(piNs_ - 1000.0 * mwPi) <= 20) || !(std::fabs(rfHalbNs_ - 1000.0 * rfHalb) <= 100.0 * rfHalb)) {
-    throw Nein{"Gerechnet sind PI " + f(1000.0 * mwPi, 0) + " und RFHALB " + f(1000.0 * rfHalb, 0) + " ns"};
+    throw Nein{"Gerechnet sind PI " + fixed(1000.0 * mwPi, 0) + " und RFHALB " + fixed(1000.0 * rfHalb, 0) + " ns"};
   }
   if (rfHz_ == 0) throw Nein{"Die Radiowelle ist aus (RF)"};
   const double o = (rfHz_ / 1000000.0 - gemeinsam::zahl(b, "kernlinie_MHz")) * 1000.0 - versatz_;
@@ -382,7 +349,7 @@ std::string GedachterPico::ausfuehren(const std::vector<std::string_view>& teile
     if (!(*x >= 35 && *x <= 4400)) return "FEHLER Frequenz außerhalb von 35 bis 4400 MHz";
     freq_ = *x;
     warte(tFreq);
-    return "OK freq=" + f(*x, 4) + " eingerastet=1";
+    return "OK freq=" + fixed(*x, 4) + " eingerastet=1";
   }
   if (wort == "STUFE") {
     const auto i = ganz(0);
@@ -403,7 +370,7 @@ std::string GedachterPico::ausfuehren(const std::vector<std::string_view>& teile
     if (!n) return kNichtLesbar;
     if (*n < 1 || *n > 10000) return "FEHLER Anzahl außerhalb von 1 bis 10000";
     const auto [u, r] = miss(static_cast<long>(*n));
-    return "OK n=" + std::to_string(*n) + " u0=" + f(u, 5) + " u1=" + f(r, 5);
+    return "OK n=" + std::to_string(*n) + " u0=" + fixed(u, 5) + " u1=" + fixed(r, 5);
   }
   if (wort == "PAAR") {
     const auto p = ganz(0);
@@ -433,16 +400,16 @@ std::string GedachterPico::ausfuehren(const std::vector<std::string_view>& teile
     if (!t) return kNichtLesbar;
     if (!(*t >= 0 && *t <= 10000000)) return "FEHLER Zeit außerhalb von 0 bis 10.000.000 ns";
     tauNs_ = *t;
-    return "OK tau=" + f(*t, 0);
+    return "OK tau=" + fixed(*t, 0);
   }
   if (wort == "PI" || wort == "RFHALB") {
     const bool pi = wort == "PI";
     const double von = pi ? 16 : 1000, bis = pi ? 100000 : 1000000;
     const auto t = zahl(0);
     if (!t) return kNichtLesbar;
-    if (!(*t >= von && *t <= bis)) return "FEHLER " + wort + " außerhalb von " + f(von, 0) + " bis " + f(bis, 0) + " ns";
+    if (!(*t >= von && *t <= bis)) return "FEHLER " + wort + " außerhalb von " + fixed(von, 0) + " bis " + fixed(bis, 0) + " ns";
     (pi ? piNs_ : rfHalbNs_) = *t;
-    return std::string(pi ? "OK pi=" : "OK rfhalb=") + f(*t, 0);
+    return std::string(pi ? "OK pi=" : "OK rfhalb=") + fixed(*t, 0);
   }
   if (wort == "RF") {
     const auto hz = zahl(0);
@@ -458,7 +425,7 @@ std::string GedachterPico::ausfuehren(const std::vector<std::string_view>& teile
     if (*hz == 0) return "OK rf=0";
     double gezeigt = std::fmod(phase, 360.0);
     if (phase < 0) gezeigt += 360.0;
-    return "OK rf=" + f(*hz, 2) + " phase=" + f(gezeigt, 1);
+    return "OK rf=" + fixed(*hz, 2) + " phase=" + fixed(gezeigt, 1);
   }
   if (wort == "PULS") {
     const auto n = ganz(0);
@@ -481,16 +448,16 @@ std::string GedachterPico::ausfuehren(const std::vector<std::string_view>& teile
       if (was == "TEMPO") {
         // Not a number, below zero or infinite: no sleeping (an infinite tempo would never wake up).
         tempo_ = std::isfinite(*x) && *x > 0 ? *x : 0.0;
-        return "OK tempo=" + Zuzazidlabor::r(tempo_);
+        return "OK tempo=" + zuzazid::auftragsZahl(tempo_);
       }
       // A stored NaN or infinity would leave the nuclear curves without a position.
       if (!std::isfinite(*x)) return kNichtLesbar;
       if (was == "RFRABI") {
         rfrabi_ = *x;
-        return "OK rfrabi=" + f(*x, 2);
+        return "OK rfrabi=" + fixed(*x, 2);
       }
       versatz_ = *x;
-      return "OK versatz=" + f(*x, 3);
+      return "OK versatz=" + fixed(*x, 3);
     }
     return kUnbekannt;
   }
@@ -511,9 +478,9 @@ std::string GedachterPico::paar(long p, long n) {
     v.push_back(e1 > 0 ? e0 / e1 : 0.0);
     vr.push_back(std::min({r0, e1, r1}) > 0 ? (e0 / r0) / (e1 / r1) : 0.0);
   }
-  return "OK paare=" + std::to_string(p) + " n=" + std::to_string(n) + " ein=" + f(mittel(ein), 5) +
-         " aus=" + f(mittel(aus), 5) + " v=" + f(mittel(v), 6) + " s=" + f(streu(v), 6) + " vr=" + f(mittel(vr), 6) +
-         " sr=" + f(streu(vr), 6);
+  return "OK paare=" + std::to_string(p) + " n=" + std::to_string(n) + " ein=" + fixed(mittel(ein), 5) +
+         " aus=" + fixed(mittel(aus), 5) + " v=" + fixed(mittel(v), 6) + " s=" + fixed(streu(v), 6) + " vr=" + fixed(mittel(vr), 6) +
+         " sr=" + fixed(streu(vr), 6);
 }
 
 std::string GedachterPico::pulsBefehl(long n) {
@@ -552,5 +519,5 @@ std::string GedachterPico::pulsBefehl(long n) {
   const double rel = gemeinsam::zahl(*datei, "rauschen_je_paar_relativ");
   const double g = normal();
   const double v = m + rel / std::sqrt(static_cast<double>(n)) * g;
-  return "OK paare=" + std::to_string(n) + " v=" + f(v, 6) + " s=" + f(rel, 6) + " hell=" + f(u0_ * laser(), 5);
+  return "OK paare=" + std::to_string(n) + " v=" + fixed(v, 6) + " s=" + fixed(rel, 6) + " hell=" + fixed(u0_ * laser(), 5);
 }

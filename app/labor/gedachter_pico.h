@@ -33,22 +33,6 @@ class GedachterPico {
 
   std::string befehl(std::string_view zeile);
 
-  // Locale-independent "%.<n>f"; deutschZahl writes a decimal comma in its place.
-  static std::string f(double x, int n);
-  static std::string deutschZahl(double x, int n);
-
-  // A JSON array as doubles (a non-number element counts 0); anything else, or nullptr, is empty.
-  static std::vector<double> zahlen(const nlohmann::json* v);
-  static std::vector<double> zahlen(const nlohmann::json& v) { return zahlen(&v); }
-
-  // Linear interpolation in a table with ascending xs, held at the end values outside it; absent when the
-  // lists are empty or of unequal length or x is not a number.
-  static std::optional<double> zwischen(const std::vector<double>& xs, const std::vector<double>& ys, double x);
-
-  // Strict number of a whole text: optional sign, decimal digits, point, exponent ("nan"/"inf" too);
-  // no comma, no surrounding characters.
-  static std::optional<double> strengeZahl(std::string_view text);
-
   // Read access for tests and the station.
   double uhr() const { return uhr_; }
   double tempo() const { return tempo_; }

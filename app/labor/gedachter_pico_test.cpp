@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "labor/labor_testhilfe.h"
+#include "numtext/numtext.h"
 
 namespace {
 
@@ -147,12 +148,12 @@ TEST(GedachterPico, LineProtocolUnderAnyLocale) {
     GedachterPico pico(0, leer.pfad(), 1);
     pruefe(pico, kProtokoll);
     for (const auto& z : kZahltexte) {
-      EXPECT_EQ(GedachterPico::f(z.x, z.n), z.punkt) << ort << " " << z.x;
-      EXPECT_EQ(GedachterPico::deutschZahl(z.x, z.n), z.komma) << ort << " " << z.x;
+      EXPECT_EQ(ph::fixed(z.x, z.n), z.punkt) << ort << " " << z.x;
+      EXPECT_EQ(ph::fixed_comma(z.x, z.n), z.komma) << ort << " " << z.x;
       char printf_text[64];
       std::snprintf(printf_text, sizeof printf_text, "%.*f", z.n, z.x);
       if (std::string(ort) == "C") {
-        EXPECT_EQ(GedachterPico::f(z.x, z.n), printf_text) << z.x;
+        EXPECT_EQ(ph::fixed(z.x, z.n), printf_text) << z.x;
       }
     }
   }
@@ -258,7 +259,7 @@ TEST_F(PicoPulse, ElectronSeries) {
                });
   // The bright level is that of the clock after the pulse series.
   const std::string antwort = pico.befehl("PULS 4");
-  EXPECT_EQ(antwort.substr(antwort.find("hell=") + 5), GedachterPico::f(pico.u0() * pico.laser(), 5));
+  EXPECT_EQ(antwort.substr(antwort.find("hell=") + 5), ph::fixed(pico.u0() * pico.laser(), 5));
 }
 
 TEST_F(PicoPulse, NuclearAndBellSeries) {
@@ -356,24 +357,6 @@ TEST(GedachterPico, DataTheCurvesCannotUseGiveOneRefusal) {
   EXPECT_EQ(pico.befehl("PULS 5"), keine);                      // no strengths
   EXPECT_EQ(pico.uhr(), vorKern);
   EXPECT_GT(vorKern, vorher);  // only the FREQ took time
-}
-
-TEST(GedachterPico, Interpolation) {
-  const std::vector<double> xs = {0, 1, 3}, ys = {10, 20, 0};
-  const struct {
-    double x, y;
-  } faelle[] = {{-5, 10}, {0, 10}, {0.5, 15}, {1, 20}, {2, 10}, {3, 0}, {99, 0}};
-  for (const auto& f : faelle) EXPECT_EQ(GedachterPico::zwischen(xs, ys, f.x), f.y) << f.x;
-  EXPECT_EQ(GedachterPico::zwischen({1, 1, 2}, {5, 7, 9}, 1.5), 8);
-  EXPECT_FALSE(GedachterPico::zwischen({}, {}, 1));
-  EXPECT_FALSE(GedachterPico::zwischen({0, 1}, {5}, 0.5));
-  EXPECT_FALSE(GedachterPico::zwischen(xs, ys, std::numeric_limits<double>::quiet_NaN()));
-  EXPECT_EQ(GedachterPico::zwischen({2}, {7}, 1), 7);
-
-  EXPECT_EQ(GedachterPico::zahlen(json::parse(R"([1, 2.5, "x", null, true, [1]])")),
-            (std::vector<double>{1, 2.5, 0, 0, 0, 0}));
-  EXPECT_TRUE(GedachterPico::zahlen(json::parse(R"({"a": 1})")).empty());
-  EXPECT_TRUE(GedachterPico::zahlen(nullptr).empty());
 }
 
 // A resonance curve over 1550 … 1560 MHz in steps of 1 MHz for each level.

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "labor/zuzazid_fehler.h"
+#include "labor/zuzazid_zahlen.h"
 
 const std::map<std::string, Messplatz::Seitendatei> Messplatz::dateien = {
     {"/", {"index.html", "text/html; charset=utf-8"}},
@@ -94,7 +95,7 @@ Messplatz::json Messplatz::deuteAntwort(const std::string& antwort) {
       const std::size_t gleich = teil.find('=');
       const std::string schluessel(teil.substr(0, gleich));
       const std::string_view text = gleich == std::string_view::npos ? std::string_view() : teil.substr(gleich + 1);
-      if (const std::optional<double> zahl = GedachterPico::strengeZahl(text)) {
+      if (const std::optional<double> zahl = zuzazid::strengeZahl(text)) {
         werte[schluessel] = *zahl;
       } else {
         werte[schluessel] = std::string(text);

@@ -11,6 +11,7 @@
 
 #include "labor/gedachter_pico.h"
 #include "labor/labor_testhilfe.h"
+#include "labor/zuzazid_zahlen.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void aufsteigend(const std::vector<double>& achse, const std::string& name) {
   for (std::size_t i = 1; i < achse.size(); ++i) ASSERT_LT(achse[i - 1], achse[i]) << name << " at " << i;
 }
 
-std::vector<double> liste(const json& wert) { return GedachterPico::zahlen(wert); }
+std::vector<double> liste(const json& wert) { return zuzazid::zahlen(wert); }
 
 TEST(MessplatzDaten, EveryListIsAsLongAsItsAxis) {
   const MessplatzDaten d = MessplatzDaten::lade(gelieferteLaborwurzel());

@@ -11,6 +11,8 @@
 #include "labor/auswertung_resonanz.h"
 #include "labor/messplatz.h"
 #include "labor/zuzazid_fehler.h"
+#include "labor/zuzazid_zahlen.h"
+#include "numtext/numtext.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ constexpr Schluessel kKernrabi[] = {
 void lies(const json& anfrage, const Schluessel& s, json& einst) {
   double x = s.vorgabe;
   if (auto it = anfrage.find(s.name); it != anfrage.end()) {
-    const std::optional<double> zahl = Zuzazidlabor::zahl(*it);
+    const std::optional<double> zahl = zuzazid::zahl(*it);
     if (!zahl || !(*zahl >= s.von && *zahl <= s.bis)) {
       throw ZuzazidFehler(std::string("Wert außerhalb des Bereichs: ") + s.name);
     }
@@ -60,7 +62,7 @@ void lies(const json& anfrage, const Schluessel& s, json& einst) {
 
 // A number that a run cannot do without.
 double pflicht(const json& datei, const char* name, const char* dateiname) {
-  const std::optional<double> x = datei.is_object() && datei.contains(name) ? Zuzazidlabor::zahl(datei.at(name)) : std::nullopt;
+  const std::optional<double> x = zuzazid::zahl(gemeinsam::feld(datei, name));
   if (!x) throw ZuzazidFehler(std::string("In der Rechnung fehlt ") + name + " (" + dateiname + ").");
   return *x;
 }
@@ -123,9 +125,7 @@ json Messplatz::starte(const json& anfrageRoh) {
       for (const Schluessel& s : kBell) lies(anfrage, s, eigene);
     } else if (versuch == "kernlinie") {
       // A strength that is missing or no number counts as 2.5 kHz; only 2.5 and 5 were computed.
-      const std::optional<double> staerke =
-          anfrage.contains("staerke_kHz") ? Zuzazidlabor::zahl(anfrage.at("staerke_kHz")) : std::nullopt;
-      const double s = staerke.value_or(2.5);
+      const double s = zuzazid::zahl(gemeinsam::feld(anfrage, "staerke_kHz")).value_or(2.5);
       if (s != 2.5 && s != 5) throw ZuzazidFehler("Stärke der Radiowelle: 2,5 oder 5 kHz.");
       eigene["staerke_kHz"] = s;
       for (const Schluessel& k : kKernlinie) lies(anfrage, k, eigene);
@@ -201,9 +201,9 @@ bool Messplatz::abgebrochen() const {
 }
 
 void Messplatz::stelleFrequenz(double mhz) {
-  const json antwort = frage("FREQ " + GedachterPico::f(mhz, 4));
+  const json antwort = frage("FREQ " + ph::fixed(mhz, 4));
   const double eingerastet = gemeinsam::zahl(antwort, "eingerastet");
-  if (eingerastet == 0) throw ZuzazidFehler("Die Quelle rastet bei " + GedachterPico::f(mhz, 3) + " MHz nicht ein.");
+  if (eingerastet == 0) throw ZuzazidFehler("Die Quelle rastet bei " + ph::fixed(mhz, 3) + " MHz nicht ein.");
 }
 
 json Messplatz::werte(const std::string& versuch, const std::vector<json>& punkte, const json& einst) const {
@@ -243,7 +243,7 @@ json Messplatz::fahrePulse(json& einst) {
   const std::string versuch = einst["versuch"];
   const std::int64_t n = einst["punkte"], p = einst["paare"];
   const double bis = einst["bis_us"];
-  const std::vector<double> linien = GedachterPico::zahlen(daten_.rechnung.contains("linien_MHz") ? &daten_.rechnung["linien_MHz"] : nullptr);
+  const std::vector<double> linien = zuzazid::zahlen(gemeinsam::feld(daten_.rechnung, "linien_MHz"));
   if (linien.empty()) throw ZuzazidFehler("In der Rechnung fehlt linien_MHz (rechnung.json).");
   const double verstimmung = versuch == "ramsey" ? einst["verstimmung_MHz"].get<double>() : 0.0;
   frage("STUFE " + std::to_string(einst["stufe"].get<std::int64_t>()));
@@ -254,7 +254,7 @@ json Messplatz::fahrePulse(json& einst) {
   for (std::int64_t i = 0; i < n; ++i) {
     if (abgebrochen()) break;
     const double t = bis * static_cast<double>(i) / static_cast<double>(n - 1);
-    frage("TAU " + GedachterPico::f(t * 1000, 0));
+    frage("TAU " + ph::fixed(t * 1000, 0));
     const json a = frage("PULS " + std::to_string(p));
     punkt({{"t", runde(t, 4)}, {"v", antwortWert(a, "v")}, {"s", streuungJePaar(a, p)}});
     auto hell = a.find("hell");
@@ -278,13 +278,13 @@ json Messplatz::fahreBell(json& einst) {
   const double bis = einst["bis_us"];
   frage("STUFE " + std::to_string(einst["stufe"].get<std::int64_t>()));
   stelleFrequenz(gemeinsam::zahl(b, "elektronlinie_mI0_MHz"));
-  frage("PI " + GedachterPico::f(gemeinsam::zahl(b, "mw_pi_us") * 1000, 0));
-  frage("RFHALB " + GedachterPico::f(einst["rfhalb_us"].get<double>() * 1000, 0));
-  frage("RF " + GedachterPico::f((einst["kernlinie_MHz"].get<double>() + einst["verstimmung_kHz"].get<double>() / 1000) * 1e6, 2));
+  frage("PI " + ph::fixed(gemeinsam::zahl(b, "mw_pi_us") * 1000, 0));
+  frage("RFHALB " + ph::fixed(einst["rfhalb_us"].get<double>() * 1000, 0));
+  frage("RF " + ph::fixed((einst["kernlinie_MHz"].get<double>() + einst["verstimmung_kHz"].get<double>() / 1000) * 1e6, 2));
   for (std::int64_t i = 0; i < n; ++i) {
     if (abgebrochen()) break;
     const double tau = bis * static_cast<double>(i) / static_cast<double>(n - 1) * 1000;
-    frage("TAU " + GedachterPico::f(tau, 0));
+    frage("TAU " + ph::fixed(tau, 0));
     frage("VERSUCH BELL");
     const json mit = frage("PULS " + std::to_string(p));
     frage("VERSUCH KERN");
@@ -313,14 +313,14 @@ json Messplatz::fahreKernlinie(json& einst) {
   const double spanne = einst["spanne_kHz"];
   frage("STUFE " + std::to_string(einst["stufe"].get<std::int64_t>()));
   stelleFrequenz(gemeinsam::zahl(k, "elektronlinie_mI0_MHz"));
-  frage("PI " + GedachterPico::f(gemeinsam::zahl(k, "mw_pi_us") * 1000, 0));
-  frage("RFHALB " + GedachterPico::f(einst["rfhalb_us"].get<double>() * 1000, 0));
+  frage("PI " + ph::fixed(gemeinsam::zahl(k, "mw_pi_us") * 1000, 0));
+  frage("RFHALB " + ph::fixed(einst["rfhalb_us"].get<double>() * 1000, 0));
   frage("VERSUCH KERNLINIE");
   frage("TAU 0");
   for (std::int64_t i = 0; i < n; ++i) {
     if (abgebrochen()) break;
     const double x = spanne * static_cast<double>(i) / static_cast<double>(n - 1) - spanne / 2;
-    frage("RF " + GedachterPico::f((x / 1000 + kernlinie) * 1e6, 2));
+    frage("RF " + ph::fixed((x / 1000 + kernlinie) * 1e6, 2));
     const json a = frage("PULS " + std::to_string(p));
     punkt({{"f", runde(x, 3)}, {"v", antwortWert(a, "v")}, {"s", streuungJePaar(a, p)}});
     auto hell = a.find("hell");
@@ -341,13 +341,13 @@ json Messplatz::fahreKernrabi(json& einst) {
   const double bis = einst["bis_us"];
   frage("STUFE " + std::to_string(einst["stufe"].get<std::int64_t>()));
   stelleFrequenz(gemeinsam::zahl(r, "elektronlinie_mI0_MHz"));
-  frage("PI " + GedachterPico::f(gemeinsam::zahl(r, "mw_pi_us") * 1000, 0));
-  frage("RF " + GedachterPico::f(einst["kernlinie_MHz"].get<double>() * 1e6, 2));
+  frage("PI " + ph::fixed(gemeinsam::zahl(r, "mw_pi_us") * 1000, 0));
+  frage("RF " + ph::fixed(einst["kernlinie_MHz"].get<double>() * 1e6, 2));
   frage("VERSUCH KERNRABI");
   for (std::int64_t i = 0; i < n; ++i) {
     if (abgebrochen()) break;
     const double t = bis * static_cast<double>(i) / static_cast<double>(n - 1);
-    frage("TAU " + GedachterPico::f(t * 1000, 0));
+    frage("TAU " + ph::fixed(t * 1000, 0));
     const json a = frage("PULS " + std::to_string(p));
     punkt({{"t", runde(t, 2)}, {"v", antwortWert(a, "v")}, {"s", streuungJePaar(a, p)}});
     auto hell = a.find("hell");

@@ -2,6 +2,7 @@
 #include "gemeinsam/anfrage_json.h"
 #include "labor/messplatz.h"
 #include "labor/zuzazid_fehler.h"
+#include "labor/zuzazid_zahlen.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ json zusammenfassung(const json& eintrag) {
   const json& ergebnis =
       eintrag.contains("ergebnis") && eintrag["ergebnis"].is_object() ? eintrag["ergebnis"] : json::object();
   const json& versuch = feldOderNull(einst, "versuch");
-  const std::optional<double> stufe = Zuzazidlabor::zahl(feldOderNull(einst, "stufe"));
+  const std::optional<double> stufe = zuzazid::zahl(feldOderNull(einst, "stufe"));
   long index = stufe ? static_cast<long>(*stufe) : 0;
   if (index < 0 || index > 3) index = 0;
   const json& punkte = feldOderNull(eintrag, "punkte");

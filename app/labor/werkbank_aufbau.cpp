@@ -9,6 +9,8 @@
 
 #include "labor/werkbank_katalog.h"
 #include "labor/zuzazid_fehler.h"
+#include "labor/zuzazid_zahlen.h"
+#include "labor/zuzazid_zahltext.h"
 #include "plattform/uuid.h"
 
 namespace Werkbank {
@@ -16,7 +18,7 @@ namespace {
 
 // A JSON number (not a Boolean) of magnitude below 1e12.
 std::optional<double> zahlNachRegel(const nlohmann::json& wert) {
-  const auto x = Zuzazidlabor::zahl(wert);
+  const auto x = zuzazid::zahl(wert);
   if (!x || !(std::fabs(*x) < 1e12)) return std::nullopt;
   return x;
 }
@@ -112,7 +114,7 @@ nlohmann::json uebersetze(const nlohmann::json& plaetze, const std::vector<std::
                                         datei.pfad().string(), "--messung", messung, "--threads", tisch.threads};
   for (const auto& [name, wert] : setze) {
     argumente.push_back("--setze");
-    argumente.push_back(name + "=" + Zuzazidlabor::r(wert));
+    argumente.push_back(name + "=" + zuzazid::auftragsZahl(wert));
   }
   return tisch.programme->programm("steinaufbau", argumente);
 }

@@ -9,12 +9,15 @@
 #include "labor/gedachter_pico.h"
 #include "labor/werkbank_aufbau.h"
 #include "labor/zuzazid_fehler.h"
+#include "labor/zuzazid_zahlen.h"
+#include "labor/zuzazid_zahltext.h"
 #include "labor/zuzazidlabor.h"
+#include "numtext/numtext.h"
 
 namespace Werkbank {
 namespace {
 
-using Zuzazidlabor::r;
+using zuzazid::auftragsZahl;
 
 // One spectrum at a time in the whole process.
 std::mutex schwer;
@@ -48,14 +51,14 @@ nlohmann::json engine(const std::vector<std::string>& zeilen, const Tisch& tisch
 }
 
 double wert(const nlohmann::json& objekt, const std::string& name) {
-  const auto x = Zuzazidlabor::zahl(glied(objekt, name.c_str()));
+  const auto x = zuzazid::zahl(glied(objekt, name.c_str()));
   if (!x) throw ZuzazidFehler("Rechenwert fehlt: " + name);
   return *x;
 }
 
 std::vector<std::string> kopf(const nlohmann::json& rechenwerte) {
-  return {"WERT feld_G " + r(wert(rechenwerte, "feld_G")), "WERT winkel_grad " + r(wert(rechenwerte, "fehlwinkel_grad")),
-          "WERT pumpe " + r(wert(rechenwerte, "anregungsrate_je_us"))};
+  return {"WERT feld_G " + auftragsZahl(wert(rechenwerte, "feld_G")), "WERT winkel_grad " + auftragsZahl(wert(rechenwerte, "fehlwinkel_grad")),
+          "WERT pumpe " + auftragsZahl(wert(rechenwerte, "anregungsrate_je_us"))};
 }
 
 nlohmann::json zustand(const nlohmann::json& anfrage, const std::string& messung, const Tisch& tisch) {
@@ -86,29 +89,29 @@ nlohmann::json spektrum(const nlohmann::json& anfrage, const Tisch& tisch) {
   const nlohmann::json& auslese = glied(ergebnis, "auslese");
   if (!rechenwerte.is_object() || !auslese.is_object()) throw ZuzazidFehler("Auslese fehlt.");
 
-  double anteil = Zuzazidlabor::zahl(glied(anfrage, "mw_anteil")).value_or(0.1);
+  double anteil = zuzazid::zahl(glied(anfrage, "mw_anteil")).value_or(0.1);
   anteil = std::min(std::max(anteil, 0.01), 1.0);
-  double punkteZahl = Zuzazidlabor::zahl(glied(anfrage, "punkte")).value_or(121.0);
+  double punkteZahl = zuzazid::zahl(glied(anfrage, "punkte")).value_or(121.0);
   punkteZahl = std::min(std::max(punkteZahl, 21.0), 201.0);
   const int punkte = static_cast<int>(punkteZahl);
   const double R = wert(rechenwerte, "mikrowelle_rabi_hoechstens_MHz");
   const double T = wert(rechenwerte, "t2stern_us");
   std::vector<std::string> gemeinsam = kopf(rechenwerte);
   gemeinsam.push_back("OPTION exakt 1");
-  gemeinsam.push_back("MITTEL " + r(T) + " 41 0.0");
+  gemeinsam.push_back("MITTEL " + auftragsZahl(T) + " 41 0.0");
 
   std::vector<std::string> linienJob = gemeinsam;
   linienJob.emplace_back("LINIEN");
   const nlohmann::json linien = engine(linienJob, tisch);
   const nlohmann::json& elektronlinie = linien.empty() ? linien : glied(linien[0], "elektronlinie");
-  if (!elektronlinie.is_array() || elektronlinie.size() < 2 || !Zuzazidlabor::zahl(elektronlinie[1])) {
+  if (!elektronlinie.is_array() || elektronlinie.size() < 2 || !zuzazid::zahl(elektronlinie[1])) {
     throw ZuzazidFehler("Linie fehlt.");
   }
   // The engine gives the line as the energy of ms = -1 less that of ms = 0, which turns negative beyond the
   // crossing of the two levels: there the microwave drives the same transition at the magnitude, with the
   // opposite sense of rotation. The sweep and the reply run over the frequency a source is set to (the
   // magnitude); the pulses carry the engine's sign.
-  const double f0 = *Zuzazidlabor::zahl(elektronlinie[1]);
+  const double f0 = *zuzazid::zahl(elektronlinie[1]);
   const double vorzeichen = f0 < 0 ? -1.0 : 1.0;
   const double mitte = std::fabs(f0);
 
@@ -119,7 +122,7 @@ nlohmann::json spektrum(const nlohmann::json& anfrage, const Tisch& tisch) {
   const double fenster = std::max(wert(auslese, "fenster_us"), 0.5);
   const double schritt = fenster / 300.0;
   if (!(mitte - halb > 0)) {
-    const auto dz = GedachterPico::deutschZahl;
+    const auto dz = ph::fixed_comma;
     throw ZuzazidFehler("Bei " + dz(wert(rechenwerte, "feld_G"), 1) + " G liegt die Linie mit " + dz(mitte, 1) +
                         " MHz so nah an der Kreuzung der Niveaus ms = 0 und ms = −1 (bei " +
                         dz(auswertung::kNullfeldMHz / auswertung::kGammaMHzJeG, 0) +
@@ -129,20 +132,20 @@ nlohmann::json spektrum(const nlohmann::json& anfrage, const Tisch& tisch) {
   for (int i = 0; i < punkte; ++i) frequenzen.push_back((mitte - halb) + ((2.0 * halb) * i) / (punkte - 1));
 
   std::vector<std::string> punktJob = gemeinsam;
-  const std::string lies = "LIES " + r(fenster) + " " + r(schritt);
+  const std::string lies = "LIES " + auftragsZahl(fenster) + " " + auftragsZahl(schritt);
   for (const std::string& z : {std::string("START stationaer"), std::string("DUNKEL 10.0"),
-                               "PULS 0.0 " + r(f0) + " 0 0 0 0 0", std::string("MERKE start"), lies}) {
+                               "PULS 0.0 " + auftragsZahl(f0) + " 0 0 0 0 0", std::string("MERKE start"), lies}) {
     punktJob.push_back(z);
   }
   for (double f : frequenzen) {
     punktJob.emplace_back("HOLE start");
-    punktJob.push_back("PULS " + r(dauer) + " " + r(vorzeichen * f) + " " + r(rabi) + " 0 0 0 0");
+    punktJob.push_back("PULS " + auftragsZahl(dauer) + " " + auftragsZahl(vorzeichen * f) + " " + auftragsZahl(rabi) + " 0 0 0 0");
     punktJob.push_back(lies);
   }
   const nlohmann::json gelesen = engine(punktJob, tisch);
   std::vector<double> photonen;
   for (const nlohmann::json& e : gelesen) {
-    const auto p = Zuzazidlabor::zahl(glied(e, "photonen"));
+    const auto p = zuzazid::zahl(glied(e, "photonen"));
     if (!p) throw ZuzazidFehler("Rechenwert fehlt: photonen");
     photonen.push_back(*p);
   }
@@ -172,7 +175,7 @@ nlohmann::json spektrum(const nlohmann::json& anfrage, const Tisch& tisch) {
 
 nlohmann::json stelleFeld(const nlohmann::json& anfrage, const Tisch& tisch) {
   Geprueft g = pruefe(anfrage, tisch.wurzel);
-  const double ziel = Zuzazidlabor::zahl(glied(anfrage, "ziel_G")).value_or(470.0);
+  const double ziel = zuzazid::zahl(glied(anfrage, "ziel_G")).value_or(470.0);
   if (!g.plaetze.contains("magnet") || !(ziel >= 1.0 && ziel <= 5000.0)) {
     throw ZuzazidFehler("Magnet oder Zielfeld fehlt");
   }

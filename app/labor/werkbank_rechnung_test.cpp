@@ -12,6 +12,7 @@
 #include "labor/werkbank_aufbau.h"
 #include "labor/werkbank_testhilfe.h"
 #include "labor/zuzazid_fehler.h"
+#include "labor/zuzazid_zahltext.h"
 
 namespace Werkbank {
 namespace {
@@ -87,9 +88,9 @@ TEST(WerkbankRechnung, StateJobAndFigures) {
   const nlohmann::json d = zustand(nlohmann::json{{"plaetze", startAufbau()["plaetze"]}}, "keine", e.tisch());
   const nlohmann::json& rw = d["rechenwerte"];
   EXPECT_EQ(e.auftrag(0), (std::vector<std::string>{
-                              "PHASENHOF_ZUZAZID_V1", "WERT feld_G " + Zuzazidlabor::r(rw["feld_G"]),
-                              "WERT winkel_grad " + Zuzazidlabor::r(rw["fehlwinkel_grad"]),
-                              "WERT pumpe " + Zuzazidlabor::r(rw["anregungsrate_je_us"]), "START stationaer", "ZUSTAND",
+                              "PHASENHOF_ZUZAZID_V1", "WERT feld_G " + zuzazid::auftragsZahl(rw["feld_G"]),
+                              "WERT winkel_grad " + zuzazid::auftragsZahl(rw["fehlwinkel_grad"]),
+                              "WERT pumpe " + zuzazid::auftragsZahl(rw["anregungsrate_je_us"]), "START stationaer", "ZUSTAND",
                               "WERT winkel_grad 0.0", "START stationaer", "ZUSTAND"}));
   EXPECT_EQ(d["zustand"], nlohmann::json::parse(
                               R"({"kernspin_in_ms0": 0.25, "elektron_in_ms0": 0.75, "leuchten": 2, "leuchten_relativ": 1.25})"));
@@ -148,17 +149,17 @@ TEST(WerkbankRechnung, SpectrumJobsPointCountsAndLimits) {
     const std::vector<std::string> gemeinsam(linien.begin(), linien.end() - 1);
     ASSERT_EQ(gemeinsam.size(), 6u);
     EXPECT_EQ(gemeinsam[4], "OPTION exakt 1");
-    EXPECT_EQ(gemeinsam[5], "MITTEL " + Zuzazidlabor::r(T) + " 41 0.0");
+    EXPECT_EQ(gemeinsam[5], "MITTEL " + zuzazid::auftragsZahl(T) + " 41 0.0");
     EXPECT_EQ(linien.back(), "LINIEN");
     ASSERT_EQ(punkte.size(), 6 + 5 + 3 * f.anzahl);
     EXPECT_TRUE(std::equal(gemeinsam.begin(), gemeinsam.end(), punkte.begin()));
-    const std::string lies = "LIES " + Zuzazidlabor::r(std::max(d["auslese"]["fenster_us"].get<double>(), 0.5)) + " " +
-                             Zuzazidlabor::r(std::max(d["auslese"]["fenster_us"].get<double>(), 0.5) / 300);
+    const std::string lies = "LIES " + zuzazid::auftragsZahl(std::max(d["auslese"]["fenster_us"].get<double>(), 0.5)) + " " +
+                             zuzazid::auftragsZahl(std::max(d["auslese"]["fenster_us"].get<double>(), 0.5) / 300);
     EXPECT_EQ(std::vector<std::string>(punkte.begin() + 6, punkte.begin() + 11),
               (std::vector<std::string>{"START stationaer", "DUNKEL 10.0", "PULS 0.0 1552.25 0 0 0 0 0", "MERKE start", lies}));
     EXPECT_EQ(punkte[11], "HOLE start");
-    EXPECT_EQ(punkte[12], "PULS " + Zuzazidlabor::r(1.0 / (2.0 * rabi)) + " " + Zuzazidlabor::r(1552.25 - halb) + " " +
-                              Zuzazidlabor::r(rabi) + " 0 0 0 0");
+    EXPECT_EQ(punkte[12], "PULS " + zuzazid::auftragsZahl(1.0 / (2.0 * rabi)) + " " + zuzazid::auftragsZahl(1552.25 - halb) + " " +
+                              zuzazid::auftragsZahl(rabi) + " 0 0 0 0");
     EXPECT_EQ(punkte[13], lies);
   }
   EXPECT_TRUE(tmp.dateien().empty());
@@ -186,9 +187,9 @@ TEST(WerkbankRechnung, SpectrumBeyondTheLevelCrossing) {
     EXPECT_EQ(punkte[8], "PULS 0.0 -9280.25 0 0 0 0 0");
     const double rabi = s["rabi_MHz"];
     for (size_t i = 0; i < 21; ++i) {
-      EXPECT_EQ(punkte[12 + 3 * i], "PULS " + Zuzazidlabor::r(1.0 / (2.0 * rabi)) + " " +
-                                        Zuzazidlabor::r(-s["frequenz_MHz"][i].get<double>()) + " " +
-                                        Zuzazidlabor::r(rabi) + " 0 0 0 0")
+      EXPECT_EQ(punkte[12 + 3 * i], "PULS " + zuzazid::auftragsZahl(1.0 / (2.0 * rabi)) + " " +
+                                        zuzazid::auftragsZahl(-s["frequenz_MHz"][i].get<double>()) + " " +
+                                        zuzazid::auftragsZahl(rabi) + " 0 0 0 0")
           << i;
     }
   }

@@ -1,6 +1,7 @@
-// The lab's folders and its tolerant readers: files, JSON documents and JSON numbers, plus the number text
-// of every job line and command-line argument the lab writes. Nothing here throws; every reader turns a
-// failure into absent. Safe on any thread; the locations are fixed on first use.
+// The diamond lab's folders and its tolerant file readers: the read-only lab data in the application's
+// resources, the folder of the lab's command-line programs, and files and JSON documents below a lab root.
+// Nothing here throws; every reader turns a failure into absent. Safe on any thread; the locations are
+// fixed on first use.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +13,10 @@
 
 namespace Zuzazidlabor {
 
-// "diamantlabor" in the application's resource folder: the lab's read-only data.
+// The name of the lab's data folder, in the application's resources and in the source tree's data/.
+inline constexpr std::string_view datenordner = "diamantlabor";
+
+// The lab data in the application's resource folder (datenordner there).
 const std::filesystem::path& wurzel();
 // The folder of the lab's command-line programs: ../libexec/phasenhof/ beside the running program.
 const std::filesystem::path& helfer();
@@ -25,14 +29,5 @@ std::optional<std::string> lies(std::string_view name, const std::filesystem::pa
 
 // The file parsed as JSON whose top level is an object or an array; absent otherwise.
 std::optional<nlohmann::json> json(std::string_view name, const std::filesystem::path& ordner = wurzel());
-
-// A JSON number (integral or not) as a double; absent for Booleans, null, texts, arrays, objects and nullptr.
-std::optional<double> zahl(const nlohmann::json* wert);
-std::optional<double> zahl(const nlohmann::json& wert);
-
-// A number for job lines and command lines: whole values below 1e16 with exactly one decimal ("470.0",
-// "-0.0"), every other finite value as the shortest text that reads back the same ("0.25", "1e+16",
-// "2.5e-05"); "nan", "inf", "-inf". Independent of the process locale.
-std::string r(double x);
 
 }  // namespace Zuzazidlabor

@@ -1,9 +1,6 @@
 #include "labor/zuzazidlabor.h"
 
-#include <clocale>
-#include <cmath>
 #include <fstream>
-#include <limits>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -51,48 +48,11 @@ TEST_F(ZuzazidlaborDateien, ReadersTurnEveryFailureIntoAbsent) {
 }
 
 TEST(Zuzazidlabor, LabRootAndHelpersLieBesideTheProgram) {
-  EXPECT_EQ(Zuzazidlabor::wurzel().filename(), "diamantlabor");
+  EXPECT_EQ(Zuzazidlabor::wurzel().filename(), Zuzazidlabor::datenordner);
   EXPECT_EQ(Zuzazidlabor::wurzel().parent_path().filename(), "phasenhof");
   EXPECT_EQ(Zuzazidlabor::helfer().filename(), "phasenhof");
   EXPECT_EQ(Zuzazidlabor::helfer().parent_path().filename(), "libexec");
   EXPECT_EQ(Zuzazidlabor::datei("a.json"), Zuzazidlabor::wurzel() / "a.json");
-}
-
-TEST(Zuzazidlabor, NumbersButNeverBooleans) {
-  const nlohmann::json wahr = true, falsch = false, text = "3", nichts = nullptr;
-  const nlohmann::json drei = 3, dreieinhalb = 3.5, minus = -7, gross = 18446744073709551615ull;
-  const nlohmann::json liste = {1}, objekt = {{"a", 1}};
-  for (const nlohmann::json* w : {&wahr, &falsch, &text, &nichts, &liste, &objekt}) {
-    EXPECT_FALSE(Zuzazidlabor::zahl(w)) << w->dump();
-  }
-  EXPECT_FALSE(Zuzazidlabor::zahl(nullptr));
-  EXPECT_EQ(Zuzazidlabor::zahl(drei), 3.0);
-  EXPECT_EQ(Zuzazidlabor::zahl(dreieinhalb), 3.5);
-  EXPECT_EQ(Zuzazidlabor::zahl(minus), -7.0);
-  EXPECT_EQ(Zuzazidlabor::zahl(gross), 18446744073709551615.0);
-}
-
-TEST(Zuzazidlabor, NumberTextOfJobLines) {
-  const double unter1e16 = std::nextafter(1e16, 0.0);
-  const struct {
-    double x;
-    const char* text;
-  } faelle[] = {
-      {470, "470.0"},        {0, "0.0"},           {-0.0, "-0.0"},
-      {-3, "-3.0"},          {0.5, "0.5"},         {0.25, "0.25"},
-      {1e16, "1e+16"},       {unter1e16, "9999999999999998.0"},
-      {0.000025, "2.5e-05"}, {1554.996, "1554.996"}, {0.1 + 0.2, "0.30000000000000004"},
-      {std::numeric_limits<double>::quiet_NaN(), "nan"},
-      {std::numeric_limits<double>::infinity(), "inf"},
-      {-std::numeric_limits<double>::infinity(), "-inf"},
-  };
-  for (const auto& f : faelle) EXPECT_EQ(Zuzazidlabor::r(f.x), f.text) << f.text;
-  // The user's locale (GTK switches to it) never turns the point into a comma.
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) {
-    EXPECT_EQ(Zuzazidlabor::r(2.5), "2.5");
-    EXPECT_EQ(Zuzazidlabor::r(470), "470.0");
-    std::setlocale(LC_ALL, "C");
-  }
 }
 
 TEST(ZuzazidFehler, CarriesItsText) {
