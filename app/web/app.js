@@ -1,36 +1,9 @@
-// Shared helpers of the application's own pages.
-//
-// holen(pfad, {methode, koerper}) asks the application through its own scheme and resolves to
-// {status, ok, text, json, art, cache}. A body always goes out as a string (objects are sent as JSON
-// text): the application reads bodies as bytes and never receives Blobs.
+// Helpers of the application's own pages, over the shared page helpers of seitenhilfe.js (requests, numbers,
+// chart pieces), which every page loads first.
 //
 // The routes answer with the English words and keys of the job API; only the pages translate them, through
 // the one label table WORTE below. Numbers are written as Germans write them (decimal comma) through zahl().
 "use strict";
-
-async function holen(pfad, optionen = {}) {
-  const methode = optionen.methode || (optionen.koerper === undefined ? "GET" : "POST");
-  const anfrage = { method: methode, cache: "no-store" };
-  if (optionen.koerper !== undefined) {
-    anfrage.body = typeof optionen.koerper === "string" ? optionen.koerper : JSON.stringify(optionen.koerper);
-    anfrage.headers = { "Content-Type": "application/json" };
-  }
-  const antwort = await fetch(pfad, anfrage);
-  const text = await antwort.text();
-  let json = null;
-  const art = antwort.headers.get("Content-Type") || "";
-  if (art.startsWith("application/json")) {
-    try { json = JSON.parse(text); } catch (e) { json = null; }
-  }
-  return {
-    status: antwort.status,
-    ok: antwort.ok,
-    text: text,
-    json: json,
-    art: art,
-    cache: antwort.headers.get("Cache-Control") || "",
-  };
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Words
@@ -67,21 +40,6 @@ function wort(gruppe, wert) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Numbers and times
-
-const zahlFormate = new Map();
-
-// A number as Germans write it; `stellen` fixes the decimals, `gueltig` the significant digits instead.
-function zahl(wert, {stellen, gueltig} = {}) {
-  if (typeof wert !== "number" || !Number.isFinite(wert)) return "–";
-  const schluessel = stellen + "/" + gueltig;
-  if (!zahlFormate.has(schluessel)) {
-    const optionen = {};
-    if (stellen !== undefined) { optionen.minimumFractionDigits = stellen; optionen.maximumFractionDigits = stellen; }
-    if (gueltig !== undefined) optionen.maximumSignificantDigits = gueltig;
-    zahlFormate.set(schluessel, new Intl.NumberFormat("de-DE", optionen));
-  }
-  return zahlFormate.get(schluessel).format(wert);
-}
 
 // A share (0 … 1) in percent with enough digits to tell small shares apart ("50 %", "0,049 %").
 function prozent(anteil) {
@@ -165,15 +123,6 @@ async function auftragAbbrechen(id) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Charts: small SVG drawings of our own, each with labelled axes.
-
-const SVG = "http://www.w3.org/2000/svg";
-
-function svgTeil(art, merkmale = {}, text) {
-  const e = document.createElementNS(SVG, art);
-  for (const [k, v] of Object.entries(merkmale)) e.setAttribute(k, String(v));
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
 
 // Tick values for an axis from 0 (or `von`) to `bis`: at most about `anzahl` round steps.
 function striche(von, bis, anzahl = 5) {

@@ -1,4 +1,5 @@
-// The workbench page: catalogue and places, the three computations, curves, build plan and sheets.
+// The workbench page: catalogue and places, the three computations, curves, build plan and sheets. Requests,
+// numbers and the charts' pieces come from the shared page helpers (seitenhilfe.js).
 "use strict";
 
 const werkbank = { katalog: null, plaetze: [], start: null };
@@ -14,16 +15,15 @@ function el(name, eigenschaften, ...kinder) {
   return e;
 }
 
+// A number with at most `stellen` significant digits, five unless told.
 function zahlText(x, stellen) {
-  if (typeof x !== "number" || !isFinite(x)) return "–";
-  return x.toLocaleString("de-DE", { maximumSignificantDigits: stellen || 5 });
+  return zahl(x, { gueltig: stellen || 5 });
 }
 
 // A tick of an axis whose ticks lie `schritt` apart: enough decimals that neighbouring ticks read apart.
 function teilungText(x, schritt) {
-  if (typeof x !== "number" || !isFinite(x)) return "–";
   const stellen = schritt > 0 && isFinite(schritt) ? Math.min(10, Math.max(0, Math.ceil(-Math.log10(schritt)) + 1)) : 3;
-  return x.toLocaleString("de-DE", { maximumFractionDigits: stellen });
+  return zahl(x, { hoechstens: stellen });
 }
 
 // ---- numbers the user types ----------------------------------------------------------------------
@@ -45,11 +45,6 @@ function zahlLesen(text) {
   if (!/^[+-]?(\d+([.,]\d*)?|[.,]\d+)([eE][+-]?\d+)?$/.test(t)) return keine;
   const x = Number(t.replace(",", "."));
   return isFinite(x) ? { wert: x } : keine;
-}
-
-// A number in an input field as the page writes numbers: with a decimal comma.
-function eingabeText(x) {
-  return String(x).replace(".", ",");
 }
 
 // A refusal beside a field (an input or the text area); the field is marked for screen readers too.
@@ -102,8 +97,8 @@ function werteFelder(zelle, teil, gesetzt) {
   const box = el("div", { klasse: "werte" });
   for (const [name, wert] of Object.entries(teil.werte || {})) {
     const feld = el("input", { type: "text", inputmode: "decimal", "data-wert": name });
-    feld.placeholder = typeof wert.wert === "number" ? eingabeText(wert.wert) : "";
-    if (gesetzt && typeof gesetzt[name] === "number") feld.value = eingabeText(gesetzt[name]);
+    feld.placeholder = typeof wert.wert === "number" ? kommaZahl(wert.wert) : "";
+    if (gesetzt && typeof gesetzt[name] === "number") feld.value = kommaZahl(gesetzt[name]);
     box.append(el("label", { text: name + (wert.einheit ? " (" + wert.einheit + ")" : "") + " " }, feld));
   }
   zelle.append(box);
@@ -170,8 +165,7 @@ function aufbauLesen() {
 async function katalogLaden() {
   const meldung = document.getElementById("katalog-meldung");
   try {
-    const antwort = await fetch("api/katalog");
-    const daten = await antwort.json();
+    const { daten } = await holenJson("api/katalog");
     werkbank.katalog = daten.teile || {};
     werkbank.plaetze = daten.plaetze || [];
     werkbank.start = daten.start;
@@ -206,9 +200,8 @@ async function rechne(weg, zusatz, knopf) {
   knoepfe.forEach(k => { k.disabled = true; });
   status.textContent = knopf + ": die Werkbank rechnet …";
   try {
-    const antwort = await fetch(weg, { method: "POST", body: JSON.stringify(anfrage),
-                                       headers: { "Content-Type": "application/json" } });
-    const daten = await antwort.json();
+    const antwort = await holenJson(weg, { koerper: anfrage });
+    const daten = antwort.daten;
     ziel.textContent = "";
     if (!antwort.ok || daten.fehler) {
       status.textContent = daten.fehler || ("Fehler " + antwort.status);
@@ -284,10 +277,7 @@ const STRICHE = ["", "7 4", "2 3", "9 3 2 3"];
 
 function diagramm(reihen, xName, yName, id) {
   const B = 440, H = 240, R = 14, U = 40;
-  const ns = "http://www.w3.org/2000/svg";
-  const svg = document.createElementNS(ns, "svg");
-  svg.setAttribute("viewBox", `0 0 ${B} ${H}`);
-  svg.setAttribute("class", "diagramm");
+  const svg = svgTeil("svg", { viewBox: `0 0 ${B} ${H}`, class: "diagramm" });
   if (id) svg.setAttribute("id", id);
   const xs = reihen.flatMap(r => r.x).filter(isFinite), ys = reihen.flatMap(r => r.y).filter(isFinite);
   if (!xs.length || !ys.length) return svg;
@@ -295,7 +285,8 @@ function diagramm(reihen, xName, yName, id) {
   if (x1 === x0) x1 = x0 + 1;
   if (y1 === y0) { y0 -= 0.5; y1 += 0.5; }
   // Room on the left for the longest value tick and the axis name beside it.
-  const yTicks = [0, 1, 2, 3, 4].map(i => teilungText(y0 + (y1 - y0) * i / 4, (y1 - y0) / 4));
+  const xWerte = teilung(x0, x1, 4), yWerte = teilung(y0, y1, 4);
+  const yTicks = yWerte.map(y => teilungText(y, (y1 - y0) / 4));
   const L = 30 + 6.5 * Math.max(...yTicks.map(t => t.length));
   // Several series get a legend above the plot, in rows from the left: a stroke of the series' colour and dash
   // before its name. Above the plot it never hides a curve.
@@ -311,14 +302,9 @@ function diagramm(reihen, xName, yName, id) {
   }
   const O = 14 + (eintraege.length ? 15 * (eintraege[eintraege.length - 1].zeile + 1) : 0);
   const px = x => L + (x - x0) / (x1 - x0) * (B - L - R), py = y => O + (1 - (y - y0) / (y1 - y0)) * (H - O - U);
-  const linie = (a, b, c, d, farbe) => {
-    const l = document.createElementNS(ns, "line");
-    Object.entries({ x1: a, y1: b, x2: c, y2: d, stroke: farbe || "#999" }).forEach(([k, v]) => l.setAttribute(k, v));
-    svg.append(l);
-  };
+  const linie = (a, b, c, d, farbe) => svg.append(svgTeil("line", { x1: a, y1: b, x2: c, y2: d, stroke: farbe || "#999" }));
   const text = (x, y, t, anker, drehung) => {
-    const e = document.createElementNS(ns, "text");
-    Object.entries({ x, y, "font-size": 11, "text-anchor": anker || "middle", fill: "#444" }).forEach(([k, v]) => e.setAttribute(k, v));
+    const e = svgTeil("text", { x, y, "font-size": 11, "text-anchor": anker || "middle", fill: "#444" });
     if (drehung) e.setAttribute("transform", `rotate(${drehung} ${x} ${y})`);
     e.textContent = t;
     svg.append(e);
@@ -326,7 +312,7 @@ function diagramm(reihen, xName, yName, id) {
   linie(L, H - U, B - R, H - U);
   linie(L, O, L, H - U);
   for (let i = 0; i <= 4; i++) {
-    const x = x0 + (x1 - x0) * i / 4, y = y0 + (y1 - y0) * i / 4;
+    const x = xWerte[i], y = yWerte[i];
     // The outer ticks stay inside the picture.
     text(px(x), H - U + 14, teilungText(x, (x1 - x0) / 4), i === 0 ? "start" : i === 4 ? "end" : "middle");
     text(L - 4, py(y) + 4, yTicks[i], "end");
@@ -340,27 +326,19 @@ function diagramm(reihen, xName, yName, id) {
     if (STRICHE[i % STRICHE.length]) element.setAttribute("stroke-dasharray", STRICHE[i % STRICHE.length]);
   };
   reihen.forEach((r, i) => {
-    const p = document.createElementNS(ns, "polyline");
     const punkte = r.x.map((x, k) => [x, r.y[k]]).filter(([x, y]) => isFinite(x) && isFinite(y));
-    p.setAttribute("points", punkte.map(([x, y]) => px(x).toFixed(1) + "," + py(y).toFixed(1)).join(" "));
-    p.setAttribute("fill", "none");
-    p.setAttribute("data-reihe", i);
+    const p = svgTeil("polyline", { points: punkte.map(([x, y]) => px(x).toFixed(1) + "," + py(y).toFixed(1)).join(" "),
+                                    fill: "none", "data-reihe": i });
     strich(p, i);
     svg.append(p);
   });
   if (eintraege.length) {
-    const legende = document.createElementNS(ns, "g");
-    legende.setAttribute("class", "legende");
+    const legende = svgTeil("g", { class: "legende" });
     for (const e of eintraege) {
       const y = 14 + 15 * e.zeile;
-      const probe = document.createElementNS(ns, "line");
-      Object.entries({ x1: e.x, y1: y - 4, x2: e.x + 22, y2: y - 4, "data-reihe": e.i }).forEach(([k, v]) => probe.setAttribute(k, v));
+      const probe = svgTeil("line", { x1: e.x, y1: y - 4, x2: e.x + 22, y2: y - 4, "data-reihe": e.i });
       strich(probe, e.i);
-      legende.append(probe);
-      const name = document.createElementNS(ns, "text");
-      Object.entries({ x: e.x + 27, y, "font-size": 11, fill: "#444" }).forEach(([k, v]) => name.setAttribute(k, v));
-      name.textContent = e.name;
-      legende.append(name);
+      legende.append(probe, svgTeil("text", { x: e.x + 27, y, "font-size": 11, fill: "#444" }, e.name));
     }
     svg.append(legende);
   }
@@ -373,8 +351,8 @@ async function kurvenLaden() {
     const kasten = el("div", { klasse: "kurve", id: "kurve-" + name });
     flaeche.append(kasten);
     try {
-      const antwort = await fetch("api/" + name);
-      const daten = await antwort.json();
+      const antwort = await holenJson("api/" + name);
+      const daten = antwort.daten;
       if (!antwort.ok) { kasten.append(el("p", { klasse: "meldung", text: daten.fehler })); continue; }
       kasten.append(el("h3", { text: daten.titel || name }), diagramm(daten.reihen || [], daten.x || "", daten.y || ""));
     } catch (e) {
@@ -409,8 +387,7 @@ async function blattZeigen(b) {
   if (b.art === "png" || b.art === "svg") {
     inhalt.append(el("img", { src: "blatt/" + b.id, alt: b.name }));
   } else {
-    const antwort = await fetch("blatt/" + b.id);
-    inhalt.append(el("pre", { text: await antwort.text() }));
+    inhalt.append(el("pre", { text: (await holen("blatt/" + b.id)).text }));
   }
   ansicht.scrollIntoView({ block: "nearest" });
 }
@@ -418,8 +395,8 @@ async function blattZeigen(b) {
 async function bauplanLaden() {
   const meldung = document.getElementById("bauplan-meldung");
   try {
-    const antwort = await fetch("api/bauplan");
-    const plan = await antwort.json();
+    const antwort = await holenJson("api/bauplan");
+    const plan = antwort.daten;
     if (!antwort.ok) { meldung.textContent = plan.fehler; meldung.classList.add("fehler"); return; }
     const blaetter = plan.blaetter || [];
     const nachId = Object.fromEntries(blaetter.map(b => [b.id, b]));

@@ -1,5 +1,6 @@
 // The station page: status, start and cancel, the run polled every half second as a chart, the logbook,
-// the exchange with the controller and the computed data. Requests go to the station's own routes.
+// the exchange with the controller and the computed data. Requests go to the station's own routes; requests,
+// numbers and the chart's pieces come from the shared page helpers (seitenhilfe.js).
 "use strict";
 
 const DBM = [-4, -1, 2, 5];
@@ -71,15 +72,6 @@ const LAUF_ZEILEN_HOECHSTENS = 2000;
 
 const $ = (id) => document.getElementById(id);
 
-function zahl(x, stellen) {
-  return typeof x === "number" ? x.toFixed(stellen).replace(".", ",") : "–";
-}
-
-async function hole(weg, optionen) {
-  const antwort = await fetch(weg, optionen);
-  return { status: antwort.status, daten: await antwort.json() };
-}
-
 function zeigeFelder() {
   const versuch = $("versuch").value;
   for (const feld of document.querySelectorAll("fieldset.fuer")) {
@@ -111,7 +103,7 @@ async function starten(ereignis) {
   // The body is a string: the web view cannot hand a Blob to the station.
   // The log as it stands before the start: what comes after it is the run's.
   await zeigeProtokoll().catch(() => {});
-  const { status, daten } = await hole("api/messen", { method: "POST", body: JSON.stringify(anfrage()) });
+  const { status, daten } = await holenJson("api/messen", { koerper: anfrage() });
   if (status === 200) laufGespraechBeginnen("");
   if (status !== 200) {
     $("meldung").textContent = daten.fehler || "Start abgelehnt.";
@@ -127,13 +119,13 @@ function laufGespraechBeginnen(kopf) {
 }
 
 async function abbrechen() {
-  await hole("api/abbrechen", { method: "POST", body: "{}" });
+  await holenJson("api/abbrechen", { koerper: {} });
 }
 
 async function zeigeZustand() {
   // Each status probes the controller once: only while the page is seen and no run goes.
   if (laeuftGerade || document.hidden) return;
-  const { daten } = await hole("api/zustand");
+  const { daten } = await holenJson("api/zustand");
   const liste = $("zustand");
   liste.textContent = "";
   const zeile = (name, wert) => {
@@ -144,25 +136,18 @@ async function zeigeZustand() {
     liste.append(dt, dd);
   };
   zeile("Pico", `${daten.pico.name} ${daten.pico.fassung} (gedacht)`);
-  zeile("Wandler", `${zahl(daten.wandler_V, 4)} V, zweite Diode ${zahl(daten.zweite_V, 4)} V`);
+  zeile("Wandler", `${kommaZahl(daten.wandler_V, 4)} V, zweite Diode ${kommaZahl(daten.zweite_V, 4)} V`);
   const b = bellRechnung || {};
   zeile("Kernlinie", daten.kernlinie
-    ? `${zahl(daten.kernlinie.MHz * 1000, 2)} kHz, gemessen am ${daten.kernlinie.zeit}. Bell und die Eichung nehmen diese Linie.`
+    ? `${kommaZahl(daten.kernlinie.MHz * 1000, 2)} kHz, gemessen am ${daten.kernlinie.zeit}. Bell und die Eichung nehmen diese Linie.`
     : "noch nicht gesucht. Bell und die Eichung nehmen die gerechnete Linie" +
-      (typeof b.kernlinie_MHz === "number" ? ` (${zahl(b.kernlinie_MHz * 1000, 2)} kHz).` : "."));
+      (typeof b.kernlinie_MHz === "number" ? ` (${kommaZahl(b.kernlinie_MHz * 1000, 2)} kHz).` : "."));
   zeile("Radiowelle", daten.radiowelle
-    ? `Halbpuls ${zahl(daten.radiowelle.us, 0)} µs (${zahl(daten.radiowelle.rabi_kHz, 2)} kHz), gemessen am ` +
+    ? `Halbpuls ${kommaZahl(daten.radiowelle.us, 0)} µs (${kommaZahl(daten.radiowelle.rabi_kHz, 2)} kHz), gemessen am ` +
       `${daten.radiowelle.zeit}. Bell und die Kernliniensuche nehmen diesen Puls.`
     : "noch nicht geeicht. Bell nimmt den gerechneten Halbpuls" +
-      (typeof b.rf_halbpuls_us === "number" ? ` (${zahl(b.rf_halbpuls_us, 0)} µs).` : "."));
+      (typeof b.rf_halbpuls_us === "number" ? ` (${kommaZahl(b.rf_halbpuls_us, 0)} µs).` : "."));
   if (daten.fehler) zeile("Fehler", daten.fehler);
-}
-
-function svg(name, attribute, text) {
-  const knoten = document.createElementNS("http://www.w3.org/2000/svg", name);
-  for (const [k, v] of Object.entries(attribute)) knoten.setAttribute(k, v);
-  if (text !== undefined) knoten.textContent = text;
-  return knoten;
 }
 
 // The computed light of the resonance scan's level over the measured span, or nothing.
@@ -214,36 +199,37 @@ function zeichne(lauf) {
   const sx = (x) => L + (x - von) / (bis - von) * (R - L);
   const sy = (y) => U - (y - unten) / (oben - unten) * (U - O);
 
-  bild.append(svg("line", { class: "achse", x1: L, y1: U, x2: R, y2: U }));
-  bild.append(svg("line", { class: "achse", x1: L, y1: O, x2: L, y2: U }));
+  bild.append(svgTeil("line", { class: "achse", x1: L, y1: U, x2: R, y2: U }));
+  bild.append(svgTeil("line", { class: "achse", x1: L, y1: O, x2: L, y2: U }));
+  const xWerte = teilung(von, bis, 4), yWerte = teilung(unten, oben, 4);
   for (let k = 0; k <= 4; k++) {
-    const x = von + (bis - von) * k / 4, y = unten + (oben - unten) * k / 4;
-    bild.append(svg("text", { class: "beschriftung", x: sx(x), y: U + 16, "text-anchor": "middle" }, zahl(x, 2)));
-    bild.append(svg("text", { class: "beschriftung", x: L - 6, y: sy(y) + 4, "text-anchor": "end" }, zahl(y, 3)));
+    const x = xWerte[k], y = yWerte[k];
+    bild.append(svgTeil("text", { class: "beschriftung", x: sx(x), y: U + 16, "text-anchor": "middle" }, kommaZahl(x, 2)));
+    bild.append(svgTeil("text", { class: "beschriftung", x: L - 6, y: sy(y) + 4, "text-anchor": "end" }, kommaZahl(y, 3)));
   }
-  bild.append(svg("text", { class: "beschriftung", x: (L + R) / 2, y: 312, "text-anchor": "middle" }, einheit));
-  bild.append(svg("text", { class: "beschriftung", x: 14, y: (O + U) / 2, transform: `rotate(-90 14 ${(O + U) / 2})`,
+  bild.append(svgTeil("text", { class: "beschriftung", x: (L + R) / 2, y: 312, "text-anchor": "middle" }, einheit));
+  bild.append(svgTeil("text", { class: "beschriftung", x: 14, y: (O + U) / 2, transform: `rotate(-90 14 ${(O + U) / 2})`,
     "text-anchor": "middle" }, "Leuchten relativ"));
   if (rechnungKurve.length > 1) {
     const weg = rechnungKurve.map(([x, y], i) => `${i ? "L" : "M"}${sx(x).toFixed(1)},${sy(y).toFixed(1)}`).join(" ");
-    bild.append(svg("path", { class: "rechnung", d: weg }));
+    bild.append(svgTeil("path", { class: "rechnung", d: weg }));
   }
   if (punkte.some((p) => typeof p.v_ohne === "number")) {
-    bild.append(svg("circle", { class: "punkt", cx: R - 170, cy: O + 8, r: 3 }));
-    bild.append(svg("text", { class: "beschriftung", x: R - 162, y: O + 12 }, "verschränkt"));
-    bild.append(svg("circle", { class: "ohne", cx: R - 90, cy: O + 8, r: 3 }));
-    bild.append(svg("text", { class: "beschriftung", x: R - 82, y: O + 12 }, "ohne Elektron"));
+    bild.append(svgTeil("circle", { class: "punkt", cx: R - 170, cy: O + 8, r: 3 }));
+    bild.append(svgTeil("text", { class: "beschriftung", x: R - 162, y: O + 12 }, "verschränkt"));
+    bild.append(svgTeil("circle", { class: "ohne", cx: R - 90, cy: O + 8, r: 3 }));
+    bild.append(svgTeil("text", { class: "beschriftung", x: R - 82, y: O + 12 }, "ohne Elektron"));
   }
   for (const p of punkte) {
     const x = sx(p[xName]);
-    if (p.s) bild.append(svg("line", { class: "balken", x1: x, x2: x, y1: sy(p.v - p.s), y2: sy(p.v + p.s) }));
-    bild.append(svg("circle", { class: "punkt", cx: x, cy: sy(p.v), r: 2.5 }));
-    if (typeof p.v_ohne === "number") bild.append(svg("circle", { class: "ohne", cx: x, cy: sy(p.v_ohne), r: 2.5 }));
+    if (p.s) bild.append(svgTeil("line", { class: "balken", x1: x, x2: x, y1: sy(p.v - p.s), y2: sy(p.v + p.s) }));
+    bild.append(svgTeil("circle", { class: "punkt", cx: x, cy: sy(p.v), r: 2.5 }));
+    if (typeof p.v_ohne === "number") bild.append(svgTeil("circle", { class: "ohne", cx: x, cy: sy(p.v_ohne), r: 2.5 }));
   }
 }
 
 async function zeigeLauf() {
-  const { daten } = await hole("api/lauf");
+  const { daten } = await holenJson("api/lauf");
   if (daten.leer) return;
   const fertig = !daten.laeuft;
   const anzahl = (daten.punkte || []).length;
@@ -270,7 +256,7 @@ async function zeigeLauf() {
 function kennzahl(wert, z) {
   if (typeof wert !== "number") return "–";
   const abstand = z.einheit && z.einheit !== "°" ? " " : "";
-  return zahl(wert * (z.mal || 1), z.stellen) + abstand + z.einheit;
+  return kommaZahl(wert * (z.mal || 1), z.stellen) + abstand + z.einheit;
 }
 
 // The finished run's key figures beside the computed ones, its verdict, and where a run on the nuclear spin
@@ -302,13 +288,13 @@ function zeigeKennzahlen(lauf) {
   }
   if (e.urteil) zeile("Urteil", URTEILE[e.urteil] || e.urteil, "");
   if (einst.kernlinie_quelle) {
-    zeile("Kernlinie genommen", `${zahl(einst.kernlinie_MHz * 1000, 2)} kHz`, QUELLEN[einst.kernlinie_quelle] || "");
+    zeile("Kernlinie genommen", `${kommaZahl(einst.kernlinie_MHz * 1000, 2)} kHz`, QUELLEN[einst.kernlinie_quelle] || "");
   }
-  if (einst.rfhalb_quelle) zeile("Halbpuls genommen", `${zahl(einst.rfhalb_us, 0)} µs`, QUELLEN[einst.rfhalb_quelle] || "");
+  if (einst.rfhalb_quelle) zeile("Halbpuls genommen", `${kommaZahl(einst.rfhalb_us, 0)} µs`, QUELLEN[einst.rfhalb_quelle] || "");
 }
 
 async function zeigeLogbuch() {
-  const { daten } = await hole("api/logbuch");
+  const { daten } = await holenJson("api/logbuch");
   const koerper = document.querySelector("#logbuch tbody");
   koerper.textContent = "";
   for (const m of daten.messungen) {
@@ -365,7 +351,7 @@ function zeigeLaufGespraech() {
 }
 
 async function protokollHolen() {
-  const { daten } = await hole("api/protokoll");
+  const { daten } = await holenJson("api/protokoll");
   const jetzt = daten.zeilen;
   if (laufGespraech && laufGespraech.sammeln) {
     const neu = neueZeilen(letzteZeilen, jetzt);
@@ -403,8 +389,8 @@ document.addEventListener("DOMContentLoaded", async () => {
   $("versuch").addEventListener("change", setzeVorgaben);
   $("abbrechen").addEventListener("click", abbrechen);
   zeigeFelder();
-  try { rechnung = (await hole("api/rechnung")).daten; } catch (fehler) { rechnung = null; }
-  try { bellRechnung = (await hole("api/rechnung-bell")).daten; } catch (fehler) { bellRechnung = null; }
+  try { rechnung = (await holenJson("api/rechnung")).daten; } catch (fehler) { rechnung = null; }
+  try { bellRechnung = (await holenJson("api/rechnung-bell")).daten; } catch (fehler) { bellRechnung = null; }
   await zeigeLauf().catch(() => {});
   await zeigeLogbuch().catch(() => {});
   immerWieder(zeigeLauf, 500);
