@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zuzazid/testhilfe.h"
+#include "zuzazid/zuzazid_testhilfe.h"
 
 namespace zuzazid {
 namespace {

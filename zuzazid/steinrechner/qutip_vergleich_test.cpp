@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "zuzazid/testhilfe.h"
+#include "zuzazid/zuzazid_testhilfe.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "zuzazid/testhilfe.h"
+#include "zuzazid/zuzazid_testhilfe.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 #include "plattform/ordner.h"
 #include "plattform/vorgaben.h"
 #include "shell/datenschutz.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "dienste/lokaler_dienst.h"
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 #include "shell/steuerung.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "dienste/einrichten.h"
 #include "dienste/einrichten_texte.h"
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 #include "plattform/kindprozess.h"
 #include "plattform/vorgaben.h"
 #include "shell/einrichten_alarme.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 #include "plattform/ressourcen.h"
 #include "plattform/vorgaben.h"
 #include "shell/schema_anmeldung.h"

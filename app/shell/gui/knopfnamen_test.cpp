@@ -1,16 +1,16 @@
 // Every control of every window of the application has a name for screen readers, read over the
-// accessibility bus as a screen reader reads it (zugang_hilfe.h): the main window with the Pro window, the
+// accessibility bus as a screen reader reads it (zugang_testhilfe.h): the main window with the Pro window, the
 // About box, the privacy notice with its reader, the setup's chooser with its file chooser and its alerts,
 // and the save dialog of a download. The benchmark window's own case is in tempo/fenster/gui.
 #include <gtest/gtest.h>
 #include <gtkmm/dropdown.h>
 
 #include "dienste/einrichten.h"
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 #include "shell/datenschutz.h"
 #include "shell/einrichten_alarme.h"
 #include "shell/profi_fenster.h"
-#include "zugang_hilfe.h"
+#include "zugang_testhilfe.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <glibmm/main.h>
 
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 #include "plattform/ordner.h"
 #include "plattform/vorgaben.h"
 #include "shell/datenschutz.h"

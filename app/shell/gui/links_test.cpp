@@ -13,7 +13,7 @@
 #include <gtkmm/messagedialog.h>
 #include <sys/stat.h>
 
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "shell/steuerung.h"
 

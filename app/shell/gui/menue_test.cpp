@@ -10,7 +10,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/popovermenubar.h>
 
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 #include "kern/kern.h"
 #include "plattform/ordner.h"
 #include "plattform/vorgaben.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "labor/messplatz.h"
-#include "seiten_hilfe.h"
+#include "seiten_testhilfe.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtkmm/textview.h>
 #include <nlohmann/json.hpp>
 
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 #include "profi/fortschritt.h"
 #include "profi/profi.h"
 #include "profi/views/verlauf_liste.h"

@@ -1,7 +1,7 @@
 // The playground, experiment and job pages in the main window, running jobs on the real library.
 #include <gtest/gtest.h>
 
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "shell/steuerung.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "shell/steuerung.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "seiten_hilfe.h"
+#include "seiten_testhilfe.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "labor/werkbank.h"
-#include "seiten_hilfe.h"
+#include "seiten_testhilfe.h"
 
 namespace {
 

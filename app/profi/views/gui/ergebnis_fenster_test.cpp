@@ -25,7 +25,7 @@
 #include "profi/profi.h"
 #include "profi/profi_fehler.h"
 #include "profi/views/ergebnis_bereich.h"
-#include "profi/views/gui/ansicht_hilfe.h"
+#include "profi/views/gui/ansicht_testhilfe.h"
 #include "profi/views/seite_haeufig.h"
 #include "profi/views/seite_vergleich.h"
 #include "profi/ausgabe.h"

@@ -4,7 +4,7 @@
 #include <gtkmm/label.h>
 
 #include "profi/views/erste_passende.h"
-#include "profi/views/gui/ansicht_hilfe.h"
+#include "profi/views/gui/ansicht_testhilfe.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "plattform/vorgaben.h"
 #include "profi/beispiele.h"
 #include "profi/profi.h"
-#include "profi/views/gui/ansicht_hilfe.h"
+#include "profi/views/gui/ansicht_testhilfe.h"
 #include "profi/views/profi_ansicht.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <gtkmm/listbox.h>
 #include <gtkmm/menubutton.h>
 
-#include "ansicht_hilfe.h"
-#include "gui_hilfe.h"
+#include "ansicht_testhilfe.h"
+#include "gui_testhilfe.h"
 #include "profi/profi.h"
 #include "profi/views/profi_ansicht.h"
 #include "profi/verlauf_ablage.h"

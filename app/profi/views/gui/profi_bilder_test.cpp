@@ -19,7 +19,7 @@
 #include "profi/beispiele.h"
 #include "profi/profi.h"
 #include "profi/views/ergebnis_bereich.h"
-#include "profi/views/gui/ansicht_hilfe.h"
+#include "profi/views/gui/ansicht_testhilfe.h"
 #include "profi/views/meldungs_banner.h"
 #include "profi/views/profi_ansicht.h"
 #include "profi/views/seite_haeufig.h"

@@ -17,15 +17,15 @@
 
 #include "plattform/dateien.h"
 #include "plattform/zeit.h"
-#include "seiten_hilfe.h"
-#include "tempo_gui_hilfe.h"
+#include "seiten_testhilfe.h"
+#include "tempo_gui_testhilfe.h"
 #include "tempo/fenster/rennen_ansehen.h"
 #include "tempo/fenster/tempo_ansicht.h"
 #include "tempo/fenster/tempo_fenster.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_json.h"
 #include "tempo/tempo_texte.h"
-#include "zugang_hilfe.h"
+#include "zugang_testhilfe.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <gtkmm/switch.h>
 #include <gtkmm/viewport.h>
 
-#include "gui_hilfe.h"
-#include "tempo_gui_hilfe.h"
+#include "gui_testhilfe.h"
+#include "tempo_gui_testhilfe.h"
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
 #include "plattform/vorgaben.h"

@@ -1,2 +1,2 @@
 #include "shell/steuerung.h"
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"

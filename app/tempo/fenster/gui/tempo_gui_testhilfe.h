@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/switch.h>
 
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 #include "tempo/fenster/tempo_fenster.h"
 #include "tempo/tempo.h"
 

@@ -9,7 +9,7 @@
 #include <gdk/gdk.h>
 #include <nlohmann/json.hpp>
 
-#include "gui_hilfe.h"
+#include "gui_testhilfe.h"
 
 namespace gui {
 
