@@ -3,4 +3,4 @@
 ph_fuzz(NAME steinaufbau_json_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/steinaufbau.cpp LIBS steinaufbau_lib)
 ph_fuzz(NAME steinaufbau_aufbau_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/steinaufbau.cpp LIBS steinaufbau_lib)
 target_compile_definitions(steinaufbau_aufbau_fuzz PRIVATE
-  STEINAUFBAU_KATALOG="${PROJECT_SOURCE_DIR}/data/diamantlabor/zuzazid/katalog")
+  STEINAUFBAU_KATALOG="${PH_ZUZAZID_QUELLE}/zuzazid/katalog")

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& wurzel() {
-  static const fs::path labor = [] {
+  static const fs::path kopie = [] {
     char muster[] = "/tmp/werkbank-fuzz-XXXXXX";
     if (!mkdtemp(muster)) std::abort();
     const fs::path basis = muster;
@@ -25,7 +25,7 @@ const fs::path& wurzel() {
     fs::create_directories(basis / "labor" / "werkbank" / "vendor" / "three");
     return basis / "labor";
   }();
-  return labor;
+  return kopie;
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 # phasenhof-labor: the diamond lab's controller, station and workbench from the command line; built, not
 # installed. The workbench's computations run the real steinaufbau and steinrechner of the build tree.
-ph_app_executable(phasenhof-labor SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof-labor.cpp LIBS ph_labor)
-add_dependencies(phasenhof-labor ph_labor_daten steinaufbau steinrechner steinaufbau_daten)
+ph_app_executable(phasenhof-labor SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof-labor.cpp LIBS ph_zuzazid)
+add_dependencies(phasenhof-labor ph_zuzazid_daten steinaufbau steinrechner steinaufbau_daten)
 
 ph_test(NAME phasenhof_labor_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof-labor_test.cpp)
 if(TARGET phasenhof_labor_test)
   add_dependencies(phasenhof_labor_test phasenhof-labor)
   target_compile_definitions(phasenhof_labor_test PRIVATE PH_LABOR="$<TARGET_FILE:phasenhof-labor>"
-    PH_START_AUFBAU="${PROJECT_SOURCE_DIR}/data/diamantlabor/zuzazid/aufbauten/nachbau-guenstig.json")
+    PH_START_AUFBAU="${PH_ZUZAZID_QUELLE}/zuzazid/aufbauten/nachbau-guenstig.json")
 endif()

@@ -34,7 +34,7 @@ nlohmann::json werteBell(const Punkte& punkte, const nlohmann::json& einst, cons
   const double r = median(werte(punkte, "s"));
   e["rauschen"] = wert(r);
   if (!(m >= 1)) {
-    e["satz"] = "Zu kurz gemessen: Eine Schwingung dauert " + dz(periode, 0) +
+    e["satz"] = "Zu kurz gemessen: Eine Schwingung dauert " + fixed_comma(periode, 0) +
                 " µs. Die längste Wartezeit muss mindestens so lang sein.";
     return e;
   }
@@ -67,9 +67,9 @@ nlohmann::json werteBell(const Punkte& punkte, const nlohmann::json& einst, cons
     return e;
   }
   e["gefunden"] = true;
-  std::vector<std::string> satz{"Mit Verschränkung schwingt das Leuchten um " + dz(verschiebung, 0) +
-                                " Grad verschoben gegen den Vergleich. Der Hub ist " + dz(wMit.hub * 100, 1) +
-                                " % statt " + dz(wOhne.hub * 100, 1) + " % ohne."};
+  std::vector<std::string> satz{"Mit Verschränkung schwingt das Leuchten um " + fixed_comma(verschiebung, 0) +
+                                " Grad verschoben gegen den Vergleich. Der Hub ist " + fixed_comma(wMit.hub * 100, 1) +
+                                " % statt " + fixed_comma(wOhne.hub * 100, 1) + " % ohne."};
 
   const nlohmann::json* faelle = bell ? objekt(*bell, "faelle") : nullptr;
   const nlohmann::json* fall = faelle ? objekt(*faelle, bellFall(verstimmung)) : nullptr;
@@ -80,13 +80,13 @@ nlohmann::json werteBell(const Punkte& punkte, const nlohmann::json& einst, cons
     // A zero height makes a ratio non-finite; the comparison then fails and the verdict is "anders".
     if (std::fabs(verschiebung - y) <= 30 && std::fabs(wMit.hub / wOhne.hub - cm / co) <= 0.25) {
       e["urteil"] = "im_band";
-      satz.push_back("Das passt zur Rechnung (" + dz(y, 0) +
+      satz.push_back("Das passt zur Rechnung (" + fixed_comma(y, 0) +
                      " Grad). Die zwei Zweige hingen zusammen, also war der Zustand dazwischen verschränkt, soweit "
                      "diese Messung das zeigen kann.");
     } else {
       e["urteil"] = "anders";
-      satz.push_back("Gerechnet waren " + dz(y, 0) + " Grad und ein Hub von " + dz(cm * 100, 1) + " % statt " +
-                     dz(co * 100, 1) + " %. Mikrowelle, Pi-Puls und Kernlinie prüfen.");
+      satz.push_back("Gerechnet waren " + fixed_comma(y, 0) + " Grad und ein Hub von " + fixed_comma(cm * 100, 1) + " % statt " +
+                     fixed_comma(co * 100, 1) + " %. Mikrowelle, Pi-Puls und Kernlinie prüfen.");
     }
   }
   e["satz"] = saetze(satz);

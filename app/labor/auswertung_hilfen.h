@@ -43,9 +43,8 @@ void mische(nlohmann::json& ergebnis, const nlohmann::json& dazu);
 // Sentences joined by one blank.
 std::string saetze(std::initializer_list<std::string> teile);
 std::string saetze(const std::vector<std::string>& teile);
-// `x` with `stellen` decimals and a decimal comma, as the result sentences write numbers: the controller's
-// German number text (printf's fixed notation under any locale).
-inline std::string dz(double x, int stellen) { return ph::fixed_comma(x, stellen); }
+// Numbers in the result sentences: `stellen` decimals and a decimal comma (numtext's, under any locale).
+using ph::fixed_comma;
 
 // Median of a non-empty list (an empty list gives 0).
 double median(std::vector<double> werte);

@@ -86,10 +86,10 @@ TEST(AuswertungHilfen, NonFiniteValuesBecomeNull) {
 }
 
 TEST(AuswertungHilfen, DecimalCommaText) {
-  EXPECT_EQ(dz(12.5, 2), "12,50");
-  EXPECT_EQ(dz(0.8, 0), "1");
-  EXPECT_EQ(dz(-0.25, 1), "-0,2");  // printf rounds the stored binary value
-  EXPECT_EQ(dz(5123.45, 2), "5123,45");
+  EXPECT_EQ(fixed_comma(12.5, 2), "12,50");
+  EXPECT_EQ(fixed_comma(0.8, 0), "1");
+  EXPECT_EQ(fixed_comma(-0.25, 1), "-0,2");  // printf rounds the stored binary value
+  EXPECT_EQ(fixed_comma(5123.45, 2), "5123,45");
 }
 
 // Every evaluation below its minimum point count: only the start keys and the sentence.

@@ -139,17 +139,17 @@ nlohmann::json werteKernlinie(const Punkte& punkte, const nlohmann::json& einst,
              {"rechnung",
               {{"tiefe", wert(rechnung)}, {"breite_kHz", breite == eintrag->end() ? nlohmann::json(nullptr) : *breite}}}});
 
-  const std::string erster = "Die Kernlinie liegt bei " + dz(linie * 1000, 2) + " kHz, " + dz(bester, 2) +
-                             " kHz neben der Rechnung. Der Einbruch ist " + dz(tiefe * 100, 1) + " % tief.";
+  const std::string erster = "Die Kernlinie liegt bei " + fixed_comma(linie * 1000, 2) + " kHz, " + fixed_comma(bester, 2) +
+                             " kHz neben der Rechnung. Der Einbruch ist " + fixed_comma(tiefe * 100, 1) + " % tief.";
   if (std::fabs(bester) > 0.75 * weiteste) {
     e["urteil"] = "rand";
     e["satz"] = saetze({erster, "Die Linie liegt am Rand der Suche. Breiter suchen, damit sie sicher in der Mitte liegt."});
   } else if (0.5 * rechnung <= tiefe && tiefe <= 1.5 * rechnung) {
     e["urteil"] = "im_band";
-    e["satz"] = saetze({erster, "Die Tiefe passt zur Rechnung (" + dz(rechnung * 100, 1) + " %). Bell nimmt jetzt diese Linie."});
+    e["satz"] = saetze({erster, "Die Tiefe passt zur Rechnung (" + fixed_comma(rechnung * 100, 1) + " %). Bell nimmt jetzt diese Linie."});
   } else {
     e["urteil"] = "anders";
-    e["satz"] = saetze({erster, "Gerechnet waren " + dz(rechnung * 100, 1) +
+    e["satz"] = saetze({erster, "Gerechnet waren " + fixed_comma(rechnung * 100, 1) +
                                     " %. Pi-Puls der Mikrowelle und Stärke der Radiowelle prüfen. Bell nimmt trotzdem "
                                     "diese Linie."});
   }

@@ -92,8 +92,8 @@ TEST(WerteKernlinie, FindsTheLineAndJudgesIt) {
     EXPECT_EQ(e["urteil"], fall.urteil);
     EXPECT_EQ(e["rechnung"], (nlohmann::json{{"tiefe", fall.gerechnet}, {"breite_kHz", 4.0}}));
     const double tiefe = e["tiefe"];
-    EXPECT_EQ(e["satz"], "Die Kernlinie liegt bei " + dz((5.0 + fall.mitte / 1000) * 1000, 2) + " kHz, " +
-                             dz(fall.mitte, 2) + " kHz neben der Rechnung. Der Einbruch ist " + dz(tiefe * 100, 1) +
+    EXPECT_EQ(e["satz"], "Die Kernlinie liegt bei " + fixed_comma((5.0 + fall.mitte / 1000) * 1000, 2) + " kHz, " +
+                             fixed_comma(fall.mitte, 2) + " kHz neben der Rechnung. Der Einbruch ist " + fixed_comma(tiefe * 100, 1) +
                              " % tief. " + fall.zweiter);
   }
   // The line written in kHz.

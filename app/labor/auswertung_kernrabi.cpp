@@ -55,14 +55,14 @@ nlohmann::json werteKernrabi(const Punkte& punkte, const nlohmann::json& /*einst
     return e;
   }
   if (1000 / frequenz > 1.05 * t[n - 1]) {
-    e["satz"] = "Die Schwingung ist langsamer als die Messung lang: Pulse bis mindestens " + dz(1000 / frequenz, 0) +
+    e["satz"] = "Die Schwingung ist langsamer als die Messung lang: Pulse bis mindestens " + fixed_comma(1000 / frequenz, 0) +
                 " µs messen.";
     return e;
   }
   e["gefunden"] = true;
   e["rechnung"] = {{"pi_us", 200.0}, {"rabi_kHz", 2.5}};
-  const std::string erster = "Die Radiowelle dreht den Kernspin mit " + dz(frequenz, 2) + " kHz. Der Pi-Puls dauert " +
-                             dz(pi, 0) + " µs, der Halbpuls " + dz(halb, 0) + " µs.";
+  const std::string erster = "Die Radiowelle dreht den Kernspin mit " + fixed_comma(frequenz, 2) + " kHz. Der Pi-Puls dauert " +
+                             fixed_comma(pi, 0) + " µs, der Halbpuls " + fixed_comma(halb, 0) + " µs.";
   // The verdict's bounds are wider than the range the sentence names.
   if (frequenz >= 0.7 && frequenz <= 8) {
     e["urteil"] = "im_band";

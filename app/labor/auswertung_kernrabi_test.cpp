@@ -75,7 +75,7 @@ TEST(WerteKernrabi, SlowerThanTheSeriesIsLong) {
   EXPECT_EQ(e["gefunden"], false);
   const double f = e["rabi_kHz"];
   EXPECT_GT(1000 / f, 315);
-  EXPECT_EQ(e["satz"], "Die Schwingung ist langsamer als die Messung lang: Pulse bis mindestens " + dz(1000 / f, 0) +
+  EXPECT_EQ(e["satz"], "Die Schwingung ist langsamer als die Messung lang: Pulse bis mindestens " + fixed_comma(1000 / f, 0) +
                            " µs messen.");
   EXPECT_TRUE(e["pi_us"].is_number());
   EXPECT_FALSE(e.contains("rechnung"));

@@ -42,8 +42,8 @@ void rabi(nlohmann::json& e, const std::vector<double>& t, const std::vector<dou
     return;
   }
   e["gefunden"] = true;
-  std::vector<std::string> satz{"Das Qubit steht nach " + dz(t[l], 2) + " µs auf dem Kopf, das Leuchten ist dort " +
-                                dz(kontrast * 100, 1) + " % schwächer."};
+  std::vector<std::string> satz{"Das Qubit steht nach " + fixed_comma(t[l], 2) + " µs auf dem Kopf, das Leuchten ist dort " +
+                                fixed_comma(kontrast * 100, 1) + " % schwächer."};
   if (const nlohmann::json* eintrag = rabiRechnung(qubit, einst)) {
     const double rechnung = zahl(*eintrag, "halbe_drehung_us");
     const std::vector<double> liste = auswertung::liste(*eintrag, "kontrast");
@@ -57,7 +57,7 @@ void rabi(nlohmann::json& e, const std::vector<double>& t, const std::vector<dou
     } else {
       const bool langsamer = rechnung < t[l];
       e["urteil"] = langsamer ? "langsamer" : "schneller";
-      satz.push_back("Gerechnet waren " + dz(rechnung, 2) + " µs: Am Stein kommt " + (langsamer ? "weniger" : "mehr") +
+      satz.push_back("Gerechnet waren " + fixed_comma(rechnung, 2) + " µs: Am Stein kommt " + (langsamer ? "weniger" : "mehr") +
                      " Mikrowelle an.");
     }
   }
@@ -94,7 +94,7 @@ void ramsey(nlohmann::json& e, const std::vector<double>& t, const std::vector<d
   }
   e["gefunden"] = true;
   const double verstimmung = zahl(einst, "verstimmung_MHz");
-  e["satz"] = "Das Leuchten schwingt mit " + dz(besteF, 2) + " MHz. Eingestellt waren " + dz(verstimmung, 0) +
+  e["satz"] = "Das Leuchten schwingt mit " + fixed_comma(besteF, 2) + " MHz. Eingestellt waren " + fixed_comma(verstimmung, 0) +
               " MHz neben der Linie. Die Schwingung klingt nach etwa einer Mikrosekunde ab: Das ist die "
               "Linienbreite des Steins (T2*).";
   e["urteil"] = verstimmung == 0 || std::fabs(besteF - verstimmung) < 0.25 ? "im_band" : "anders";
@@ -119,7 +119,7 @@ void echo(nlohmann::json& e, const std::vector<double>& t, const std::vector<dou
     return;
   }
   e["gefunden"] = true;
-  e["satz"] = "Das Echo ist nach " + dz(t[j], 0) +
+  e["satz"] = "Das Echo ist nach " + fixed_comma(t[j], 0) +
               " µs zur Hälfte verblasst. So lange hält das Qubit seine Phase, wenn ein Umkehrpuls die "
               "Linienbreite des Steins zurückholt.";
 }

@@ -66,8 +66,8 @@ TEST(WertePuls, RabiVerdictAgainstTheComputedHalfTurn) {
     ASSERT_NEAR(e["halbe_drehung_us"].get<double>(), fall.gemessen, 1e-9);
     EXPECT_EQ(e["urteil"], fall.urteil);
     EXPECT_EQ(e["rechnung"], (nlohmann::json{{"halbe_drehung_us", 0.52}, {"kontrast", 0.3}}));
-    EXPECT_EQ(e["satz"], "Das Qubit steht nach " + dz(fall.gemessen, 2) + " µs auf dem Kopf, das Leuchten ist dort " +
-                             dz(e["kontrast"].get<double>() * 100, 1) + " % schwächer. " + fall.zweiter);
+    EXPECT_EQ(e["satz"], "Das Qubit steht nach " + fixed_comma(fall.gemessen, 2) + " µs auf dem Kopf, das Leuchten ist dort " +
+                             fixed_comma(e["kontrast"].get<double>() * 100, 1) + " % schwächer. " + fall.zweiter);
   }
   // Step 1 looks under "23", which the file lacks: no comparison.
   EXPECT_FALSE(wertePuls(rabiReihe(0.54), {{"versuch", "rabi"}, {"stufe", 1}}, kQubit).contains("urteil"));
@@ -107,8 +107,8 @@ TEST(WertePuls, RamseyFrequencyAndVerdict) {
                              std::nullopt);
     EXPECT_NEAR(e["schwingung_MHz"].get<double>(), fall.schwingt, 1e-9);
     EXPECT_EQ(e["urteil"], fall.urteil) << fall.schwingt;
-    EXPECT_EQ(e["satz"], "Das Leuchten schwingt mit " + dz(fall.schwingt, 2) + " MHz. Eingestellt waren " +
-                             dz(fall.eingestellt, 0) +
+    EXPECT_EQ(e["satz"], "Das Leuchten schwingt mit " + fixed_comma(fall.schwingt, 2) + " MHz. Eingestellt waren " +
+                             fixed_comma(fall.eingestellt, 0) +
                              " MHz neben der Linie. Die Schwingung klingt nach etwa einer Mikrosekunde ab: Das ist "
                              "die Linienbreite des Steins (T2*).");
   }

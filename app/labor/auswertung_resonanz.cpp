@@ -157,11 +157,11 @@ nlohmann::json werteAus(const Punkte& punkte, const nlohmann::json& einst, const
       const bool tiefer = tiefe >= von;
       e["urteil"] = tiefer ? "tiefer" : "flacher";
       satz.push_back(std::string("Der Einbruch ist ") + (tiefer ? "tiefer" : "flacher") + " als gerechnet: " +
-                     dz(tiefe * 100, 1) + " statt " + dz(von * 100, 1) + " bis " + dz(bis * 100, 1) + " %.");
+                     fixed_comma(tiefe * 100, 1) + " statt " + fixed_comma(von * 100, 1) + " bis " + fixed_comma(bis * 100, 1) + " %.");
     }
     if (magnet && std::fabs(f0 - frequenz) > 0.1) {
       e["verschoben_MHz"] = wert(f0 - frequenz);
-      satz.push_back("Die Linie liegt " + dz(std::fabs(f0 - frequenz), 2) + " MHz " +
+      satz.push_back("Die Linie liegt " + fixed_comma(std::fabs(f0 - frequenz), 2) + " MHz " +
                      (f0 > frequenz ? "höher" : "tiefer") + " als gerechnet.");
     }
   }

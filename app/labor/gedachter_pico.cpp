@@ -106,14 +106,14 @@ const std::map<int, int> GedachterPico::pulsDBM = {{1, 23}, {2, 26}};
 GedachterPico::GedachterPico(double tempo, const std::filesystem::path& wurzel, std::optional<std::uint64_t> saat)
     : tempo_(tempo), zufall_(saat ? *saat : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}()) {
   MessplatzDaten daten = MessplatzDaten::lade(wurzel);
-  d_ = std::move(daten.rechnung);
-  q_ = std::move(daten.qubit);
-  b_ = std::move(daten.bell);
-  k_ = std::move(daten.kern);
-  kr_ = std::move(daten.kernrabi);
-  u0_ = gemeinsam::zahl(d_, "strom_nA") * 1e-9 * widerstand;
-  schwankung_ = gemeinsam::zahl(d_, "laserschwankung");
-  rest_ = gemeinsam::zahl(d_, "restschwankung_mit_zweiter_diode");
+  rechnung_ = std::move(daten.rechnung);
+  qubit_ = std::move(daten.qubit);
+  bell_ = std::move(daten.bell);
+  kern_ = std::move(daten.kern);
+  kernrabi_ = std::move(daten.kernrabi);
+  u0_ = gemeinsam::zahl(rechnung_, "strom_nA") * 1e-9 * widerstand;
+  schwankung_ = gemeinsam::zahl(rechnung_, "laserschwankung");
+  rest_ = gemeinsam::zahl(rechnung_, "restschwankung_mit_zweiter_diode");
 }
 
 void GedachterPico::warte(double dt) {
@@ -142,7 +142,7 @@ double GedachterPico::kurve(const std::vector<double>& xs, const std::vector<dou
 }
 
 double GedachterPico::leuchten() const {
-  const json& seite = objekt(d_, magnet_ ? "mit" : "ohne");
+  const json& seite = objekt(rechnung_, magnet_ ? "mit" : "ohne");
   const json* kurven = feld(seite, "kurven");
   if (kurven == nullptr || !kurven->is_array()) return 1.0;
   for (const json& k : *kurven) {
@@ -171,7 +171,7 @@ double GedachterPico::leuchten() const {
 std::pair<double, double> GedachterPico::miss(long n) {
   warte(static_cast<double>(n) * tMessung);
   const double g1 = normal(), g2 = normal(), g3 = normal(), g4 = normal();
-  const double a = mw_ == 1 ? leuchten() : 1.0;
+  const double a = mikrowelle_ == 1 ? leuchten() : 1.0;
   const double leistung = laser() * (1.0 + schwankung_ * g1);
   const double sigma = rauschenEingang / std::sqrt(static_cast<double>(n));
   const double u = u0_ * leistung * a + sigma * g2;
@@ -180,24 +180,24 @@ std::pair<double, double> GedachterPico::miss(long n) {
 }
 
 double GedachterPico::puls() const {
-  const json& q = *q_;
+  const json& qubit = *qubit_;
   std::vector<double> xs, ys;
   if (versuch_ == "ECHO") {
-    const json& echo = objekt(q, "echo");
+    const json& echo = objekt(qubit, "echo");
     xs = zahlen(feld(echo, "freie_zeit_us"));
     ys = zahlen(feld(echo, "kontrast"));
   } else {
     auto p = pulsDBM.find(stufe_);
     if (p == pulsDBM.end()) throw PulsFehler::stufe;
     if (versuch_ == "RABI") {
-      ys = zahlen(feld(objekt(objekt(q, "rabi"), std::to_string(p->second).c_str()), "kontrast"));
+      ys = zahlen(feld(objekt(objekt(qubit, "rabi"), std::to_string(p->second).c_str()), "kontrast"));
     } else {
-      const std::vector<double> linien = zahlen(feld(d_, "linien_MHz"));
+      const std::vector<double> linien = zahlen(feld(rechnung_, "linien_MHz"));
       if (linien.empty()) throw Nein{kKeineKurve};
       const double delta = freq_ - linien.front();
       const json* beste = nullptr;
       double abstand = 0;
-      for (const auto& [schluessel, wert] : objekt(objekt(q, "ramsey"), "kurven").items()) {
+      for (const auto& [schluessel, wert] : objekt(objekt(qubit, "ramsey"), "kurven").items()) {
         const double a = std::fabs(strengeZahl(schluessel).value_or(0.0) - delta);
         if (std::isnan(a)) continue;
         if (beste == nullptr || a < abstand) {
@@ -208,7 +208,7 @@ double GedachterPico::puls() const {
       if (beste == nullptr || abstand > 0.05) throw PulsFehler::verstimmung;
       ys = zahlen(feld(*beste, "kontrast"));
     }
-    const double dt = gemeinsam::zahl(q, "dt_us");
+    const double dt = gemeinsam::zahl(qubit, "dt_us");
     for (std::size_t j = 0; j < ys.size(); ++j) xs.push_back(static_cast<double>(j) * dt);
   }
   return 1.0 - kurve(xs, ys, tauNs_ / 1000.0);
@@ -222,18 +222,18 @@ void GedachterPico::linieGenau(const json& datei) const {
 }
 
 double GedachterPico::pulsKernrabi() const {
-  const json& kr = *kr_;
+  const json& kernrabi = *kernrabi_;
   if (stufe_ != 2) throw Nein{"Die Eichung ist im Trockenlauf nur für Weg 1 voll gerechnet (STUFE 2)"};
-  linieGenau(kr);
+  linieGenau(kernrabi);
   if (rfHz_ == 0) throw Nein{"Die Radiowelle ist aus (RF)"};
-  const double o = (rfHz_ / 1000000.0 - gemeinsam::zahl(kr, "kernlinie_MHz")) * 1000.0 - versatz_;
-  if (!(std::fabs(o) <= 0.3)) {
-    throw Nein{"Die Radiowelle steht " + ablageText(o) +
+  const double ablage = (rfHz_ / 1000000.0 - gemeinsam::zahl(kernrabi, "kernlinie_MHz")) * 1000.0 - versatz_;
+  if (!(std::fabs(ablage) <= 0.3)) {
+    throw Nein{"Die Radiowelle steht " + ablageText(ablage) +
                " kHz neben der Kernlinie des gedachten Steins. Erst die Kernlinie suchen"};
   }
   const json* beste = nullptr;
   double abstand = 0;
-  for (const auto& [schluessel, wert] : objekt(kr, "staerken").items()) {
+  for (const auto& [schluessel, wert] : objekt(kernrabi, "staerken").items()) {
     const double a = std::fabs(strengeZahl(schluessel).value_or(0.0) - rfrabi_);
     if (std::isnan(a)) continue;
     if (beste == nullptr || a < abstand) {
@@ -242,17 +242,17 @@ double GedachterPico::pulsKernrabi() const {
     }
   }
   const std::vector<double> leuchten = zahlen(beste != nullptr ? feld(*beste, "leuchten") : nullptr);
-  return kurve(zahlen(feld(kr, "tau_us")), leuchten, tauNs_ / 1000.0);
+  return kurve(zahlen(feld(kernrabi, "tau_us")), leuchten, tauNs_ / 1000.0);
 }
 
 double GedachterPico::pulsKernlinie() const {
-  const json& k = *k_;
+  const json& kern = *kern_;
   if (stufe_ != 2) throw Nein{"Die Suche ist im Trockenlauf nur für Weg 1 voll gerechnet (STUFE 2)"};
-  linieGenau(k);
-  const double mwPi = gemeinsam::zahl(k, "mw_pi_us");
+  linieGenau(kern);
+  const double mwPi = gemeinsam::zahl(kern, "mw_pi_us");
   if (!(std::fabs(piNs_ - 1000.0 * mwPi) <= 20)) throw Nein{"Gerechnet ist PI " + fixed(1000.0 * mwPi, 0) + " ns"};
   const json* gewaehlt = nullptr;
-  for (const auto& [schluessel, wert] : objekt(k, "staerken").items()) {  // keys in text order
+  for (const auto& [schluessel, wert] : objekt(kern, "staerken").items()) {  // keys in text order
     if (!wert.is_object()) continue;
     const double rfPi = gemeinsam::zahl(wert, "rf_pi_us");
     if (std::fabs(rfHalbNs_ - 500.0 * rfPi) < 50.0 * rfPi) {
@@ -262,25 +262,25 @@ double GedachterPico::pulsKernlinie() const {
   }
   if (gewaehlt == nullptr) throw Nein{"Gerechnet sind RFHALB 100000 (2,5 kHz) und 50000 ns (5 kHz)"};
   if (rfHz_ == 0) throw Nein{"Die Radiowelle ist aus (RF)"};
-  const double x = (rfHz_ / 1000000.0 - gemeinsam::zahl(k, "kernlinie_MHz")) * 1000.0 - versatz_;
-  return kurve(zahlen(feld(k, "verstimmung_kHz")), zahlen(feld(*gewaehlt, "leuchten")), x);
+  const double x = (rfHz_ / 1000000.0 - gemeinsam::zahl(kern, "kernlinie_MHz")) * 1000.0 - versatz_;
+  return kurve(zahlen(feld(kern, "verstimmung_kHz")), zahlen(feld(*gewaehlt, "leuchten")), x);
 }
 
 double GedachterPico::pulsBell() const {
-  const json& b = *b_;
+  const json& bell = *bell_;
   if (stufe_ != 2) throw Nein{"Bell ist im Trockenlauf nur für Weg 1 voll gerechnet (STUFE 2)"};
-  linieGenau(b);
-  const double mwPi = gemeinsam::zahl(b, "mw_pi_us");
-  const double rfHalb = gemeinsam::zahl(b, "rf_halbpuls_us");
+  linieGenau(bell);
+  const double mwPi = gemeinsam::zahl(bell, "mw_pi_us");
+  const double rfHalb = gemeinsam::zahl(bell, "rf_halbpuls_us");
   if (!(std::fabs(piNs_ - 1000.0 * mwPi) <= 20) || !(std::fabs(rfHalbNs_ - 1000.0 * rfHalb) <= 100.0 * rfHalb)) {
     throw Nein{"Gerechnet sind PI " + fixed(1000.0 * mwPi, 0) + " und RFHALB " + fixed(1000.0 * rfHalb, 0) + " ns"};
   }
   if (rfHz_ == 0) throw Nein{"Die Radiowelle ist aus (RF)"};
-  const double o = (rfHz_ / 1000000.0 - gemeinsam::zahl(b, "kernlinie_MHz")) * 1000.0 - versatz_;
+  const double ablage = (rfHz_ / 1000000.0 - gemeinsam::zahl(bell, "kernlinie_MHz")) * 1000.0 - versatz_;
   const json* beste = nullptr;
   double abstand = 0;
   bool irgendeiner = false;
-  for (const auto& [schluessel, wert] : objekt(b, "faelle").items()) {
+  for (const auto& [schluessel, wert] : objekt(bell, "faelle").items()) {
     if (schluessel.rfind("voll|", 0) != 0 || !wert.is_object()) continue;
     // The second piece of the key split at "|" (empty pieces dropped) is the case's offset in kHz.
     std::vector<std::string_view> stuecke;
@@ -296,7 +296,7 @@ double GedachterPico::pulsBell() const {
     const std::optional<double> versatz = strengeZahl(stuecke[1]);
     if (!versatz) continue;
     irgendeiner = true;
-    const double a = std::fabs(*versatz - o);
+    const double a = std::fabs(*versatz - ablage);
     if (std::isnan(a)) continue;
     if (beste == nullptr || a < abstand) {
       beste = &wert;
@@ -305,11 +305,11 @@ double GedachterPico::pulsBell() const {
   }
   if (!irgendeiner) throw Nein{"Für Bell fehlt die Rechnung (rechnung-bell.json)"};
   if (beste == nullptr || abstand > 0.05) {
-    throw Nein{"Die Radiowelle steht " + ablageText(o) +
+    throw Nein{"Die Radiowelle steht " + ablageText(ablage) +
                " kHz über der Kernlinie des gedachten Steins. Gerechnet sind 0; 0,5; 0,75; 1; 1,5 und 2 kHz. "
                "Erst die Kernlinie suchen"};
   }
-  return kurve(zahlen(feld(b, "tau_us")), zahlen(feld(*beste, versuch_ == "BELL" ? "mit" : "ohne")),
+  return kurve(zahlen(feld(bell, "tau_us")), zahlen(feld(*beste, versuch_ == "BELL" ? "mit" : "ohne")),
                   tauNs_ / 1000.0);
 }
 
@@ -361,9 +361,9 @@ std::string GedachterPico::ausfuehren(const std::vector<std::string_view>& teile
   if (wort == "MW") {
     const auto s = ganz(0);
     if (!s) return kNichtLesbar;
-    mw_ = *s != 0 ? 1 : 0;
+    mikrowelle_ = *s != 0 ? 1 : 0;
     warte(tSchalt);
-    return "OK mw=" + std::to_string(mw_);
+    return "OK mw=" + std::to_string(mikrowelle_);
   }
   if (wort == "MISS") {
     const auto n = ganz(0);
@@ -388,10 +388,10 @@ std::string GedachterPico::ausfuehren(const std::vector<std::string_view>& teile
     if (std::find(std::begin(namen), std::end(namen), name) == std::end(namen)) {
       return "FEHLER Versuch muss RABI, RAMSEY, ECHO, BELL, KERN, KERNLINIE oder KERNRABI sein";
     }
-    if (name == "KERNRABI" && !kr_) return "FEHLER Für die Eichung fehlt die Rechnung (rechnung-kernrabi.json)";
-    if (name == "KERNLINIE" && !k_) return "FEHLER Für die Suche fehlt die Rechnung (rechnung-kernlinie.json)";
-    if ((name == "BELL" || name == "KERN") && !b_) return "FEHLER Für Bell fehlt die Rechnung (rechnung-bell.json)";
-    if ((name == "RABI" || name == "RAMSEY" || name == "ECHO") && !q_) return std::string("FEHLER ") + kOhneQubit;
+    if (name == "KERNRABI" && !kernrabi_) return "FEHLER Für die Eichung fehlt die Rechnung (rechnung-kernrabi.json)";
+    if (name == "KERNLINIE" && !kern_) return "FEHLER Für die Suche fehlt die Rechnung (rechnung-kernlinie.json)";
+    if ((name == "BELL" || name == "KERN") && !bell_) return "FEHLER Für Bell fehlt die Rechnung (rechnung-bell.json)";
+    if ((name == "RABI" || name == "RAMSEY" || name == "ECHO") && !qubit_) return std::string("FEHLER ") + kOhneQubit;
     versuch_ = name;
     return "OK versuch=" + name;
   }
@@ -467,10 +467,10 @@ std::string GedachterPico::ausfuehren(const std::vector<std::string_view>& teile
 std::string GedachterPico::paar(long p, long n) {
   std::vector<double> ein, aus, v, vr;
   for (long i = 0; i < p; ++i) {
-    mw_ = 1;
+    mikrowelle_ = 1;
     warte(tSchalt);
     const auto [e0, r0] = miss(n);
-    mw_ = 0;
+    mikrowelle_ = 0;
     warte(tSchalt);
     const auto [e1, r1] = miss(n);
     ein.push_back(e0);
@@ -490,23 +490,23 @@ std::string GedachterPico::pulsBefehl(long n) {
   const double zwei_n = 2.0 * static_cast<double>(n);
   try {
     if (versuch_ == "RABI" || versuch_ == "RAMSEY" || versuch_ == "ECHO") {
-      if (!q_) return std::string("FEHLER ") + kOhneQubit;
-      datei = &*q_;
+      if (!qubit_) return std::string("FEHLER ") + kOhneQubit;
+      datei = &*qubit_;
       m = puls();
       dauer = static_cast<double>(n) * tPaar;
     } else if (versuch_ == "KERNRABI") {
-      if (!kr_) return "FEHLER Für die Eichung fehlt die Rechnung (rechnung-kernrabi.json)";
-      datei = &*kr_;
+      if (!kernrabi_) return "FEHLER Für die Eichung fehlt die Rechnung (rechnung-kernrabi.json)";
+      datei = &*kernrabi_;
       m = pulsKernrabi();
       dauer = zwei_n * (tauNs_ + 1000 + piNs_ + 50000) * 1e-9;
     } else if (versuch_ == "KERNLINIE") {
-      if (!k_) return "FEHLER Für die Suche fehlt die Rechnung (rechnung-kernlinie.json)";
-      datei = &*k_;
+      if (!kern_) return "FEHLER Für die Suche fehlt die Rechnung (rechnung-kernlinie.json)";
+      datei = &*kern_;
       m = pulsKernlinie();
       dauer = zwei_n * (2 * rfHalbNs_ + 1000 + piNs_ + 50000) * 1e-9;
     } else {
-      if (!b_) return "FEHLER Für Bell fehlt die Rechnung (rechnung-bell.json)";
-      datei = &*b_;
+      if (!bell_) return "FEHLER Für Bell fehlt die Rechnung (rechnung-bell.json)";
+      datei = &*bell_;
       m = pulsBell();
       dauer = zwei_n * (2 * rfHalbNs_ + tauNs_ + 50000) * 1e-9;
     }

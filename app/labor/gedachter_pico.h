@@ -69,12 +69,12 @@ class GedachterPico {
   static constexpr double uZweite = 1.2;
   static constexpr double rauschenEingang = 0.002;
 
-  nlohmann::json d_;  // always an object
-  std::optional<nlohmann::json> q_, b_, k_, kr_;
+  nlohmann::json rechnung_;  // always an object
+  std::optional<nlohmann::json> qubit_, bell_, kern_, kernrabi_;
 
   double freq_ = 1555.0;
   int stufe_ = 3;
-  int mw_ = 0;
+  int mikrowelle_ = 0;
   bool magnet_ = true;
   double tempo_;
   double uhr_ = 0;

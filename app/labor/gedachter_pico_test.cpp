@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "labor/labor_testhilfe.h"
+#include "labor/zuzazid_testhilfe.h"
 #include "numtext/numtext.h"
 
 namespace {
@@ -141,7 +141,7 @@ const struct {
 };
 
 TEST(GedachterPico, LineProtocolUnderAnyLocale) {
-  LaborWurzel leer;
+  ZuzazidWurzel leer;
   for (const char* ort : {"C", "de_DE.UTF-8"}) {
     // scripts/install-deps generates the German locale; without it this test would prove nothing.
     ASSERT_NE(std::setlocale(LC_ALL, ort), nullptr) << ort;
@@ -161,7 +161,7 @@ TEST(GedachterPico, LineProtocolUnderAnyLocale) {
 }
 
 TEST(GedachterPico, ClockAdvancesByEachCommandAndRefusalsTakeNone) {
-  LaborWurzel leer;
+  ZuzazidWurzel leer;
   GedachterPico pico(0, leer.pfad(), 1);
   const struct {
     const char* zeile;
@@ -179,7 +179,7 @@ TEST(GedachterPico, ClockAdvancesByEachCommandAndRefusalsTakeNone) {
 }
 
 TEST(GedachterPico, TempoSleepsOnlyWhenAboveZero) {
-  LaborWurzel leer;
+  ZuzazidWurzel leer;
   GedachterPico pico(1, leer.pfad(), 1);
   const auto anfang = std::chrono::steady_clock::now();
   EXPECT_EQ(pico.befehl("PAAR 2 100").substr(0, 10), "OK paare=2");  // 2 × (10 ms + 4 ms) simulated
@@ -224,7 +224,7 @@ class PicoPulse : public ::testing::Test {
                    {"voll|", {{"mit", {0.0, 0.0}}, {"ohne", {0.0, 0.0}}}}};
     wurzel.schreibe("rechnung-bell.json", b);
   }
-  LaborWurzel wurzel;
+  ZuzazidWurzel wurzel;
 };
 
 TEST_F(PicoPulse, ElectronSeries) {
@@ -336,7 +336,7 @@ TEST_F(PicoPulse, DurationsOfTheNuclearSeries) {
 }
 
 TEST(GedachterPico, DataTheCurvesCannotUseGiveOneRefusal) {
-  LaborWurzel wurzel;
+  ZuzazidWurzel wurzel;
   wurzel.schreibe("rechnung.json", json{{"strom_nA", 20}});  // no "linien_MHz" for RAMSEY
   wurzel.schreibe("rechnung-qubit.json", json{{"dt_us", 0.1}, {"echo", {{"freie_zeit_us", {0, 1}}, {"kontrast", {0.5}}}}});
   json kr = {{"elektronlinie_mI0_MHz", 1552.836}, {"kernlinie_MHz", 5.086}, {"tau_us", {0, 1}}, {"staerken", json::object()}};
@@ -369,7 +369,7 @@ json resonanz(json kurven) {
 }
 
 TEST(GedachterPico, LightLevelFromTheCurveOfTheLevel) {
-  LaborWurzel wurzel;
+  ZuzazidWurzel wurzel;
   const json signal5 = {1, 0.9, 0.8, 0.7, 0.6, 0.5, 0.6, 0.7, 0.8, 0.9, 1};
   json kurven = json::array();
   kurven.push_back({{"dBm", 5}, {"pumpe", 2}, {"signal", json(std::vector<double>(11, 0.0))}});
@@ -399,7 +399,7 @@ TEST(GedachterPico, LightLevelFromTheCurveOfTheLevel) {
   EXPECT_EQ(pico.leuchten(), 1.0);
 
   // One element that is not an object voids the whole list.
-  LaborWurzel fremd;
+  ZuzazidWurzel fremd;
   kurven.push_back(3);
   fremd.schreibe("rechnung.json", resonanz(kurven));
   GedachterPico ohne(0, fremd.pfad(), 1);
@@ -408,11 +408,11 @@ TEST(GedachterPico, LightLevelFromTheCurveOfTheLevel) {
 }
 
 TEST(GedachterPico, VoltagesStayInTheConverterRange) {
-  LaborWurzel wurzel;
+  ZuzazidWurzel wurzel;
   wurzel.schreibe("rechnung.json", json{{"strom_nA", 100}});  // u0 = 10 V
   GedachterPico pico(0, wurzel.pfad(), 1);
   EXPECT_EQ(pico.befehl("MISS 100").substr(0, 22), "OK n=100 u0=3.30000 u1");
-  LaborWurzel leer;  // u0 = 0: the signal diode shows only noise, clipped at 0
+  ZuzazidWurzel leer;  // u0 = 0: the signal diode shows only noise, clipped at 0
   GedachterPico dunkel(0, leer.pfad(), 1);
   for (int i = 0; i < 50; ++i) {
     const std::string a = dunkel.befehl("MISS 1");
@@ -428,7 +428,7 @@ double wert(const std::string& antwort, const std::string& schluessel) {
 }
 
 TEST(GedachterPico, SignalModelMatchesItsFormulas) {
-  LaborWurzel wurzel;
+  ZuzazidWurzel wurzel;
   json signal = json::array();
   for (int i = 0; i <= 10; ++i) signal.push_back(1.0 - 0.3 / (1.0 + (i - 5) * (i - 5)));
   wurzel.schreibe("rechnung.json", resonanz(json::array({{{"dBm", 5}, {"pumpe", 1}, {"signal", signal}}})));
@@ -466,7 +466,7 @@ TEST(GedachterPico, SignalModelMatchesItsFormulas) {
 }
 
 TEST(GedachterPico, PairFiguresAreThoseOfTheRecordedPairs) {
-  LaborWurzel wurzel;
+  ZuzazidWurzel wurzel;
   json signal = json::array();
   for (int i = 0; i <= 10; ++i) signal.push_back(1.0 - 0.3 / (1.0 + (i - 5) * (i - 5)));
   wurzel.schreibe("rechnung.json", resonanz(json::array({{{"dBm", 5}, {"pumpe", 1}, {"signal", signal}}})));

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "labor/gedachter_pico.h"
-#include "labor/labor_testhilfe.h"
+#include "labor/zuzazid_testhilfe.h"
 #include "labor/zuzazid_zahlen.h"
 
 namespace {
@@ -28,7 +28,7 @@ std::string inhalt(const std::filesystem::path& pfad) {
 }
 
 TEST(MessplatzDaten, OneLoaderForObjectsOnly) {
-  LaborWurzel wurzel;
+  ZuzazidWurzel wurzel;
   wurzel.schreibeText("rechnung.json", "[1, 2]");
   wurzel.schreibeText("rechnung-qubit.json", R"({"dt_us": 0.1})");
   wurzel.schreibeText("rechnung-bell.json", "{kaputt");
@@ -47,13 +47,13 @@ TEST(MessplatzDaten, OneLoaderForObjectsOnly) {
 // The shipped files are exactly what the generator writes.
 TEST(MessplatzDaten, ShippedFilesComeFromTheGenerator) {
   if (std::system("/usr/bin/python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no /usr/bin/python3";
-  LaborWurzel neu;
+  ZuzazidWurzel neu;
   const std::filesystem::path quelle = std::filesystem::path(PH_TESTDATA).parent_path();
   const std::string befehl = "/usr/bin/python3 " + (quelle / "tools" / "labordaten.py").string() + " " +
                              (neu.pfad() / "messplatz").string();
   ASSERT_EQ(std::system(befehl.c_str()), 0) << befehl;
   for (const char* name : kDateien) {
-    EXPECT_EQ(inhalt(neu.pfad() / "messplatz" / name), inhalt(gelieferteLaborwurzel() / "messplatz" / name)) << name;
+    EXPECT_EQ(inhalt(neu.pfad() / "messplatz" / name), inhalt(gelieferteZuzazidwurzel() / "messplatz" / name)) << name;
   }
 }
 
@@ -65,7 +65,7 @@ void aufsteigend(const std::vector<double>& achse, const std::string& name) {
 std::vector<double> liste(const json& wert) { return zuzazid::zahlen(wert); }
 
 TEST(MessplatzDaten, EveryListIsAsLongAsItsAxis) {
-  const MessplatzDaten d = MessplatzDaten::lade(gelieferteLaborwurzel());
+  const MessplatzDaten d = MessplatzDaten::lade(gelieferteZuzazidwurzel());
   ASSERT_TRUE(d.qubit && d.bell && d.kern && d.kernrabi);
 
   for (const char* seite : {"mit", "ohne"}) {
@@ -138,7 +138,7 @@ TEST(MessplatzDaten, LinesAreTheEnginesAt470Gauss) {
   ASSERT_EQ(pclose(p), 0) << aus;
   const json linien = json::parse(aus).at("ergebnisse").at(0);
 
-  const MessplatzDaten d = MessplatzDaten::lade(gelieferteLaborwurzel());
+  const MessplatzDaten d = MessplatzDaten::lade(gelieferteZuzazidwurzel());
   const std::vector<double> gespeichert = liste(d.rechnung.at("linien_MHz"));
   ASSERT_EQ(gespeichert.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(gespeichert[i], linien.at("linien").at(i).get<double>(), 0.0005) << i;

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "labor/labor_testhilfe.h"
+#include "labor/zuzazid_testhilfe.h"
 #include "labor/messplatz.h"
 
 namespace {
@@ -18,7 +18,7 @@ using nlohmann::json;
 
 std::shared_ptr<Messplatz> station() {
   Messplatz::Aufbau aufbau;
-  aufbau.wurzel = gelieferteLaborwurzel();
+  aufbau.wurzel = gelieferteZuzazidwurzel();
   aufbau.tempo = 0;
   return Messplatz::erzeuge(aufbau);
 }

@@ -265,20 +265,20 @@ json Messplatz::fahrePulse(json& einst) {
 
 json Messplatz::fahreBell(json& einst) {
   if (!daten_.bell) throw ZuzazidFehler("Die Rechnung für Bell fehlt (rechnung-bell.json).");
-  const json& b = *daten_.bell;
+  const json& bell = *daten_.bell;
   const std::optional<json> linie = gefundeneKernlinie();
-  einst["kernlinie_MHz"] = linie ? (*linie)["MHz"].get<double>() : pflicht(b, "kernlinie_MHz", "rechnung-bell.json");
+  einst["kernlinie_MHz"] = linie ? (*linie)["MHz"].get<double>() : pflicht(bell, "kernlinie_MHz", "rechnung-bell.json");
   einst["kernlinie_quelle"] = linie ? "gemessen" : "gerechnet";
   const std::optional<json> puls = gemesseneRfhalb();
-  einst["rfhalb_us"] = puls ? (*puls)["us"].get<double>() : pflicht(b, "rf_halbpuls_us", "rechnung-bell.json");
+  einst["rfhalb_us"] = puls ? (*puls)["us"].get<double>() : pflicht(bell, "rf_halbpuls_us", "rechnung-bell.json");
   einst["rfhalb_quelle"] = puls ? "gemessen" : "gerechnet";
   setze("einst", einst);
 
   const std::int64_t n = einst["punkte"], p = einst["paare"];
   const double bis = einst["bis_us"];
   frage("STUFE " + std::to_string(einst["stufe"].get<std::int64_t>()));
-  stelleFrequenz(gemeinsam::zahl(b, "elektronlinie_mI0_MHz"));
-  frage("PI " + ph::fixed(gemeinsam::zahl(b, "mw_pi_us") * 1000, 0));
+  stelleFrequenz(gemeinsam::zahl(bell, "elektronlinie_mI0_MHz"));
+  frage("PI " + ph::fixed(gemeinsam::zahl(bell, "mw_pi_us") * 1000, 0));
   frage("RFHALB " + ph::fixed(einst["rfhalb_us"].get<double>() * 1000, 0));
   frage("RF " + ph::fixed((einst["kernlinie_MHz"].get<double>() + einst["verstimmung_kHz"].get<double>() / 1000) * 1e6, 2));
   for (std::int64_t i = 0; i < n; ++i) {
@@ -301,8 +301,8 @@ json Messplatz::fahreBell(json& einst) {
 
 json Messplatz::fahreKernlinie(json& einst) {
   if (!daten_.kern) throw ZuzazidFehler("Die Rechnung für die Suche fehlt (rechnung-kernlinie.json).");
-  const json& k = *daten_.kern;
-  const double kernlinie = pflicht(k, "kernlinie_MHz", "rechnung-kernlinie.json");
+  const json& kern = *daten_.kern;
+  const double kernlinie = pflicht(kern, "kernlinie_MHz", "rechnung-kernlinie.json");
   const std::optional<json> puls = gemesseneRfhalb();
   einst["rfhalb_us"] = puls ? (*puls)["us"].get<double>() : 250.0 / einst["staerke_kHz"].get<double>();
   if (puls && (*puls)["rabi_kHz"].is_number()) einst["staerke_kHz"] = (*puls)["rabi_kHz"];
@@ -312,8 +312,8 @@ json Messplatz::fahreKernlinie(json& einst) {
   const std::int64_t n = einst["punkte"], p = einst["paare"];
   const double spanne = einst["spanne_kHz"];
   frage("STUFE " + std::to_string(einst["stufe"].get<std::int64_t>()));
-  stelleFrequenz(gemeinsam::zahl(k, "elektronlinie_mI0_MHz"));
-  frage("PI " + ph::fixed(gemeinsam::zahl(k, "mw_pi_us") * 1000, 0));
+  stelleFrequenz(gemeinsam::zahl(kern, "elektronlinie_mI0_MHz"));
+  frage("PI " + ph::fixed(gemeinsam::zahl(kern, "mw_pi_us") * 1000, 0));
   frage("RFHALB " + ph::fixed(einst["rfhalb_us"].get<double>() * 1000, 0));
   frage("VERSUCH KERNLINIE");
   frage("TAU 0");
@@ -331,17 +331,17 @@ json Messplatz::fahreKernlinie(json& einst) {
 
 json Messplatz::fahreKernrabi(json& einst) {
   if (!daten_.kernrabi) throw ZuzazidFehler("Die Rechnung für die Eichung fehlt (rechnung-kernrabi.json).");
-  const json& r = *daten_.kernrabi;
+  const json& kernrabi = *daten_.kernrabi;
   const std::optional<json> linie = gefundeneKernlinie();
-  einst["kernlinie_MHz"] = linie ? (*linie)["MHz"].get<double>() : pflicht(r, "kernlinie_MHz", "rechnung-kernrabi.json");
+  einst["kernlinie_MHz"] = linie ? (*linie)["MHz"].get<double>() : pflicht(kernrabi, "kernlinie_MHz", "rechnung-kernrabi.json");
   einst["kernlinie_quelle"] = linie ? "gemessen" : "gerechnet";
   setze("einst", einst);
 
   const std::int64_t n = einst["punkte"], p = einst["paare"];
   const double bis = einst["bis_us"];
   frage("STUFE " + std::to_string(einst["stufe"].get<std::int64_t>()));
-  stelleFrequenz(gemeinsam::zahl(r, "elektronlinie_mI0_MHz"));
-  frage("PI " + ph::fixed(gemeinsam::zahl(r, "mw_pi_us") * 1000, 0));
+  stelleFrequenz(gemeinsam::zahl(kernrabi, "elektronlinie_mI0_MHz"));
+  frage("PI " + ph::fixed(gemeinsam::zahl(kernrabi, "mw_pi_us") * 1000, 0));
   frage("RF " + ph::fixed(einst["kernlinie_MHz"].get<double>() * 1e6, 2));
   frage("VERSUCH KERNRABI");
   for (std::int64_t i = 0; i < n; ++i) {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "labor/labor_testhilfe.h"
+#include "labor/zuzazid_testhilfe.h"
 #include "labor/messplatz.h"
 #include "labor/zuzazid_fehler.h"
 
@@ -90,7 +90,7 @@ std::string refusal(Messplatz& platz, const json& anfrage) {
 
 TEST(MessplatzStart, RefusalsInTheirOrder) {
   Auswerter a;
-  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteLaborwurzel()));
+  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteZuzazidwurzel()));
   const std::string bereich = "Wert außerhalb des Bereichs: ";
   const std::string verstaerker = "Mit Verstärker nur Stufe 1 oder 2 (Quelle auf -1 oder +2 dBm).";
   const struct {
@@ -128,7 +128,7 @@ TEST(MessplatzStart, RefusalsInTheirOrder) {
   for (const auto& f : faelle) EXPECT_EQ(refusal(*platz, json::parse(f.anfrage)), f.text) << f.anfrage;
   EXPECT_FALSE(platz->lauf());  // no refusal made a record
 
-  LaborWurzel leer;
+  ZuzazidWurzel leer;
   auto ohne = Messplatz::erzeuge(a.aufbau(leer.pfad()));
   EXPECT_EQ(refusal(*ohne, {{"versuch", "bell"}, {"stufe", 2}}), "Die Rechnung für Bell fehlt (rechnung-bell.json).");
   EXPECT_EQ(refusal(*ohne, {{"versuch", "kernlinie"}, {"stufe", 1}}),
@@ -144,7 +144,7 @@ TEST(MessplatzStart, RefusalsInTheirOrder) {
 
 TEST(MessplatzStart, SettingsCompletedAndForced) {
   Auswerter a;
-  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteLaborwurzel()));
+  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteZuzazidwurzel()));
   const json antwort = platz->starte(json::object());
   json lauf = fertig(*platz);
   EXPECT_EQ(antwort["id"], lauf["id"]);
@@ -187,7 +187,7 @@ TEST(MessplatzStart, SettingsCompletedAndForced) {
 
 TEST(MessplatzLauf, DefaultScanSendsItsLinesAndIsFiled) {
   Auswerter a;
-  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteLaborwurzel()));
+  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteZuzazidwurzel()));
   Mitschrift m;
   m.an(*platz);
   platz->starte(json::object());
@@ -222,7 +222,7 @@ TEST(MessplatzLauf, DefaultScanSendsItsLinesAndIsFiled) {
 
 TEST(MessplatzLauf, WithTheSecondDiodeThePointsTakeItsReadings) {
   Auswerter a;
-  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteLaborwurzel()));
+  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteZuzazidwurzel()));
   Mitschrift m;
   std::vector<json> antworten;
   platz->starte({{"punkte", 11}, {"zweite", true}, {"magnet", false}, {"stufe", 1}});
@@ -243,7 +243,7 @@ TEST(MessplatzLauf, WithTheSecondDiodeThePointsTakeItsReadings) {
 TEST(MessplatzLauf, CancelAfterFivePoints) {
   Auswerter a;
   a.gefunden = true;
-  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteLaborwurzel()));
+  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteZuzazidwurzel()));
   Mitschrift m;
   int paare = 0;
   m.auch = [&](const std::string& zeile) {
@@ -262,7 +262,7 @@ TEST(MessplatzLauf, CancelAfterFivePoints) {
 
 TEST(MessplatzLauf, AScanBeyondTheSourceFailsAtTheFirstRefusedFrequency) {
   Auswerter a;
-  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteLaborwurzel()));
+  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteZuzazidwurzel()));
   Mitschrift m;
   m.an(*platz);
   platz->starte({{"mitte_MHz", 4398}, {"spanne_MHz", 6}});
@@ -277,7 +277,7 @@ TEST(MessplatzLauf, AScanBeyondTheSourceFailsAtTheFirstRefusedFrequency) {
 
 TEST(MessplatzLauf, MissingDataKeysEndTheRunWithTheirName) {
   Auswerter a;
-  LaborWurzel wurzel;
+  ZuzazidWurzel wurzel;
   wurzel.schreibe("rechnung.json", json{{"strom_nA", 20}});
   wurzel.schreibe("rechnung-bell.json", json{{"elektronlinie_mI0_MHz", 1552.836}, {"rf_halbpuls_us", 100}});
   wurzel.schreibe("rechnung-kernrabi.json", json{{"elektronlinie_mI0_MHz", 1552.836}});
@@ -294,9 +294,9 @@ TEST(MessplatzLauf, MissingDataKeysEndTheRunWithTheirName) {
 }
 
 TEST(MessplatzLauf, TheControllerRefusesTheRadioWaveBesideTheStonesLine) {
-  LaborWurzel leer;
+  ZuzazidWurzel leer;
   Messplatz::Aufbau aufbau;
-  aufbau.wurzel = gelieferteLaborwurzel();
+  aufbau.wurzel = gelieferteZuzazidwurzel();
   aufbau.tempo = 0;
   auto platz = Messplatz::erzeuge(aufbau);
   platz->starte({{"versuch", "kernrabi"}, {"stufe", 2}, {"punkte", 21}});
@@ -308,7 +308,7 @@ TEST(MessplatzLauf, TheControllerRefusesTheRadioWaveBesideTheStonesLine) {
 
 TEST(MessplatzLauf, LaterRunsTakeTheFoundLineAndTheMeasuredPulse) {
   Auswerter a;
-  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteLaborwurzel()));
+  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteZuzazidwurzel()));
   Mitschrift m;
   m.an(*platz);
   platz->starte({{"versuch", "kernlinie"}, {"stufe", 2}, {"staerke_kHz", 5}, {"punkte", 11}, {"paare", 1}});
@@ -339,7 +339,7 @@ TEST(MessplatzLauf, LaterRunsTakeTheFoundLineAndTheMeasuredPulse) {
 
 TEST(MessplatzLauf, TheLogbookKeepsSixtyNewestFirst) {
   Auswerter a;
-  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteLaborwurzel()));
+  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteZuzazidwurzel()));
   for (int i = 0; i < 61; ++i) {
     platz->starte({{"punkte", 11}, {"paare", 1}, {"fein", true}});
     fertig(*platz);
@@ -353,7 +353,7 @@ TEST(MessplatzLauf, TheLogbookKeepsSixtyNewestFirst) {
 
 TEST(MessplatzLauf, TwoStartsRacingStartOneRun) {
   Auswerter a;
-  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteLaborwurzel(), 1));
+  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteZuzazidwurzel(), 1));
   std::atomic<int> gestartet{0}, abgelehnt{0};
   std::promise<void> los;
   std::shared_future<void> signal = los.get_future().share();
@@ -380,7 +380,7 @@ TEST(MessplatzLauf, TwoStartsRacingStartOneRun) {
 
 TEST(MessplatzLauf, StatusDuringARunAsksNothing) {
   Auswerter a;
-  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteLaborwurzel(), 1));
+  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteZuzazidwurzel(), 1));
   Mitschrift m;
   m.an(*platz);
   platz->starte({{"paare", 1}});
@@ -407,7 +407,7 @@ TEST(MessplatzLauf, StatusDuringARunAsksNothing) {
 
 TEST(MessplatzLauf, AShortWatchdogCancelsALongRun) {
   Auswerter a;
-  Messplatz::Aufbau aufbau = a.aufbau(gelieferteLaborwurzel(), 1);
+  Messplatz::Aufbau aufbau = a.aufbau(gelieferteZuzazidwurzel(), 1);
   aufbau.hoechstens = 2s;
   auto platz = Messplatz::erzeuge(aufbau);
   platz->starte({{"punkte", 401}, {"paare", 1}});  // about 6.4 s at tempo 1
@@ -421,7 +421,7 @@ TEST(MessplatzLauf, AShortWatchdogCancelsALongRun) {
 
 TEST(MessplatzLauf, TheWatchdogOfAFinishedRunLeavesTheNextAlone) {
   Auswerter a;
-  Messplatz::Aufbau aufbau = a.aufbau(gelieferteLaborwurzel(), 0);
+  Messplatz::Aufbau aufbau = a.aufbau(gelieferteZuzazidwurzel(), 0);
   aufbau.hoechstens = 2s;
   auto platz = Messplatz::erzeuge(aufbau);
   const auto t0 = std::chrono::steady_clock::now();

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "labor/labor_testhilfe.h"
+#include "labor/zuzazid_testhilfe.h"
 #include "labor/zuzazid_fehler.h"
 
 namespace {
@@ -80,7 +80,7 @@ TEST(MessplatzFrage, RefusalsAndUnreadableReplies) {
 }
 
 TEST(MessplatzFrage, EveryExchangeIsLoggedAndTheLogKeeps200) {
-  LaborWurzel leer;
+  ZuzazidWurzel leer;
   auto platz = station(leer.pfad(), 0);
   EXPECT_EQ(platz->frage("FREQ 2870"), (json{{"freq", 2870.0}, {"eingerastet", 1.0}}));
   try {
@@ -107,7 +107,7 @@ TEST(MessplatzFrage, EveryExchangeIsLoggedAndTheLogKeeps200) {
 }
 
 TEST(MessplatzFrage, ASecondExchangeWaitsForTheOneUnderWay) {
-  LaborWurzel leer;
+  ZuzazidWurzel leer;
   auto platz = station(leer.pfad(), 1);
   std::promise<void> gesendet;
   std::atomic<bool> einmal{false};
@@ -127,7 +127,7 @@ TEST(MessplatzFrage, ASecondExchangeWaitsForTheOneUnderWay) {
 }
 
 TEST(MessplatzFrage, TheLogRouteWaitsForTheExchangeUnderWay) {
-  LaborWurzel leer;
+  ZuzazidWurzel leer;
   auto platz = station(leer.pfad(), 1);
   std::promise<void> gesendet;
   std::atomic<bool> einmal{false};
@@ -147,7 +147,7 @@ TEST(MessplatzFrage, TheLogRouteWaitsForTheExchangeUnderWay) {
 }
 
 TEST(Messplatz, StartsWithoutDataFiles) {
-  LaborWurzel leer;
+  ZuzazidWurzel leer;
   auto platz = station(leer.pfad(), 0);
   EXPECT_EQ(platz->daten().rechnung, json::object());
   EXPECT_FALSE(platz->daten().qubit);
@@ -161,7 +161,7 @@ TEST(Messplatz, StartsWithoutDataFiles) {
 }
 
 TEST(Messplatz, LoadsTheShippedData) {
-  auto platz = station(gelieferteLaborwurzel(), 0);
+  auto platz = station(gelieferteZuzazidwurzel(), 0);
   EXPECT_TRUE(platz->daten().rechnung.contains("linien_MHz"));
   EXPECT_TRUE(platz->daten().qubit && platz->daten().bell && platz->daten().kern && platz->daten().kernrabi);
 }

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "labor/labor_testhilfe.h"
+#include "labor/zuzazid_testhilfe.h"
 #include "labor/messplatz.h"
 
 namespace {
@@ -47,7 +47,7 @@ std::string datei(const std::filesystem::path& pfad) {
 }
 
 TEST(MessplatzWege, RoutesAndTheirReplies) {
-  auto platz = station(gelieferteLaborwurzel());
+  auto platz = station(gelieferteZuzazidwurzel());
   const std::string json8 = "application/json; charset=utf-8";
   const struct {
     const char* methode;
@@ -82,18 +82,18 @@ TEST(MessplatzWege, RoutesAndTheirReplies) {
     const Lieferung l = platz->antwort("GET", weg, std::nullopt);
     EXPECT_EQ(l.status, 200) << weg;
     EXPECT_EQ(l.art, json8);
-    EXPECT_EQ(l.daten, datei(gelieferteLaborwurzel() / "messplatz" / name)) << weg;
+    EXPECT_EQ(l.daten, datei(gelieferteZuzazidwurzel() / "messplatz" / name)) << weg;
   }
   for (const auto& [weg, eintrag] : Messplatz::dateien) {
     const Lieferung l = platz->antwort("GET", weg, std::nullopt);
     EXPECT_EQ(l.status, 200) << weg;
     EXPECT_EQ(l.art, eintrag.art) << weg;
-    EXPECT_EQ(l.daten, datei(gelieferteLaborwurzel() / "messplatz" / "seite" / eintrag.datei)) << weg;
+    EXPECT_EQ(l.daten, datei(gelieferteZuzazidwurzel() / "messplatz" / "seite" / eintrag.datei)) << weg;
   }
 }
 
 TEST(MessplatzWege, MissingFilesAnswer404) {
-  LaborWurzel leer;
+  ZuzazidWurzel leer;
   auto platz = station(leer.pfad());
   const struct {
     const char* weg;
@@ -118,7 +118,7 @@ TEST(MessplatzWege, MissingFilesAnswer404) {
 }
 
 TEST(MessplatzWege, BodiesOfAStart) {
-  auto platz = station(gelieferteLaborwurzel());
+  auto platz = station(gelieferteZuzazidwurzel());
   // 20,000 bytes are read, 20,001 refused.
   std::string gross = R"({"punkte": 11, "paare": 1})";
   gross.append(20000 - gross.size(), ' ');
@@ -149,7 +149,7 @@ TEST(MessplatzWege, BodiesOfAStart) {
 }
 
 TEST(MessplatzWege, LogbookEntriesAndSummaries) {
-  auto platz = station(gelieferteLaborwurzel());
+  auto platz = station(gelieferteZuzazidwurzel());
   // Two runs started in the same second share their id; the older answers.
   std::string id;
   for (int versuch = 0; versuch < 5; ++versuch) {
@@ -187,7 +187,7 @@ TEST(MessplatzWege, LogbookEntriesAndSummaries) {
 
   // The run in progress is not in the logbook yet.
   Messplatz::Aufbau langsam;
-  langsam.wurzel = gelieferteLaborwurzel();
+  langsam.wurzel = gelieferteZuzazidwurzel();
   auto zweiter = Messplatz::erzeuge(langsam);
   const std::string laufend = body(zweiter->antwort("POST", "/api/messen", std::string("{}")))["id"];
   const Lieferung nicht = zweiter->antwort("GET", "/api/messung/" + laufend, std::nullopt);
@@ -203,7 +203,7 @@ TEST(MessplatzWege, LogbookEntriesAndSummaries) {
 }
 
 TEST(MessplatzWege, StatusAndTheFoundLine) {
-  auto platz = station(gelieferteLaborwurzel());
+  auto platz = station(gelieferteZuzazidwurzel());
   json status = body(platz->antwort("GET", "/api/zustand", std::nullopt));
   EXPECT_EQ(status["kernlinie"], nullptr);
   EXPECT_EQ(status["radiowelle"], nullptr);

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 std::string fehlerVon(const std::string& anfrage) {
   try {
-    pruefe(nlohmann::json::parse(anfrage), gelieferteDaten());
+    pruefe(nlohmann::json::parse(anfrage), gelieferteZuzazidwurzel());
   } catch (const ZuzazidFehler& f) {
     return f.text;
   }
@@ -53,7 +53,7 @@ TEST(WerkbankPruefe, RefusalsWithTheirTexts) {
 TEST(WerkbankPruefe, AcceptedPlacesAndSortedForcedValues) {
   const Geprueft g = pruefe(nlohmann::json::parse(R"({
       "plaetze": {"magnet": {"teil": "magnet-ndfeb-10x5", "abstand_mm": 12, "paar": 1}},
-      "setze": {"stein.dicke_mm": 0.5, "laser.leistung_mW": 80, "magnet..abstand_mm": 3}})"), gelieferteDaten());
+      "setze": {"stein.dicke_mm": 0.5, "laser.leistung_mW": 80, "magnet..abstand_mm": 3}})"), gelieferteZuzazidwurzel());
   EXPECT_EQ(g.plaetze, nlohmann::json::parse(R"({"magnet": {"teil": "magnet-ndfeb-10x5", "abstand_mm": 12.0, "paar": 1.0}})"));
   EXPECT_TRUE(g.plaetze["magnet"]["abstand_mm"].is_number_float());
   EXPECT_EQ(g.setze, (std::vector<std::pair<std::string, double>>{
@@ -86,10 +86,10 @@ class Zeuge {
 TEST(WerkbankUebersetze, ArgumentsSetupFileAndItsRemoval) {
   const EigenesTmp tmp;
   Zeuge zeuge;
-  const Tisch tisch{gelieferteDaten(), &zeuge.programme};
+  const Tisch tisch{gelieferteZuzazidwurzel(), &zeuge.programme};
   const nlohmann::json plaetze = {{"laser", {{"teil", "laser-gruen-100mw"}, {"leistung_mW", 80.5}}}};
   const nlohmann::json d = uebersetze(plaetze, {{"magnet.abstand_mm", 12}, {"stein.dicke_mm", 0.25}}, "auslese", tisch);
-  EXPECT_EQ(d["argumente"], nlohmann::json({(gelieferteDaten() / "zuzazid/katalog").string(), d["pfad"], "--messung",
+  EXPECT_EQ(d["argumente"], nlohmann::json({(gelieferteZuzazidwurzel() / "zuzazid/katalog").string(), d["pfad"], "--messung",
                                             "auslese", "--threads", tisch.threads, "--setze", "magnet.abstand_mm=12.0",
                                             "--setze", "stein.dicke_mm=0.25", ""}));
   EXPECT_EQ(d["datei"], nlohmann::json({{"name", "Werkbank"}, {"plaetze", plaetze}}));

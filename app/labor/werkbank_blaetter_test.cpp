@@ -18,7 +18,7 @@ std::vector<std::string> ids(const nlohmann::json& liste) {
 }
 
 TEST(WerkbankBauplan, ShippedPlanListsAllSheetsInTableOrder) {
-  const Lieferung l = antwort("GET", "/api/bauplan", std::nullopt, gelieferteDaten());
+  const Lieferung l = antwort("GET", "/api/bauplan", std::nullopt, gelieferteZuzazidwurzel());
   ASSERT_EQ(l.status, 200);
   const nlohmann::json plan = koerper(l);
   ASSERT_TRUE(plan["stufen"].is_array());
@@ -65,18 +65,18 @@ TEST(WerkbankBauplan, ShippedPlanListsAllSheetsInTableOrder) {
   EXPECT_EQ(finde("paket-messplatz")["datei"], "messplatz-paket.tar.gz");
   EXPECT_EQ(finde("urteil"), nlohmann::json::parse(R"({"id": "urteil", "gruppe": "Bauen",
       "name": "Klappt der Nachbau? Urteil je Stufe", "datei": "URTEIL.md", "art": "md",
-      "bytes": )" + std::to_string(std::filesystem::file_size(gelieferteDaten() / "nachbau/URTEIL.md")) + "}"));
+      "bytes": )" + std::to_string(std::filesystem::file_size(gelieferteZuzazidwurzel() / "nachbau/URTEIL.md")) + "}"));
 }
 
 TEST(WerkbankBauplan, MissingFilesAndPartsDropOnlyTheirOwnEntries) {
-  const Laborkopie labor;
-  std::filesystem::remove(labor / "nachbau/druck/gier.stl");
-  std::filesystem::remove(labor / "nachbau/kaufteile.json");
-  nlohmann::json pruefung = *Zuzazidlabor::json("nachbau/pruefung-bau.json", labor.wurzel());
+  const Zuzazidkopie kopie;
+  std::filesystem::remove(kopie / "nachbau/druck/gier.stl");
+  std::filesystem::remove(kopie / "nachbau/kaufteile.json");
+  nlohmann::json pruefung = *Zuzazidlabor::json("nachbau/pruefung-bau.json", kopie.wurzel());
   pruefung["teile"].erase("joch");
   pruefung["teile"]["nick"] = {{"groesse_mm", {1, 2, 3}}};
-  std::ofstream(labor / "nachbau/pruefung-bau.json", std::ios::trunc) << pruefung.dump();
-  const nlohmann::json plan = bauplan(labor.wurzel());
+  std::ofstream(kopie / "nachbau/pruefung-bau.json", std::ios::trunc) << pruefung.dump();
+  const nlohmann::json plan = bauplan(kopie.wurzel());
   EXPECT_TRUE(plan["kaufteile"].is_null());
   const nlohmann::json& liste = plan["blaetter"];
   ASSERT_EQ(liste.size(), 98u);
@@ -95,26 +95,26 @@ TEST(WerkbankBauplan, MissingFilesAndPartsDropOnlyTheirOwnEntries) {
     }
   }
   // Without a readable test file no entry has "mass"; the list itself stays.
-  std::ofstream(labor / "nachbau/pruefung-bau.json", std::ios::trunc) << R"({"teile": []})";
-  for (const auto& b : blaetter(labor.wurzel())) EXPECT_FALSE(b.contains("mass"));
+  std::ofstream(kopie / "nachbau/pruefung-bau.json", std::ios::trunc) << R"({"teile": []})";
+  for (const auto& b : blaetter(kopie.wurzel())) EXPECT_FALSE(b.contains("mass"));
 }
 
 TEST(WerkbankBauplan, StagesMustBeAnObject) {
-  const Laborkopie labor;
+  const Zuzazidkopie kopie;
   const nlohmann::json fehlt = {{"fehler", "Der Bauplan ist nicht lesbar."}};
   for (const char* inhalt : {"[1, 2]", "kein JSON", "\"text\""}) {
-    std::ofstream(labor / "nachbau/stufen.json", std::ios::trunc) << inhalt;
-    const Lieferung l = antwort("GET", "/api/bauplan", std::nullopt, labor.wurzel());
+    std::ofstream(kopie / "nachbau/stufen.json", std::ios::trunc) << inhalt;
+    const Lieferung l = antwort("GET", "/api/bauplan", std::nullopt, kopie.wurzel());
     EXPECT_EQ(l.status, 404) << inhalt;
     EXPECT_EQ(koerper(l), fehlt);
   }
-  std::ofstream(labor / "nachbau/stufen.json", std::ios::trunc) << R"({"blaetter": "alt", "kaufteile": 1, "eigen": 2})";
-  const nlohmann::json plan = bauplan(labor.wurzel());
+  std::ofstream(kopie / "nachbau/stufen.json", std::ios::trunc) << R"({"blaetter": "alt", "kaufteile": 1, "eigen": 2})";
+  const nlohmann::json plan = bauplan(kopie.wurzel());
   EXPECT_EQ(plan["eigen"], 2);
   EXPECT_EQ(plan["blaetter"].size(), 99u);
   EXPECT_TRUE(plan["kaufteile"].is_object());
-  std::filesystem::remove(labor / "nachbau/stufen.json");
-  EXPECT_EQ(antwort("GET", "/api/bauplan", std::nullopt, labor.wurzel()).status, 404);
+  std::filesystem::remove(kopie / "nachbau/stufen.json");
+  EXPECT_EQ(antwort("GET", "/api/bauplan", std::nullopt, kopie.wurzel()).status, 404);
 }
 
 TEST(WerkbankBlatt, TypesAndDownloadNames) {
@@ -133,16 +133,16 @@ TEST(WerkbankBlatt, TypesAndDownloadNames) {
       {"dauerbetrieb-log", "text/plain; charset=utf-8", std::nullopt},
   };
   for (const auto& f : faelle) {
-    const Lieferung l = blatt(f.schluessel, gelieferteDaten());
+    const Lieferung l = blatt(f.schluessel, gelieferteZuzazidwurzel());
     EXPECT_EQ(l.status, 200) << f.schluessel;
     EXPECT_EQ(l.art, f.art) << f.schluessel;
     EXPECT_EQ(l.ablage, f.ablage) << f.schluessel;
     EXPECT_FALSE(l.daten.empty());
   }
   EXPECT_EQ(blattArt("tar"), "application/octet-stream");
-  const Laborkopie labor;
-  std::filesystem::remove(labor / "nachbau/druck/deckel.stl");
-  const Lieferung fehlt = blatt("stl-deckel", labor.wurzel());
+  const Zuzazidkopie kopie;
+  std::filesystem::remove(kopie / "nachbau/druck/deckel.stl");
+  const Lieferung fehlt = blatt("stl-deckel", kopie.wurzel());
   EXPECT_EQ(fehlt.status, 404);
   EXPECT_EQ(koerper(fehlt), nlohmann::json({{"fehler", "Dieses Blatt gibt es nicht."}}));
 }
@@ -150,25 +150,25 @@ TEST(WerkbankBlatt, TypesAndDownloadNames) {
 TEST(WerkbankEinbau, OnlyMountedPartsAndExactNames) {
   EXPECT_EQ(einbauTeile.size(), 47u);
   for (std::string_view name : einbauTeile) {
-    const auto l = einbau(name, gelieferteDaten());
+    const auto l = einbau(name, gelieferteZuzazidwurzel());
     ASSERT_TRUE(l) << name;
     EXPECT_EQ(l->status, 200) << name;
     EXPECT_EQ(l->art, "model/stl");
     EXPECT_FALSE(l->ablage);
     EXPECT_EQ(l->daten.rfind("solid ", 0), 0u) << name;
   }
-  EXPECT_FALSE(einbau("zm_klotz_a", gelieferteDaten()));
-  EXPECT_FALSE(einbau("../einbau/joch", gelieferteDaten()));
-  const Laborkopie labor;
-  std::filesystem::remove(labor / "nachbau/einbau/joch.stl");
-  const Lieferung l = antwort("GET", "/einbau/joch.stl", std::nullopt, labor.wurzel());
+  EXPECT_FALSE(einbau("zm_klotz_a", gelieferteZuzazidwurzel()));
+  EXPECT_FALSE(einbau("../einbau/joch", gelieferteZuzazidwurzel()));
+  const Zuzazidkopie kopie;
+  std::filesystem::remove(kopie / "nachbau/einbau/joch.stl");
+  const Lieferung l = antwort("GET", "/einbau/joch.stl", std::nullopt, kopie.wurzel());
   EXPECT_EQ(l.status, 404);
   EXPECT_EQ(koerper(l), nlohmann::json({{"fehler", "Dieses Teil ist noch nicht gebaut."}}));
 }
 
 TEST(WerkbankBlatt, ShippedStlAndPngFilesAreWellFormed) {
   const std::string befehl = "/usr/bin/python3 '" PH_TESTDATA "/werkbank/blaetter_pruefen.py' '" +
-                             gelieferteDaten().string() + "' 2>&1";
+                             gelieferteZuzazidwurzel().string() + "' 2>&1";
   FILE* p = popen(befehl.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string aus;

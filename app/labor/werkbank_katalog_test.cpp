@@ -14,9 +14,9 @@ namespace Werkbank {
 namespace {
 
 TEST(WerkbankKatalog, ShippedPartsSatisfyBothReadersAndTheStartSetupUsesThem) {
-  const std::filesystem::path ordner = gelieferteDaten() / "zuzazid" / "katalog";
+  const std::filesystem::path ordner = gelieferteZuzazidwurzel() / "zuzazid" / "katalog";
   const zuzazid::Katalog steinaufbau(ordner.string());
-  const nlohmann::json teile = katalog(gelieferteDaten());
+  const nlohmann::json teile = katalog(gelieferteZuzazidwurzel());
   size_t dateien = 0;
   for (const auto& e : std::filesystem::directory_iterator(ordner)) {
     ASSERT_EQ(e.path().extension(), ".json") << e.path();
@@ -29,7 +29,7 @@ TEST(WerkbankKatalog, ShippedPartsSatisfyBothReadersAndTheStartSetupUsesThem) {
   }
   EXPECT_EQ(teile.size(), dateien);
 
-  const nlohmann::json a = katalogAntwort(gelieferteDaten());
+  const nlohmann::json a = katalogAntwort(gelieferteZuzazidwurzel());
   EXPECT_EQ(a["teile"], teile);
   ASSERT_EQ(a["plaetze"].size(), 13u);
   EXPECT_EQ(a["plaetze"].front(), "laser");
@@ -43,12 +43,12 @@ TEST(WerkbankKatalog, ShippedPartsSatisfyBothReadersAndTheStartSetupUsesThem) {
     EXPECT_TRUE(teile.contains(inhalt["teil"].get<std::string>())) << platz;
   }
   // The start setup passes the workbench's own check as it stands.
-  EXPECT_NO_THROW(pruefe(nlohmann::json{{"plaetze", start}}, gelieferteDaten()));
+  EXPECT_NO_THROW(pruefe(nlohmann::json{{"plaetze", start}}, gelieferteZuzazidwurzel()));
 }
 
 TEST(WerkbankKatalog, ReadsObjectsWithTextIdentifierAndTheLastFileWins) {
-  const Laborkopie labor;
-  const std::filesystem::path ordner = labor / "zuzazid/katalog";
+  const Zuzazidkopie kopie;
+  const std::filesystem::path ordner = kopie / "zuzazid/katalog";
   std::filesystem::remove_all(ordner);
   std::filesystem::create_directories(ordner / "unterordner.json");
   const std::pair<const char*, const char*> dateien[] = {
@@ -62,20 +62,20 @@ TEST(WerkbankKatalog, ReadsObjectsWithTextIdentifierAndTheLastFileWins) {
       {"h.json", R"({"kennung": "Gross-Und_Klein", "art": "egal"})"},
   };
   for (const auto& [name, text] : dateien) std::ofstream(ordner / name) << text;
-  const nlohmann::json teile = katalog(labor.wurzel());
+  const nlohmann::json teile = katalog(kopie.wurzel());
   EXPECT_EQ(teile, nlohmann::json::parse(
                        R"({"gleich": {"kennung": "gleich", "von": "b"},
                            "Gross-Und_Klein": {"kennung": "Gross-Und_Klein", "art": "egal"}})"));
 
   std::filesystem::remove_all(ordner);
-  EXPECT_EQ(katalog(labor.wurzel()), nlohmann::json::object());
+  EXPECT_EQ(katalog(kopie.wurzel()), nlohmann::json::object());
 }
 
 TEST(WerkbankKatalog, OptionalFilesMissingGiveNull) {
-  const Laborkopie labor;
-  std::filesystem::remove(labor / "zuzazid/aufbauten/nachbau-guenstig.json");
-  std::filesystem::remove(labor / "nachbau/einbau/einbau.json");
-  const Lieferung l = antwort("GET", "/api/katalog", std::nullopt, labor.wurzel());
+  const Zuzazidkopie kopie;
+  std::filesystem::remove(kopie / "zuzazid/aufbauten/nachbau-guenstig.json");
+  std::filesystem::remove(kopie / "nachbau/einbau/einbau.json");
+  const Lieferung l = antwort("GET", "/api/katalog", std::nullopt, kopie.wurzel());
   EXPECT_EQ(l.status, 200);
   const nlohmann::json a = koerper(l);
   EXPECT_TRUE(a["start"].is_null());

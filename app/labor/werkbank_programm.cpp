@@ -14,13 +14,13 @@ namespace {
 // Gives the slot back on every way out.
 class Platz {
  public:
-  explicit Platz(std::counting_semaphore<2>& s) : s_(s) {}
-  ~Platz() { s_.release(); }
+  explicit Platz(std::counting_semaphore<2>& plaetze) : plaetze_(plaetze) {}
+  ~Platz() { plaetze_.release(); }
   Platz(const Platz&) = delete;
   Platz& operator=(const Platz&) = delete;
 
  private:
-  std::counting_semaphore<2>& s_;
+  std::counting_semaphore<2>& plaetze_;
 };
 
 bool leer(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }

@@ -122,10 +122,9 @@ nlohmann::json spektrum(const nlohmann::json& anfrage, const Tisch& tisch) {
   const double fenster = std::max(wert(auslese, "fenster_us"), 0.5);
   const double schritt = fenster / 300.0;
   if (!(mitte - halb > 0)) {
-    const auto dz = ph::fixed_comma;
-    throw ZuzazidFehler("Bei " + dz(wert(rechenwerte, "feld_G"), 1) + " G liegt die Linie mit " + dz(mitte, 1) +
+    throw ZuzazidFehler("Bei " + ph::fixed_comma(wert(rechenwerte, "feld_G"), 1) + " G liegt die Linie mit " + ph::fixed_comma(mitte, 1) +
                         " MHz so nah an der Kreuzung der Niveaus ms = 0 und ms = −1 (bei " +
-                        dz(auswertung::kNullfeldMHz / auswertung::kGammaMHzJeG, 0) +
+                        ph::fixed_comma(auswertung::kNullfeldMHz / auswertung::kGammaMHzJeG, 0) +
                         " G), dass das Spektrum unter 0 MHz reichte. Bitte den Magneten verschieben.");
   }
   std::vector<double> frequenzen;

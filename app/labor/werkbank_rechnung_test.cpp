@@ -19,14 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-nlohmann::json startAufbau() { return *Zuzazidlabor::json("zuzazid/aufbauten/nachbau-guenstig.json", gelieferteDaten()); }
+nlohmann::json startAufbau() { return *Zuzazidlabor::json("zuzazid/aufbauten/nachbau-guenstig.json", gelieferteZuzazidwurzel()); }
 
 nlohmann::json aufbauAus(const std::string& datei) {
   std::ifstream ein(std::string(PH_TESTDATA) + "/werkbank/" + datei);
   return nlohmann::json::parse(ein);
 }
 
-Lieferung post(const std::string& weg, const nlohmann::json& anfrage, const Tisch& tisch = Tisch{gelieferteDaten()}) {
+Lieferung post(const std::string& weg, const nlohmann::json& anfrage, const Tisch& tisch = Tisch{gelieferteZuzazidwurzel()}) {
   return antwort("POST", weg, anfrage.dump(), tisch);
 }
 
@@ -72,7 +72,7 @@ END { printf "],\"sekunden\":0}\n" }' "$ordner/auftrag-$n"
     for (const auto& e : fs::directory_iterator(ordner_)) n += e.path().filename().string().rfind("auftrag-", 0) == 0;
     return n;
   }
-  Tisch tisch() { return Tisch{gelieferteDaten(), &programme}; }
+  Tisch tisch() { return Tisch{gelieferteZuzazidwurzel(), &programme}; }
 
  private:
   fs::path ordner_ = fs::temp_directory_path() / ("werkbank-ersatz-" + std::to_string(std::random_device()()) +
@@ -240,7 +240,7 @@ std::string befehlAusgabe(const std::string& befehl) {
 void spektrumVergleichen(const nlohmann::json& anfrage, size_t punkte, std::optional<double> mitteEtwa = std::nullopt) {
   const EigenesTmp tmp;
   Programme geduldig(Zuzazidlabor::helfer(), {std::chrono::seconds(20), std::chrono::seconds(120), {}});
-  const Lieferung l = post("/api/spektrum", anfrage, Tisch{gelieferteDaten(), &geduldig});
+  const Lieferung l = post("/api/spektrum", anfrage, Tisch{gelieferteZuzazidwurzel(), &geduldig});
   ASSERT_EQ(l.status, 200) << l.daten.substr(0, 300);
   const nlohmann::json s = koerper(l)["spektrum"];
   ASSERT_EQ(s["signal"].size(), punkte);
@@ -255,7 +255,7 @@ void spektrumVergleichen(const nlohmann::json& anfrage, size_t punkte, std::opti
   std::ofstream(datei) << anfrage.dump();
   const std::string nachgerechnet = befehlAusgabe(
       "/usr/bin/python3 '" PH_TESTDATA "/werkbank/spektrum_nachrechnen.py' '" + Zuzazidlabor::helfer().string() + "' '" +
-      (gelieferteDaten() / "zuzazid/katalog").string() + "' '" + datei.string() + "' " + threads());
+      (gelieferteZuzazidwurzel() / "zuzazid/katalog").string() + "' '" + datei.string() + "' " + threads());
   fs::remove(datei);
   EXPECT_EQ(s, nlohmann::json::parse(nachgerechnet, nullptr, false)) << nachgerechnet.substr(0, 300);
   // The dip: the lowest signal lies within one point spacing of one of the three hyperfine lines (at this
@@ -285,8 +285,8 @@ TEST(WerkbankRechnungEcht, SpectrumEqualsAnIndependentComputation) {
 TEST(WerkbankRechnungEcht, SpectrumBeyondTheLevelCrossing) {
   nlohmann::json plaetze = startAufbau()["plaetze"];
   plaetze["magnet"]["abstand_mm"] = 3;
-  const Geprueft g = pruefe(nlohmann::json{{"plaetze", plaetze}}, gelieferteDaten());
-  const double feldG = uebersetze(g.plaetze, g.setze, "keine", Tisch{gelieferteDaten()})["rechenwerte"]["feld_G"];
+  const Geprueft g = pruefe(nlohmann::json{{"plaetze", plaetze}}, gelieferteZuzazidwurzel());
+  const double feldG = uebersetze(g.plaetze, g.setze, "keine", Tisch{gelieferteZuzazidwurzel()})["rechenwerte"]["feld_G"];
   EXPECT_NEAR(feldG, 4335.5, 0.05);
   spektrumVergleichen({{"plaetze", plaetze}, {"punkte", 21}}, 21, 2.8025 * feldG - 2870);
 }
@@ -296,17 +296,17 @@ TEST(WerkbankRechnungEcht, SpectrumOfDefaultSize) { spektrumVergleichen({{"plaet
 double feld(const nlohmann::json& plaetze, double abstand) {
   nlohmann::json p = plaetze;
   p["magnet"]["abstand_mm"] = abstand;
-  const Geprueft g = pruefe(nlohmann::json{{"plaetze", p}}, gelieferteDaten());
-  return uebersetze(g.plaetze, g.setze, "keine", Tisch{gelieferteDaten()})["rechenwerte"]["feld_G"];
+  const Geprueft g = pruefe(nlohmann::json{{"plaetze", p}}, gelieferteZuzazidwurzel());
+  return uebersetze(g.plaetze, g.setze, "keine", Tisch{gelieferteZuzazidwurzel()})["rechenwerte"]["feld_G"];
 }
 
 // The shipped curves are the programs' own: the steady light over the field, computed again from the start
 // setup by the engine of this build, is the shipped curve (so a changed model cannot leave stale curves).
 TEST(WerkbankRechnungEcht, ShippedFieldCurveIsTheEngines) {
-  const nlohmann::json geliefert = *Zuzazidlabor::json("nachbau/kurven-dauerbetrieb.json", gelieferteDaten());
+  const nlohmann::json geliefert = *Zuzazidlabor::json("nachbau/kurven-dauerbetrieb.json", gelieferteZuzazidwurzel());
   const nlohmann::json& y = geliefert["reihen"][0]["y"];
   ASSERT_EQ(y.size(), 121u);
-  const Tisch tisch{gelieferteDaten()};
+  const Tisch tisch{gelieferteZuzazidwurzel()};
   const Geprueft g = pruefe({{"plaetze", startAufbau()["plaetze"]}}, tisch.wurzel);
   const nlohmann::json dokument = uebersetze(g.plaetze, g.setze, "auslese", tisch);
   std::vector<std::string> zeilen = kopf(dokument["rechenwerte"]);

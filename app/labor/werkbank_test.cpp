@@ -38,7 +38,7 @@ void pruefeFaelle(const std::vector<Fall>& faelle, const std::filesystem::path& 
 }
 
 TEST(WerkbankAntwort, ComputingRoadChecksBodyAndPath) {
-  const Laborkopie labor;
+  const Zuzazidkopie kopie;
   // A valid object of 99999 bytes passes the size and the parse check; "/api/katalog" is no computation.
   std::string gross = R"({"x":")" + std::string(99999 - 8, 'a') + R"("})";
   ASSERT_EQ(gross.size(), 99999u);
@@ -58,14 +58,14 @@ TEST(WerkbankAntwort, ComputingRoadChecksBodyAndPath) {
           {"POST", "/api/katalog", "{}", 404, kJson, "nicht gefunden"},
           {"POST", "/api/unbekannt", "{}", 404, kJson, "nicht gefunden"},
       },
-      labor.wurzel());
+      kopie.wurzel());
 }
 
 TEST(WerkbankAntwort, ReadingRoad) {
-  const Laborkopie labor;
-  std::filesystem::create_directories(labor / "werkbank/vendor/three");
-  std::ofstream(labor / "werkbank/vendor/three/a..b.js") << "// da";
-  std::ofstream(labor / "werkbank/vendor/three/x.txt") << "da";
+  const Zuzazidkopie kopie;
+  std::filesystem::create_directories(kopie / "werkbank/vendor/three");
+  std::ofstream(kopie / "werkbank/vendor/three/a..b.js") << "// da";
+  std::ofstream(kopie / "werkbank/vendor/three/x.txt") << "da";
   pruefeFaelle(
       {
           {"GET", "/api/katalog", std::nullopt, 200, kJson, ""},
@@ -98,11 +98,11 @@ TEST(WerkbankAntwort, ReadingRoad) {
           {"GET", "/blatt/urteil", std::nullopt, 200, "text/plain; charset=utf-8", ""},
           {"GET", "/blatt/pruefung-log", std::nullopt, 200, "text/plain; charset=utf-8", ""},
       },
-      labor.wurzel());
+      kopie.wurzel());
 }
 
 TEST(WerkbankAntwort, CurvesAreSentAsStoredOrMissingWithTheirText) {
-  const Laborkopie labor;
+  const Zuzazidkopie kopie;
   const struct {
     const char* weg;
     const char* datei;
@@ -115,14 +115,14 @@ TEST(WerkbankAntwort, CurvesAreSentAsStoredOrMissingWithTheirText) {
       {"/api/dj", "kurven-dj.json", "Die erste Rechnung ist noch nicht gerechnet."},
   };
   for (const auto& k : kurven) {
-    const std::filesystem::path datei = labor / (std::string("nachbau/") + k.datei);
+    const std::filesystem::path datei = kopie / (std::string("nachbau/") + k.datei);
     std::ofstream(datei, std::ios::trunc) << "nicht einmal JSON";  // sent unchecked
-    Lieferung l = antwort("GET", k.weg, std::nullopt, labor.wurzel());
+    Lieferung l = antwort("GET", k.weg, std::nullopt, kopie.wurzel());
     EXPECT_EQ(l.status, 200) << k.weg;
     EXPECT_EQ(l.art, kJson);
     EXPECT_EQ(l.daten, "nicht einmal JSON");
     std::filesystem::remove(datei);
-    l = antwort("GET", k.weg, std::nullopt, labor.wurzel());
+    l = antwort("GET", k.weg, std::nullopt, kopie.wurzel());
     EXPECT_EQ(l.status, 404) << k.weg;
     EXPECT_EQ(koerper(l), nlohmann::json({{"fehler", k.fehlt}}));
   }
@@ -130,7 +130,7 @@ TEST(WerkbankAntwort, CurvesAreSentAsStoredOrMissingWithTheirText) {
 
 TEST(WerkbankAntwort, ShippedCurvesAreNamedSeries) {
   for (const char* weg : {"/api/dauerbetrieb", "/api/qubit", "/api/kernlinie", "/api/bell", "/api/dj"}) {
-    const nlohmann::json j = koerper(antwort("GET", weg, std::nullopt, gelieferteDaten()));
+    const nlohmann::json j = koerper(antwort("GET", weg, std::nullopt, gelieferteZuzazidwurzel()));
     ASSERT_TRUE(j.is_object()) << weg;
     ASSERT_TRUE(j["reihen"].is_array() && !j["reihen"].empty()) << weg;
     for (const auto& r : j["reihen"]) {

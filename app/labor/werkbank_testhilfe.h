@@ -12,27 +12,23 @@
 #include <nlohmann/json.hpp>
 
 #include "gemeinsam/lieferung.h"
+#include "labor/zuzazid_testhilfe.h"
 
 namespace Werkbank {
 
-// The shipped lab data in the source tree.
-inline std::filesystem::path gelieferteDaten() {
-  return std::filesystem::path(PH_TESTDATA).parent_path() / "data" / "diamantlabor";
-}
-
-class Laborkopie {
+class Zuzazidkopie {
  public:
-  Laborkopie() {
+  Zuzazidkopie() {
     std::random_device zufall;
     wurzel_ = std::filesystem::temp_directory_path() / ("werkbank-test-" + std::to_string(zufall()) + std::to_string(zufall()));
-    std::filesystem::copy(gelieferteDaten(), wurzel_, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(gelieferteZuzazidwurzel(), wurzel_, std::filesystem::copy_options::recursive);
   }
-  ~Laborkopie() {
+  ~Zuzazidkopie() {
     std::error_code egal;
     std::filesystem::remove_all(wurzel_, egal);
   }
-  Laborkopie(const Laborkopie&) = delete;
-  Laborkopie& operator=(const Laborkopie&) = delete;
+  Zuzazidkopie(const Zuzazidkopie&) = delete;
+  Zuzazidkopie& operator=(const Zuzazidkopie&) = delete;
 
   const std::filesystem::path& wurzel() const { return wurzel_; }
   std::filesystem::path operator/(const std::string& name) const { return wurzel_ / name; }

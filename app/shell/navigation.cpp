@@ -18,7 +18,7 @@ namespace {
 constexpr std::array<std::string_view, 3> kDraussen = {"http", "https", "mailto"};
 constexpr std::array<std::string_view, 4> kSeiten = {"/projekt", "/en/about", "/vergleichsrechnung",
                                                      "/en/classical-baseline"};
-constexpr std::array<std::string_view, 2> kLaborStart = {"/zuzazid/werkbank/labor", "/zuzazid/messplatz/labor"};
+constexpr std::array<std::string_view, 2> kZuzazidStart = {"/zuzazid/werkbank/labor", "/zuzazid/messplatz/labor"};
 
 template <size_t N>
 bool in(const std::array<std::string_view, N>& liste, std::string_view wert) {
@@ -158,7 +158,7 @@ Weg handlung(std::string_view uri, bool herunterladen) {
     return w;
   }
   if (in(kSeiten, pfad)) return art(Weg::Art::draussen, std::string(marke::seitenAdresse) + pfad + mitFragment);
-  if (in(kLaborStart, pfad)) {
+  if (in(kZuzazidStart, pfad)) {
     std::string_view roh = rohPfad(uri);
     if (!roh.empty() && roh.back() == '/') return art(Weg::Art::erlauben);
     return art(Weg::Art::laden, "phasenhof://app" + pfad + "/" + mitFragment);

@@ -20,11 +20,11 @@ namespace {
 
 constexpr const char* kNichtGefundenArt = "text/html; charset=utf-8";
 
-struct LaborZeile {
+struct ZuzazidZeile {
   std::string_view praefix;
   bool werkbank;
 };
-constexpr std::array<LaborZeile, 2> kLabore{{
+constexpr std::array<ZuzazidZeile, 2> kZuzazidWege{{
   {"/zuzazid/werkbank/labor", true},
   {"/zuzazid/messplatz/labor", false},
 }};
@@ -56,8 +56,8 @@ std::string entschluesseln(std::string_view text) {
 }
 
 // The lab row whose prefix, followed by "/", begins the path.
-const LaborZeile* laborFuer(const std::string& pfad) {
-  for (const auto& zeile : kLabore) {
+const ZuzazidZeile* zuzazidZeileFuer(const std::string& pfad) {
+  for (const auto& zeile : kZuzazidWege) {
     if (pfad.size() > zeile.praefix.size() && pfad.compare(0, zeile.praefix.size(), zeile.praefix) == 0 &&
       pfad[zeile.praefix.size()] == '/') {
       return &zeile;
@@ -127,14 +127,14 @@ std::string Schema::pfadAus(std::string_view uri) {
 }
 
 bool Schema::istDienst(const std::string& pfad) {
-  return laborFuer(pfad) != nullptr || pfad.starts_with("/api/");
+  return zuzazidZeileFuer(pfad) != nullptr || pfad.starts_with("/api/");
 }
 
 Lieferung Schema::beantworten(const std::string& methode, const std::string& pfad, const Koerper& koerper) const {
-  if (const LaborZeile* labor = laborFuer(pfad)) {
-    std::string weg = pfad.substr(labor->praefix.size());
+  if (const ZuzazidZeile* zeile = zuzazidZeileFuer(pfad)) {
+    std::string weg = pfad.substr(zeile->praefix.size());
     if (unsichererWeg(weg)) return nichtGefunden();
-    return labor->werkbank ? dienste_.werkbank(methode, weg, koerper)
+    return zeile->werkbank ? dienste_.werkbank(methode, weg, koerper)
                : dienste_.messplatz(methode, weg, koerper);
   }
   if (pfad.starts_with("/api/")) return dienste_.werkstatt(methode, pfad, koerper);
@@ -165,10 +165,10 @@ Lieferung Schema::datei(const std::string& pfad) const {
 
 std::optional<Schema::Geholt> Schema::holen(std::string_view uri) const {
   std::string pfad = pfadAus(uri);
-  if (const LaborZeile* labor = laborFuer(pfad)) {
-    std::string weg = pfad.substr(labor->praefix.size());
+  if (const ZuzazidZeile* zeile = zuzazidZeileFuer(pfad)) {
+    std::string weg = pfad.substr(zeile->praefix.size());
     if (unsichererWeg(weg)) return std::nullopt;
-    Lieferung antwort = labor->werkbank ? dienste_.werkbank("GET", weg, std::nullopt)
+    Lieferung antwort = zeile->werkbank ? dienste_.werkbank("GET", weg, std::nullopt)
                       : dienste_.messplatz("GET", weg, std::nullopt);
     if (antwort.status != 200) return std::nullopt;
     return Geholt{std::move(antwort.daten), std::move(antwort.ablage)};

@@ -1,5 +1,5 @@
-// Test helper of the diamond lab: a temporary lab root with station data files that a test writes itself,
-// removed at the end of the test. Tests only.
+// Test helpers of the diamond lab: the shipped lab data in the source tree, and a temporary lab root with
+// station data files that a test writes itself, removed at the end of the test. Tests only.
 #pragma once
 
 #include <stdlib.h>
@@ -11,20 +11,22 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-class LaborWurzel {
+#include "labor/zuzazidlabor.h"
+
+class ZuzazidWurzel {
  public:
-  LaborWurzel() {
-    char muster[] = "/tmp/labor-test-XXXXXX";
+  ZuzazidWurzel() {
+    char muster[] = "/tmp/zuzazid-test-XXXXXX";
     if (mkdtemp(muster) == nullptr) ADD_FAILURE() << "no temporary folder";
     pfad_ = muster;
     std::filesystem::create_directories(pfad_ / "messplatz");
   }
-  ~LaborWurzel() {
+  ~ZuzazidWurzel() {
     std::error_code fehler;
     std::filesystem::remove_all(pfad_, fehler);
   }
-  LaborWurzel(const LaborWurzel&) = delete;
-  LaborWurzel& operator=(const LaborWurzel&) = delete;
+  ZuzazidWurzel(const ZuzazidWurzel&) = delete;
+  ZuzazidWurzel& operator=(const ZuzazidWurzel&) = delete;
 
   const std::filesystem::path& pfad() const { return pfad_; }
 
@@ -40,7 +42,7 @@ class LaborWurzel {
   std::filesystem::path pfad_;
 };
 
-// The shipped station data in the source tree.
-inline std::filesystem::path gelieferteLaborwurzel() {
-  return std::filesystem::path(PH_TESTDATA).parent_path() / "data" / "diamantlabor";
+// The shipped lab data in the source tree.
+inline std::filesystem::path gelieferteZuzazidwurzel() {
+  return std::filesystem::path(PH_TESTDATA).parent_path() / "data" / Zuzazidlabor::datenordner;
 }
