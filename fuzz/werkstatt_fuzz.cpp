@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "dienste/dienst_anfrage.h"
-#include "dienste/kern_zugang.h"
 #include "dienste/werkstatt.h"
 #include "kern/kern.h"
 
@@ -44,17 +43,16 @@ double fortschritt() { return 0; }
 const char* qasm(const char*, size_t) { return "{}"; }
 int feld(uint8_t*, size_t, int) { return 1; }
 
-const KernZugang& zugang() {
+Kern::Tor& falscherKern() {
   static Kern::Tor tor(Kern::Bibliothek{start, rechnen, version, faehigkeiten, abbrechen, fortschritt, qasm, feld}, 2);
-  static const KernZugang z = KernZugang::ueber(tor);
-  return z;
+  return tor;
 }
 
 const std::set<int> kStatus = {200, 202, 400, 404, 409, 413};
 const std::set<std::string> kZustand = {"running", "completed", "failed", "cancelled"};
 
 struct Lauf {
-  std::shared_ptr<Werkstatt> werkstatt = Werkstatt::neu(zugang());
+  std::shared_ptr<Werkstatt> werkstatt = Werkstatt::neu(falscherKern());
   std::string letzte;  // the id of the last job accepted
   std::map<std::string, json> anfragen;  // job id → its cleaned request
 

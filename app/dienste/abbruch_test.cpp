@@ -37,7 +37,7 @@ class Abbruch : public profi_test::Bank {
     falsch::setzen(R"({"counts": {"1": 2048}, "compute_seconds": 0.001})");
     falsch::abbrueche = 0;
     falsch::blockierenAb();
-    werkstatt = Werkstatt::neu(falsch::zugang());
+    werkstatt = Werkstatt::neu(falsch::tor());
   }
   void TearDown() override {
     falsch::freigeben();

@@ -1,14 +1,16 @@
 // A fake library for the tests of the experiments and the job service: a Kern::Tor over a function table
-// whose run answers a text the test sets and records each program it was given. One per test process.
+// whose run answers a text the test sets (or one it computes from each program) and records each program it
+// was given. One per test process; the services under test take tor() as their gateway.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "dienste/kern_zugang.h"
 #include "kern/kern.h"
 
 namespace falsch {
@@ -24,6 +26,8 @@ inline std::atomic<int> laufend{0};
 inline std::atomic<int> hoechstensLaufend{0};
 inline std::string faehigkeiten = R"({"gpu_name": "", "cpu_dense_qubits": 30, "max_width": 60})";
 inline thread_local std::string puffer;
+// When set, each run's answer is what it gives for the run's program (instead of `antwort`); setzen clears it.
+inline std::function<std::string(std::string_view programm)> antwortAuf;
 
 inline int start(int) { return 0; }
 inline const char* rechnen(const char* text, size_t laenge) {
@@ -32,6 +36,7 @@ inline const char* rechnen(const char* text, size_t laenge) {
   while (jetzt > alt && !hoechstensLaufend.compare_exchange_weak(alt, jetzt)) {}
   std::unique_lock<std::mutex> halt(lock);
   programme.emplace_back(text, laenge);
+  if (antwortAuf) antwort = antwortAuf(programme.back());
   int abbruchVorher = abbrueche.load();
   signal.wait(halt, [&] { return !blockieren || (abbruchWirkt && abbrueche.load() != abbruchVorher); });
   puffer = abbruchWirkt && abbrueche.load() != abbruchVorher ? std::string(R"({"error": "Cancelled"})") : antwort;
@@ -53,11 +58,11 @@ inline Kern::Tor& tor() {
   static Kern::Tor t(Kern::Bibliothek{start, rechnen, version, faehigkeitenText, abbrechen, fortschritt, qasm, feld}, 4);
   return t;
 }
-inline KernZugang zugang() { return KernZugang::ueber(tor()); }
 
 inline void setzen(const std::string& text) {
   std::lock_guard<std::mutex> halt(lock);
   antwort = text;
+  antwortAuf = nullptr;
   programme.clear();
 }
 inline void blockierenAb() {

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dienste/kern_zugang.h"
+#include "kern/kern.h"
 
 struct Teilchenlabor {
   static constexpr double theta = 0.35;
@@ -41,9 +41,12 @@ struct Teilchenlabor {
   static std::string zahl(double x);
 
   // Runs a cleaned request; the result fields for the job's record, or a VersuchFehler.
-  static nlohmann::json ausfuehren(const nlohmann::json& anfrage, const KernZugang& kern);
-  static nlohmann::json wand(const nlohmann::json& anfrage, const KernZugang& kern);
-  static nlohmann::json labor(const nlohmann::json& anfrage, const KernZugang& kern);
+  static nlohmann::json ausfuehren(const nlohmann::json& anfrage, Kern::Tor& kern);
+  static nlohmann::json wand(const nlohmann::json& anfrage, Kern::Tor& kern);
+  static nlohmann::json labor(const nlohmann::json& anfrage, Kern::Tor& kern);
+  // The largest deviation of a density row's sum from `teilchen`; a VersuchFehler "Die Teilchenzahl ist
+  // nicht erhalten." when it is above 1e-7 or undefined (an infinite or undefined density).
+  static double teilchenzahlAbweichung(const std::vector<std::vector<double>>& dichte, int teilchen);
 
   // The binomial coefficient, computed in doubles and rounded; 0 outside 0 <= k <= n.
   static int64_t binom(int64_t n, int64_t k);

@@ -82,7 +82,7 @@ TEST(TeilchenlaborEcht, WallOnFortySites) {
 
 // The memory refusal of the library, whose wording ("does not fit") the lab reads.
 TEST(TeilchenlaborEcht, LibraryTextsItMatches) {
-  const KernZugang& kern = KernZugang::echt();
+  Kern::Tor& kern = Kern::tor();
   std::string gross = "PHASENHOF_CORE_V1 60 1 5 reihe 30 1 1\n";
   for (int i = 0; i < 30; ++i) gross += "X " + std::to_string(i) + "\n";
   gross += "XXZ 0 1 0.35 0.0\n";

@@ -94,7 +94,7 @@ json exakt(int plaetze, const char* start, int un, int schritte) {
 }
 
 TEST(TeilchenlaborLauf, ProgramAndResult) {
-  KernZugang kern = falsch::zugang();
+  Kern::Tor& kern = falsch::tor();
   falsch::setzen(antwortMit(16, 8, 12870, exakt(16, "damm", 0, 40)).dump());
   json e = Versuche::ausfuehren(anfrage(16, "damm", 0, 0, 40), kern);
   std::istringstream programm(falsch::letztesProgramm());
@@ -161,7 +161,7 @@ TEST(TeilchenlaborLauf, ProgramAndResult) {
 }
 
 TEST(TeilchenlaborLauf, RepliesThatDoNotDescribeTheRun) {
-  KernZugang kern = falsch::zugang();
+  Kern::Tor& kern = falsch::tor();
   const json gut = antwortMit(16, 8, 12870, exakt(16, "damm", 0, 40));
   auto lauf = [&](const std::string& text, int ww = 0) {
     falsch::setzen(text);
@@ -188,15 +188,16 @@ TEST(TeilchenlaborLauf, RepliesThatDoNotDescribeTheRun) {
   zuGross.replace(zuGross.find("12345.5"), 7, "1e400");
   EXPECT_EQ(lauf(zuGross), "Der Rechenkern lehnte ab: Unerwartete Antwort des Rechenkerns");
 
-  // An infinite or undefined density: the particle number is not conserved.
+  // An infinite or undefined density: the particle number is not conserved. No reply text carries such a
+  // number (the gateway refuses 1e400 above), so the lab's check is asked directly.
   for (double schlecht : {std::numeric_limits<double>::infinity(), std::nan("")}) {
-    json a = gut;
-    a["dichte"][5][0] = schlecht;
-    KernZugang direkt = kern;
-    direkt.rechnen = [a](std::string_view) { return a; };
-    EXPECT_EQ(abgelehnt([&] { Teilchenlabor::ausfuehren(anfrage(16, "damm", 0, 0, 40), direkt); }),
+    std::vector<std::vector<double>> dichte = gut["dichte"].get<std::vector<std::vector<double>>>();
+    dichte[5][0] = schlecht;
+    EXPECT_EQ(abgelehnt([&] { Teilchenlabor::teilchenzahlAbweichung(dichte, 8); }),
               "Die Teilchenzahl ist nicht erhalten.");
   }
+  EXPECT_EQ(abgelehnt([&] { Teilchenlabor::teilchenzahlAbweichung(gut["dichte"].get<std::vector<std::vector<double>>>(), 8); }),
+            "");
 
   // Row sums 2e-7 off fail, 1e-7 pass (with interaction, so that only the particle number is checked).
   auto halb = [](double letzter) {
@@ -229,17 +230,15 @@ TEST(TeilchenlaborLauf, RepliesThatDoNotDescribeTheRun) {
   EXPECT_EQ(Teilchenlabor::binom(32, 16), 601080390);
 }
 
-// A gateway over the fake library whose reply depends on the run's number (from 1).
-KernZugang folge(std::function<std::string(int)> antwort, std::vector<std::string>& programme) {
-  KernZugang kern = falsch::zugang();
-  auto innen = kern.rechnen;
+// The gateway over the fake library, now answering by the run's number (from 1) and recording each program
+// in `programme`, until the next falsch::setzen.
+Kern::Tor& folge(std::function<std::string(int)> antwort, std::vector<std::string>& programme) {
   auto zaehler = std::make_shared<int>(0);
-  kern.rechnen = [innen, antwort, zaehler, &programme](std::string_view programm) {
-    falsch::setzen(antwort(++*zaehler));
+  falsch::antwortAuf = [antwort, zaehler, &programme](std::string_view programm) {
     programme.emplace_back(programm);
-    return innen(programm);
+    return antwort(++*zaehler);
   };
-  return kern;
+  return falsch::tor();
 }
 
 size_t zeilenzahl(const std::string& programm) { return size_t(std::count(programm.begin(), programm.end(), '\n')) - 1; }
@@ -247,7 +246,7 @@ size_t zeilenzahl(const std::string& programm) { return size_t(std::count(progra
 TEST(TeilchenlaborWand, SeriesEndsAtTheWall) {
   const json anfrage = {{"preset", "wand"}, {"sites", 40}, {"wechselwirkung", 0}};
   std::vector<std::string> programme;
-  KernZugang bisSieben = folge(
+  Kern::Tor& bisSieben = folge(
       [](int h) {
         return h >= 7 ? std::string(R"({"error": "A connected group of qubits is wider than the simulator can hold"})")
                       : json{{"method", "mps"}, {"bond", 1 << h}}.dump();
@@ -291,10 +290,11 @@ TEST(TeilchenlaborWand, SeriesEndsAtTheWall) {
                                          {"{}", unerwartet}}) {
     SCOPED_TRACE(f.spaet);
     programme.clear();
-    KernZugang kern = folge([&](int h) { return h == 3 ? f.spaet : std::string(R"({"method":"mps","bond":4})"); }, programme);
+    Kern::Tor& kern = folge([&](int h) { return h == 3 ? f.spaet : std::string(R"({"method":"mps","bond":4})"); }, programme);
     EXPECT_EQ(abgelehnt([&] { Teilchenlabor::ausfuehren(anfrage, kern); }), f.text);
     EXPECT_EQ(programme.size(), 3u);
   }
+  falsch::antwortAuf = nullptr;
 }
 
 }  // namespace

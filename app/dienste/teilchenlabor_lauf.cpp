@@ -38,12 +38,12 @@ bool textGleich(const json& antwort, const char* schluessel, const char* wert) {
 
 }  // namespace
 
-json Teilchenlabor::ausfuehren(const json& anfrage, const KernZugang& kern) {
+json Teilchenlabor::ausfuehren(const json& anfrage, Kern::Tor& kern) {
   if (versuchsartVon(anfrage) == Versuchsart::wand) return wand(anfrage, kern);
   return labor(anfrage, kern);
 }
 
-json Teilchenlabor::wand(const json& anfrage, const KernZugang& kern) {
+json Teilchenlabor::wand(const json& anfrage, Kern::Tor& kern) {
   const int plaetze = anfrage["sites"].get<int>();
   const double delta = anfrage["wechselwirkung"].get<int>() / 10.0;
   const auto beginn = Uhr::now();
@@ -62,7 +62,7 @@ json Teilchenlabor::wand(const json& anfrage, const KernZugang& kern) {
   for (int h = 1; h <= wandMax; ++h) {
     zeilen.insert(zeilen.end(), schritt.begin(), schritt.end());
     const auto laufBeginn = Uhr::now();
-    const Kern::Antwort a = kern.auftrag(auftrag);
+    const Kern::Antwort a = kern.rechnen(auftrag);
     const double sekunden = sekundenSeit(laufBeginn);
     if (a.art == Kern::Antwort::Art::abgebrochen) throw VersuchFehler{a.deutsch};
     if (!a.fertig() && a.grund == Kern::Grund::zuBreit) {
@@ -83,7 +83,19 @@ json Teilchenlabor::wand(const json& anfrage, const KernZugang& kern) {
           {"wand", erreicht}};
 }
 
-json Teilchenlabor::labor(const json& anfrage, const KernZugang& kern) {
+double Teilchenlabor::teilchenzahlAbweichung(const std::vector<std::vector<double>>& dichte, int teilchen) {
+  // Particle number in every row; a NaN fails too.
+  double a = 0;
+  for (const auto& zeile : dichte) {
+    double s = 0;
+    for (double x : zeile) s += x;
+    a = groesser(a, std::abs(s - teilchen));
+  }
+  if (!(a <= 1e-7)) throw VersuchFehler{"Die Teilchenzahl ist nicht erhalten."};
+  return a;
+}
+
+json Teilchenlabor::labor(const json& anfrage, Kern::Tor& kern) {
   const int plaetze = anfrage["sites"].get<int>();
   const int schritte = anfrage["schritte"].get<int>();
   const int ww = anfrage["wechselwirkung"].get<int>();
@@ -112,7 +124,7 @@ json Teilchenlabor::labor(const json& anfrage, const KernZugang& kern) {
   auftrag.zeilen = std::move(zeilen);
 
   const auto beginn = Uhr::now();
-  const Kern::Antwort lauf = kern.auftrag(auftrag);
+  const Kern::Antwort lauf = kern.rechnen(auftrag);
   const double t = sekundenSeit(beginn);
   if (lauf.art == Kern::Antwort::Art::abgebrochen) throw VersuchFehler{lauf.deutsch};
   if (!lauf.fertig() && lauf.grund == Kern::Grund::speicher) {
@@ -149,14 +161,7 @@ json Teilchenlabor::labor(const json& anfrage, const KernZugang& kern) {
   }
   if (!passt) throw VersuchFehler{unerwartet};
 
-  // Particle number in every row; a NaN fails too.
-  double a = 0;
-  for (const auto& zeile : dichte) {
-    double s = 0;
-    for (double x : zeile) s += x;
-    a = groesser(a, std::abs(s - teilchen));
-  }
-  if (!(a <= 1e-7)) throw VersuchFehler{"Die Teilchenzahl ist nicht erhalten."};
+  const double a = teilchenzahlAbweichung(dichte, teilchen);
   json pruefung = {{"art", "teilchenzahl"}, {"abweichung", a}};
 
   if (ww == 0) {

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dienste/kern_zugang.h"
+#include "kern/kern.h"
 
 struct VersuchFehler {
   std::string text;
@@ -45,13 +45,13 @@ std::vector<std::string> spielwiese(int64_t qubits, const std::string& notation)
 nlohmann::json frage(int64_t qubits, const nlohmann::json& frage);
 // Answers a network question about the circuit's final state.
 nlohmann::json netz(int64_t qubits, const std::vector<std::string>& zeilen, const nlohmann::json& frage,
-                    const KernZugang& kern = KernZugang::echt());
+                    Kern::Tor& kern = Kern::tor());
 
 // Runs a cleaned request; the result fields for the job's record.
-nlohmann::json ausfuehren(const nlohmann::json& anfrage, const KernZugang& kern = KernZugang::echt());
+nlohmann::json ausfuehren(const nlohmann::json& anfrage, Kern::Tor& kern = Kern::tor());
 // Runs one job; the library's reply and the wall span in seconds. A cancelled run is refused with
 // "Abgebrochen.", any other error with "Der Rechenkern lehnte ab: " and the library's text.
-std::pair<nlohmann::json, double> rechne(const Kern::Auftrag& auftrag, const KernZugang& kern = KernZugang::echt());
+std::pair<nlohmann::json, double> rechne(const Kern::Auftrag& auftrag, Kern::Tor& kern = Kern::tor());
 // The fields every sampling run carries.
 nlohmann::json kernFelder(const nlohmann::json& antwort, double wand);
 // Grover rounds for N candidates.

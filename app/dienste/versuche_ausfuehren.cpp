@@ -100,9 +100,9 @@ int64_t Versuche::runden(double kandidaten) {
   return std::max<int64_t>(1, std::llround(r));
 }
 
-std::pair<json, double> Versuche::rechne(const Kern::Auftrag& auftrag, const KernZugang& kern) {
+std::pair<json, double> Versuche::rechne(const Kern::Auftrag& auftrag, Kern::Tor& kern) {
   auto beginn = Uhr::now();
-  Kern::Antwort antwort = kern.auftrag(auftrag);
+  Kern::Antwort antwort = kern.rechnen(auftrag);
   double wand = sekundenSeit(beginn);
   if (antwort.art == Kern::Antwort::Art::abgebrochen) throw VersuchFehler{antwort.deutsch};
   if (!antwort.fertig()) throw VersuchFehler{"Der Rechenkern lehnte ab: " + antwort.text};
@@ -127,7 +127,7 @@ json Versuche::kernFelder(const json& antwort, double wand) {
   return felder;
 }
 
-json Versuche::ausfuehren(const json& anfrage, const KernZugang& kern) {
+json Versuche::ausfuehren(const json& anfrage, Kern::Tor& kern) {
   const std::optional<Versuchsart> art = versuchsartVon(anfrage);
   if (!art) throw VersuchFehler{"Unbekannter Versuch."};
   switch (*art) {

@@ -11,7 +11,7 @@ namespace {
 
 }  // namespace
 
-json Versuche::netz(int64_t n, const std::vector<std::string>& zeilen, const json& frage, const KernZugang& kern) {
+json Versuche::netz(int64_t n, const std::vector<std::string>& zeilen, const json& frage, Kern::Tor& kern) {
   const std::string art = frage.value("art", "");
   auto umgekehrt = [](std::string s) {
     std::reverse(s.begin(), s.end());
@@ -38,7 +38,7 @@ json Versuche::netz(int64_t n, const std::vector<std::string>& zeilen, const jso
   }
 
   auto beginn = std::chrono::steady_clock::now();
-  const Kern::Antwort a = kern.auftrag(auftrag);
+  const Kern::Antwort a = kern.rechnen(auftrag);
   double wand = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
 
   // Every error, a cancel included, is the library's own text here; a declined question is the network's.

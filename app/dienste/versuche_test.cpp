@@ -210,7 +210,7 @@ TEST(Spielwiese, Questions) {
 }
 
 TEST(Spielwiese, NetworkHeadersAndReplies) {
-  auto kern = falsch::zugang();
+  Kern::Tor& kern = falsch::tor();
   struct Fall {
     int64_t n;
     const char* frage;
@@ -264,7 +264,7 @@ TEST(Spielwiese, NetworkHeadersAndReplies) {
 }
 
 TEST(VersucheAusfuehren, ProgramsAndReplyFieldsWithAFakeLibrary) {
-  auto kern = falsch::zugang();
+  Kern::Tor& kern = falsch::tor();
   struct Fall {
     const char* anfrage;
     const char* antwort;
@@ -331,7 +331,7 @@ TEST(VersucheAusfuehren, Rounds) {
 }
 
 TEST(VersucheAusfuehren, LockModeTimesTheClassicalSearchUpToAMillion) {
-  auto kern = falsch::zugang();
+  Kern::Tor& kern = falsch::tor();
   falsch::setzen(R"({"counts": {}})");
   json zwanzig = Versuche::ausfuehren(json::parse(R"({"preset": "suche", "searchQubits": 20, "purpose": "lock", "target": 999999})"), kern);
   EXPECT_EQ(falsch::letztesProgramm(), "PHASENHOF_CORE_V1 20 2048 42 grover 999999 804\n");

@@ -39,7 +39,7 @@ struct Arbeiter {
   std::mutex sperre;
   std::condition_variable fertig;
   bool geschlossen = false;
-  std::optional<KernZugang> jetzt;
+  Kern::Tor* jetzt = nullptr;
 };
 
 Arbeiter& arbeiter() {
@@ -48,13 +48,13 @@ Arbeiter& arbeiter() {
 }
 
 // Runs `job`, whose runs go through `kern`, on the worker, unless the worker is closed by then.
-void einreihen(const KernZugang& kern, std::function<void()> job) {
-  arbeiter().reihe.einreihen([kern, job = std::move(job)] {
+void einreihen(Kern::Tor& kern, std::function<void()> job) {
+  arbeiter().reihe.einreihen([tor = &kern, job = std::move(job)] {
     Arbeiter& a = arbeiter();
     {
       std::lock_guard<std::mutex> halt(a.sperre);
       if (a.geschlossen) return;
-      a.jetzt = kern;
+      a.jetzt = tor;
     }
     try {
       job();
@@ -62,7 +62,7 @@ void einreihen(const KernZugang& kern, std::function<void()> job) {
     }
     {
       std::lock_guard<std::mutex> halt(a.sperre);
-      a.jetzt.reset();
+      a.jetzt = nullptr;
     }
     a.fertig.notify_all();
   });
@@ -75,16 +75,16 @@ json alsObjekt(const std::optional<std::string_view>& koerper) {
 }  // namespace
 
 Werkstatt& Werkstatt::shared() {
-  static std::shared_ptr<Werkstatt>* einzige = new std::shared_ptr<Werkstatt>(neu(KernZugang::echt()));
+  static std::shared_ptr<Werkstatt>* einzige = new std::shared_ptr<Werkstatt>(neu(Kern::tor()));
   return **einzige;
 }
 
-std::shared_ptr<Werkstatt> Werkstatt::neu(KernZugang kern) {
-  return std::shared_ptr<Werkstatt>(new Werkstatt(std::move(kern)));
+std::shared_ptr<Werkstatt> Werkstatt::neu(Kern::Tor& kern) {
+  return std::shared_ptr<Werkstatt>(new Werkstatt(kern));
 }
 
-Werkstatt::Werkstatt(KernZugang kern)
-    : kern_(std::move(kern)), nutzer_({{"id", "mac"}, {"label", "Dieser Rechner"}, {"is_admin", 0}, {"guest", true}}) {}
+Werkstatt::Werkstatt(Kern::Tor& kern)
+    : kern_(kern), nutzer_({{"id", "mac"}, {"label", "Dieser Rechner"}, {"is_admin", 0}, {"guest", true}}) {}
 
 Lieferung Werkstatt::zuGross() {
   return Lieferung::fehler(413, "Der Auftrag ist zu groß: höchstens 1 MiB je Anfrage.");
@@ -178,13 +178,12 @@ Lieferung Werkstatt::einreichen(const json& koerper) {
   }
 
   std::weak_ptr<Werkstatt> schwach = weak_from_this();
-  KernZugang kern = kern_;
-  einreihen(kern, [schwach, kern, auftrag, wer] {
+  einreihen(kern_, [schwach, tor = &kern_, auftrag, wer] {
     if (schwach.expired()) return;
     const Kern::Fuer fuer(*wer);
     json ergebnis = auftrag;
     try {
-      json felder = Versuche::ausfuehren(auftrag["request"], kern);
+      json felder = Versuche::ausfuehren(auftrag["request"], *tor);
       for (const auto& [name, wert] : felder.items()) ergebnis[name] = wert;
       ergebnis["status"] = statusWort(Auftragsstatus::fertig);
     } catch (const VersuchFehler& f) {
@@ -209,9 +208,9 @@ void Werkstatt::schliessen() {
   // its runs or waiting for the library is cancelled again until it has ended. Whatever run holds the
   // library meanwhile stops too; the process is ending.
   while (a.jetzt) {
-    const std::function<void()> abbrechen = a.jetzt->abbrechen;
+    Kern::Tor* tor = a.jetzt;
     halt.unlock();
-    abbrechen();
+    tor->abbrechen();
     halt.lock();
     a.fertig.wait_for(halt, std::chrono::milliseconds(10), [&] { return !a.jetzt; });
   }

@@ -17,15 +17,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dienste/kern_zugang.h"
 #include "gemeinsam/lieferung.h"
+#include "kern/kern.h"
 
 class Werkstatt : public std::enable_shared_from_this<Werkstatt> {
  public:
   // The process's service, made on first use and never released.
   static Werkstatt& shared();
-  // A service of its own over another gateway (tests).
-  static std::shared_ptr<Werkstatt> neu(KernZugang kern);
+  // A service of its own over another gateway (tests); the gateway must outlive it and its jobs.
+  static std::shared_ptr<Werkstatt> neu(Kern::Tor& kern);
   // Ends the job work of the process, for good: cancels the running job's runs until the job has ended and
   // waits until the worker is idle; a job given later never runs (its record stays "running"). Call it
   // before the process ends, from any thread but a job's; the services keep answering.
@@ -49,7 +49,7 @@ class Werkstatt : public std::enable_shared_from_this<Werkstatt> {
   static Lieferung zuGross();
 
  private:
-  explicit Werkstatt(KernZugang kern);
+  explicit Werkstatt(Kern::Tor& kern);
 
   Lieferung einreichen(const nlohmann::json& koerper);
   Lieferung abbrechen(const nlohmann::json& koerper);
@@ -63,7 +63,7 @@ class Werkstatt : public std::enable_shared_from_this<Werkstatt> {
   void entfernen(const std::string& id);
   void begrenzen();
 
-  const KernZugang kern_;
+  Kern::Tor& kern_;
   std::mutex sperre_;
   std::map<std::string, nlohmann::json> auftraege_;
   std::deque<std::string> reihenfolge_;

@@ -34,7 +34,7 @@ class WerkstattTest : public ::testing::Test {
     falsch::freigeben();
     falsch::abbruchWirkt = true;
     falsch::setzen(R"({"counts": {"1": 2048}, "compute_seconds": 0.001})");
-    werkstatt = Werkstatt::neu(falsch::zugang());
+    werkstatt = Werkstatt::neu(falsch::tor());
   }
   void TearDown() override { falsch::freigeben(); }
 
@@ -106,7 +106,7 @@ TEST_F(WerkstattTest, MachineRecordIsBuiltOnce) {
   EXPECT_EQ(mac["store"], false);
   falsch::faehigkeiten = R"({"gpu_name": "Grafik", "gpu_dense_qubits": {"exact_complex": 28, "single_complex": 29}})";
   EXPECT_EQ(frage("GET", "/api/mac").second, mac);
-  auto neu = Werkstatt::neu(falsch::zugang());
+  auto neu = Werkstatt::neu(falsch::tor());
   json zweite = alsJson(neu->antwort("GET", "/api/mac", std::nullopt)).second;
   EXPECT_EQ(zweite["chip"], "Grafik");
   EXPECT_EQ(zweite["exakt"], 28);

@@ -28,12 +28,12 @@ std::string bisNull(std::string_view text) { return std::string(text.substr(0, t
 // The most shots the library keeps: a larger count cannot match its stored field.
 constexpr int64_t hoechsteSchuesse = 1048576;
 
-Tor& global() {
-  static Tor* tor = new Tor(echteBibliothek(), threadsFuer(plattform::aktiveKerne()));  // lives to the end
-  return *tor;
-}
-
 }  // namespace
+
+Tor& tor() {
+  static Tor* einziges = new Tor(echteBibliothek(), threadsFuer(plattform::aktiveKerne()));  // lives to the end
+  return *einziges;
+}
 
 namespace {
 thread_local Auftraggeber* aktueller = nullptr;
@@ -143,17 +143,17 @@ void Tor::abbrechen() { bib_.abbrechen(); }
 
 double Tor::fortschritt() { return bib_.fortschritt(); }
 
-int threads() { return global().threads(); }
-std::string version() { return global().version(); }
-nlohmann::json faehigkeiten() { return global().faehigkeiten(); }
-nlohmann::json rechnen(std::string_view programm) { return global().rechnen(programm); }
+int threads() { return tor().threads(); }
+std::string version() { return tor().version(); }
+nlohmann::json faehigkeiten() { return tor().faehigkeiten(); }
+nlohmann::json rechnen(std::string_view programm) { return tor().rechnen(programm); }
 MitFeld rechnenMitFeld(std::string_view programm, int64_t schuesse, int qubits) {
-  return global().rechnenMitFeld(programm, schuesse, qubits);
+  return tor().rechnenMitFeld(programm, schuesse, qubits);
 }
-Antwort rechnen(const Auftrag& auftrag) { return global().rechnen(auftrag); }
-Antwort rechnenMitFeld(const Auftrag& auftrag) { return global().rechnenMitFeld(auftrag); }
-nlohmann::json qasm(std::string_view text) { return global().qasm(text); }
-void abbrechen() { global().abbrechen(); }
-double fortschritt() { return global().fortschritt(); }
+Antwort rechnen(const Auftrag& auftrag) { return tor().rechnen(auftrag); }
+Antwort rechnenMitFeld(const Auftrag& auftrag) { return tor().rechnenMitFeld(auftrag); }
+nlohmann::json qasm(std::string_view text) { return tor().qasm(text); }
+void abbrechen() { tor().abbrechen(); }
+double fortschritt() { return tor().fortschritt(); }
 
 }  // namespace Kern

@@ -72,7 +72,9 @@ double fortschritt();                 // share of the running program's work don
 // The thread count for a machine with this many active cores: below 2 gives 1, above 20 gives 20.
 int threadsFuer(long aktiveKerne);
 
-// The library's exported functions as one table, so that tests can stand in a fake library.
+// The library's exported functions as one table. This is the application's one stand-in seam for the
+// library: a test puts a Tor over a fake table of its own and hands that Tor to the code above Kern, which
+// reaches the library only through a Tor (Kern::tor() or one given to it).
 struct Bibliothek {
   int (*start)(int threads);
   const char* (*rechnen)(const char* text, size_t laenge);
@@ -115,6 +117,10 @@ class Tor {
   std::mutex sperre_;               // held around every program run and its shot field
   std::mutex faehigkeitenSperre_;   // ph_faehigkeiten's text lives only until its next call
 };
+
+// The process's gateway over echteBibliothek(), the one the functions above use; made on first use, never
+// destroyed.
+Tor& tor();
 
 }  // namespace Kern
 

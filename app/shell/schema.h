@@ -18,7 +18,8 @@ class Schema {
  public:
   using Koerper = std::optional<std::string>;
 
-  // The native services behind the scheme; `echte()` are the application's own.
+  // The native services behind the scheme; `echte()` are the application's own. Tests stand in for these
+  // services (the two lab pages and the job service), never for the library, which only Kern::Tor reaches.
   struct Dienste {
     std::function<Lieferung(const std::string& methode, const std::string& weg, const Koerper&)> werkbank;
     std::function<Lieferung(const std::string& methode, const std::string& weg, const Koerper&)> messplatz;

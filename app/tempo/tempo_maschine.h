@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+// Stands in for the machine (its files under /sys, /proc and /etc, processor, memory, load) and for the two
+// library facts the record shows; echt() takes those from Kern, the one road to the library.
 struct MaschinenQuelle {
   std::function<std::optional<std::string>(const std::string& datei)> lesen;  // a small text file
   std::function<std::vector<std::string>(const std::string& ordner)> eintraege;
