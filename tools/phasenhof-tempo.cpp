@@ -19,6 +19,7 @@
 
 #include "plattform/atomar.h"
 #include "tempo/tempo.h"
+#include "tempo/tempo_bericht_text.h"
 
 namespace {
 
@@ -116,13 +117,13 @@ int main(int argc, char** argv) {
 
   const TempoBericht& b = *t.bericht();
   for (const TempoFall& f : b.faelle) {
-    std::cout << f.fall << ": Kern exakt " << Tempo::zeitText(f.exakt()) << ", einfach " << Tempo::zeitText(f.einfach());
+    std::cout << f.fall << ": Kern exakt " << tempo_bericht_text::zeitText(f.exakt()) << ", einfach " << tempo_bericht_text::zeitText(f.einfach());
     for (const Gegner& g : b.gegner) {
       auto z = f.gegner.find(g.key);
       if (z == f.gegner.end()) continue;
       std::cout << ", " << g.name << " "
                 << (z->second.ueber ? std::string("über 5 Minuten") : z->second.fehler ? *z->second.fehler
-                                                                                        : Tempo::zeitText(z->second.s));
+                                                                                        : tempo_bericht_text::zeitText(z->second.s));
     }
     std::cout << "\n";
   }
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
     std::cout << "\n";
   }
   for (const std::string& h : b.hinweise) std::cout << "Hinweis: " << h << "\n";
-  std::cout << "Dauer: " << Tempo::zeitText(b.dauer) << (b.vollstaendig ? "" : " (abgebrochen)") << "\n";
+  std::cout << "Dauer: " << tempo_bericht_text::zeitText(b.dauer) << (b.vollstaendig ? "" : " (abgebrochen)") << "\n";
 
   if (auto f = plattform::schreibeAtomar(html, Tempo::html(b))) return fehler(html + ": " + *f);
   const std::filesystem::path letzter = Tempo::ordner() / "letzter.json";

@@ -11,9 +11,9 @@
 
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
+#include "plattform/python_kandidaten.h"
 #include "shell/menue_dialog.h"
 #include "shell/python_suche.h"
-#include "tempo/tempo.h"
 
 namespace einrichten_alarme {
 
@@ -51,7 +51,7 @@ void pythonPaket(Gtk::Window* haupt) {
   // Every copy of `suche` ends on the main thread: this task hands its own over with the last post.
   plattform::imHintergrund([haupt, suche, abgebrochen = suche->abgebrochen()]() mutable {
     std::vector<Einrichten::PythonInfo> liste;
-    for (const std::string& pfad : Tempo::kandidaten()) {
+    for (const std::string& pfad : plattform::pythonKandidaten()) {
       if (*abgebrochen) break;
       plattform::aufHauptschleife([suche, pfad] { suche->pruefe(pfad); });
       liste.push_back(Einrichten::pythonPruefen(pfad));

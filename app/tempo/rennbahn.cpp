@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tempo/tempo.h"
+#include "tempo/tempo_bericht_text.h"
 
 namespace rennbahn {
 
@@ -58,10 +58,10 @@ std::optional<std::vector<BahnZeile>> live(const TempoFall& fall, const std::vec
     if (hier && hier->bahn == b.key) {
       z.anteil = liveZeit ? *liveZeit / skala : 0;
       z.text = "Lauf " + std::to_string(std::min(hier->fertig + 1, hier->laeufe)) + "/" + std::to_string(hier->laeufe) +
-               " · " + (hier->bereit ? Tempo::zeitText(liveZeit) : std::string("lädt …"));
+               " · " + (hier->bereit ? tempo_bericht_text::zeitText(liveZeit) : std::string("lädt …"));
     } else {
       z.anteil = b.s ? *b.s / skala : 0;
-      z.text = b.ueber ? "über 5 Min" : b.fehler ? "–" : b.s ? Tempo::zeitText(b.s) : "";
+      z.text = b.ueber ? "über 5 Min" : b.fehler ? "–" : b.s ? tempo_bericht_text::zeitText(b.s) : "";
       z.fertig = b.s.has_value();
       z.deckkraft = b.s ? 1 : 0.45;
     }
@@ -87,7 +87,7 @@ std::vector<BahnZeile> zeilen(const Rennen& rennen, std::optional<double> gespie
   for (const Bahn& b : rennen.bahnen) {
     const double s = *b.s;
     BahnZeile z{b.key, b.name, b.unser, std::min(p, s) / rennen.laengste, "", gespielt && p >= s, 1};
-    z.text = gespielt && p < s ? Tempo::zeitText(p) : b.ueber ? "über 5 Min" : Tempo::zeitText(s);
+    z.text = gespielt && p < s ? tempo_bericht_text::zeitText(p) : b.ueber ? "über 5 Min" : tempo_bericht_text::zeitText(s);
     liste.push_back(std::move(z));
   }
   return liste;

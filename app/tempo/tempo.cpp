@@ -1,9 +1,6 @@
 // The benchmark model's fields, its storage and the search for competitors.
 #include "tempo/tempo.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "kern/kern.h"
@@ -12,8 +9,8 @@
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
 #include "plattform/ordner.h"
+#include "plattform/python_kandidaten.h"
 #include "plattform/ressourcen.h"
-#include "plattform/vorgaben.h"
 #include "tempo/tempo_json.h"
 #include "tempo/skript_zeilen.h"
 
@@ -23,11 +20,6 @@ namespace {
 constexpr size_t kHoechstens = 64u << 20;
 // A probe of one interpreter ends after this many seconds.
 constexpr double kProbeGrenze = 60;
-
-bool ausfuehrbareDatei(const std::filesystem::path& pfad) {
-  struct stat st {};
-  return ::stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(pfad.c_str(), X_OK) == 0;
-}
 
 }  // namespace
 
@@ -40,7 +32,7 @@ TempoDienste TempoDienste::echt() {
                     const Zeile& zeile) { return Tempo::ausfuehren(python, argumente, grenze, zeile); };
   d.zustand = [] { return Tempo::zustand(); };
   d.macAngaben = [] { return Tempo::macAngaben(); };
-  d.kandidaten = [] { return Tempo::kandidaten(); };
+  d.kandidaten = [] { return plattform::pythonKandidaten(); };
   d.kernAbbrechen = [] { Kern::abbrechen(); };
   d.faelle = Tempo::faelle();
   return d;
@@ -87,15 +79,11 @@ void Tempo::sichern(const TempoBericht& bericht) {
 
 void Tempo::allesLoeschen() {
   plattform::entferneOrdner(ordner());
-  plattform::Vorgaben::global().entfernen("tempoPython");
+  plattform::eigenePythonsLoeschen();
 }
 
 std::filesystem::path Tempo::skript() { return plattform::ressource("tempo/tempo_gegner.py"); }
 std::filesystem::path Tempo::faelle() { return plattform::ressource("tempo/tempo-faelle.json"); }
-
-void Tempo::setzeEigenePythons(const std::vector<std::string>& liste) {
-  plattform::Vorgaben::global().setzeTextListe("tempoPython", liste);
-}
 
 // ---- Fields.
 
@@ -161,7 +149,7 @@ void Tempo::pythonGewaehlt(const std::filesystem::path& gewaehlt) {
   if (std::filesystem::is_directory(gewaehlt, fehler)) {
     python.clear();
     for (const char* name : {"bin/python3", "bin/python"}) {
-      if (ausfuehrbareDatei(gewaehlt / name)) {
+      if (plattform::ausfuehrbareDatei(gewaehlt / name)) {
         python = gewaehlt / name;
         break;
       }
@@ -171,10 +159,10 @@ void Tempo::pythonGewaehlt(const std::filesystem::path& gewaehlt) {
       return;
     }
   }
-  std::vector<std::string> eigene = eigenePythons();
+  std::vector<std::string> eigene = plattform::eigenePythons();
   if (std::find(eigene.begin(), eigene.end(), python.string()) == eigene.end()) {
     eigene.push_back(python.string());
-    setzeEigenePythons(eigene);
+    plattform::setzeEigenePythons(eigene);
   }
   suchen();
 }

@@ -66,12 +66,6 @@ class Tempo {
 
   // ---- Python interpreters and the script (any thread).
 
-  // The Python interpreters on this computer, in a fixed order, each an executable file at the time of
-  // the call, without duplicates; may be empty. Reads only the file system and the settings.
-  static std::vector<std::string> kandidaten();
-  // The interpreters the user added (settings key "tempoPython"), in stored order.
-  static std::vector<std::string> eigenePythons();
-  static void setzeEigenePythons(const std::vector<std::string>& liste);
   // The bundled script and case list.
   static std::filesystem::path skript();
   static std::filesystem::path faelle();
@@ -92,7 +86,6 @@ class Tempo {
   // ---- What people read (pure).
 
   static std::vector<Kachel> kacheln(const TempoBericht& bericht);
-  static std::string zeitText(std::optional<double> sekunden);
   static std::string html(const TempoBericht& bericht);
 
   // ---- Published fields (main thread).

@@ -60,7 +60,7 @@ TEST(TempoBericht, TimeTexts) {
                            {std::numeric_limits<double>::infinity(), "–"}, {std::nan(""), "–"}};
   for (const char* ort : {"C", "de_DE.UTF-8"}) {
     std::setlocale(LC_ALL, ort);
-    for (const Zeile& z : tabelle) EXPECT_EQ(Tempo::zeitText(z.s), z.text) << (z.s ? *z.s : -1) << " " << ort;
+    for (const Zeile& z : tabelle) EXPECT_EQ(tempo_bericht_text::zeitText(z.s), z.text) << (z.s ? *z.s : -1) << " " << ort;
   }
   std::setlocale(LC_ALL, "C");
 }

@@ -1,4 +1,5 @@
-// The pieces of the report's texts that the tiles, the HTML page and the result view share.
+// The pieces of the report's texts that the tiles, the HTML page, the result view, the race track and the
+// command-line program share. Pure.
 #pragma once
 
 #include <optional>
@@ -20,6 +21,9 @@ std::string kurzname(std::string name);
 std::string genauigkeit(const Gegner& gegner);
 // "&", "<" and ">" as HTML entities, in this order; quotes stay.
 std::string escaped(std::string_view text);
+// A time as people read it: "1 min 5 s" from a minute on, "2,50 s" from a second on, else "250,00 ms";
+// "–" when absent or not finite.
+std::string zeitText(std::optional<double> sekunden);
 // "über 5 Minuten", the failure text, or the time text.
 std::string zeitDesGegners(const Zeit& zeit);
 

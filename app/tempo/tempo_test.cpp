@@ -10,6 +10,7 @@
 
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
+#include "plattform/python_kandidaten.h"
 #include "plattform/vorgaben.h"
 #include "tempo/tempo_json.h"
 #include "tempo/tempo_testhilfe.h"
@@ -89,7 +90,7 @@ TEST_F(TempoModell, ForgettingDropsTheShownReportOnlyDeletingRemovesFolderAndKey
   Tempo::allesLoeschen();
   EXPECT_FALSE(fs::exists(plattform::datenOrdner() / "Tempo"));
   EXPECT_FALSE(vorgaben.text("tempoPython"));
-  EXPECT_TRUE(Tempo::eigenePythons().empty());
+  EXPECT_TRUE(plattform::eigenePythons().empty());
   EXPECT_EQ(vorgaben.ganzzahl("datenschutzHinweisBestaetigt"), 1);
   // Deleting again, with nothing there, is harmless; the folder comes back when asked for.
   Tempo::allesLoeschen();
@@ -107,7 +108,7 @@ TEST_F(TempoModell, ChosenEnvironmentFolderFileOrNeither) {
   TempoDienste d = tempo_test::stille();
   d.kandidaten = [&] {
     gesucht.push_back("suche");
-    return Tempo::kandidaten();
+    return plattform::pythonKandidaten();
   };
   Tempo t(d);
   // The window's chooser stands in: it picks what the test says.
@@ -117,14 +118,14 @@ TEST_F(TempoModell, ChosenEnvironmentFolderFileOrNeither) {
   wahl = ort / "leer";
   t.pythonWaehlen();
   EXPECT_EQ(t.meldung(), "In diesem Ordner liegt kein „bin/python“.");
-  EXPECT_TRUE(Tempo::eigenePythons().empty());
+  EXPECT_TRUE(plattform::eigenePythons().empty());
   EXPECT_FALSE(t.suchtPython());
 
   wahl = umgebung;  // no bin/python3: bin/python
   t.pythonWaehlen();
   EXPECT_TRUE(t.suchtPython());
   EXPECT_FALSE(t.meldung());
-  EXPECT_EQ(Tempo::eigenePythons(), std::vector<std::string>{(umgebung / "bin" / "python").string()});
+  EXPECT_EQ(plattform::eigenePythons(), std::vector<std::string>{(umgebung / "bin" / "python").string()});
   ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }, 120000));
 
   wahl = ort / "kein-python";  // a file is taken as it is; the candidate filter drops it later
@@ -132,7 +133,7 @@ TEST_F(TempoModell, ChosenEnvironmentFolderFileOrNeither) {
   wahl = umgebung / "bin" / "python";  // already listed
   t.pythonWaehlen();
   ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }, 120000));
-  EXPECT_EQ(Tempo::eigenePythons(),
+  EXPECT_EQ(plattform::eigenePythons(),
             (std::vector<std::string>{(umgebung / "bin" / "python").string(), (ort / "kein-python").string()}));
   EXPECT_GE(gesucht.size(), 2u);
 }

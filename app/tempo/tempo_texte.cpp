@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "plattform/marke.h"
-#include "tempo/tempo.h"
 #include "tempo/tempo_bericht_text.h"
 #include "tempo/tempo_datum.h"
 
@@ -77,7 +76,7 @@ std::string ergebnisZeile(const TempoBericht& b) {
 }
 
 std::string fallZeile(const TempoFall& fall, const std::vector<Gegner>& gegner) {
-  std::string z = "Kern exakt " + Tempo::zeitText(fall.exakt()) + " · Kern einfach " + Tempo::zeitText(fall.einfach());
+  std::string z = "Kern exakt " + tempo_bericht_text::zeitText(fall.exakt()) + " · Kern einfach " + tempo_bericht_text::zeitText(fall.einfach());
   for (const Gegner& g : gegner) {
     auto e = fall.gegner.find(g.key);
     if (e != fall.gegner.end()) z += " · " + g.name + " " + tempo_bericht_text::zeitDesGegners(e->second);

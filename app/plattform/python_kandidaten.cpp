@@ -1,4 +1,4 @@
-#include "tempo/kandidaten.h"
+#include "plattform/python_kandidaten.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,17 +9,15 @@
 
 #include "plattform/dateien.h"
 #include "plattform/vorgaben.h"
-#include "tempo/tempo.h"
+
+namespace plattform {
 
 namespace {
 
+constexpr const char* kEigene = "tempoPython";
+
 std::string verbunden(const std::string& wurzel, const std::string& pfad) {
   return (std::filesystem::path(wurzel) / std::filesystem::path(pfad).relative_path()).string();
-}
-
-bool ausfuehrbareDatei(const std::string& pfad) {
-  struct stat st {};
-  return ::stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(pfad.c_str(), X_OK) == 0;
 }
 
 // The path with "." and ".." segments resolved against the working folder, links left as they are.
@@ -33,6 +31,11 @@ std::string normalform(const std::string& pfad) {
 }
 
 }  // namespace
+
+bool ausfuehrbareDatei(const std::filesystem::path& pfad) {
+  struct stat st {};
+  return ::stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(pfad.c_str(), X_OK) == 0;
+}
 
 KandidatenOrte KandidatenOrte::fuer(const std::string& heim, const std::string& system) {
   const std::filesystem::path h(heim);
@@ -49,9 +52,9 @@ std::vector<std::string> kandidatenAus(const KandidatenOrte& orte, const std::ve
   std::vector<std::string> alle = orte.vorn;
   for (const std::string& basis : orte.condaBasen) {
     alle.push_back(basis + "/bin/python");
-    for (const std::string& e : plattform::eintraege(basis + "/envs")) alle.push_back(basis + "/envs/" + e + "/bin/python");
+    for (const std::string& e : eintraege(basis + "/envs")) alle.push_back(basis + "/envs/" + e + "/bin/python");
   }
-  for (const std::string& v : plattform::eintraege(orte.pyenvVersionen))
+  for (const std::string& v : eintraege(orte.pyenvVersionen))
     alle.push_back(orte.pyenvVersionen + "/" + v + "/bin/python");
   alle.insert(alle.end(), orte.hinten.begin(), orte.hinten.end());
   alle.insert(alle.end(), eigene.begin(), eigene.end());
@@ -65,8 +68,14 @@ std::vector<std::string> kandidatenAus(const KandidatenOrte& orte, const std::ve
   return liste;
 }
 
-std::vector<std::string> Tempo::eigenePythons() { return plattform::Vorgaben::global().textListe("tempoPython"); }
-
-std::vector<std::string> Tempo::kandidaten() {
+std::vector<std::string> pythonKandidaten() {
   return kandidatenAus(KandidatenOrte::fuer(g_get_home_dir()), eigenePythons());
 }
+
+std::vector<std::string> eigenePythons() { return Vorgaben::global().textListe(kEigene); }
+
+void setzeEigenePythons(const std::vector<std::string>& liste) { Vorgaben::global().setzeTextListe(kEigene, liste); }
+
+void eigenePythonsLoeschen() { Vorgaben::global().entfernen(kEigene); }
+
+}  // namespace plattform

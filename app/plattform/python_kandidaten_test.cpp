@@ -1,4 +1,4 @@
-#include "tempo/kandidaten.h"
+#include "plattform/python_kandidaten.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "plattform/vorgaben.h"
-#include "tempo/tempo.h"
 
 namespace {
 
+using namespace plattform;
 namespace fs = std::filesystem;
 
 class Kandidaten : public ::testing::Test {
@@ -72,9 +72,9 @@ TEST_F(Kandidaten, TheUsersListComesFromTheSettingsAfterTheSystemsPython) {
   ::setenv("XDG_CONFIG_HOME", (wurzel_ / "konfig").c_str(), 1);
   ::setenv("HOME", heim_.c_str(), 1);
   const std::string eigen = datei(heim_ + "/umgebung/bin/python3");
-  ASSERT_FALSE(plattform::Vorgaben::global().setzeTextListe("tempoPython", {eigen, heim_ + "/fehlt"}));
-  EXPECT_EQ(Tempo::eigenePythons(), (std::vector<std::string>{eigen, heim_ + "/fehlt"}));
-  const auto liste = Tempo::kandidaten();
+  ASSERT_FALSE(Vorgaben::global().setzeTextListe("tempoPython", {eigen, heim_ + "/fehlt"}));
+  EXPECT_EQ(eigenePythons(), (std::vector<std::string>{eigen, heim_ + "/fehlt"}));
+  const auto liste = pythonKandidaten();
   ASSERT_FALSE(liste.empty());
   EXPECT_EQ(liste.back(), eigen);
   if (fs::exists("/usr/bin/python3")) {

@@ -1,0 +1,70 @@
+#include "tempo/tempo_bericht_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "numtext/numtext.h"
+
+namespace tempo_bericht_text {
+
+std::optional<double> kernZeit(const TempoFall& fall, const Gegner& gegner) {
+  const std::optional<double> t = gegner.genau == "einfach" ? fall.einfach() : fall.exakt();
+  // A time of zero would make every factor infinite; measurements never give one.
+  if (!t || !std::isfinite(*t) || *t <= 0) return std::nullopt;
+  return t;
+}
+
+std::string faktorText(std::optional<double> bis) {
+  if (!bis || !std::isfinite(*bis)) return "–";
+  if (*bis < 1) {
+    // "bis zu 0-mal" would say nothing: below 1 the factor keeps one decimal.
+    return ph::fixed_comma(*bis, 1);
+  }
+  return std::to_string(std::llround(*bis));
+}
+
+std::string kurzname(std::string name) {
+  for (const std::string weg : {"PennyLane ", ", einfach"}) {
+    for (size_t i = name.find(weg); i != std::string::npos; i = name.find(weg, i)) name.erase(i, weg.size());
+  }
+  return name;
+}
+
+std::string genauigkeit(const Gegner& g) {
+  return g.genau == "einfach" ? "einfache Genauigkeit" : "doppelte Genauigkeit";
+}
+
+std::string escaped(std::string_view text) {
+  std::string aus;
+  aus.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': aus += "&amp;"; break;
+      case '<': aus += "&lt;"; break;
+      case '>': aus += "&gt;"; break;
+      default: aus += c;
+    }
+  }
+  return aus;
+}
+
+std::string zeitDesGegners(const Zeit& z) {
+  if (z.ueber) return "über 5 Minuten";
+  if (z.fehler) return *z.fehler;
+  return zeitText(z.s);
+}
+
+std::string zeitText(std::optional<double> sekunden) {
+  if (!sekunden || !std::isfinite(*sekunden)) return "–";
+  const double s = *sekunden;
+  char buf[64];
+  if (s >= 60) {
+    const long long n = static_cast<long long>(s);
+    std::snprintf(buf, sizeof buf, "%lld min %lld s", n / 60, n % 60);
+    return buf;
+  }
+  return s >= 1 ? ph::fixed_comma(s, 2) + " s" : ph::fixed_comma(s * 1000, 2) + " ms";
+}
+
+}  // namespace tempo_bericht_text
