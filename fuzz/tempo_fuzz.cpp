@@ -10,7 +10,7 @@
 #include "tempo/kern_messen.h"
 #include "tempo/skript_lauf.h"
 #include "tempo/skript_zeilen.h"
-#include "tempo/tempo.h"
+#include "tempo/tempo_bericht.h"
 #include "tempo/tempo_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     if (!wieder) std::abort();
     // NaN never reads from JSON, so equality holds.
     if (!(*wieder == *b)) std::abort();
-    (void)Tempo::html(*b);
-    (void)Tempo::kacheln(*b);
+    (void)tempo_bericht::html(*b);
+    (void)tempo_bericht::kacheln(*b);
   }
 
   Ausgabe ausgabe;

@@ -19,6 +19,8 @@
 
 #include "plattform/atomar.h"
 #include "tempo/tempo.h"
+#include "tempo/tempo_ablage.h"
+#include "tempo/tempo_bericht.h"
 #include "tempo/tempo_bericht_text.h"
 
 namespace {
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
     }
     std::cout << "\n";
   }
-  for (const Kachel& k : Tempo::kacheln(b)) {
+  for (const Kachel& k : tempo_bericht::kacheln(b)) {
     std::cout << k.gegner.name << ": schneller in " << k.vorn << " von " << k.von << " Schaltungen";
     if (k.bis) std::cout << ", bis zu " << *k.bis << "-fach";
     std::cout << "\n";
@@ -135,8 +137,8 @@ int main(int argc, char** argv) {
   for (const std::string& h : b.hinweise) std::cout << "Hinweis: " << h << "\n";
   std::cout << "Dauer: " << tempo_bericht_text::zeitText(b.dauer) << (b.vollstaendig ? "" : " (abgebrochen)") << "\n";
 
-  if (auto f = plattform::schreibeAtomar(html, Tempo::html(b))) return fehler(html + ": " + *f);
-  const std::filesystem::path letzter = Tempo::ordner() / "letzter.json";
+  if (auto f = plattform::schreibeAtomar(html, tempo_bericht::html(b))) return fehler(html + ": " + *f);
+  const std::filesystem::path letzter = tempo_ablage::ordner() / "letzter.json";
   if (!std::filesystem::exists(letzter)) return fehler("Der Bericht ließ sich nicht speichern: " + letzter.string());
   std::cerr << "Bericht: " << letzter.string() << "\nHTML: " << html << "\n";
   return 0;

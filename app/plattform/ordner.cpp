@@ -20,6 +20,8 @@ std::filesystem::path konfigOrdner() { return xdgOrdner("XDG_CONFIG_HOME", ".con
 
 std::filesystem::path datenOrdner() { return xdgOrdner("XDG_DATA_HOME", ".local/share") / "phasenhof"; }
 
+std::filesystem::path temporaerOrdner() { return g_get_tmp_dir(); }
+
 std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner) {
   if (g_mkdir_with_parents(ordner.c_str(), 0700) != 0) return std::string(g_strerror(errno));
   return std::nullopt;

@@ -12,6 +12,8 @@ namespace plattform {
 
 std::filesystem::path konfigOrdner();
 std::filesystem::path datenOrdner();
+// The system's temporary folder ($TMPDIR, else /tmp), as read at the first call.
+std::filesystem::path temporaerOrdner();
 
 // Creates the folder and its missing parents (mode 0700). Answers the system's error text on failure.
 std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner);

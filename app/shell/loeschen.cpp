@@ -4,6 +4,7 @@
 #include "profi/verlauf_ablage.h"
 #include "shell/menue_dialog.h"
 #include "tempo/tempo.h"
+#include "tempo/tempo_ablage.h"
 
 namespace loeschen {
 
@@ -34,7 +35,7 @@ void seitenGeleert(GObject* quelle, GAsyncResult* ergebnis, gpointer daten) {
 void gespeichertes() {
   VerlaufAblage::allesLoeschen();
   Profi::shared().allesVergessen();
-  Tempo::allesLoeschen();
+  tempo_ablage::allesLoeschen();
   Tempo::shared().vergessen();
 }
 

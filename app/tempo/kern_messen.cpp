@@ -8,7 +8,6 @@
 
 #include "kern/kern.h"
 #include "numtext/numtext.h"
-#include "tempo/tempo.h"
 
 namespace kern_messen {
 namespace {
@@ -89,12 +88,11 @@ std::optional<double> messen(const json& fall, bool einfach, const std::function
   return zeiten[zeiten.size() / 2];
 }
 
-}  // namespace kern_messen
-
-std::optional<double> Tempo::kernMessen(const nlohmann::json& fall, bool einfach,
-                                        const std::function<void(double)>& beiLauf) {
-  kern_messen::Werkzeug echt;
+std::optional<double> mitKern(const nlohmann::json& fall, bool einfach, const std::function<void(double)>& beiLauf) {
+  Werkzeug echt;
   echt.rechnen = [](std::string_view text) { return Kern::rechnen(text); };
   echt.uhr = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
-  return kern_messen::messen(fall, einfach, beiLauf, echt);
+  return messen(fall, einfach, beiLauf, echt);
 }
+
+}  // namespace kern_messen

@@ -25,7 +25,12 @@ struct Werkzeug {
   std::function<double()> uhr;  // seconds on a steady clock
 };
 
+// The median of the five timed runs; nothing when the case cannot be measured or a reply carries "error".
+// `beiLauf` gets each finished run's seconds, the warm-up's too.
 std::optional<double> messen(const nlohmann::json& fall, bool einfach, const std::function<void(double)>& beiLauf,
                              const Werkzeug& werkzeug);
+// messen through the library's gateway (Kern) on a steady clock.
+std::optional<double> mitKern(const nlohmann::json& fall, bool einfach,
+                              const std::function<void(double)>& beiLauf = {});
 
 }  // namespace kern_messen

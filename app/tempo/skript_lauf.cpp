@@ -1,13 +1,11 @@
 #include "tempo/skript_lauf.h"
 
-#include <glib.h>
-
 #include <chrono>
 #include <cmath>
 
 #include "plattform/kindprozess.h"
+#include "plattform/ordner.h"
 #include "plattform/utf8.h"
-#include "tempo/tempo.h"
 
 void Ausgabe::weiter(std::string_view teil) {
   const size_t platz = kZeile - rest_.size();
@@ -51,7 +49,7 @@ std::optional<SkriptAntwort> skriptLaufen(const std::string& programm, const std
   plattform::KindAuftrag auftrag;
   auftrag.programm = programm;
   auftrag.argumente = argumente;
-  auftrag.ordner = g_get_tmp_dir();
+  auftrag.ordner = plattform::temporaerOrdner().string();
   auftrag.umgebung = {{"PYTHONDONTWRITEBYTECODE", "1"}};
   // Never read: a chatty script must not block on a full pipe, so its errors go nowhere.
   auftrag.fehler = plattform::Fehlerausgabe::verwerfen;
@@ -72,11 +70,4 @@ std::optional<SkriptAntwort> skriptLaufen(const std::string& programm, const std
   if (e.zeitUeberschritten) return SkriptAntwort{-9, {}};
   // -9 is the limit's mark; a script that some signal ended answers that signal's number.
   return SkriptAntwort{e.status < 0 ? -e.status : e.status, ausgabe.text()};
-}
-
-std::optional<SkriptAntwort> Tempo::ausfuehren(const std::string& python, const std::vector<std::string>& argumente,
-                                               double grenze, const TempoDienste::Zeile& zeile) {
-  std::vector<std::string> alle = {skript().string()};
-  alle.insert(alle.end(), argumente.begin(), argumente.end());
-  return skriptLaufen(python, alle, grenze, zeile);
 }

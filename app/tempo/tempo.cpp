@@ -1,23 +1,20 @@
-// The benchmark model's fields, its storage and the search for competitors.
+// The benchmark model's fields, its real services and the search for competitors.
 #include "tempo/tempo.h"
 
 #include <algorithm>
 
 #include "kern/kern.h"
-#include "plattform/atomar.h"
-#include "plattform/dateien.h"
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
-#include "plattform/ordner.h"
 #include "plattform/python_kandidaten.h"
-#include "plattform/ressourcen.h"
-#include "tempo/tempo_json.h"
+#include "tempo/kern_messen.h"
 #include "tempo/skript_zeilen.h"
+#include "tempo/tempo_ablage.h"
+#include "tempo/tempo_maschine.h"
+#include "tempo/tempo_skript.h"
 
 namespace {
 
-// A report is a few kilobytes; anything far larger is not ours.
-constexpr size_t kHoechstens = 64u << 20;
 // A probe of one interpreter ends after this many seconds.
 constexpr double kProbeGrenze = 60;
 
@@ -26,15 +23,15 @@ constexpr double kProbeGrenze = 60;
 TempoDienste TempoDienste::echt() {
   TempoDienste d;
   d.kernMessen = [](const nlohmann::json& fall, bool einfach, const std::function<void(double)>& beiLauf) {
-    return Tempo::kernMessen(fall, einfach, beiLauf);
+    return kern_messen::mitKern(fall, einfach, beiLauf);
   };
   d.ausfuehren = [](const std::string& python, const std::vector<std::string>& argumente, double grenze,
-                    const Zeile& zeile) { return Tempo::ausfuehren(python, argumente, grenze, zeile); };
-  d.zustand = [] { return Tempo::zustand(); };
-  d.macAngaben = [] { return Tempo::macAngaben(); };
+                    const Zeile& zeile) { return tempo_skript::ausfuehren(python, argumente, grenze, zeile); };
+  d.zustand = [] { return tempo_maschine::zustand(MaschinenQuelle::echt()); };
+  d.macAngaben = [] { return tempo_maschine::angaben(MaschinenQuelle::echt()); };
   d.kandidaten = [] { return plattform::pythonKandidaten(); };
   d.kernAbbrechen = [] { Kern::abbrechen(); };
-  d.faelle = Tempo::faelle();
+  d.faelle = tempo_skript::faelle();
   return d;
 }
 
@@ -47,7 +44,7 @@ Tempo::Tempo(TempoDienste dienste)
     : dienste_(std::move(dienste)),
       lebt_(std::make_shared<Lebt>(Lebt{this})),
       abbruch_(std::make_shared<std::atomic<bool>>(false)),
-      bericht_(laden()) {}
+      bericht_(tempo_ablage::laden()) {}
 
 Tempo::~Tempo() = default;
 
@@ -56,34 +53,6 @@ void Tempo::zurueck(const std::weak_ptr<Lebt>& lebt, std::function<void(Tempo&)>
     if (std::shared_ptr<Lebt> l = lebt.lock()) schritt(*l->tempo);
   });
 }
-
-// ---- Storage.
-
-std::filesystem::path Tempo::ordner() {
-  std::filesystem::path o = plattform::datenOrdner() / "Tempo";
-  plattform::ordnerAnlegen(o);
-  return o;
-}
-
-std::optional<TempoBericht> Tempo::laden() {
-  auto text = plattform::liesDatei(ordner() / "letzter.json", kHoechstens);
-  if (!text) return std::nullopt;
-  return tempo_json::lesenText(*text);
-}
-
-void Tempo::sichern(const TempoBericht& bericht) {
-  std::optional<std::string> text = tempo_json::text(bericht);
-  if (!text) return;
-  plattform::schreibeAtomar(ordner() / "letzter.json", *text);
-}
-
-void Tempo::allesLoeschen() {
-  plattform::entferneOrdner(ordner());
-  plattform::eigenePythonsLoeschen();
-}
-
-std::filesystem::path Tempo::skript() { return plattform::ressource("tempo/tempo_gegner.py"); }
-std::filesystem::path Tempo::faelle() { return plattform::ressource("tempo/tempo-faelle.json"); }
 
 // ---- Fields.
 

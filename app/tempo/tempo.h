@@ -1,10 +1,9 @@
 // The benchmark's model: one per process (`shared()`; tests make instances of their own), holding what the
-// benchmark window shows (the found competitors, the selection, the progress of a run, the last report)
-// and the benchmark's storage: the folder "Tempo" in the data folder with the last report ("letzter.json")
-// and the settings key "tempoPython" (Python interpreters the user added). Every published field changes
-// on the main thread (the default GLib main context) only and announces the change through its signal
-// after the new value is stored; searches and runs work on the elastic pool and post their changes back
-// in order. The static functions are callable from any thread; storage failures are silent.
+// benchmark window shows (the found competitors, the selection, the progress of a run, the last report).
+// It starts with the stored last report and stores each finished one (tempo_ablage.h). Every published
+// field changes on the main thread (the default GLib main context) only and announces the change through
+// its signal after the new value is stored; searches and runs work on the elastic pool and post their
+// changes back in order.
 #pragma once
 
 #include <atomic>
@@ -21,7 +20,6 @@
 #include <nlohmann/json.hpp>
 #include <sigc++/signal.h>
 
-#include "tempo/kachel.h"
 #include "tempo/laufende_bahn.h"
 #include "tempo/skript_lauf.h"
 #include "tempo/tempo_daten.h"
@@ -41,7 +39,8 @@ struct TempoDienste {
   std::function<void()> kernAbbrechen;  // asks the library call under way to stop; any thread
   std::filesystem::path faelle;         // the case list
 
-  // The library through Kern, the bundled script, this machine, the bundled case list.
+  // The library through Kern (kern_messen.h), the bundled script (tempo_skript.h), this machine
+  // (tempo_maschine.h), the Python search (plattform/python_kandidaten.h), the bundled case list.
   static TempoDienste echt();
 };
 
@@ -54,39 +53,6 @@ class Tempo {
   ~Tempo();
   Tempo(const Tempo&) = delete;
   Tempo& operator=(const Tempo&) = delete;
-
-  // ---- Storage (any thread).
-
-  // The storage folder; made when missing (errors ignored), answered in any case.
-  static std::filesystem::path ordner();
-  // The stored last report; nothing when missing, unreadable or not a complete report.
-  static std::optional<TempoBericht> laden();
-  // Removes the storage folder with everything in it and the key "tempoPython". The model keeps its state.
-  static void allesLoeschen();
-
-  // ---- Python interpreters and the script (any thread).
-
-  // The bundled script and case list.
-  static std::filesystem::path skript();
-  static std::filesystem::path faelle();
-  // Runs the script with `python` and `argumente` under a time limit of `grenze` seconds (see
-  // skript_lauf.h); nothing when it could not be started. Blocks the calling thread.
-  static std::optional<SkriptAntwort> ausfuehren(const std::string& python, const std::vector<std::string>& argumente,
-                                                 double grenze, const TempoDienste::Zeile& zeile = {});
-
-  // ---- The library and the machine (any thread).
-
-  // The median of five timed library runs of one case after a warm-up; nothing when the case cannot be
-  // measured or a reply carries "error". `beiLauf` gets each finished run's seconds, the warm-up's too.
-  static std::optional<double> kernMessen(const nlohmann::json& fall, bool einfach,
-                                          const std::function<void(double)>& beiLauf = {});
-  static std::map<std::string, std::string> macAngaben();
-  static std::vector<std::string> zustand();
-
-  // ---- What people read (pure).
-
-  static std::vector<Kachel> kacheln(const TempoBericht& bericht);
-  static std::string html(const TempoBericht& bericht);
 
   // ---- Published fields (main thread).
 
@@ -171,7 +137,6 @@ class Tempo {
 
   // Runs `schritt` on the main loop later, unless the model is gone by then. Any thread.
   static void zurueck(const std::weak_ptr<Lebt>& lebt, std::function<void(Tempo&)> schritt);
-  static void sichern(const TempoBericht& bericht);
   void suchenFertig(std::vector<Gegner> gefunden);
   void laufFertig(TempoBericht bericht);
 

@@ -1,10 +1,8 @@
-// What people read of a report: one tile per competitor, the benchmark's time text and the HTML page.
-#include <cmath>
-#include <cstdio>
+#include "tempo/tempo_bericht.h"
 
-#include "numtext/numtext.h"
+#include <algorithm>
+
 #include "plattform/marke.h"
-#include "tempo/tempo.h"
 #include "tempo/tempo_bericht_text.h"
 #include "tempo/tempo_datum.h"
 
@@ -39,7 +37,9 @@ std::string macZeile(const TempoBericht& b, const char* titel, const char* key, 
 
 }  // namespace
 
-std::vector<Kachel> Tempo::kacheln(const TempoBericht& bericht) {
+namespace tempo_bericht {
+
+std::vector<Kachel> kacheln(const TempoBericht& bericht) {
   std::vector<Kachel> liste;
   for (const Gegner& g : bericht.gegner) {
     Kachel k{g, 0, 0, 0, std::nullopt};
@@ -62,7 +62,7 @@ std::vector<Kachel> Tempo::kacheln(const TempoBericht& bericht) {
   return liste;
 }
 
-std::string Tempo::html(const TempoBericht& b) {
+std::string html(const TempoBericht& b) {
   std::string h;
   h += "<!doctype html><html lang=\"de\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
        "content=\"width=device-width,initial-scale=1\">\n";
@@ -80,10 +80,10 @@ std::string Tempo::html(const TempoBericht& b) {
   h += macZeile(b, "Grafikchip", "gpuKerne", " Kerne") + macZeile(b, "Prozessor", "prozessorKerne", " Kerne") +
        macZeile(b, "Betriebssystem", "macOS") + macZeile(b, "Rechenkern", "kern") + "</dl>";
 
-  const std::vector<Kachel> kacheln = Tempo::kacheln(b);
-  if (!kacheln.empty()) {
+  const std::vector<Kachel> liste = kacheln(b);
+  if (!liste.empty()) {
     h += "<h2>Gegen andere Simulatoren auf diesem Rechner</h2><div class=\"kacheln\">";
-    for (const Kachel& k : kacheln) {
+    for (const Kachel& k : liste) {
       h += "<div class=\"kachel\"><span class=\"klein\">" + escaped(k.gegner.name) + " " + escaped(k.gegner.version) +
            " · " + genauigkeit(k.gegner) + "</span>";
       h += "<b>Unser Kern ist bis zu " + faktorText(k.bis) + "-mal so schnell wie " + escaped(kurzname(k.gegner.name)) +
@@ -124,3 +124,5 @@ std::string Tempo::html(const TempoBericht& b) {
        std::string(marke::seitenHost) + ". Der Bericht enthält keine Angaben zur Person.</p></main></body></html>";
   return h;
 }
+
+}  // namespace tempo_bericht

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tempo/tempo.h"
+#include "tempo/tempo_bericht.h"
 #include "tempo/tempo_bericht_text.h"
 
 namespace {
@@ -41,7 +41,7 @@ TEST(TempoBericht, TilesCountCasesAgainstTheCoreOfTheSamePrecision) {
       fall("C", {}, {0.1}, {{"aer", s(1.0)}, {"kokkos", kUeber}}),  // no exact core time: not counted for aer
       fall("D", {0.0}, {}, {{"aer", s(1.0)}}),                       // a core time of 0 counts as none
   };
-  const std::vector<Kachel> k = Tempo::kacheln(b);
+  const std::vector<Kachel> k = tempo_bericht::kacheln(b);
   ASSERT_EQ(k.size(), 4u);
   EXPECT_EQ(k[0], (Kachel{b.gegner[0], 1, 2, 0, 3.0}));   // 6/2 = 3, 5/10 = 0.5
   EXPECT_EQ(k[1], (Kachel{b.gegner[1], 1, 1, 0, 2.0}));   // against the single time 0.5; B has none
@@ -96,7 +96,7 @@ TempoBericht seite() {
 }
 
 TEST(TempoBericht, PageInOrderEscapedWithoutScriptsOrOutsideResources) {
-  const std::string h = Tempo::html(seite());
+  const std::string h = tempo_bericht::html(seite());
   const std::vector<std::string> stuecke = {
       "<!doctype html><html lang=\"de\"><head><meta charset=\"utf-8\">",
       "\n<title>Phasenhof Tempo-Messung</title><style>\n",
@@ -138,7 +138,7 @@ TEST(TempoBericht, PageLeavesOutWhatTheMachineRecordDoesNotKnow) {
   TempoBericht b = seite();
   b.mac = {{"modell", ""}, {"chip", "Rechenwerk"}, {"speicherGB", "23"}, {"gpuKerne", ""},
            {"prozessorKerne", "8"}, {"macOS", "Debian GNU/Linux 12 (bookworm)"}, {"kern", ""}};
-  const std::string h = Tempo::html(b);
+  const std::string h = tempo_bericht::html(b);
   EXPECT_NE(h.find("<h2>Rechner</h2><dl><dt>Chip</dt><dd>Rechenwerk</dd><dt>Speicher</dt><dd>23 GB</dd>\n"
                    "<dt>Prozessor</dt><dd>8 Kerne</dd><dt>Betriebssystem</dt><dd>Debian GNU/Linux 12 (bookworm)</dd>"
                    "</dl>"),
@@ -147,7 +147,7 @@ TEST(TempoBericht, PageLeavesOutWhatTheMachineRecordDoesNotKnow) {
   for (const char* leer : {"Modell", "Grafikchip", "Rechenkern", "<dd></dd>", "<dd> "})
     EXPECT_EQ(h.find(leer), std::string::npos) << leer;
   b.mac.clear();
-  EXPECT_NE(Tempo::html(b).find("<h2>Rechner</h2><dl>\n</dl>"), std::string::npos);
+  EXPECT_NE(tempo_bericht::html(b).find("<h2>Rechner</h2><dl>\n</dl>"), std::string::npos);
 }
 
 TEST(TempoBericht, PageWithoutCompetitorsHasNoTileSectionAndACompleteRunNoMark) {
@@ -155,7 +155,7 @@ TEST(TempoBericht, PageWithoutCompetitorsHasNoTileSectionAndACompleteRunNoMark) 
   b.gegner.clear();
   b.hinweise.clear();
   b.vollstaendig = true;
-  const std::string h = Tempo::html(b);
+  const std::string h = tempo_bericht::html(b);
   EXPECT_EQ(h.find("kacheln\""), std::string::npos);
   EXPECT_EQ(h.find("Gegen andere"), std::string::npos);
   EXPECT_EQ(h.find(" · abgebrochen"), std::string::npos);
@@ -176,7 +176,7 @@ TEST(TempoBericht, PageForTheBrowser) {
   b.hinweise.push_back("Andere Programme rechneten gerade mit, Last 57.2.");
   const std::filesystem::path ordner = std::filesystem::path(PH_BUILD_ROOT) / "tempo-bilder";
   std::filesystem::create_directories(ordner);
-  std::ofstream(ordner / "bericht.html") << Tempo::html(b);
+  std::ofstream(ordner / "bericht.html") << tempo_bericht::html(b);
   EXPECT_TRUE(std::filesystem::exists(ordner / "bericht.html"));
 }
 

@@ -1,11 +1,12 @@
 // The report's files: written into a fixed temporary folder, copied where the user chooses, attached to an
 // e-mail to the maker.
-#include <glib.h>
-
 #include "plattform/atomar.h"
+#include "plattform/dateien.h"
 #include "plattform/marke.h"
 #include "plattform/ordner.h"
+#include "plattform/programm_start.h"
 #include "tempo/tempo.h"
+#include "tempo/tempo_bericht.h"
 #include "tempo/tempo_json.h"
 #include "tempo/tempo_texte.h"
 
@@ -15,14 +16,15 @@ std::optional<std::vector<fs::path>> Tempo::berichtDateien() {
   if (!bericht_) return std::nullopt;
   std::error_code fehler;
   fs::path tmp = fs::temp_directory_path(fehler);
-  if (fehler) tmp = g_get_tmp_dir();
+  if (fehler) tmp = plattform::temporaerOrdner();
   const fs::path ordner = tmp / "PhasenhofTempo";
   plattform::ordnerAnlegen(ordner);
   const std::string stamm = tempo_texte::dateiStamm(*bericht_);
   const fs::path html = ordner / (stamm + ".html");
   const fs::path json = ordner / (stamm + ".json");
   const std::optional<std::string> text = tempo_json::text(*bericht_);
-  if (plattform::schreibeAtomar(html, Tempo::html(*bericht_)) || !text || plattform::schreibeAtomar(json, *text)) {
+  if (plattform::schreibeAtomar(html, tempo_bericht::html(*bericht_)) || !text ||
+      plattform::schreibeAtomar(json, *text)) {
     setzeMeldung("Der Bericht ließ sich nicht schreiben.");
     return std::nullopt;
   }
@@ -36,9 +38,7 @@ void Tempo::berichtSichern() {
     std::vector<fs::path> ziele;
     for (const fs::path& d : dateien) {
       const fs::path ziel = ordner / d.filename();
-      std::error_code fehler;
-      fs::remove(ziel, fehler);
-      fs::copy_file(d, ziel, fehler);
+      plattform::kopiereDatei(d, ziel);
       ziele.push_back(ziel);
     }
     std::shared_ptr<Lebt> l = lebt.lock();
@@ -50,42 +50,26 @@ void Tempo::anTannwerft() {
   if (!bericht_) return;
   const std::optional<std::vector<fs::path>> dateien = berichtDateien();
   if (!dateien) return;
-  gchar* gefunden = g_find_program_in_path("xdg-email");
-  if (!gefunden) {
+  const std::optional<std::string> mail = plattform::imSuchpfad("xdg-email");
+  if (!mail) {
     setzeMeldung(tempo_texte::keinMailProgramm());
     return;
   }
-  std::vector<std::string> argumente = {gefunden,
-                                        "--subject",
-                                        tempo_texte::mailBetreff(*bericht_),
-                                        "--body",
-                                        tempo_texte::mailText(*bericht_),
-                                        "--attach",
-                                        (*dateien)[0].string(),
-                                        "--attach",
-                                        (*dateien)[1].string(),
-                                        std::string(marke::kontakt)};
-  g_free(gefunden);
-  std::vector<char*> argv;
-  for (std::string& a : argumente) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const std::vector<std::string> argumente = {*mail,
+                                              "--subject",
+                                              tempo_texte::mailBetreff(*bericht_),
+                                              "--body",
+                                              tempo_texte::mailText(*bericht_),
+                                              "--attach",
+                                              (*dateien)[0].string(),
+                                              "--attach",
+                                              (*dateien)[1].string(),
+                                              std::string(marke::kontakt)};
   // Started on its own (not in a process group that is killed at the end): the mail program it opens
   // outlives it. Its exit status arrives on the main loop.
-  GPid kind = 0;
-  const GSpawnFlags flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                     G_SPAWN_STDERR_TO_DEV_NULL);
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, &kind, nullptr)) {
-    setzeMeldung(tempo_texte::mailNichtGeoeffnet());
-    return;
-  }
-  auto* lebt = new std::weak_ptr<Lebt>(lebt_);
-  g_child_watch_add_full(
-      G_PRIORITY_DEFAULT, kind,
-      [](GPid pid, gint status, gpointer daten) {
-        g_spawn_close_pid(pid);
-        const auto* l = static_cast<std::weak_ptr<Lebt>*>(daten);
-        std::shared_ptr<Lebt> tempo = l->lock();
-        if (tempo && !g_spawn_check_wait_status(status, nullptr)) tempo->tempo->setzeMeldung(tempo_texte::mailNichtGeoeffnet());
-      },
-      lebt, [](gpointer daten) { delete static_cast<std::weak_ptr<Lebt>*>(daten); });
+  const bool gestartet = plattform::programmStarten(argumente, [lebt = std::weak_ptr<Lebt>(lebt_)](bool erfolgreich) {
+    std::shared_ptr<Lebt> l = lebt.lock();
+    if (l && !erfolgreich) l->tempo->setzeMeldung(tempo_texte::mailNichtGeoeffnet());
+  });
+  if (!gestartet) setzeMeldung(tempo_texte::mailNichtGeoeffnet());
 }

@@ -8,6 +8,8 @@
 
 #include "plattform/dateien.h"
 #include "tempo/tempo.h"
+#include "tempo/tempo_ablage.h"
+#include "tempo/tempo_bericht.h"
 #include "tempo/tempo_json.h"
 #include "tempo/tempo_testhilfe.h"
 
@@ -31,7 +33,7 @@ struct TempoDateien : tempo_test::Bank {
 
   // A model that shows `b` (stored as the last report).
   std::unique_ptr<Tempo> mit(const TempoBericht& b) {
-    std::ofstream(Tempo::ordner() / "letzter.json") << *tempo_json::text(b);
+    std::ofstream(tempo_ablage::ordner() / "letzter.json") << *tempo_json::text(b);
     return std::make_unique<Tempo>(tempo_test::stille());
   }
 
@@ -58,7 +60,7 @@ TEST_F(TempoDateien, BothFilesInTheTemporaryFolderOverwrittenNextTime) {
   const fs::path ordner = ort / "tmp" / "PhasenhofTempo";
   EXPECT_EQ(*dateien, (std::vector<fs::path>{ordner / "Phasenhof-Tempo-2026-03-14-Kiste-2.html",
                                              ordner / "Phasenhof-Tempo-2026-03-14-Kiste-2.json"}));
-  EXPECT_EQ(plattform::liesDatei((*dateien)[0], 1 << 20), Tempo::html(bericht()));
+  EXPECT_EQ(plattform::liesDatei((*dateien)[0], 1 << 20), tempo_bericht::html(bericht()));
   EXPECT_EQ(tempo_json::lesenText(*plattform::liesDatei((*dateien)[1], 1 << 20)), bericht());
   EXPECT_EQ(t->berichtDateien(), dateien);
   EXPECT_EQ(plattform::eintraege(ordner).size(), 2u);

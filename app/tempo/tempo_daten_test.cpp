@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tempo/tempo.h"
+#include "tempo/tempo_bericht.h"
 #include "tempo/tempo_json.h"
 
 namespace {
@@ -202,11 +202,11 @@ TEST(TempoJson, ACompetitorTimeThatIsNotPositiveReadsAsNotThrough) {
   json d = *tempo_json::schreiben(beispiel());
   d["faelle"][0]["gegner"]["aer"] = {{"s", -2.5}, {"ueber", false}};
   const TempoBericht b = *tempo_json::lesen(d);
-  const std::string html = Tempo::html(b);
+  const std::string html = tempo_bericht::html(b);
   EXPECT_EQ(html.find("-2500"), std::string::npos);
   EXPECT_NE(html.find("Qiskit Aer lief nicht durch"), std::string::npos);
   // Not counted in the tile: the other case's entry is past the limit and has no core time.
-  EXPECT_EQ(Tempo::kacheln(b)[0].von, 0);
+  EXPECT_EQ(tempo_bericht::kacheln(b)[0].von, 0);
 }
 
 TEST(TempoJson, InvalidUtf8FromOutsideIsRepairedNotRefused) {

@@ -9,7 +9,7 @@
 
 #include "plattform/dateien.h"
 #include "tempo/skript_zeilen.h"
-#include "tempo/tempo.h"
+#include "tempo/tempo_skript.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ struct TempoGegner : ::testing::Test {
   static std::optional<SkriptAntwort> messen(const std::string& key, const fs::path& liste, const std::string& fall,
                                              std::vector<std::string>& zeilen, double grenze = 120) {
     std::mutex sperre;
-    return Tempo::ausfuehren(kPython, {"messen", key, liste.string(), fall}, grenze, [&](const std::string& z) {
+    return tempo_skript::ausfuehren(kPython, {"messen", key, liste.string(), fall}, grenze, [&](const std::string& z) {
       std::lock_guard halt(sperre);
       zeilen.push_back(z);
     });
@@ -39,8 +39,8 @@ struct TempoGegner : ::testing::Test {
 };
 
 TEST_F(TempoGegner, ProbeListsTheStandInsVersions) {
-  ASSERT_TRUE(fs::exists(Tempo::skript())) << Tempo::skript();
-  const auto a = Tempo::ausfuehren(kPython, {"probe"}, 60);
+  ASSERT_TRUE(fs::exists(tempo_skript::skript())) << tempo_skript::skript();
+  const auto a = tempo_skript::ausfuehren(kPython, {"probe"}, 60);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->status, 0);
   const auto v = skript_zeilen::probe(a->text);
@@ -60,9 +60,9 @@ TEST_F(TempoGegner, WithoutStandInsEveryLocalPython3HasNoneAndPython2FailsCleanl
   for (const std::string& v : plattform::eintraege(pyenv)) pythons.push_back((pyenv / v / "bin" / "python").string());
   for (const std::string& p : pythons) {
     if (!fs::exists(p)) continue;
-    const auto a = Tempo::ausfuehren(p, {"probe"}, 60);
+    const auto a = tempo_skript::ausfuehren(p, {"probe"}, 60);
     ASSERT_TRUE(a) << p;
-    const auto version = Tempo::ausfuehren(p, {"-c", "x"}, 60);  // the script refuses unknown commands
+    const auto version = tempo_skript::ausfuehren(p, {"-c", "x"}, 60);  // the script refuses unknown commands
     ASSERT_TRUE(version) << p;
     EXPECT_EQ(version->status, 2) << p;
     if (p.find("/2.") != std::string::npos) {
@@ -90,9 +90,9 @@ TEST_F(TempoGegner, EveryCompetitorPrintsReadyItsRunsAndTheMedianOfTheTimedOnes)
       {"lightning-einfach", test, "Klein 4", 6},
       {"kokkos", test, "Klein 5", 6},
       // From 26 qubits Lightning and Kokkos run once; Aer does not.
-      {"kokkos", Tempo::faelle(), "QFT 26", 1},
-      {"lightning-einfach", Tempo::faelle(), "QAOA 26", 1},
-      {"aer", Tempo::faelle(), "QFT 26", 6},
+      {"kokkos", tempo_skript::faelle(), "QFT 26", 1},
+      {"lightning-einfach", tempo_skript::faelle(), "QAOA 26", 1},
+      {"aer", tempo_skript::faelle(), "QFT 26", 6},
   };
   for (const Fall& f : faelle) {
     std::vector<std::string> zeilen;

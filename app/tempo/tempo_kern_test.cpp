@@ -4,6 +4,7 @@
 
 #include "plattform/dateien.h"
 #include "tempo/tempo.h"
+#include "tempo/tempo_ablage.h"
 #include "tempo/tempo_json.h"
 #include "tempo/tempo_testhilfe.h"
 
@@ -43,7 +44,7 @@ TEST_F(TempoKern, EveryCaseGetsTwoExactAndTwoSingleTimes) {
     EXPECT_TRUE(b.mac.count(key)) << key;
   EXPECT_FALSE(b.mac.at("kern").empty());
   EXPECT_GT(b.dauer, 0);
-  EXPECT_EQ(Tempo::laden(), b);
+  EXPECT_EQ(tempo_ablage::laden(), b);
 }
 
 TEST_F(TempoKern, CancelInTheLibraryPhaseStoresWhatWasMeasured) {
@@ -64,7 +65,7 @@ TEST_F(TempoKern, CancelInTheLibraryPhaseStoresWhatWasMeasured) {
     EXPECT_LE(f.kernExakt.size(), 1u) << f.fall;
     EXPECT_LE(f.kernEinfach.size(), 1u) << f.fall;
   }
-  EXPECT_EQ(Tempo::laden(), b);
+  EXPECT_EQ(tempo_ablage::laden(), b);
   // The library answers again after a cancel.
   t.starten();
   ASSERT_TRUE(tempo_test::warteBis([&] { return !t.laeuft(); }, 120000));

@@ -9,6 +9,7 @@
 #include "plattform/elastischer_pool.h"
 #include "tempo/skript_zeilen.h"
 #include "tempo/tempo.h"
+#include "tempo/tempo_ablage.h"
 #include "tempo/tempo_hinweise.h"
 
 namespace {
@@ -241,7 +242,7 @@ void Tempo::laufFertig(TempoBericht bericht) {
   const bool vollstaendig = bericht.vollstaendig;
   bericht_ = std::move(bericht);
   berichtGeaendert_.emit();
-  sichern(*bericht_);
+  tempo_ablage::sichern(*bericht_);
   if (!vollstaendig) setzeMeldung("Abgebrochen. Das Ergebnis zeigt, was bis dahin gemessen war.");
   plattform::ansagen("Tempo-Messung fertig");
 }

@@ -9,6 +9,7 @@
 #include "plattform/ansage.h"
 #include "plattform/dateien.h"
 #include "tempo/tempo.h"
+#include "tempo/tempo_ablage.h"
 #include "tempo/tempo_json.h"
 #include "tempo/tempo_testhilfe.h"
 
@@ -245,7 +246,7 @@ TEST_F(TempoLauf, CancelInTheCompetitorPhaseKeepsWhatWasMeasured) {
   for (const TempoFall& f : b.faelle) EXPECT_EQ(f.kernExakt.size(), 1u) << f.fall;
   EXPECT_LT(t->erledigt(), t->gesamt());
   // Stored all the same; the next start shows it.
-  EXPECT_EQ(Tempo::laden(), b);
+  EXPECT_EQ(tempo_ablage::laden(), b);
   EXPECT_EQ(Tempo(tempo_test::stille()).bericht(), b);
   // The next run clears the message and the cancel request.
   t->starten();

@@ -9,7 +9,6 @@
 #include "plattform/maschine.h"
 #include "plattform/rechner.h"
 #include "plattform/utf8.h"
-#include "tempo/tempo.h"
 
 namespace {
 
@@ -147,6 +146,3 @@ std::vector<std::string> zustand(const MaschinenQuelle& q) {
 }
 
 }  // namespace tempo_maschine
-
-std::map<std::string, std::string> Tempo::macAngaben() { return tempo_maschine::angaben(MaschinenQuelle::echt()); }
-std::vector<std::string> Tempo::zustand() { return tempo_maschine::zustand(MaschinenQuelle::echt()); }

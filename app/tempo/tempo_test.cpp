@@ -12,6 +12,7 @@
 #include "plattform/ordner.h"
 #include "plattform/python_kandidaten.h"
 #include "plattform/vorgaben.h"
+#include "tempo/tempo_ablage.h"
 #include "tempo/tempo_json.h"
 #include "tempo/tempo_testhilfe.h"
 
@@ -60,19 +61,19 @@ TEST_F(TempoModell, StoredReportThatCannotBeReadIsNoneAndStaysInPlace) {
     return d.dump();
   }();
   for (const std::string& kaputt : {std::string(), std::string("{"), std::string("[1,2]"), ohneHinweise}) {
-    schreiben(Tempo::ordner() / "letzter.json", kaputt);
-    EXPECT_FALSE(Tempo::laden()) << kaputt;
+    schreiben(tempo_ablage::ordner() / "letzter.json", kaputt);
+    EXPECT_FALSE(tempo_ablage::laden()) << kaputt;
     EXPECT_FALSE(Tempo(tempo_test::stille()).bericht());
     EXPECT_EQ(*plattform::liesDatei(letzter(), 1 << 20), kaputt);
   }
-  schreiben(Tempo::ordner() / "letzter.json", gut);
+  schreiben(tempo_ablage::ordner() / "letzter.json", gut);
   Tempo t(tempo_test::stille());
   ASSERT_TRUE(t.bericht());
   EXPECT_EQ(*t.bericht(), bericht(true));
 }
 
 TEST_F(TempoModell, ForgettingDropsTheShownReportOnlyDeletingRemovesFolderAndKey) {
-  schreiben(Tempo::ordner() / "letzter.json", *tempo_json::text(bericht(false)));
+  schreiben(tempo_ablage::ordner() / "letzter.json", *tempo_json::text(bericht(false)));
   auto& vorgaben = plattform::Vorgaben::global();
   vorgaben.setzeTextListe("tempoPython", {"/opt/py/bin/python3"});
   vorgaben.setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
@@ -85,16 +86,16 @@ TEST_F(TempoModell, ForgettingDropsTheShownReportOnlyDeletingRemovesFolderAndKey
   t.vergessen();
   EXPECT_FALSE(t.bericht());
   EXPECT_EQ(gemeldet, 1);
-  EXPECT_TRUE(Tempo::laden());  // forgetting is not deleting
+  EXPECT_TRUE(tempo_ablage::laden());  // forgetting is not deleting
 
-  Tempo::allesLoeschen();
+  tempo_ablage::allesLoeschen();
   EXPECT_FALSE(fs::exists(plattform::datenOrdner() / "Tempo"));
   EXPECT_FALSE(vorgaben.text("tempoPython"));
   EXPECT_TRUE(plattform::eigenePythons().empty());
   EXPECT_EQ(vorgaben.ganzzahl("datenschutzHinweisBestaetigt"), 1);
   // Deleting again, with nothing there, is harmless; the folder comes back when asked for.
-  Tempo::allesLoeschen();
-  EXPECT_TRUE(fs::is_directory(Tempo::ordner()));
+  tempo_ablage::allesLoeschen();
+  EXPECT_TRUE(fs::is_directory(tempo_ablage::ordner()));
 }
 
 TEST_F(TempoModell, ChosenEnvironmentFolderFileOrNeither) {

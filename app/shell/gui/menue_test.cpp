@@ -16,8 +16,9 @@
 #include "plattform/vorgaben.h"
 #include "shell/loeschen.h"
 #include "shell/steuerung.h"
-#include "tempo/tempo.h"
 #include "tempo/fenster/tempo_fenster.h"
+#include "tempo/tempo.h"
+#include "tempo/tempo_ablage.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ TEST_F(MenueTest, DeletionAsksThenForgetsWhatWasStored) {
   auto& vorgaben = plattform::Vorgaben::global();
   fs::create_directories(plattform::datenOrdner() / "Verlauf");
   std::ofstream(plattform::datenOrdner() / "Verlauf" / "lauf.json") << "{}";
-  std::ofstream(Tempo::ordner() / "letzter.json")
+  std::ofstream(tempo_ablage::ordner() / "letzter.json")
       << R"({"datum": "2026-12-13T06:00:00Z", "dauer": 1, "faelle": [], "gegner": [], "hinweise": [], "mac": {},
              "umfang": "kurz", "vollstaendig": true})";
   vorgaben.setzeText("tempoPython", "/opt/py/bin/python3");

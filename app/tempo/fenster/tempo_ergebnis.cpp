@@ -11,6 +11,7 @@
 #include "plattform/symbole.h"
 #include "tempo/fenster/tempo_fenster.h"
 #include "tempo/fenster/vorlesen.h"
+#include "tempo/tempo_bericht.h"
 #include "tempo/tempo_texte.h"
 
 namespace {
@@ -70,7 +71,7 @@ TempoErgebnis::TempoErgebnis(Tempo& t, TempoBericht b) : Gtk::Box(Gtk::Orientati
   append(*rennen_);
 
   // Tiles.
-  const std::vector<Kachel> kacheln = Tempo::kacheln(b_);
+  const std::vector<Kachel> kacheln = tempo_bericht::kacheln(b_);
   if (kacheln.empty()) {
     append(*text("Kein anderer Simulator gemessen. Unten stehen die Zeiten unseres Kerns.", {"zweitrangig"}));
   } else {

@@ -23,6 +23,8 @@
 #include "tempo/fenster/tempo_ansicht.h"
 #include "tempo/fenster/tempo_fenster.h"
 #include "tempo/tempo.h"
+#include "tempo/tempo_ablage.h"
+#include "tempo/tempo_bericht.h"
 #include "tempo/tempo_json.h"
 #include "tempo/tempo_texte.h"
 #include "zugang_testhilfe.h"
@@ -101,8 +103,8 @@ struct TempoErgebnisTest : tempo_gui::Bank<gui::Seite> {
   void vorDemStart() override {
     // No competitor to find: the window's first search must not change the stored report.
     unsetenv("PYTHONPATH");
-    fs::create_directories(Tempo::ordner());
-    std::ofstream(Tempo::ordner() / "letzter.json") << *tempo_json::text(gespeicherterBericht());
+    fs::create_directories(tempo_ablage::ordner());
+    std::ofstream(tempo_ablage::ordner() / "letzter.json") << *tempo_json::text(gespeicherterBericht());
   }
 
   // The open dialog of this title; also one GTK made for itself (see gui::fenster).
@@ -267,7 +269,7 @@ TEST_F(TempoErgebnisTest, StoredReportReplaysSharesSavesAndExportsTheFiguresItSh
 
   // The exported page in the browser engine: every tile's figures and every case line the result view shows.
   std::vector<std::string> zahlen;
-  for (const Kachel& k : Tempo::kacheln(*Tempo::shared().bericht())) {
+  for (const Kachel& k : tempo_bericht::kacheln(*Tempo::shared().bericht())) {
     const auto zeilen = tempo_texte::kachelZeilen(k);
     zahlen.insert(zahlen.end(), zeilen.begin(), zeilen.end());
   }
@@ -337,8 +339,8 @@ template <TempoBericht (*kBericht)()>
 struct Gespeichert : TempoErgebnisTest {
   void vorDemStart() override {
     unsetenv("PYTHONPATH");
-    fs::create_directories(Tempo::ordner());
-    std::ofstream(Tempo::ordner() / "letzter.json") << *tempo_json::text(kBericht());
+    fs::create_directories(tempo_ablage::ordner());
+    std::ofstream(tempo_ablage::ordner() / "letzter.json") << *tempo_json::text(kBericht());
   }
 };
 using OhneDmi = Gespeichert<ohneDmi>;

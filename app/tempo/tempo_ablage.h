@@ -1,0 +1,21 @@
+// The benchmark's storage: the folder "Tempo" in the data folder with the last report ("letzter.json"),
+// and the user's Python interpreters in the settings. Any thread; storage failures are silent.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "tempo/tempo_daten.h"
+
+namespace tempo_ablage {
+
+// The storage folder; made when missing (errors ignored), answered in any case.
+std::filesystem::path ordner();
+// The stored last report; nothing when missing, unreadable or not a complete report.
+std::optional<TempoBericht> laden();
+// Stores `bericht` as the last report, replacing the file atomically.
+void sichern(const TempoBericht& bericht);
+// Removes the storage folder with everything in it and the user's Python interpreters.
+void allesLoeschen();
+
+}  // namespace tempo_ablage
