@@ -197,7 +197,7 @@ TEST(PhasenhofCli, RegisterCountsOfManyAnswersMatchTheLibrarysShots) {
     uint64_t total = 0;
     for (const auto& [key, count] : counts_of(raw.aus)) {
       // key: qubit 6 first.
-      auto qubit = [&key](int q) { return key[key.size() - 1 - static_cast<size_t>(q)]; };
+      auto qubit = [&key = key](int q) { return key[key.size() - 1 - static_cast<size_t>(q)]; };
       std::string text;
       if (clbits == 0) {
         text = key;
