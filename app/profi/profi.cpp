@@ -321,7 +321,7 @@ void Profi::vormerken(const std::set<plattform::Uuid>& ids) {
         endgueltig();
         return false;
       },
-      kWiderrufSekunden);
+      static_cast<unsigned>(widerrufSekunden_));
   vorgemerktGeaendert_.emit();
   plattform::ansagen(vorgemerkt_.size() == 1 ? "Lauf gelöscht" : ganzeZahlText(static_cast<long long>(vorgemerkt_.size())) + " Läufe gelöscht");
 }

@@ -144,6 +144,9 @@ class Profi {
   // deletes what was marked before.
   static constexpr int kWiderrufSekunden = 8;
   void vormerken(const std::set<plattform::Uuid>& ids);
+  // The time to undo for what is marked from now on (kWiderrufSekunden unless set): window tests on a busy
+  // machine give themselves longer than a person needs.
+  void setzeWiderrufFrist(int sekunden) { widerrufSekunden_ = sekunden; }
   void rueckgaengig();
   void endgueltig();
   // The runs marked for deletion, in history order; empty when nothing can be undone.
@@ -231,6 +234,7 @@ class Profi {
   std::unordered_map<plattform::Uuid, std::vector<uint8_t>> vorgemerkteFelder_;
   std::optional<plattform::Uuid> auswahlVorher_;                       // the selection before marking
   sigc::connection widerrufUhr_;
+  int widerrufSekunden_ = kWiderrufSekunden;
   sigc::signal<void()> vorgemerktGeaendert_;
 
   sigc::connection lesenUhr_;        // the pending reading's pause

@@ -256,7 +256,7 @@ TEST_F(ProfiMitVerlauf, TastenLoeschenNurDenGewaehltenLaufUndRueckgaengigHoltIhn
   EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Tab"), 0);
   gui::pumpen(200);
   liste.get_row_at_index(0)->grab_focus();
-  gui::pumpen(200);
+  ASSERT_TRUE(gui::warteBis([&] { return liste.get_row_at_index(0)->is_focus(); }));
   for (const char* taste : {"Delete", "BackSpace", "Delete"}) {
     EXPECT_EQ(gui::ausfuehren(std::string("xdotool key --clearmodifiers ") + taste), 0);
     gui::pumpen(300);
@@ -267,7 +267,9 @@ TEST_F(ProfiMitVerlauf, TastenLoeschenNurDenGewaehltenLaufUndRueckgaengigHoltIhn
   EXPECT_EQ(dateien(), 3u);
 
   // The user clicks the second run: Backspace still deletes nothing, Delete takes it out of the list and
-  // offers to undo, the file stays meanwhile.
+  // offers to undo, the file stays meanwhile. The time to undo is long here: what is checked is that the
+  // click brings the run back, not how fast a busy machine gets the click to the button.
+  m.setzeWiderrufFrist(600);
   ASSERT_TRUE(gui::klickeAuf(*liste.get_row_at_index(1)));
   ASSERT_TRUE(gui::warteBis([&] { return m.auswahl() == m.verlauf()[1].id; }));
   const plattform::Uuid zweiter = m.verlauf()[1].id;
@@ -287,13 +289,17 @@ TEST_F(ProfiMitVerlauf, TastenLoeschenNurDenGewaehltenLaufUndRueckgaengigHoltIhn
   EXPECT_EQ(m.auswahl(), zweiter);
   EXPECT_FALSE(ansicht->verlauf().widerruf().get_reveal_child());
 
-  // Deleted again and left alone: the file goes once the time to undo has passed.
-  ASSERT_TRUE(gui::klickeAuf(*liste.get_row_at_index(1)));
-  gui::pumpen(200);
+  // Deleted again and left alone: the file goes once the usual time to undo has passed, and the offer with it.
+  m.setzeWiderrufFrist(Profi::kWiderrufSekunden);
+  Gtk::ListBoxRow& zeile = *liste.get_row_at_index(1);
+  ASSERT_TRUE(gui::klickeAuf(zeile));
+  ASSERT_TRUE(gui::warteBis([&] { return zeile.is_focus() && m.auswahl() == zweiter; }));
   EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Delete"), 0);
   ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().size() == 2u; }));
-  EXPECT_TRUE(gui::warteBis([&] { return dateien() == 2u; }, (Profi::kWiderrufSekunden + 20) * 1000));
-  EXPECT_FALSE(ansicht->verlauf().widerruf().get_reveal_child());
+  EXPECT_EQ(dateien(), 3u);
+  EXPECT_TRUE(gui::warteBis([&] { return dateien() == 2u && !ansicht->verlauf().widerruf().get_reveal_child(); },
+                            (Profi::kWiderrufSekunden + 120) * 1000))
+      << dateien() << " files";
 }
 
 // Every button of the window has a name for screen readers: its text, its tooltip or a label of its own.
