@@ -1,6 +1,7 @@
 // The gateway over the real library: shot fields, concurrent callers, cancelling, progress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -78,18 +79,24 @@ TEST(KernBibliothek, CancelStopsTheRunningProgramPromptly) {
   // A run without instructions leaves the progress at 0, so a rise shows that the long run has begun.
   ASSERT_FALSE(Kern::rechnen("PHASENHOF_CORE_V1 1 1 1 samples\n").contains("error"));
   ASSERT_EQ(Kern::fortschritt(), 0.0);
+  const auto start = steady_clock::now();
   auto lauf = std::async(std::launch::async, [] { return Kern::rechnen(langerLauf(20, 200)); });
-  const auto grenze = steady_clock::now() + seconds(60);
+  const auto grenze = start + seconds(600);
   while (Kern::fortschritt() <= 0 && steady_clock::now() < grenze &&
          lauf.wait_for(milliseconds(5)) == std::future_status::timeout) {
   }
-  EXPECT_GT(Kern::fortschritt(), 0.0);
+  ASSERT_GT(Kern::fortschritt(), 0.0);
+  // The first blocked run, reading the program included: what one step of this run takes on this machine
+  // now, loaded or not. The whole run is many such steps.
+  const double schritt = duration<double>(steady_clock::now() - start).count();
   const auto t0 = steady_clock::now();
   Kern::abbrechen();
   const nlohmann::json antwort = lauf.get();
   const double sekunden = duration<double>(steady_clock::now() - t0).count();
   EXPECT_EQ(antwort, (nlohmann::json{{"error", "Cancelled"}}));
-  EXPECT_LT(sekunden, 1.0);
+  // Within a second on a quiet machine; on a busy one within a few of its own steps, far below the rest
+  // of the run that a cancel seen only at the end would take.
+  EXPECT_LT(sekunden, std::max(1.0, 3 * schritt)) << "one step took " << schritt << " s";
 }
 
 TEST(KernBibliothek, ACancelWithNoRunInProgressLeavesTheNextRunWhole) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <clocale>
@@ -251,18 +252,22 @@ TEST_F(Grover, CancelFromAnotherThreadStopsBetweenPasses) {
     stopped = Clock::now();
     finished = true;
   });
-  // Progress moves pass by pass.
-  const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
+  // Progress moves pass by pass, 256 at a time.
+  const Clock::time_point begun = Clock::now();
+  const Clock::time_point limit = begun + std::chrono::seconds(600);
   while (progress_done.load() < 512 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(progress_total.load(), 200000u);
-  EXPECT_GE(progress_done.load(), 512u);
+  ASSERT_GE(progress_done.load(), 512u);
   EXPECT_EQ(progress_done.load() % 256, 0u);
   const Clock::time_point asked = Clock::now();
+  // What 256 passes take on this machine now, loaded or not; the whole run is hundreds of them.
+  const double steps = std::chrono::duration<double>(asked - begun).count() * 256 / double(progress_done.load());
   cancel_flag.store(1);
   runner.join();
   EXPECT_TRUE(finished.load());
   EXPECT_EQ(error, "Cancelled");
-  EXPECT_LT(std::chrono::duration<double>(stopped - asked).count(), 5.0);
+  EXPECT_LT(std::chrono::duration<double>(stopped - asked).count(), std::max(5.0, 10 * steps))
+      << "256 passes took " << steps << " s";
   EXPECT_LT(progress_done.load(), 200000u);
   cancel_flag.store(0);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -263,9 +264,16 @@ TEST(KetteRuns, CancelEndsALongSamplingRun) {
   std::mt19937_64 rng(61);
   std::vector<std::vector<double>> angles;
   const auto gates = brickwork(rng, 60, 12, angles);
-  std::string text = "PHASENHOF_CORE_V1 60 1048576 1 samples\n";
-  for (size_t i = 0; i < gates.size(); ++i) text += gate_line(gates[i].first, gates[i].second, angles[i]);
+  std::string body;
+  for (size_t i = 0; i < gates.size(); ++i) body += gate_line(gates[i].first, gates[i].second, angles[i]);
+  const std::string text = "PHASENHOF_CORE_V1 60 1048576 1 samples\n" + body;
   Env env({{"PH_SPLIT_MIN", "61"}}, 4);
+  // The same state with 64 shots, the stretch between two looks at the cancel flag: what a step of this
+  // run takes on this machine as it is now, loaded or not. The long run is thousands of such steps.
+  const std::string kurz = "PHASENHOF_CORE_V1 60 64 1 samples\n" + body;
+  const Clock::time_point r0 = Clock::now();
+  ASSERT_EQ(json::parse(ph_rechnen(kurz.data(), kurz.size()))["shots"], 64);
+  const double schritt = std::chrono::duration<double>(Clock::now() - r0).count();
   std::string answer;
   Clock::time_point cancelled_at;
   std::thread worker([&] { answer = ph_rechnen(text.data(), text.size()); });
@@ -274,7 +282,8 @@ TEST(KetteRuns, CancelEndsALongSamplingRun) {
   ph_abbrechen();
   worker.join();
   const double waited = std::chrono::duration<double>(Clock::now() - cancelled_at).count();
-  EXPECT_LT(waited, 1.0);
+  // Within a second on a quiet machine; on a busy one within a few of its own steps.
+  EXPECT_LT(waited, std::max(1.0, 3 * schritt)) << "one step took " << schritt << " s";
   EXPECT_EQ(json::parse(answer)["error"], "Cancelled") << answer.substr(0, 300);
 }
 

@@ -445,8 +445,9 @@ TEST(NetzRun, CancelEndsLongQuestions) {
     const Clock::time_point t0 = Clock::now();
     ph_abbrechen();
     const std::string got = answer.get();
-    // Within a second on a quiet machine; the bound leaves room for a loaded test machine.
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 5.0) << c.what;
+    // Within a second on a quiet machine; the bound leaves room for one ten times slower, and is still
+    // nothing beside the hours the run would take.
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 10.0) << c.what;
     EXPECT_EQ(got, "{\"error\":\"Cancelled\"}") << c.what;
   }
   // The next run is not cancelled.

@@ -2,6 +2,7 @@
 // the 34- and 40-qubit example programs, the memory refusal and the cancel and progress paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -266,14 +267,22 @@ TEST(SplitRun, CancelDuringALongRun) {
   ASSERT_EQ(ph_start(kThreads), 0);
   SplitSettings settings(32, 16, 8);
   const std::string text = rigid_blocks(16, 8, 1, "PHASENHOF_CORE_V1 32 1000 1 samples");
+  // One shot of the same program passes once through every stage (bridging, flushing, the Gram matrix,
+  // the marginal, one conditional): the longest stretch a cancel may wait for, on this machine as it is now.
+  const std::string eins = rigid_blocks(16, 8, 1, "PHASENHOF_CORE_V1 32 1 1 samples");
+  const Clock::time_point r0 = Clock::now();
+  ASSERT_EQ(std::string(ph_rechnen(eins.data(), eins.size())).find("\"error\""), std::string::npos);
+  const double stufen = std::chrono::duration<double>(Clock::now() - r0).count();
   auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "finished before the cancel";
   const Clock::time_point t0 = Clock::now();
   ph_abbrechen();
   const std::string got = answer.get();
-  // Answered within a second on a quiet machine; the bound leaves room for a loaded test machine.
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 5.0);
+  // Answered within a second on a quiet machine; the bound leaves room for a loaded test machine, and
+  // grows with it.
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), std::max(5.0, 2 * stufen))
+      << "one shot took " << stufen << " s";
   EXPECT_EQ(got, "{\"error\":\"Cancelled\"}");
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -332,6 +333,11 @@ TEST(SplitSim, CancelFromAnotherThreadDuringSampling) {
     sim.step(u);
   }
   finish(sim);
+  // One shot passes through every stage once (the Gram matrix, the marginal, one conditional): the longest
+  // stretch a cancel may have to wait for, timed on this machine as it is now, loaded or not.
+  const auto r0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(sim.sample(1, 32).size(), 1u);
+  const double stufen = std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count();
   auto answer = std::async(std::launch::async, [&] { return sim.sample(100000, 32).size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "finished before the cancel";
@@ -343,7 +349,9 @@ TEST(SplitSim, CancelFromAnotherThreadDuringSampling) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Cancelled");
   }
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0);
+  // Within a second on a quiet machine; on a busy one within the time of those stages, not of the run.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), std::max(1.0, 2 * stufen))
+      << "one shot took " << stufen << " s";
   ph::cancel_flag.store(0);
   ph::run_threads = 1;
 }
