@@ -151,13 +151,28 @@ TEST(WerkbankProgramm, AThirdCallWaitsForASlotAndGivesUp) {
 // The application's own limits: a slot is waited for 20 s.
 TEST(WerkbankProgrammEcht, SlotWaitOfTwentySeconds) {
   Helfer h;
-  h.programm("lang", "sleep \"$1\"; echo '{}'");
+  // Each "lang" leaves a mark once it runs, so in a slot: the test waits for both marks, however long a busy
+  // machine takes to start them.
+  h.programm("lang", "touch \"$(dirname \"$0\")/laeuft.$$\"; sleep \"$1\"; echo '{}'");
   h.programm("dritter", "touch \"$(dirname \"$0\")/gestartet\"; echo '{}'");
+  const auto beideLaufen = [&] {
+    const auto grenze = std::chrono::steady_clock::now() + 120s;
+    for (;;) {
+      int n = 0;
+      for (const auto& e : fs::directory_iterator(h.ordner())) n += e.path().filename().string().rfind("laeuft.", 0) == 0;
+      if (n >= 2 || std::chrono::steady_clock::now() > grenze) return n >= 2;
+      std::this_thread::sleep_for(10ms);
+    }
+  };
+  const auto markenWeg = [&] {
+    for (const auto& e : fs::directory_iterator(h.ordner()))
+      if (e.path().filename().string().rfind("laeuft.", 0) == 0) fs::remove(e.path());
+  };
   Programme p(h.ordner());
   {
     auto a = std::async(std::launch::async, [&] { return p.programm("lang", {"23"}); });
     auto b = std::async(std::launch::async, [&] { return p.programm("lang", {"23"}); });
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(beideLaufen());
     const auto anfang = std::chrono::steady_clock::now();
     EXPECT_EQ(fehlerVon(p, "dritter"), "Gerade rechnet die Werkbank schon zweimal. Bitte gleich noch einmal.");
     EXPECT_GE(std::chrono::steady_clock::now() - anfang, 19s);
@@ -165,9 +180,10 @@ TEST(WerkbankProgrammEcht, SlotWaitOfTwentySeconds) {
     a.get();
     b.get();
   }
+  markenWeg();
   auto a = std::async(std::launch::async, [&] { return p.programm("lang", {"15"}); });
   auto b = std::async(std::launch::async, [&] { return p.programm("lang", {"25"}); });
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(beideLaufen());
   EXPECT_EQ(p.programm("dritter", {}), nlohmann::json::object());  // gets the first slot after about 15 s
   EXPECT_TRUE(fs::exists(h / "gestartet"));
   a.get();

@@ -208,8 +208,7 @@ TEST_F(DatenschutzTest, LinksOpenTheOneReaderWindow) {
 
   // Closing only hides it; the English links reuse it.
   fenster->close();
-  gui::pumpen(100);
-  EXPECT_FALSE(fenster->get_visible());
+  EXPECT_TRUE(gui::warteBis([&] { return !fenster->get_visible(); }));
   setenv("LANGUAGE", "en_GB", 1);
   Datenschutz::zeigen(haupt());
   gui::klicken(gui::knopf(*Datenschutz::hinweisFenster(), "Privacy policy"));
