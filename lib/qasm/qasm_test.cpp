@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "core/sanitizer_testhilfe.h"
+
 namespace {
 
 using ph::qasm::translate;
@@ -301,9 +303,7 @@ void unter_grenze(const std::function<std::string()>& text, std::size_t spielrau
 // Texts of tens of megabytes are read within a small multiple of their size: their tokens are never all held
 // at once, a definition's body is kept only when it is used, and a call keeps no more operands than qubits.
 TEST(Translate, LongTextsStayWithinAnAddressSpaceLimit) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
-#endif
+  if (ph::testing::kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   const std::string kopf = "OPENQASM 2.0;\nqreg q[60];\n";
   const std::size_t zeilen = 2'000'000;  // 10 MB of "h q;"
