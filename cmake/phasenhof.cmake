@@ -23,8 +23,10 @@ function(ph_test)
     set(T_TIMEOUT 300)
   endif()
   # Sanitizer builds run a test several times slower than the plain build: its time limit grows with it.
+  # Tests that measure memory learn from PH_SANITIZED that a sanitizer's quarantine and shadow hold it.
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=(address|thread)")
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+    target_compile_definitions(${T_NAME} PRIVATE PH_SANITIZED=1)
   endif()
   set(_props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "POCL_CACHE_DIR=${PROJECT_BINARY_DIR}/pocl-cache")
   if(T_LABELS)

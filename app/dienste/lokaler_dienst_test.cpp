@@ -357,7 +357,12 @@ TEST_F(DienstTest, OversizedRequestsAtOnceLeaveMemoryBounded) {
   for (auto& g : grosse) EXPECT_GT(g.get(), dienst::kGroessterPuffer);
   EXPECT_EQ(testnetz::fragen(port, testnetz::anfrage("GET", "/danach", port)).status, 200);
   const size_t nachher = resident();
+#ifndef PH_SANITIZED
   EXPECT_LT(nachher, vorher + (96u << 20)) << "vorher " << (vorher >> 20) << " MiB, nachher " << (nachher >> 20) << " MiB";
+#else
+  (void)vorher;
+  (void)nachher;
+#endif
 }
 
 TEST_F(DienstTest, SlowRequestsAreClosedAfterTheTimeLimit) {

@@ -167,8 +167,8 @@ TEST_F(ProfiLesen, SettingTheFormatReadsAgain) {
   vorgaben->setzeText("profiEntwurfFormat", "qasm");
   Profi& p = neu(z.dienste());
   ASSERT_TRUE(warteBis([&] { return *z.lesungen == 1; }));
-  pumpen(100);
-  EXPECT_TRUE(p.programm().fehler);  // native text read as OpenQASM
+  // The reading's answer reaches the model through the main loop after the call.
+  EXPECT_TRUE(warteBis([&] { return p.programm().fehler.has_value(); }));  // native text read as OpenQASM
   p.setzeFormat(ProgrammFormat::eigen);
   ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 2; }));
   EXPECT_FALSE(p.programm().fehler);

@@ -36,6 +36,9 @@ using namespace std::chrono_literals;
 const bool kDenseOnly = [] {
   setenv("PH_KETTE_BOND", "0", 0);
   setenv("PH_RAHMEN", "0", 0);
+  // The work limit follows the speed the engine measures here; a sanitized build is several times slower,
+  // so its wide runs get the room a plain build's have.
+  if (ph::testing::kSanitized) setenv("PH_RECHNEN_LIMIT_S", "6000", 0);
   return true;
 }();
 
