@@ -286,7 +286,9 @@ TEST_F(DienstFeindlich, LargeBodiesCostLittleAndMemoryGoesBack) {
   std::cout << "ten 20 MiB bodies to /api/run: " << (vorher >> 20) << " MiB before, peak " << (spitze >> 20)
             << " MiB (" << (spitzeVorher >> 20) << " MiB before), " << (danach >> 20) << " MiB after\n";
   EXPECT_LT(spitze, std::max(vorher, spitzeVorher) + kAnzahl * kGross) << "peak above the bodies' own size";
+#ifndef PH_SANITIZED  // a sanitizer's quarantine keeps freed memory resident
   EXPECT_LT(danach, vorher + (32u << 20));
+#endif
 
   // A run route has no limit of its own below the largest request: the bodies are read and refused after.
   // What the allocator keeps afterwards is bounded by its trim threshold per arena (up to 64 MiB each), not
@@ -296,7 +298,9 @@ TEST_F(DienstFeindlich, LargeBodiesCostLittleAndMemoryGoesBack) {
   const size_t zuletzt = rssUnter(vorher + (200u << 20));
   std::cout << "ten 20 MiB bodies to /v1/run: " << (zuletzt >> 20) << " MiB after, peak "
             << (kind.speicher("VmHWM") >> 20) << " MiB\n";
+#ifndef PH_SANITIZED
   EXPECT_LT(zuletzt, vorher + (200u << 20)) << "memory kept after large bodies";
+#endif
   EXPECT_EQ(frage("GET", "/api/status").status, 200);
 }
 
