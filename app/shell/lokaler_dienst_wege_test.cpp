@@ -55,7 +55,13 @@ TEST_F(WegeTest, InfoListsVersionCapabilitiesAndFourRoutes) {
   const auto a = frage("GET", "/v1/info");
   ASSERT_EQ(a.status, 200);
   EXPECT_EQ(a.json["version"], Kern::version());
-  EXPECT_EQ(a.json["faehigkeiten"], Kern::faehigkeiten());
+  // The counts of qubits that fit follow the free memory, which a busy machine changes between two asks.
+  auto fest = [](json f) {
+    for (const char* k : {"cpu_dense_qubits", "gpu_bytes", "gpu_dense_qubits"}) f.erase(k);
+    return f;
+  };
+  EXPECT_TRUE(a.json["faehigkeiten"].contains("cpu_dense_qubits"));
+  EXPECT_EQ(fest(a.json["faehigkeiten"]), fest(Kern::faehigkeiten()));
   EXPECT_EQ(a.json["wege"], (json{"GET /v1/info", "POST /v1/run", "POST /v1/expectation", "/api/… wie phasenhof.example"}));
   // Compact, keys sorted: the body is the parsed object written again.
   EXPECT_EQ(a.koerper, a.json.dump());

@@ -159,7 +159,6 @@ TEST(Exports, QasmAnswersOnEveryThreadWhileARunHoldsTheLock) {
 // call, while the other threads go on calling.
 TEST(Exports, EveryThreadReadsItsOwnAnswers) {
   start();
-  const std::string capabilities = ph_faehigkeiten();
   constexpr int kThreads = 8, kRuns = 2000;
   std::atomic<int> wrong{0};
   std::vector<std::thread> callers;
@@ -175,8 +174,12 @@ TEST(Exports, EveryThreadReadsItsOwnAnswers) {
           if ((pattern >> q) & 1) program += "X " + std::to_string(q) + "\n", key[static_cast<size_t>(n - 1 - q)] = '1';
         const char* answer = ph_rechnen(program.data(), program.size());
         if (i % 16 == t) {
-          // Another function's answer in between leaves the run's answer alone.
-          if (capabilities != ph_faehigkeiten()) ++wrong;
+          // Another function's answer in between leaves the run's answer alone. (The capabilities follow
+          // the free memory of a busy machine, so only their fixed part is compared.)
+          const std::string capabilities = ph_faehigkeiten();
+          if (capabilities.rfind("{\"version\":\"phasenhof-core ", 0) != 0 ||
+              capabilities.find("\"threads\":4,") == std::string::npos)
+            ++wrong;
         }
         const std::string copy = answer;
         if (copy.find("\"qubits\":" + std::to_string(n) + ",") == std::string::npos ||
