@@ -487,9 +487,20 @@ TEST(DeviceOpeningCancel, Child) {
   using Clock = std::chrono::steady_clock;
   const std::string text = "PHASENHOF_CORE_V1 16 1 5 z 3 device=gpu\n" + circuit(16, 4, false, 9);
   ASSERT_EQ(ph_start(4), 0);
+  const char* cache = std::getenv("POCL_CACHE_DIR");
+  ASSERT_NE(cache, nullptr);
   const auto t0 = Clock::now();
   auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The cancel lands while the program is built on the opening's thread: the driver's compiler writes its
+  // first files into the empty cache as the build begins. Loading the driver and choosing the device come
+  // before, on the run's own thread (a few tenths of a second, more on a loaded machine or under a
+  // sanitizer); a fixed wait would cancel there on a slow machine.
+  const auto build_begun = [&] {
+    std::error_code error;
+    return !std::filesystem::is_empty(cache, error) && !error;
+  };
+  for (int k = 0; k < 60000 && !build_begun(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(build_begun()) << "the device's program build never began";
   ph_abbrechen();
   const auto t1 = Clock::now();
   const std::string got = answer.get();
