@@ -193,11 +193,18 @@ TEST_F(ProfiAnwendung, FehlerzeileUndAbbrechenUeberDasMenue) {
   gui::pumpen(300);
   gui::bildschirmfoto("anwendung-fehlerzeile");
 
-  // A long program: Control+R starts it, Control+. ends it with the neutral banner.
-  std::string lang = "QUBITS 24\n";
-  for (int i = 0; i < 550; ++i)
-    lang += "RX " + std::to_string(i % 24) + " 0.3\nCX " + std::to_string(i % 24) + " " + std::to_string((i + 7) % 24) + "\n";
+  // A long run: Control+R starts it, Control+. ends it with the neutral banner. The reset makes every shot a
+  // pass of its own on one thread, so a million shots outlast the way to the cancel key on any machine (a
+  // dense program of a few seconds may end first on a quiet one), and each shot is short.
+  std::string lang = "QUBITS 10\n";
+  for (int q = 0; q < 10; ++q)
+    lang += "RX " + std::to_string(q) + " 0.3\nCX " + std::to_string(q) + " " + std::to_string((q + 7) % 10) + "\n";
+  lang += "RESET 0\n";
+  for (int q = 0; q < 10; ++q) lang += "RX " + std::to_string(q) + " 0.2\n";
   m.setzen(lang, ProgrammFormat::eigen, "Lang", std::nullopt);
+  Einstellungen viele = m.einstellungen();
+  viele.schuesse = 1048576;
+  m.setzeEinstellungen(viele);
   ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
   ASSERT_TRUE(gui::warteBis([&] { return m.laeuft(); }));
   EXPECT_FALSE(bereich.leiste().rechnen().get_sensitive());
