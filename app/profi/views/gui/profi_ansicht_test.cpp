@@ -209,12 +209,18 @@ TEST_F(ProfiFensterTest, RechnenVerlaufUndAbbrechen) {
   EXPECT_NE(zeile->texte().find("Bell-Paar\n2 Qubits · 2.048 Schüsse · "), std::string::npos) << zeile->texte();
   ansicht_test::bildschirmfoto("profi-ein-lauf");
 
-  // A long program, cancelled while it runs: the neutral banner "Abgebrochen.".
-  // 24 qubits and 1,100 gates: seconds of work, just below what the processor accepts.
-  std::string lang = "QUBITS 24\n";
-  for (int i = 0; i < 550; ++i)
-    lang += "RX " + std::to_string(i % 24) + " 0.3\nCX " + std::to_string(i % 24) + " " + std::to_string((i + 7) % 24) + "\n";
+  // A long run, cancelled while it runs: the neutral banner "Abgebrochen.". The reset makes every shot a pass
+  // of its own on one thread, so a million shots outlast the way to the cancel on any machine (a dense
+  // program of a few seconds may end first on a quiet one), and each shot is short.
+  std::string lang = "QUBITS 10\n";
+  for (int q = 0; q < 10; ++q)
+    lang += "RX " + std::to_string(q) + " 0.3\nCX " + std::to_string(q) + " " + std::to_string((q + 7) % 10) + "\n";
+  lang += "RESET 0\n";
+  for (int q = 0; q < 10; ++q) lang += "RX " + std::to_string(q) + " 0.2\n";
   m->setzen(lang, ProgrammFormat::eigen, "Lang", std::nullopt);
+  Einstellungen viele = m->einstellungen();
+  viele.schuesse = 1048576;
+  m->setzeEinstellungen(viele);
   EXPECT_EQ(m->einstellungen().geraet, Kern::Geraet::automatisch);
   bereich().leiste().rechnen().activate();
   ASSERT_TRUE(warteBis([&] { return m->laeuft(); }));
@@ -223,6 +229,7 @@ TEST_F(ProfiFensterTest, RechnenVerlaufUndAbbrechen) {
   EXPECT_EQ(ansicht->ergebnis().gesicht(), profi::ansicht::ergebnis::Gesicht::lauf);
   EXPECT_TRUE(warteBis([&] { return zeigt(ansicht->ergebnis(), "Rechnet …"); }));
   EXPECT_TRUE(zeigt(ansicht->ergebnis(), "Bell-Paar"));
+  ansicht_test::pumpen(300);  // painted for the picture
   ansicht_test::bildschirmfoto("profi-rechnet");
   bereich().leiste().abbrechen().activate();
   ASSERT_TRUE(warteBis([&] { return !m->laeuft(); }, 60000));
