@@ -74,14 +74,12 @@ class Abbruch : public profi_test::Bank {
   void abbrechen(const std::string& id) {
     EXPECT_EQ(frage("POST", "/api/cancel", json{{"id", id}}.dump()), std::make_pair(200, json{{"ok", true}}));
   }
+  // The job's record once the worker has ended it (the service no longer busy): read after that, since a
+  // record read before may still say "running" when the job ends in between.
   json ende(const std::string& id) {
-    json auftrag;
-    for (int i = 0; i < 30000; ++i) {
-      auftrag = frage("GET", "/api/jobs/" + id).second;
-      if (frage("GET", "/api/status").second["busy"] == false) break;
+    for (int i = 0; i < 60000 && frage("GET", "/api/status").second["busy"] != false; ++i)
       std::this_thread::sleep_for(1ms);
-    }
-    return auftrag;
+    return frage("GET", "/api/jobs/" + id).second;
   }
 
   std::shared_ptr<Werkstatt> werkstatt;
