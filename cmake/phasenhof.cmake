@@ -45,6 +45,13 @@ endfunction()
 # two (on two cores it then runs beside nothing else); the time limit leaves room for a machine busy with
 # other work. A window test program may ask for more cores (set(PH_DISPLAY_CORES_<name> n) before it is made).
 set(PH_DISPLAY_TEST_PROPERTIES TIMEOUT 480 LABELS display)
+# Under AddressSanitizer the leak check at exit walks every thread's dynamic thread-local blocks as the
+# sanitizer's runtime tracked them; with GTK's and WebKit's threads and modules (loaded later, with thread-local
+# data of their own) that record holds bogus ranges on this C library, and the check crashes after a passing
+# test. The window tests run without that tracking; the leak check itself stays on.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=address")
+  list(APPEND PH_DISPLAY_TEST_PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:intercept_tls_get_addr=0")
+endif()
 function(ph_display_test_properties name out_var)
   set(_kerne 2)
   if(DEFINED PH_DISPLAY_CORES_${name})
