@@ -468,7 +468,9 @@ TEST_F(DienstTest, LimitsPerPhase) {
     wartende.push_back(std::async(std::launch::async, [p] { return testnetz::fragen(p, testnetz::anfrage("GET", "/warte", p)); }));
     std::this_thread::sleep_for(100ms);  // one reader at a time
   }
-  for (int i = 0; i < 500 && aufrufe.load() < 2; ++i) std::this_thread::sleep_for(2ms);
+  // The first two reach their route, however long a busy machine takes; the other two stay out.
+  for (const auto bis = std::chrono::steady_clock::now() + 60s; aufrufe.load() < 2 && std::chrono::steady_clock::now() < bis;)
+    std::this_thread::sleep_for(2ms);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(aufrufe.load(), 2);
   {
@@ -490,7 +492,9 @@ TEST_F(DienstTest, ImmediateRoutesAnswerBesideWaitingOnes) {
   ASSERT_EQ(starten(d), std::nullopt);
   const uint16_t p = d.port();
   auto wartet = std::async(std::launch::async, [p] { return testnetz::fragen(p, testnetz::anfrage("GET", "/warte", p)); });
-  for (int i = 0; i < 500 && aufrufe.load() < 1; ++i) std::this_thread::sleep_for(2ms);
+  for (const auto bis = std::chrono::steady_clock::now() + 60s; aufrufe.load() < 1 && std::chrono::steady_clock::now() < bis;)
+    std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(aufrufe.load(), 1);
   EXPECT_EQ(testnetz::fragen(p, testnetz::anfrage("GET", "/sofort", p), 10s).json["pfad"], "/sofort");
   EXPECT_EQ(wartet.wait_for(0s), std::future_status::timeout);
   {
@@ -640,7 +644,8 @@ TEST_F(DienstTest, RoutesWithoutTheLibraryAnswerBesideItsQueue) {
   for (int i = 0; i < 3; ++i) {
     wartende.push_back(std::async(std::launch::async, [p] { return testnetz::fragen(p, testnetz::anfrage("GET", "/warte", p)); }));
   }
-  for (int i = 0; i < 5000 && aufrufe.load() < 1; ++i) std::this_thread::sleep_for(2ms);
+  for (const auto bis = std::chrono::steady_clock::now() + 60s; aufrufe.load() < 1 && std::chrono::steady_clock::now() < bis;)
+    std::this_thread::sleep_for(2ms);
   ASSERT_EQ(aufrufe.load(), 1);
   for (const char* pfad : {"/neben/eins", "/neben/zwei"}) {
     const auto a = testnetz::fragen(p, testnetz::anfrage("POST", pfad, p, "{}"), 10s);

@@ -38,6 +38,27 @@ class Helfer {
   const fs::path& ordner() const { return ordner_; }
   fs::path operator/(const std::string& name) const { return ordner_ / name; }
 
+  // A program that leaves a mark once it runs (so once it holds a slot), sleeps `sekunden` (its first
+  // argument when empty) and writes {}.
+  void markierendesProgramm(const std::string& name, const std::string& sekunden = "$1") {
+    programm(name, "touch \"$(dirname \"$0\")/laeuft.$$\"; sleep \"" + sekunden + "\"; echo '{}'");
+  }
+  // Waits until `n` marks are there, however long a busy machine takes to start the programs (at most two
+  // minutes); answers whether they are.
+  bool laufen(int n) const {
+    const auto grenze = std::chrono::steady_clock::now() + 120s;
+    for (;;) {
+      int da = 0;
+      for (const auto& e : fs::directory_iterator(ordner_)) da += e.path().filename().string().rfind("laeuft.", 0) == 0;
+      if (da >= n || std::chrono::steady_clock::now() > grenze) return da >= n;
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  void markenWeg() const {
+    for (const auto& e : fs::directory_iterator(ordner_))
+      if (e.path().filename().string().rfind("laeuft.", 0) == 0) fs::remove(e.path());
+  }
+
  private:
   fs::path ordner_;
 };
@@ -131,18 +152,20 @@ TEST(WerkbankProgramm, HungChildGivesItsTextAndFreesTheSlot) {
 
 TEST(WerkbankProgramm, AThirdCallWaitsForASlotAndGivesUp) {
   Helfer h;
-  h.programm("langsam", "sleep 3; echo '{}'");
+  // Both slots are taken once both marks are there; each is then held for four more seconds.
+  h.markierendesProgramm("langsam", "4");
   h.programm("dritter", "touch \"$(dirname \"$0\")/gestartet\"; echo '{\"dritter\": true}'");
   Programme p(h.ordner(), {1000ms, 20000ms, 300ms});
   auto a = std::async(std::launch::async, [&] { return p.programm("langsam", {}); });
   auto b = std::async(std::launch::async, [&] { return p.programm("langsam", {}); });
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(h.laufen(2));
   EXPECT_EQ(fehlerVon(p, "dritter"), "Gerade rechnet die Werkbank schon zweimal. Bitte gleich noch einmal.");
   EXPECT_FALSE(fs::exists(h / "gestartet"));
-  Programme geduldig(h.ordner(), {10000ms, 20000ms, 300ms});
+  h.markenWeg();
+  Programme geduldig(h.ordner(), {30000ms, 20000ms, 300ms});
   auto c = std::async(std::launch::async, [&] { return geduldig.programm("langsam", {}); });
   auto d = std::async(std::launch::async, [&] { return geduldig.programm("langsam", {}); });
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(h.laufen(2));
   EXPECT_EQ(geduldig.programm("dritter", {}), nlohmann::json({{"dritter", true}}));
   EXPECT_TRUE(fs::exists(h / "gestartet"));
   for (auto* f : {&a, &b, &c, &d}) EXPECT_EQ(f->get(), nlohmann::json::object());
@@ -151,28 +174,14 @@ TEST(WerkbankProgramm, AThirdCallWaitsForASlotAndGivesUp) {
 // The application's own limits: a slot is waited for 20 s.
 TEST(WerkbankProgrammEcht, SlotWaitOfTwentySeconds) {
   Helfer h;
-  // Each "lang" leaves a mark once it runs, so in a slot: the test waits for both marks, however long a busy
-  // machine takes to start them.
-  h.programm("lang", "touch \"$(dirname \"$0\")/laeuft.$$\"; sleep \"$1\"; echo '{}'");
+  // Each "lang" leaves a mark once it runs, so in a slot: the test waits for both marks.
+  h.markierendesProgramm("lang");
   h.programm("dritter", "touch \"$(dirname \"$0\")/gestartet\"; echo '{}'");
-  const auto beideLaufen = [&] {
-    const auto grenze = std::chrono::steady_clock::now() + 120s;
-    for (;;) {
-      int n = 0;
-      for (const auto& e : fs::directory_iterator(h.ordner())) n += e.path().filename().string().rfind("laeuft.", 0) == 0;
-      if (n >= 2 || std::chrono::steady_clock::now() > grenze) return n >= 2;
-      std::this_thread::sleep_for(10ms);
-    }
-  };
-  const auto markenWeg = [&] {
-    for (const auto& e : fs::directory_iterator(h.ordner()))
-      if (e.path().filename().string().rfind("laeuft.", 0) == 0) fs::remove(e.path());
-  };
   Programme p(h.ordner());
   {
     auto a = std::async(std::launch::async, [&] { return p.programm("lang", {"23"}); });
     auto b = std::async(std::launch::async, [&] { return p.programm("lang", {"23"}); });
-    ASSERT_TRUE(beideLaufen());
+    ASSERT_TRUE(h.laufen(2));
     const auto anfang = std::chrono::steady_clock::now();
     EXPECT_EQ(fehlerVon(p, "dritter"), "Gerade rechnet die Werkbank schon zweimal. Bitte gleich noch einmal.");
     EXPECT_GE(std::chrono::steady_clock::now() - anfang, 19s);
@@ -180,10 +189,10 @@ TEST(WerkbankProgrammEcht, SlotWaitOfTwentySeconds) {
     a.get();
     b.get();
   }
-  markenWeg();
+  h.markenWeg();
   auto a = std::async(std::launch::async, [&] { return p.programm("lang", {"15"}); });
   auto b = std::async(std::launch::async, [&] { return p.programm("lang", {"25"}); });
-  ASSERT_TRUE(beideLaufen());
+  ASSERT_TRUE(h.laufen(2));
   EXPECT_EQ(p.programm("dritter", {}), nlohmann::json::object());  // gets the first slot after about 15 s
   EXPECT_TRUE(fs::exists(h / "gestartet"));
   a.get();

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace plattform {
 namespace {
@@ -35,7 +37,9 @@ TEST(ElastischerPool, ReusesIdleThreadsAndLetsThemGoAfterTheRest) {
     std::this_thread::sleep_for(50ms);  // the thread is idle again
   }
   EXPECT_EQ(pool.faeden(), 1);
-  std::this_thread::sleep_for(400ms);
+  // Idle for its rest, the thread ends: waited for, as a busy machine may wake it late.
+  const auto grenze = std::chrono::steady_clock::now() + 60s;
+  while (pool.faeden() > 0 && std::chrono::steady_clock::now() < grenze) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(pool.faeden(), 0);
   std::promise<void> wieder;
   pool.einreihen([&] { wieder.set_value(); });
