@@ -169,10 +169,7 @@ TEST_F(ProfiNebenher, NothingStartsWhileARunComputes) {
   const Lauf lauf = gerechnet(p, "QUBITS 2\nH 0\n");
   // A run without instructions leaves the progress at 0, so a rise shows that the long run has begun.
   Kern::rechnen("PHASENHOF_CORE_V1 1 1 1 samples\n");
-  std::string lang = "QUBITS 20\n";
-  for (int l = 0; l < 200; ++l)
-    for (int q = 0; q < 20; ++q) lang += "RX " + std::to_string(q) + " 0.3\nCX " + std::to_string(q) + " " + std::to_string((q + 1) % 20) + "\n";
-  p.setzen(lang, ProgrammFormat::eigen, "lang", std::nullopt);
+  profi_test::langerLauf(p, "lang");
   p.rechnen();
   bool danach = false;
   p.zJeQubit(lauf);

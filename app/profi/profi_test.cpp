@@ -24,15 +24,6 @@ using profi_test::warteBis;
 
 constexpr const char* kBell = "QUBITS 2\nH 0\nCX 0 1\n";
 
-// A static circuit that keeps the dense engine busy for seconds.
-std::string langesProgramm() {
-  std::string p = "QUBITS 20\n";
-  for (int l = 0; l < 200; ++l)
-    for (int q = 0; q < 20; ++q)
-      p += "RX " + std::to_string(q) + " 0.3\nCX " + std::to_string(q) + " " + std::to_string((q + 1 + l % 19) % 20) + "\n";
-  return p;
-}
-
 // Real services whose readings are counted.
 struct Gezaehlt {
   std::shared_ptr<std::atomic<int>> lesungen = std::make_shared<std::atomic<int>>(0);
@@ -242,7 +233,7 @@ TEST_F(ProfiRechnen, ACancelledLongRunLeavesNoEntryAndANeutralMessage) {
   Profi& p = neu();
   // A run without instructions leaves the progress at 0, so a rise shows that the long run has begun.
   Kern::rechnen("PHASENHOF_CORE_V1 1 1 1 samples\n");
-  p.setzen(langesProgramm(), ProgrammFormat::eigen, "lang", std::nullopt);
+  profi_test::langerLauf(p, "lang");
   p.abbrechen();  // idle: nothing
   p.rechnen();
   ASSERT_TRUE(warteBis([&] { return Fortschritt::shared().wert() > 0 || !p.laeuft(); }));

@@ -1,5 +1,5 @@
-// The Pro model's test bench: temporary XDG folders, a settings file there, models on them, and waiting
-// while the real GLib main loop runs.
+// The Pro model's test bench: temporary XDG folders, a settings file there, models on them, waiting while
+// the real GLib main loop runs, and a run long enough to be cancelled.
 #pragma once
 
 #include <chrono>
@@ -59,5 +59,22 @@ struct Bank : ::testing::Test {
   std::unique_ptr<plattform::Vorgaben> vorgaben;
   std::unique_ptr<Profi> profi;
 };
+
+// Puts into the editor of `p` a run that outlasts the way to its cancel on any machine: the reset after the
+// first layer makes every shot a pass of its own on one thread, so the most shots the window offers keep
+// the library busy for many seconds even on a quiet fast machine (and stay well inside its work limit on a
+// slow one), while each shot is short and a cancel is answered at once. (A dense program of a few seconds
+// may end on a quiet machine before the cancel comes.)
+inline void langerLauf(Profi& p, const std::string& titel) {
+  std::string text = "QUBITS 10\n";
+  for (int q = 0; q < 10; ++q)
+    text += "RX " + std::to_string(q) + " 0.3\nCX " + std::to_string(q) + " " + std::to_string((q + 1) % 10) + "\n";
+  text += "RESET 0\n";
+  for (int q = 0; q < 10; ++q) text += "RX " + std::to_string(q) + " 0.2\n";
+  p.setzen(text, ProgrammFormat::eigen, titel, std::nullopt);
+  Einstellungen viele = p.einstellungen();
+  viele.schuesse = 1048576;
+  p.setzeEinstellungen(viele);
+}
 
 }  // namespace profi_test

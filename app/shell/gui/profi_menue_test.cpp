@@ -2,7 +2,6 @@
 // display: Control+R computes while the Pro window is in front (and leaves the page alone), Control+.
 // cancels, a playground link hands its circuit over to the Pro window, and deleting the stored data empties
 // the Pro window's history list.
-#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 
 #include "gui_testhilfe.h"
 #include "profi/fortschritt.h"
+#include "profi/profi_testhilfe.h"
 #include "profi/profi.h"
 #include "profi/views/verlauf_liste.h"
 #include "shell/profi_fenster.h"
@@ -19,21 +19,6 @@
 namespace {
 
 constexpr const char* kBell = "QUBITS 2\nH 0\nCX 0 1\n";
-
-// A run that outlasts the way from its start to the cancel key on any machine. The reset after the first
-// layer makes every shot a pass of its own on one thread, so the most shots the window offers keep the
-// library busy for many seconds even on a quiet fast machine (and stay well inside its work limit on a slow
-// one), while each shot is short and the cancel is answered at once. (A dense program of a few seconds may
-// end on a quiet machine before the key comes.)
-constexpr int64_t kLangeSchuesse = 1048576;
-std::string langesProgramm() {
-  std::string p = "QUBITS 10\n";
-  for (int q = 0; q < 10; ++q)
-    p += "RX " + std::to_string(q) + " 0.3\nCX " + std::to_string(q) + " " + std::to_string((q + 1) % 10) + "\n";
-  p += "RESET 0\n";
-  for (int q = 0; q < 10; ++q) p += "RX " + std::to_string(q) + " 0.2\n";
-  return p;
-}
 
 // Every widget of type W below `wurzel`.
 template <typename W>
@@ -111,10 +96,7 @@ TEST_F(ProfiMenue, ControlRComputesInTheProWindowAndControlDotCancels) {
   EXPECT_EQ(gui::js(web, "return typeof window.marke;").text, "\"number\"");
 
   // A long run: "Rechnen" gives way to "Abbrechen", and Control+. stops it without an entry.
-  m.setzen(langesProgramm(), ProgrammFormat::eigen, "lang", std::nullopt);
-  Einstellungen viele = m.einstellungen();
-  viele.schuesse = kLangeSchuesse;
-  m.setzeEinstellungen(viele);
+  profi_test::langerLauf(m, "lang");
   ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
   ASSERT_TRUE(gui::warteBis([&] { return m.laeuft() && Fortschritt::shared().wert() > 0; }));
   EXPECT_FALSE(gui::an(*steuerung, "profiRechnen"));

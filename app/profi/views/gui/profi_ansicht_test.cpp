@@ -14,6 +14,7 @@
 #include "plattform/vorgaben.h"
 #include "profi/beispiele.h"
 #include "profi/profi.h"
+#include "profi/profi_testhilfe.h"
 #include "profi/views/gui/ansicht_testhilfe.h"
 #include "profi/views/profi_ansicht.h"
 
@@ -209,18 +210,9 @@ TEST_F(ProfiFensterTest, RechnenVerlaufUndAbbrechen) {
   EXPECT_NE(zeile->texte().find("Bell-Paar\n2 Qubits · 2.048 Schüsse · "), std::string::npos) << zeile->texte();
   ansicht_test::bildschirmfoto("profi-ein-lauf");
 
-  // A long run, cancelled while it runs: the neutral banner "Abgebrochen.". The reset makes every shot a pass
-  // of its own on one thread, so a million shots outlast the way to the cancel on any machine (a dense
-  // program of a few seconds may end first on a quiet one), and each shot is short.
-  std::string lang = "QUBITS 10\n";
-  for (int q = 0; q < 10; ++q)
-    lang += "RX " + std::to_string(q) + " 0.3\nCX " + std::to_string(q) + " " + std::to_string((q + 7) % 10) + "\n";
-  lang += "RESET 0\n";
-  for (int q = 0; q < 10; ++q) lang += "RX " + std::to_string(q) + " 0.2\n";
-  m->setzen(lang, ProgrammFormat::eigen, "Lang", std::nullopt);
-  Einstellungen viele = m->einstellungen();
-  viele.schuesse = 1048576;
-  m->setzeEinstellungen(viele);
+  // A long run (one that outlasts the way to the cancel on any machine), cancelled while it runs: the
+  // neutral banner "Abgebrochen.".
+  profi_test::langerLauf(*m, "Lang");
   EXPECT_EQ(m->einstellungen().geraet, Kern::Geraet::automatisch);
   bereich().leiste().rechnen().activate();
   ASSERT_TRUE(warteBis([&] { return m->laeuft(); }));

@@ -15,6 +15,7 @@
 #include "ansicht_testhilfe.h"
 #include "gui_testhilfe.h"
 #include "profi/profi.h"
+#include "profi/profi_testhilfe.h"
 #include "profi/views/profi_ansicht.h"
 #include "profi/verlauf_ablage.h"
 #include "profi/views/ansicht_stil.h"
@@ -193,18 +194,9 @@ TEST_F(ProfiAnwendung, FehlerzeileUndAbbrechenUeberDasMenue) {
   gui::pumpen(300);
   gui::bildschirmfoto("anwendung-fehlerzeile");
 
-  // A long run: Control+R starts it, Control+. ends it with the neutral banner. The reset makes every shot a
-  // pass of its own on one thread, so a million shots outlast the way to the cancel key on any machine (a
-  // dense program of a few seconds may end first on a quiet one), and each shot is short.
-  std::string lang = "QUBITS 10\n";
-  for (int q = 0; q < 10; ++q)
-    lang += "RX " + std::to_string(q) + " 0.3\nCX " + std::to_string(q) + " " + std::to_string((q + 7) % 10) + "\n";
-  lang += "RESET 0\n";
-  for (int q = 0; q < 10; ++q) lang += "RX " + std::to_string(q) + " 0.2\n";
-  m.setzen(lang, ProgrammFormat::eigen, "Lang", std::nullopt);
-  Einstellungen viele = m.einstellungen();
-  viele.schuesse = 1048576;
-  m.setzeEinstellungen(viele);
+  // A long run (one that outlasts the way to the cancel key on any machine): Control+R starts it, Control+.
+  // ends it with the neutral banner.
+  profi_test::langerLauf(m, "Lang");
   ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
   ASSERT_TRUE(gui::warteBis([&] { return m.laeuft(); }));
   EXPECT_FALSE(bereich.leiste().rechnen().get_sensitive());
