@@ -127,15 +127,27 @@ struct TempoErgebnisTest : tempo_gui::Bank<gui::Seite> {
     return nullptr;
   }
 
-  // Makes a chooser show `ordner`, as typing its path would. A chooser still loading the folder it opened
-  // with may go back to that one: set it until it stays.
+  // Makes a chooser show `ordner`, as typing its path would, once it has read the folder it opened with
+  // (as a person waits for the list): a folder changed while the chooser still reads one cancels that read,
+  // which GTK reports in a dialog of its own over the chooser, and a chooser may go back to the folder it
+  // was reading. Set until it stays, and done when the new folder is read too.
   static bool zeigeOrdner(GtkFileChooser* waehler, const fs::path& ordner) {
     return gui::warteBis([&] {
-      if (ordnerVon(waehler) != ordner)
-        gtk_file_chooser_set_current_folder(waehler, Gio::File::create_for_path(ordner.string())->gobj(), nullptr);
-      gui::pumpen(300);
-      return ordnerVon(waehler) == ordner;
+      if (liestOrdner(waehler)) return false;
+      gui::pumpen(200);
+      if (liestOrdner(waehler)) return false;
+      if (ordnerVon(waehler) == ordner) return true;
+      gtk_file_chooser_set_current_folder(waehler, Gio::File::create_for_path(ordner.string())->gobj(), nullptr);
+      gui::pumpen(200);
+      return false;
     });
+  }
+
+  // Whether the chooser is still reading its folder: it shows the busy pointer on its window meanwhile.
+  static bool liestOrdner(GtkFileChooser* waehler) {
+    GdkCursor* zeiger = gtk_widget_get_cursor(GTK_WIDGET(waehler));
+    const char* name = zeiger ? gdk_cursor_get_name(zeiger) : nullptr;
+    return name && std::string(name) == "progress";
   }
 
   // The folder a chooser shows.
