@@ -97,12 +97,14 @@ TEST_F(TempoDateien, MailThroughXdgEmailOrAMessage) {
 
   const fs::path log = ort / "mail.log";
   const fs::path programm = ort / "bin" / "xdg-email";
+  // The log appears whole (written aside, then renamed), so the test waits for it and not for a time.
   std::ofstream(programm) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > " << log.string()
+                          << ".teil && /bin/mv " << log.string() << ".teil " << log.string()
                           << "\nexit ${MAIL_STATUS:-0}\n";
   fs::permissions(programm, fs::perms::owner_all);
   t->setzeMeldung(std::nullopt);
   t->anTannwerft();
-  ASSERT_TRUE(tempo_test::warteBis([&] { return fs::exists(log) && fs::file_size(log) > 0; }, 120000));
+  ASSERT_TRUE(tempo_test::warteBis([&] { return fs::exists(log); }, 120000));
   tempo_test::pumpen(300);
   EXPECT_FALSE(t->meldung());
   const fs::path ordner = ort / "tmp" / "PhasenhofTempo";

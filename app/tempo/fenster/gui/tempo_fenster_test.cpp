@@ -138,13 +138,16 @@ TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
   // The files: the mail program on PATH logs what it was given; without one the message says so.
   const fs::path log = heim / "mail.log";
   fs::create_directories(heim / "bin");
-  std::ofstream(heim / "bin" / "xdg-email") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << log.string() << "\n";
+  // The log appears whole (written aside, then renamed), so the test waits for it and not for a time.
+  std::ofstream(heim / "bin" / "xdg-email") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
+                                            << log.string() << ".teil && /bin/mv " << log.string() << ".teil "
+                                            << log.string() << "\n";
   fs::permissions(heim / "bin" / "xdg-email", fs::perms::owner_all);
   setenv("PATH", ((heim / "bin").string() + ":" + pfad).c_str(), 1);
   Gtk::Button* mail = knopfMit(*w, "An die Phasenhof-Gruppe schicken");
   ASSERT_NE(mail, nullptr);
   ASSERT_TRUE(gui::klickeAuf(*mail));
-  ASSERT_TRUE(gui::warteBis([&] { return fs::exists(log) && fs::file_size(log) > 0; }));
+  ASSERT_TRUE(gui::warteBis([&] { return fs::exists(log); }));
   const std::string mailLog = *plattform::liesDatei(log, 1 << 20);
   EXPECT_NE(mailLog.find("Phasenhof Tempo-Messung: "), std::string::npos) << mailLog;
   EXPECT_NE(mailLog.find("Hallo Phasenhof-Gruppe,\n\nhier meine Tempo-Messung aus der App Phasenhof (Kurz, "), std::string::npos);
