@@ -398,8 +398,8 @@ TEST_F(Entwurf, AnEditSurvivesACrash) {
   gint ausgabe = -1;
   ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
                                        &kind, nullptr, &ausgabe, nullptr, nullptr));
-  // The 3 s count from the edit: the child says "getippt" once the text is in its model (a slow start,
-  // as under a sanitizer, must not eat into them).
+  // The child says "getippt" once the text is in its model (a slow start, as under a sanitizer, must not
+  // count).
   std::string gelesen;
   char puffer[64];
   ssize_t n = 0;
@@ -407,7 +407,12 @@ TEST_F(Entwurf, AnEditSurvivesACrash) {
     gelesen.append(puffer, static_cast<size_t>(n));
   close(ausgabe);
   EXPECT_NE(gelesen.find("getippt\n"), std::string::npos);
-  pumpen(3000);
+  // The working copy follows the edit two seconds later; the crash comes once it is in the settings file
+  // (read afresh, as at a new start), however long a busy machine takes to write it.
+  EXPECT_TRUE(warteBis([&] {
+    return plattform::Vorgaben(ort / "config" / "phasenhof" / "vorgaben.ini").text("profiEntwurfText") ==
+           "QUBITS 4\nH 3\n";
+  }, 60000));
   ASSERT_EQ(kill(kind, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(waitpid(kind, &status, 0), kind);
