@@ -310,16 +310,16 @@ TEST_F(ErgebnisFenster, PageStateSurvivesAnotherRunButNotAnotherPage) {
   seite("Erwartungswerte");
   EXPECT_EQ(felderIn(*bereich_).at(0)->get_text(), "Z0 Z1");
   seite("Häufigkeiten");
-  haeufig = dynamic_cast<HaeufigkeitsAnsicht*>(bereich_->seitenAnsicht());
-  ASSERT_NE(haeufig, nullptr);
+  ASSERT_TRUE(ansicht_test::warteBis([&] {
+    haeufig = dynamic_cast<HaeufigkeitsAnsicht*>(bereich_->seitenAnsicht());
+    return haeufig && haeufig->tabellenAntworten().size() == 4u;
+  }));
   const std::vector<std::string> zeilen = haeufig->tabellenAntworten();
-  ASSERT_EQ(zeilen.size(), 4u);
   EXPECT_EQ(zeilen[0], m_->gewaehlt()->haeufig[0].schluessel);
 
   // A moment without a run drops the page too.
   m_->setzeAuswahl(std::nullopt);
-  ansicht_test::pumpen(100);
-  EXPECT_EQ(bereich_->seitenAnsicht(), nullptr);
+  EXPECT_TRUE(ansicht_test::warteBis([&] { return bereich_->seitenAnsicht() == nullptr; }));
   EXPECT_EQ(bereich_->gesicht(), ergebnis::Gesicht::leer);
 }
 
