@@ -90,7 +90,10 @@ TEST_F(ProfiAnwendung, StrgZweiOeffnetStrgRRechnetUndDieSeitenFuellenSich) {
   EXPECT_EQ(gui::js(web, "return window.marke;").text, "42");
   ErgebnisBereich& ergebnis = ansicht->ergebnis();
   ASSERT_TRUE(gui::warteBis([&] { return ergebnis.gesicht() == profi::ansicht::ergebnis::Gesicht::lauf; }));
-  gui::pumpen(300);
+  // The run's header and its page, once they are shown.
+  EXPECT_TRUE(gui::warteBis([&] {
+    return sichtbareTexte(ergebnis).find("2 verschiedene Antworten") != std::string::npos;
+  }));
   const std::string texte = sichtbareTexte(ergebnis);
   // (The count's grouping is the locale's; this process keeps the one it was started with.)
   EXPECT_NE(texte.find("Bell-Paar\n2 Qubits · "), std::string::npos) << texte;
