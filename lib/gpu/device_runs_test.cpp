@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 
 #include "api/phasenhof.h"
 #include "core/brickwork_testhilfe.h"
+#include "core/sanitizer_testhilfe.h"
 #include "gpu/device_testhilfe.h"
 #include "gpu/phm.h"
 
@@ -505,7 +507,9 @@ TEST(DeviceOpeningCancel, Child) {
   const auto t1 = Clock::now();
   const std::string got = answer.get();
   const double answered = std::chrono::duration<double>(Clock::now() - t1).count();
-  EXPECT_LT(answered, 1.0);
+  // The waiting run looks at the cancel every 20 ms; a sanitizer's slower unwinding and answer, on a loaded
+  // machine, get room.
+  EXPECT_LT(answered, testing::kSanitized ? 3.0 : 1.0);
   EXPECT_EQ(got, "{\"error\":\"Cancelled\"}");
   const Json again = run(text);
   EXPECT_FALSE(again.contains("error")) << again.dump();
@@ -514,14 +518,24 @@ TEST(DeviceOpeningCancel, Child) {
                answered, std::chrono::duration<double>(Clock::now() - t0).count());
 
   // With the device open: a cancel while a 512 MiB state is being cleared (its memory faulted in, seconds
-  // on a loaded machine) is answered between the clearing's slices.
+  // on a loaded machine) is answered between the clearing's slices. A cancel waits for the slices in flight
+  // (two of 16 MiB): a whole run of a 32 MiB state (fresh memory cleared, then its gates) takes longer on
+  // this machine as it is now, loaded or not; clearing the whole wide state takes many times that.
+  const std::string small = "PHASENHOF_CORE_V1 21 1 5 z 3 device=gpu\n" + circuit(21, 2, false, 10);
+  const auto r0 = Clock::now();
+  const Json small_got = run(small);
+  ASSERT_FALSE(small_got.contains("error")) << small_got.dump();
+  const double step = std::chrono::duration<double>(Clock::now() - r0).count();
   const std::string wide = "PHASENHOF_CORE_V1 25 1 5 z 3 device=gpu\n" + circuit(25, 2, false, 10);
   answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(wide.data(), wide.size())); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ph_abbrechen();
   const auto t2 = Clock::now();
   const std::string wide_got = answer.get();
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - t2).count(), 1.0);
+  const double waited = std::chrono::duration<double>(Clock::now() - t2).count();
+  std::fprintf(stderr, "wide state's cancel answered after %.3f s; a run of 21 qubits took %.3f s\n", waited, step);
+  // Within a second on a quiet machine; on a busy one within two runs of the 32 MiB state.
+  EXPECT_LT(waited, std::max(1.0, 2 * step));
   EXPECT_EQ(wide_got, "{\"error\":\"Cancelled\"}");
 }
 
