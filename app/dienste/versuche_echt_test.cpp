@@ -216,10 +216,16 @@ TEST(WerkstattEcht, CancelStopsALargeLockSearch) {
                     {"clientKey", schluessel}};
     return alsJson(w.antwort("POST", "/api/run", koerper.dump()));
   };
+  // A run without instructions leaves the progress at 0, so a rise shows that the search is in the library.
+  Kern::rechnen("PHASENHOF_CORE_V1 1 1 1 samples\n");
   auto [status, auftrag] = einreichen("a");
   ASSERT_EQ(status, 202);
   const std::string id = auftrag["id"];
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Cancelled once the search runs in the library, however long a busy machine takes to get it there.
+  for (const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+       Kern::fortschritt() <= 0 && std::chrono::steady_clock::now() < bis;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GT(Kern::fortschritt(), 0.0) << "the search did not begin";
   auto beginn = std::chrono::steady_clock::now();
   EXPECT_EQ(alsJson(w.antwort("POST", "/api/cancel", json{{"id", id}}.dump())).first, 200);
   json abgebrochen = alsJson(w.antwort("GET", "/api/jobs/" + id, std::nullopt)).second;
