@@ -519,9 +519,11 @@ TEST(DeviceOpeningCancel, Child) {
 
   // With the device open: a cancel while a 512 MiB state is being cleared (its memory faulted in, seconds
   // on a loaded machine) is answered between the clearing's slices. A cancel waits for the slices in flight
-  // (two of 16 MiB): a whole run of a 32 MiB state (fresh memory cleared, then its gates) takes longer on
-  // this machine as it is now, loaded or not; clearing the whole wide state takes many times that.
+  // (two of 16 MiB): a run of a 32 MiB state (cleared, then its gates; timed the second time, when the
+  // device's programs for it are built) takes about as long on this machine as it is now, loaded or not;
+  // clearing the whole wide state takes many times that.
   const std::string small = "PHASENHOF_CORE_V1 21 1 5 z 3 device=gpu\n" + circuit(21, 2, false, 10);
+  ASSERT_FALSE(run(small).contains("error"));
   const auto r0 = Clock::now();
   const Json small_got = run(small);
   ASSERT_FALSE(small_got.contains("error")) << small_got.dump();
@@ -534,8 +536,8 @@ TEST(DeviceOpeningCancel, Child) {
   const std::string wide_got = answer.get();
   const double waited = std::chrono::duration<double>(Clock::now() - t2).count();
   std::fprintf(stderr, "wide state's cancel answered after %.3f s; a run of 21 qubits took %.3f s\n", waited, step);
-  // Within a second on a quiet machine; on a busy one within two runs of the 32 MiB state.
-  EXPECT_LT(waited, std::max(1.0, 2 * step));
+  // Within a second on a quiet machine; on a busy one within four runs of the 32 MiB state.
+  EXPECT_LT(waited, std::max(1.0, 4 * step));
   EXPECT_EQ(wide_got, "{\"error\":\"Cancelled\"}");
 }
 
