@@ -47,7 +47,9 @@ class WerkstattTest : public ::testing::Test {
   }
   // Waits until the job has left "running".
   json ende(const std::string& id) {
-    for (int i = 0; i < 2000; ++i) {
+    // A loaded machine may take its time; two minutes is far beyond any job here.
+    const auto bis = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < bis) {
       auto [status, auftrag] = frage("GET", "/api/jobs/" + id);
       if (status != 200 || auftrag["status"] != "running") return auftrag;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
