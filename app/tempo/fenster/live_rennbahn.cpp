@@ -46,7 +46,8 @@ LiveRennbahn::LiveRennbahn(Tempo& t) : Gtk::Box(Gtk::Orientation::VERTICAL, 10),
 
 LiveRennbahn::~LiveRennbahn() {
   for (sigc::connection& v : verbindungen_) v.disconnect();
-  if (uhr_) remove_tick_callback(uhr_);
+  // A widget destroyed with its window has lost its object and its callbacks already.
+  if (uhr_ && gobj()) remove_tick_callback(uhr_);
 }
 
 Gtk::Widget* LiveRennbahn::block(const std::string& fall) {

@@ -78,7 +78,8 @@ RennenAnsehen::RennenAnsehen(TempoBericht b)
 }
 
 RennenAnsehen::~RennenAnsehen() {
-  if (uhr_) remove_tick_callback(uhr_);
+  // A widget destroyed with its window has lost its object and its callbacks already.
+  if (uhr_ && gobj()) remove_tick_callback(uhr_);
 }
 
 void RennenAnsehen::waehlen(const std::string& fall) {

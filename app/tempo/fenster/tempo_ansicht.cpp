@@ -100,7 +100,8 @@ TempoAnsicht::TempoAnsicht(Tempo& t)
 
 TempoAnsicht::~TempoAnsicht() {
   for (sigc::connection& v : verbindungen_) v.disconnect();
-  if (rollen_) remove_tick_callback(rollen_);
+  // A widget destroyed with its window has lost its object and its callbacks already.
+  if (rollen_ && gobj()) remove_tick_callback(rollen_);
 }
 
 void TempoAnsicht::einstellungenAufbauen() {
