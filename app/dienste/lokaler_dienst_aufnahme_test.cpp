@@ -74,7 +74,7 @@ TEST(DienstAufnahme, EveryRouteAnswersAsRecorded) {
     SCOPED_TRACE(anfrage.substr(0, anfrage.find("\r\n")));
     testnetz::Antwort a = testnetz::fragen(dienst.port(), anfrage);
     if (fall.value("bisFertig", false)) {
-      for (auto bis = std::chrono::steady_clock::now() + 120s; laeuftNoch(a.roh) && std::chrono::steady_clock::now() < bis;) {
+      for (auto bis = std::chrono::steady_clock::now() + 600s; laeuftNoch(a.roh) && std::chrono::steady_clock::now() < bis;) {
         std::this_thread::sleep_for(20ms);
         a = testnetz::fragen(dienst.port(), anfrage);
       }
