@@ -223,11 +223,9 @@ TEST(DenseWide, WidthsBeyondMemoryAreRefused) {
   const int holds = Json::parse(ph_faehigkeiten())["cpu_dense_qubits"].get<int>();
   EXPECT_GE(holds, 24);
   EXPECT_LE(holds, 34);
-  if (holds >= 33) GTEST_SKIP() << "this machine holds nearly every width";
-  // Two qubits more: four times the memory, so that memory another process gives back between the two asks
-  // cannot make the run fit (and allocate most of the machine). Entangled across every cut, so that no split
-  // or chain takes it.
-  const int n = holds + 2;
+  if (holds >= 34) GTEST_SKIP() << "this machine holds every width";
+  // Entangled across every cut, so that no split or chain takes it.
+  const int n = holds + 1;
   std::string text = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 10 1 samples device=cpu\n";
   for (int i = 0; i + 1 < n; ++i) text += "CX " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
   for (int i = 0; i < n; ++i) text += "U " + std::to_string(i) + " 1 1 2\n";
