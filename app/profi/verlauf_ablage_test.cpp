@@ -209,7 +209,12 @@ TEST_F(VerlaufTest, AKilledWriterLeavesEveryRunFileWhole) {
   char* argv[] = {programm, nullptr};
   std::mt19937 zufall(3);
   int nachAbbruch = 0;
-  for (int runde = 0; runde < 100; ++runde) {
+#ifdef PH_SANITIZED
+  constexpr int kRunden = 20;  // every round starts a whole sanitized test program
+#else
+  constexpr int kRunden = 100;
+#endif
+  for (int runde = 0; runde < kRunden; ++runde) {
     pid_t kind = 0;
     ASSERT_EQ(posix_spawn(&kind, programm, nullptr, nullptr, argv, env.data()), 0);
     pollfd bereit{rohr[0], POLLIN, 0};
