@@ -1,8 +1,8 @@
 // The local service's request reader on arbitrary bytes, with the application's refusals by the announced
 // length, and the reading of request bodies as JSON. The first byte chooses how the rest is cut into reads;
 // the outcome must not depend on the cuts (the same request, refusal or closing as in one read), nothing may
-// crash, and no request may carry more than the largest buffer or its announced body, nor a body beyond its
-// route's limit. A body read as JSON is copied and written again (both recursive):
+// crash, no head may be held beyond the largest head, and no request may carry more than the largest buffer
+// or its announced body, nor a body beyond its route's limit. A body read as JSON is copied and written again (both recursive):
 // its depth must have been bounded.
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +40,8 @@ Ausgang lesen(std::string_view daten, size_t schritt, bool ende) {
   for (size_t i = 0; i < daten.size() && stand == Stand::mehr; i += schritt) {
     stand = leser.hinzu(daten.substr(i, schritt), 7746);
     if (leser.gepuffert() > dienst::kGroessterPuffer + schritt) std::abort();
+    // No more of a head than the largest head is ever kept, whatever the reads.
+    if (!leser.kopfFertig() && leser.gepuffert() > dienst::kGroessterKopf) std::abort();
   }
   if (ende) stand = leser.ende();
   if (stand != leser.stand()) std::abort();

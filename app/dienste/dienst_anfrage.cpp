@@ -1,7 +1,6 @@
 #include "dienste/dienst_anfrage.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 #include "plattform/utf8.h"
@@ -38,21 +37,42 @@ std::vector<std::string_view> stuecke(std::string_view text, char trenner) {
   return aus;
 }
 
-// A decimal integer with an optional sign and nothing else; nothing when unreadable or out of range.
-std::optional<int64_t> ganzeZahl(std::string_view text) {
-  bool negativ = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negativ = text.front() == '-';
-    text.remove_prefix(1);
+// The body's length as the Content-Length headers give it. Each header may hold a list of values separated
+// by commas; every value must be a decimal number (a leading "+" is allowed) and all must be the same.
+// Values beyond what any request may carry are equal to one another and need not be told apart.
+struct Laenge {
+  enum class Art { fehlt, zahl, zuGross, ungueltig } art = Art::fehlt;
+  uint64_t wert = 0;
+};
+
+Laenge laengeVon(const std::vector<std::string>& werte) {
+  Laenge aus;
+  for (const std::string& liste : werte) {
+    size_t anfang = 0;
+    for (;;) {
+      size_t ende = liste.find(',', anfang);
+      if (ende == std::string::npos) ende = liste.size();
+      std::string_view text = getrimmt(std::string_view(liste).substr(anfang, ende - anfang));
+      if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+      if (text.empty()) return {Laenge::Art::ungueltig, 0};
+      uint64_t wert = 0;
+      bool zuGross = false;
+      for (char c : text) {
+        if (c < '0' || c > '9') return {Laenge::Art::ungueltig, 0};
+        const uint64_t ziffer = static_cast<uint64_t>(c - '0');
+        if (wert > (UINT64_MAX - ziffer) / 10) zuGross = true;
+        if (!zuGross) wert = wert * 10 + ziffer;
+      }
+      const Laenge::Art art = zuGross ? Laenge::Art::zuGross : Laenge::Art::zahl;
+      if (aus.art != Laenge::Art::fehlt && (aus.art != art || aus.wert != wert)) {
+        return {Laenge::Art::ungueltig, 0};
+      }
+      aus = {art, zuGross ? 0 : wert};
+      if (ende == liste.size()) break;
+      anfang = ende + 1;
+    }
   }
-  if (text.empty()) return std::nullopt;
-  uint64_t betrag = 0;
-  const auto [ende, fehler] = std::from_chars(text.data(), text.data() + text.size(), betrag);
-  if (fehler != std::errc() || ende != text.data() + text.size()) return std::nullopt;
-  constexpr uint64_t groesste = static_cast<uint64_t>(INT64_MAX);
-  if (!negativ && betrag > groesste) return std::nullopt;
-  if (negativ && betrag > groesste + 1) return std::nullopt;
-  return negativ ? static_cast<int64_t>(0 - betrag) : static_cast<int64_t>(betrag);
+  return aus;
 }
 
 const char* phrase(int status) {
@@ -61,8 +81,10 @@ const char* phrase(int status) {
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 411: return "Length Required";
     case 413: return "Payload Too Large";
     case 421: return "Misdirected Request";
+    case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     default: return "OK";
   }
@@ -76,11 +98,11 @@ std::string pfadVon(std::string_view ziel) {
 
 }  // namespace
 
-// Grows the head's buffer by doubling, but never beyond what the largest request and one more read need.
+// Grows the head's buffer by doubling, but never beyond the largest head.
 void AnfrageLeser::anhaengen(std::string_view teil) {
   const size_t noetig = puffer_.size() + teil.size();
   if (noetig > puffer_.capacity()) {
-    puffer_.reserve(std::max(noetig, std::min(2 * puffer_.capacity(), kGroessterPuffer + teil.size())));
+    puffer_.reserve(std::max(noetig, std::min(2 * puffer_.capacity(), kGroessterKopf)));
   }
   puffer_.append(teil);
 }
@@ -102,23 +124,30 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
     return koerper_.size() == koerperLaenge_ ? pruefen(port) : stand_;
   }
 
-  anhaengen(teil);
-  if (puffer_.size() > kGroessterPuffer) {
-    std::string().swap(puffer_);
-    return stand_ = Stand::schliessen;
-  }
+  // Only the head's bytes go into its buffer, and no more than the largest head; the rest of this read is
+  // the body's.
+  const std::string_view kopfTeil = teil.substr(0, kGroessterKopf - puffer_.size());
+  anhaengen(kopfTeil);
   // The terminator may straddle the previous read's end.
   const size_t ab = gesucht_ >= kEnde.size() - 1 ? gesucht_ - (kEnde.size() - 1) : 0;
   const size_t wo = std::string_view(puffer_).find(kEnde, ab);
   if (wo == std::string_view::npos) {
+    if (puffer_.size() == kGroessterKopf) {
+      return absagen(Lieferung::fehler(431, "Der Kopf der Anfrage ist zu groß: höchstens 64 KiB."));
+    }
     gesucht_ = puffer_.size();
     return stand_;
   }
   kopfLaenge_ = wo + kEnde.size();
+  // The body's bytes that came with the head: those behind the terminator in the buffer, then the rest of
+  // this read.
+  const std::string_view schonImKopf = std::string_view(puffer_).substr(*kopfLaenge_);
+  const std::string_view schonDanach = teil.substr(kopfTeil.size());
 
   const std::string kopf = plattform::gueltigesUtf8(std::string_view(puffer_).substr(0, wo));
   const std::string_view k(kopf);
-  std::optional<std::string> laengeText;
+  std::vector<std::string> laengen;
+  bool transferKodierung = false;
   size_t zeile = 0;
   for (size_t anfang = 0; anfang <= k.size(); ++zeile) {
     size_t ende = k.find("\r\n", anfang);
@@ -142,20 +171,26 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
     if (name == "host") host_ = std::move(wert);
     else if (name == "origin") origin_ = std::move(wert);
     else if (name == "sec-fetch-site") secFetchSite_ = std::move(wert);
-    else if (name == "content-length") laengeText = std::move(wert);
+    else if (name == "content-length") laengen.push_back(std::move(wert));
+    else if (name == "transfer-encoding") transferKodierung = true;
   }
 
-  const std::optional<int64_t> laenge = laengeText ? ganzeZahl(*laengeText) : std::nullopt;
-  if (laenge && *laenge < 0) ungueltig_ = true;
-  // Decided by the head alone: no need to wait for a body.
+  // Decided by the head alone: no need to wait for a body. The request line first, then the framing: a body
+  // in a transfer coding (the service reads none), a length that cannot be read or two that differ.
   if (ungueltig_) return absagen(Lieferung::fehler(400, "Ungültige Anfrage"));
-  const uint64_t angesagt = laenge ? static_cast<uint64_t>(*laenge) : 0;
-  if (angesagt > kGroessterPuffer - *kopfLaenge_) {
+  if (transferKodierung) {
+    return absagen(Lieferung::fehler(
+        411, "Der Dienst liest kein Transfer-Encoding: die Länge des Körpers gehört in Content-Length."));
+  }
+  const Laenge laenge = laengeVon(laengen);
+  if (laenge.art == Laenge::Art::ungueltig) return absagen(Lieferung::fehler(400, "Ungültige Anfrage"));
+  if (laenge.art == Laenge::Art::zuGross || laenge.wert > kGroessterPuffer - *kopfLaenge_) {
     std::string().swap(puffer_);
     return stand_ = Stand::schliessen;
   }
+  const uint64_t angesagt = laenge.wert;
   koerperLaenge_ = static_cast<size_t>(angesagt);
-  const size_t schon = puffer_.size() - *kopfLaenge_;
+  const size_t schon = schonImKopf.size() + schonDanach.size();
   if (schon > koerperLaenge_) uebrig_ = true;
   if (vorab_ && *vorab_) {
     if (auto antwort = (*vorab_)(methode_, pfadVon(ziel_), angesagt)) {
@@ -165,7 +200,8 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
   }
   // The body gets a buffer of its own, of exactly its size; the head's buffer goes.
   koerper_.reserve(koerperLaenge_);
-  koerper_.append(std::string_view(puffer_).substr(*kopfLaenge_, std::min(schon, koerperLaenge_)));
+  koerper_.append(schonImKopf.substr(0, koerperLaenge_));
+  koerper_.append(schonDanach.substr(0, koerperLaenge_ - koerper_.size()));
   std::string().swap(puffer_);
   return koerper_.size() == koerperLaenge_ ? pruefen(port) : stand_;
 }

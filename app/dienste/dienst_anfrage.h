@@ -1,7 +1,7 @@
 // The reader of one HTTP request of the local service, fed with the bytes as they arrive. It assembles
 // head and body (the body in one buffer of its announced size), refuses what is too large as soon as it
-// shows, and checks the request line, the Host and the headers that keep web pages out. Pure: no sockets,
-// no threads.
+// shows, checks the request line and the body's framing, the Host and the headers that keep web pages out.
+// Pure: no sockets, no threads.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,9 @@ namespace dienst {
 
 // The most bytes one connection may buffer: exactly this many are still read, one more closes it.
 inline constexpr size_t kGroessterPuffer = 67'108'864;
+// The most bytes of a request head, with its closing CR LF CR LF: a head that has not ended within them is
+// answered 431 as soon as they are in, and no byte of it beyond them is kept.
+inline constexpr size_t kGroessterKopf = 65'536;
 
 struct Anfrage {
   std::string methode;  // unchanged: routes compare it case-sensitively
@@ -52,7 +55,7 @@ class AnfrageLeser {
   Stand stand() const { return stand_; }
   const Lieferung& absage() const { return absage_; }
   Anfrage& anfrage() { return anfrage_; }
-  // Bytes held now.
+  // Bytes held now; at most kGroessterKopf while the head is read.
   size_t gepuffert() const { return puffer_.size() + koerper_.size(); }
   // The whole head (up to CR LF CR LF) has arrived.
   bool kopfFertig() const { return kopfLaenge_.has_value(); }
@@ -70,14 +73,14 @@ class AnfrageLeser {
   Stand absagen(Lieferung antwort);
 
   const Vorab* vorab_ = nullptr;
-  std::string puffer_;                  // the head, until it is complete
+  std::string puffer_;                  // the head (no more), until it is complete
   std::string koerper_;                 // then the body, reserved at its announced size
   size_t gesucht_ = 0;                  // the terminator is not in puffer_[0, gesucht_)
   std::optional<size_t> kopfLaenge_;    // bytes up to and with CR LF CR LF, once found
   size_t koerperLaenge_ = 0;
   std::optional<std::string> host_, origin_, secFetchSite_;
   std::string methode_, ziel_;
-  bool ungueltig_ = false;              // fewer than two request-line parts, or a negative length
+  bool ungueltig_ = false;              // fewer than two request-line parts
   bool uebrig_ = false;
   Stand stand_ = Stand::mehr;
   Lieferung absage_;

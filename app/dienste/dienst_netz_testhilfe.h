@@ -1,5 +1,5 @@
-// Test helpers for the local service: a raw client over a real TCP socket on 127.0.0.1, its reply cut into
-// status, head and JSON body, a listener that holds a port, and a free block of ports for a test service.
+// Test helpers for the local service: a raw client over a real TCP socket on 127.0.0.1 (also one that reads
+// while it sends), its reply cut into status, head and JSON body, a listener that holds a port, and a free block of ports for a test service.
 #pragma once
 
 #include <arpa/inet.h>
@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -130,6 +132,47 @@ inline Antwort fragen(uint16_t port, const std::string& anfrage,
   Antwort a = zerlegen(bisEnde(fd, frist));
   close(fd);
   return a;
+}
+
+// Sends `daten` while reading what comes back, as a client that cannot wait to send everything before it
+// reads: sending stops once the reply begins (or the connection fails), and the reply is read to its end (at
+// most `frist`). The reply, and how many bytes were sent.
+struct Geflutet {
+  Antwort antwort;
+  size_t gesendet = 0;
+};
+inline Geflutet fluten(uint16_t port, const std::string& daten,
+                       std::chrono::milliseconds frist = std::chrono::seconds(60)) {
+  Geflutet g;
+  const int fd = verbinden(port);
+  if (fd < 0) return g;
+  const auto ende = std::chrono::steady_clock::now() + frist;
+  std::string roh;
+  char puffer[65536];
+  bool offen = true;
+  while (offen && g.gesendet < daten.size() && roh.empty()) {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+    if (rest.count() <= 0) break;
+    pollfd p{fd, POLLIN | POLLOUT, 0};
+    if (poll(&p, 1, static_cast<int>(rest.count())) <= 0) break;
+    if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = recv(fd, puffer, sizeof puffer, MSG_DONTWAIT);
+      if (n > 0) roh.append(puffer, static_cast<size_t>(n));
+      else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) offen = false;
+    } else if (p.revents & POLLOUT) {
+      const ssize_t n = send(fd, daten.data() + g.gesendet, std::min<size_t>(daten.size() - g.gesendet, 1 << 20),
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) g.gesendet += static_cast<size_t>(n);
+      else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) offen = false;
+    }
+  }
+  if (offen) {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+    if (rest.count() > 0) roh += bisEnde(fd, rest);
+  }
+  close(fd);
+  g.antwort = zerlegen(std::move(roh));
+  return g;
 }
 
 // A well-formed request with Host 127.0.0.1:port.

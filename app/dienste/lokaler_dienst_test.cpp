@@ -96,7 +96,8 @@ TEST_F(DienstTest, ReplyHeadIsExactAndKeysAreSorted) {
 TEST_F(DienstTest, StatusLinesReasonPhrases) {
   const std::vector<std::pair<int, std::string>> faelle = {
       {200, "OK"}, {202, "OK"}, {400, "Bad Request"}, {403, "Forbidden"}, {404, "Not Found"},
-      {409, "OK"}, {413, "Payload Too Large"}, {421, "Misdirected Request"}, {500, "Internal Server Error"}};
+      {409, "OK"}, {411, "Length Required"}, {413, "Payload Too Large"}, {421, "Misdirected Request"},
+      {431, "Request Header Fields Too Large"}, {500, "Internal Server Error"}};
   for (const auto& [status, phrase] : faelle) {
     const auto a = testnetz::fragen(port, testnetz::anfrage("GET", "/antwort/" + std::to_string(status), port));
     EXPECT_EQ(a.kopf.substr(0, a.kopf.find("\r\n")), "HTTP/1.1 " + std::to_string(status) + " " + phrase);
@@ -166,10 +167,7 @@ TEST_F(DienstTest, MethodPathAndBodyReachTheRoute) {
       {"GET /%2e%2e/x HTTP/1.1\r\n" + host() + "\r\n", "GET", "/%2e%2e/x", ""},
       {"POST /x\r\n" + host() + "Content-Length: 3\r\n\r\nabcdef", "POST", "/x", "abc"},
       {"POST /x\r\n" + host() + "Content-Length: +2\r\n\r\nabcdef", "POST", "/x", "ab"},
-      {"POST /x\r\n" + host() + "Content-Length: zwei\r\n\r\nabcdef", "POST", "/x", ""},
-      {"POST /x\r\n" + host() + "Content-Length: 99999999999999999999999\r\n\r\nab", "POST", "/x", ""},
       {"POST /x\r\n" + host() + "\r\nabcdef", "POST", "/x", ""},
-      {"POST /x\r\n" + host() + "Content-Length: 1\r\nContent-Length: 4\r\n\r\nabcdef", "POST", "/x", "abcd"},
       {"POST /x\r\n" + host() + "Ohne Doppelpunkt\r\nContent-Length: 2\r\n\r\n\r\n\r\n", "POST", "/x", "\r\n"},
       {"GET /\xc3\x28 HTTP/1.1\r\n" + host() + "\r\n", "GET", "/\xef\xbf\xbd(", ""},
   };
@@ -306,18 +304,6 @@ size_t resident() {
   return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Sends `kopf` and then blocks of filler until the service closes; the bytes it could send.
-size_t fuellen(uint16_t port, const std::string& kopf, size_t hoechstens) {
-  const int fd = testnetz::verbinden(port);
-  if (fd < 0) return 0;
-  size_t gesendet = testnetz::senden(fd, kopf) ? kopf.size() : 0;
-  const std::string block(1 << 20, 'a');
-  while (gesendet < hoechstens && testnetz::senden(fd, block)) gesendet += block.size();
-  const std::string rest = testnetz::bisEnde(fd, 60s);
-  close(fd);
-  return rest.empty() ? gesendet : 0;
-}
-
 TEST_F(DienstTest, LargestBufferIsReadOneMoreByteClosesWithoutReply) {
   const std::string kopfAnfang = "POST /laenge HTTP/1.1\r\n" + host() + "Content-Length: ";
   // Head and body exactly fill the largest buffer.
@@ -338,23 +324,24 @@ TEST_F(DienstTest, LargestBufferIsReadOneMoreByteClosesWithoutReply) {
   ASSERT_TRUE(testnetz::senden(fd, kopfAnfang + std::to_string(koerper + 1) + "\r\n\r\n"));
   EXPECT_EQ(testnetz::bisEnde(fd, 10s), "");
   close(fd);
-  // A head that never ends: closed once more than the largest buffer arrived.
-  EXPECT_GT(fuellen(port, "GET /x HTTP/1.1\r\nX-Lang: ", 200u << 20), dienst::kGroessterPuffer);
+  // A head that never ends: answered 431 once the largest head is in, long before the largest buffer.
+  const auto lang = testnetz::fluten(port, "GET /x HTTP/1.1\r\nX-Lang: " + std::string(200u << 20, 'a'));
+  EXPECT_EQ(lang.antwort.status, 431);
+  EXPECT_LT(lang.gesendet, dienst::kGroessterPuffer);
   EXPECT_EQ(aufrufe.load(), 1);
 }
 
 // Eight oversized requests at once: the service keeps answering, and the memory goes back afterwards.
 TEST_F(DienstTest, OversizedRequestsAtOnceLeaveMemoryBounded) {
+  const std::string endlos = "GET /x HTTP/1.1\r\nX-Lang: " + std::string(200u << 20, 'a');
   const size_t vorher = resident();
-  std::vector<std::future<size_t>> grosse;
+  std::vector<std::future<testnetz::Geflutet>> grosse;
   for (int i = 0; i < 8; ++i) {
-    grosse.push_back(std::async(std::launch::async, [this] {
-      return fuellen(port, "GET /x HTTP/1.1\r\nX-Lang: ", 200u << 20);
-    }));
+    grosse.push_back(std::async(std::launch::async, [this, &endlos] { return testnetz::fluten(port, endlos); }));
   }
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(testnetz::fragen(port, testnetz::anfrage("GET", "/nebenbei", port)).status, 200);
-  for (auto& g : grosse) EXPECT_GT(g.get(), dienst::kGroessterPuffer);
+  for (auto& g : grosse) EXPECT_EQ(g.get().antwort.status, 431);
   EXPECT_EQ(testnetz::fragen(port, testnetz::anfrage("GET", "/danach", port)).status, 200);
   const size_t nachher = resident();
 #ifndef PH_SANITIZED

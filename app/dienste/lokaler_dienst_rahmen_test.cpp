@@ -1,0 +1,136 @@
+// The application's service as `profi-probe dienst` serves it, in a child process on 127.0.0.1, under
+// requests whose frame is hostile: heads of tens of MiB, bodies whose length is unreadable, given twice or
+// in a transfer coding. The child's memory is read from
+// /proc/<pid>/status (VmHWM, its peak); times are held against the same run's quiet reference.
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dienste/dienst_kind_testhilfe.h"
+#include "dienste/dienst_netz_testhilfe.h"
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+using Uhr = std::chrono::steady_clock;
+
+namespace {
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+double sekunden(Uhr::duration d) { return std::chrono::duration<double>(d).count(); }
+
+class DienstRahmen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(kind.port(), 0) << "profi-probe dienst gave no port";
+    // The first description starts the library.
+    ASSERT_EQ(frage("GET", "/v1/info").status, 200);
+  }
+
+  testnetz::Antwort frage(const std::string& methode, const std::string& pfad, const std::string& koerper = "",
+                          std::chrono::milliseconds frist = 120s) {
+    return testnetz::fragen(kind.port(), testnetz::anfrage(methode, pfad, kind.port(), koerper), frist);
+  }
+  std::string host() const { return "Host: 127.0.0.1:" + std::to_string(kind.port()) + "\r\n"; }
+
+  // The fastest of a few quiet GET /v1/info, in seconds.
+  double ruhig() {
+    double beste = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      const Uhr::time_point a = Uhr::now();
+      EXPECT_EQ(frage("GET", "/v1/info").status, 200);
+      beste = std::min(beste, sekunden(Uhr::now() - a));
+    }
+    return beste;
+  }
+
+  testnetz::DienstKind kind{PH_PROBE};
+};
+
+// Four heads of 60 MiB at once (a /v1/info whose query never seems to end): each is answered 431 once the
+// largest head is in, a /v1/info beside them is answered as fast as alone, and the child's peak hardly moves.
+TEST_F(DienstRahmen, HugeHeadsAreRefusedAtTheirOwnLimit) {
+  const double allein = ruhig();
+  const std::string kopf = "GET /v1/info?" + std::string(60 * kMiB, 'a') + " HTTP/1.1\r\n" + host() + "\r\n";
+  const size_t spitzeVorher = kind.speicher("VmHWM");
+  ASSERT_GT(spitzeVorher, 0u);
+
+  std::vector<std::future<testnetz::Geflutet>> grosse;
+  for (int i = 0; i < 4; ++i) {
+    grosse.push_back(std::async(std::launch::async, [&] { return testnetz::fluten(kind.port(), kopf, 120s); }));
+  }
+  // Beside them while they send.
+  std::this_thread::yield();
+  const Uhr::time_point gefragt = Uhr::now();
+  const testnetz::Antwort info = frage("GET", "/v1/info");
+  const double daneben = sekunden(Uhr::now() - gefragt);
+  EXPECT_EQ(info.status, 200);
+  for (auto& g : grosse) {
+    const testnetz::Geflutet a = g.get();
+    EXPECT_EQ(a.antwort.status, 431) << a.antwort.roh.substr(0, 200);
+    EXPECT_EQ(a.antwort.json, (json{{"error", "Der Kopf der Anfrage ist zu groß: höchstens 64 KiB."}}));
+  }
+  const size_t spitze = kind.speicher("VmHWM");
+  std::cout << "GET /v1/info alone " << allein * 1000 << " ms, beside four 60 MiB heads " << daneben * 1000
+            << " ms; peak " << (spitzeVorher >> 20) << " MiB before, " << (spitze >> 20) << " MiB after\n";
+  EXPECT_LT(daneben, 0.5 + 20 * allein) << "a request waited behind huge heads";
+#ifndef PH_SANITIZED  // a sanitizer's quarantine and shadow memory grow with every allocation
+  EXPECT_LT(spitze, spitzeVorher + 16 * kMiB) << "huge heads were kept";
+#endif
+  EXPECT_EQ(frage("GET", "/v1/info").status, 200);
+}
+
+// The body's framing follows HTTP/1.1: a length that cannot be read, or two that differ, is refused with
+// 400; a length beyond any request closes the connection without a reply, however large the number; a
+// transfer coding, which the service does not read, is refused with 411. Each of these ends the connection.
+TEST_F(DienstRahmen, BodyFramingFollowsHttp) {
+  const std::string lauf = json{{"program", "QUBITS 1\nX 0\n"}, {"shots", 4}}.dump();
+  const std::string laenge = std::to_string(lauf.size());
+  const json ungueltig = {{"error", "Ungültige Anfrage"}};
+  const json kodiert = {
+      {"error", "Der Dienst liest kein Transfer-Encoding: die Länge des Körpers gehört in Content-Length."}};
+  std::ostringstream stuecke;
+  stuecke << std::hex << lauf.size() << "\r\n" << lauf << "\r\n0\r\n\r\n";
+  struct Fall {
+    std::string anfrage;
+    int status;  // 0: closed without a reply
+    json antwort;
+  };
+  const std::string run = "POST /v1/run HTTP/1.1\r\n" + host();
+  const std::vector<Fall> faelle = {
+      {"GET /v1/info HTTP/1.1\r\n" + host() + "Content-Length: abc\r\n\r\n", 400, ungueltig},
+      {run + "Content-Length: 1" + laenge + "x\r\n\r\n" + lauf, 400, ungueltig},
+      {run + "Content-Length: 2\r\nContent-Length: " + laenge + "\r\n\r\n" + lauf, 400, ungueltig},
+      {run + "Content-Length: " + laenge + "\r\nContent-Length: 2\r\n\r\n" + lauf, 400, ungueltig},
+      {run + "Content-Length: " + laenge + ", 0\r\n\r\n" + lauf, 400, ungueltig},
+      {run + "Content-Length: 9223372036854775809\r\n\r\n" + lauf, 0, nullptr},
+      {run + "Content-Length: 18446744073709551617\r\n\r\n" + lauf, 0, nullptr},
+      {run + "Transfer-Encoding: chunked\r\n\r\n" + stuecke.str(), 411, kodiert},
+      {run + "Transfer-Encoding: chunked\r\nContent-Length: " + laenge + "\r\n\r\n" + lauf, 411, kodiert},
+      // The same request with one length of its own is run.
+      {run + "Content-Length: " + laenge + "\r\nContent-Length: " + laenge + "\r\n\r\n" + lauf, 200, nullptr},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.anfrage);
+    const testnetz::Antwort a = testnetz::fragen(kind.port(), f.anfrage, 60s);
+    EXPECT_EQ(a.status, f.status) << a.roh.substr(0, 300);
+    if (!f.antwort.is_null()) {
+      EXPECT_EQ(a.json, f.antwort);
+    }
+    if (f.status == 0) {
+      EXPECT_EQ(a.roh, "");
+    }
+    if (f.status == 200) {
+      EXPECT_EQ(a.json["counts"], (json{{"1", 4}}));
+    }
+  }
+}
+
+}  // namespace
