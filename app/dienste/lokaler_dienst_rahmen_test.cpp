@@ -1,6 +1,6 @@
 // The application's service as `profi-probe dienst` serves it, in a child process on 127.0.0.1, under
 // requests whose frame is hostile: heads of tens of MiB, bodies whose length is unreadable, given twice or
-// in a transfer coding. The child's memory is read from
+// in a transfer coding, and OpenQASM texts made of gate definitions. The child's memory is read from
 // /proc/<pid>/status (VmHWM, its peak); times are held against the same run's quiet reference.
 #include <algorithm>
 #include <chrono>
@@ -131,6 +131,44 @@ TEST_F(DienstRahmen, BodyFramingFollowsHttp) {
       EXPECT_EQ(a.json["counts"], (json{{"1", 4}}));
     }
   }
+}
+
+// The child's peak while it answers `programm` on /v1/run, above its peak before; and the reply.
+std::pair<size_t, testnetz::Antwort> spitzeUnter(const std::string& programm) {
+  testnetz::DienstKind kind(PH_PROBE);
+  EXPECT_NE(kind.port(), 0u);
+  EXPECT_EQ(testnetz::fragen(kind.port(), testnetz::anfrage("GET", "/v1/info", kind.port())).status, 200);
+  const std::string koerper = json{{"program", programm}, {"shots", 1}}.dump();
+  const size_t vorher = kind.speicher("VmHWM");
+  testnetz::Antwort a = testnetz::fragen(kind.port(), testnetz::anfrage("POST", "/v1/run", kind.port(), koerper), 300s);
+  return {kind.speicher("VmHWM") - vorher, std::move(a)};
+}
+
+// An OpenQASM text of 16 MiB made of one-line gate definitions costs the service no more than a text of as
+// many statements: each child reads one of them, and the peaks above their own start are compared.
+TEST(DienstRahmenQasm, GateDefinitionsCostNoMoreThanStatements) {
+  const std::string kopf = "OPENQASM 2.0;\nqreg q[1];\n";
+  std::string anweisungen = kopf;
+  while (anweisungen.size() < 16 * kMiB) anweisungen += "x q[0];\n";
+  std::string definitionen = kopf;
+  for (int i = 0; definitionen.size() < 16 * kMiB; ++i) {
+    definitionen += "gate g" + std::to_string(i) + " a { x a; }\n";
+  }
+  definitionen += "x q[0];\n";
+
+  const auto [durchAnweisungen, a] = spitzeUnter(anweisungen);
+  EXPECT_EQ(a.status, 400) << a.roh.substr(0, 300);
+  EXPECT_EQ(a.json.value("error", ""), "Zeile 65539: Das Programm braucht mehr als 65536 Anweisungen.");
+  const Uhr::time_point anfang = Uhr::now();
+  const auto [durchDefinitionen, d] = spitzeUnter(definitionen);
+  const double dauer = sekunden(Uhr::now() - anfang);
+  EXPECT_EQ(d.status, 400) << d.roh.substr(0, 300);
+  EXPECT_EQ(d.json.value("error", ""), "Zeile 65539: Das Programm definiert mehr als 65536 Gatter.");
+  std::cout << "16 MiB of statements: peak +" << (durchAnweisungen >> 20) << " MiB; of gate definitions: peak +"
+            << (durchDefinitionen >> 20) << " MiB, " << dauer << " s with the child's start\n";
+#ifndef PH_SANITIZED
+  EXPECT_LT(durchDefinitionen, durchAnweisungen + durchAnweisungen / 2 + 16 * kMiB);
+#endif
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ constexpr std::array kTabelle = std::to_array<Meldung>({
     {"unknown gate '{}'", "unbekanntes Gatter '{1}'"},
     {"gate definitions nested too deeply", "Gatter-Definitionen zu tief verschachtelt"},
     {"gate definitions expand too far", "Die Gatter-Definitionen werden eingesetzt zu lang."},
+    {"more than 65536 gate definitions", "Das Programm definiert mehr als 65536 Gatter."},
     {"missing ';'", "fehlt: ';'"},
     {"missing '}'", "fehlt: '}'"},
     {"invalid angle in gate '{}'", "ungültiger Winkel im Gatter '{1}'"},

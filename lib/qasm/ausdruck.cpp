@@ -75,7 +75,7 @@ double Leser::produkt(const Bindungen& bindings) {
     } else if (ist_sym("/")) {
       weiter();
       const double divisor = potenz(bindings);
-      if (divisor == 0.0) fehler(strom.vorige_zeile(), "division by zero");
+      if (divisor == 0.0) fehler(strom->vorige_zeile(), "division by zero");
       v /= divisor;
     } else {
       return v;

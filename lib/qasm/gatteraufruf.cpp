@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "core/program.h"
 #include "qasm/bibliothek.h"
@@ -98,11 +99,8 @@ void Leser::anwenden(std::string_view name, std::span<const double> params, std:
   }
 
   if (const auto u = user_defs.find(name); u != user_defs.end()) {
-    Def& def = u->second;
+    const Def& def = u->second;
     einsetzen(name, def, params, qubits, line);
-    // A definition's body is tokenized when it is first used; the expansion bound caps what all such bodies
-    // hold together.
-    if (def.body.empty()) def.body = koerper(def);
     expandieren(def, params, qubits, cond_bit, cond_value);
     return;
   }
@@ -148,7 +146,7 @@ void Leser::anwenden(std::string_view name, std::span<const double> params, std:
 
 void Leser::einsetzen(std::string_view name, const Def& def, std::span<const double> params,
                       std::span<const int> qubits, int line) {
-  pruefe(name, params, qubits, static_cast<int>(def.params.size()), static_cast<int>(def.qubits.size()), line);
+  pruefe(name, params, qubits, static_cast<int>(def.n_params), static_cast<int>(def.n_qubits), line);
   if (depth >= kMaxTiefe) fehler(line, "gate definitions nested too deeply");
   aufwand += def.laenge;
   // Limits of the whole expansion name the statement that set it off, not a line inside some definition.
@@ -158,22 +156,29 @@ void Leser::einsetzen(std::string_view name, const Def& def, std::span<const dou
 void Leser::expandieren(const Def& def, std::span<const double> params, std::span<const int> qubits, int cond_bit,
                         int cond_value) {
   Bindungen bindings;
-  for (std::size_t i = 0; i < def.params.size(); ++i) bindings[def.params[i]] = params[i];
   Argumente arguments;
-  for (std::size_t i = 0; i < def.qubits.size(); ++i) arguments[def.qubits[i]] = qubits[i];
+  binden(def, params, qubits, bindings, arguments);
 
-  // The body is read in place of the text; the reader's place comes back however the body ends.
+  // The body is read in place of the text: a library body from its stored tokens, a user's body from its
+  // bytes, a small window of tokens at a time, so that a body is never held as tokens in full. The reader's
+  // place comes back however the body ends.
+  std::optional<Strom> body;
+  if (def.body.empty()) {
+    body.emplace(def.quelle, def.zeile, def.ende_zeile, def.laenge);
+  } else {
+    body.emplace(def.body);
+  }
   struct Zurueck {
     Leser& l;
-    Strom::Stelle stelle;
+    Strom* strom;
     int depth;
     ~Zurueck() {
-      l.strom.setzen(stelle);
+      l.strom = strom;
       l.depth = depth;
     }
-  } zurueck{*this, strom.stelle(), depth};
+  } zurueck{*this, strom, depth};
   ++depth;
-  strom.lies(def.body);
+  strom = &*body;
 
   while (aktuell().kind != tok::end) {
     if (ist_id("barrier") || ist_id("gphase")) {

@@ -25,7 +25,7 @@ constexpr int kMaxClbits = 4096;
 
 }  // namespace
 
-Leser::Leser(std::string_view text) : strom(text) {}
+Leser::Leser(std::string_view text) : text(text) {}
 
 void Leser::erwarte(const char* symbol) {
   if (!ist_sym(symbol)) fehler(aktuell().line, std::string("expected '") + symbol + "'");
@@ -59,7 +59,7 @@ Ergebnis Leser::lesen() {
   } catch (...) {
     // A byte the tokenizer cannot read anywhere in the text is the fault reported, wherever the reader
     // stopped before it.
-    strom.rest_pruefen();
+    text.rest_pruefen();
     throw;
   }
   return abschluss(aktuell().line);
@@ -104,11 +104,13 @@ void Leser::anweisung(int cond_bit, int cond_value) {
   } else if (wort == "gate") {
     weiter();
     Def def;
-    const std::string_view n = lies_def(strom, def);
-    if (const auto alt = user_defs.find(n); alt != user_defs.end())
+    const std::string_view n = lies_def(*strom, def);
+    if (const auto alt = user_defs.find(n); alt != user_defs.end()) {
       alt->second = std::move(def);
-    else
-      user_defs.emplace(std::string(n), std::move(def));
+    } else {
+      if (user_defs.size() >= kMaxDefinitionen) fehler(line, "more than 65536 gate definitions");
+      user_defs.emplace(n, std::move(def));
+    }
   } else if (wort == "barrier" || wort == "gphase") {
     weiter();
     while (!ist_sym(";")) {
@@ -139,8 +141,8 @@ void Leser::anweisung(int cond_bit, int cond_value) {
     messen(qubits, clbits, cond_bit, cond_value, line);
   } else if (wort == "if") {
     wenn(cond_bit);
-  } else if (creg_table.find(wort) != creg_table.end() && strom.danach().kind == tok::symbol &&
-             (strom.danach().text == "=" || strom.danach().text == "[")) {
+  } else if (creg_table.find(wort) != creg_table.end() && strom->danach().kind == tok::symbol &&
+             (strom->danach().text == "=" || strom->danach().text == "[")) {
     const Bereich clbits = operand(creg_table, nullptr, "classical");
     erwarte("=");
     if (!ist_id("measure")) fehler(line, "only 'c = measure q' assignments are supported");
@@ -265,25 +267,29 @@ std::string_view Leser::lies_def(Strom& strom, Def& def) {
   auto sym = [&](std::string_view s) { return strom.aktuell().kind == tok::symbol && strom.aktuell().text == s; };
   if (strom.aktuell().kind != tok::identifier) fehler(strom.aktuell().line, "gate name expected");
   const std::string_view name = strom.aktuell().text;
+  // The names are only counted here; they are read again from these bytes when the gate is expanded.
+  const char* kopf = name.data() + name.size();
+  def.kopf_zeile = strom.aktuell().line;
   strom.weiter();
   if (sym("(")) {
     strom.weiter();
     while (!sym(")")) {
       if (strom.aktuell().kind != tok::identifier) fehler(strom.aktuell().line, "parameter name expected");
-      def.params.push_back(strom.aktuell().text);
+      ++def.n_params;
       strom.weiter();
       if (sym(",")) strom.weiter();
     }
     strom.weiter();
   }
   while (strom.aktuell().kind == tok::identifier) {
-    def.qubits.push_back(strom.aktuell().text);
+    ++def.n_qubits;
     strom.weiter();
     if (sym(",")) strom.weiter();
   }
   if (!sym("{")) fehler(strom.aktuell().line, "qubit argument expected");
   // The body is only walked here, to find its closing brace; its bytes are read again when it is used.
   const Token auf = strom.aktuell();
+  def.kopf = std::string_view(kopf, static_cast<std::size_t>(auf.text.data() - kopf));
   strom.weiter();
   def.zeile = auf.line;
   const char* anfang = auf.text.data() + auf.text.size();
@@ -302,6 +308,24 @@ std::string_view Leser::lies_def(Strom& strom, Def& def) {
   }
   strom.weiter();
   return name;
+}
+
+void Leser::binden(const Def& def, std::span<const double> params, std::span<const int> qubits,
+                   Bindungen& bindings, Argumente& arguments) {
+  // The head's bytes tokenize as they did in the whole text: they start after the name and end before "{",
+  // and lies_def has checked their form: "(" parameter names ")" and qubit argument names, with commas.
+  Zerleger z(def.kopf, def.kopf_zeile);
+  Token t = z.naechstes();
+  std::size_t i = 0;
+  if (t.kind == tok::symbol && t.text == "(") {
+    for (t = z.naechstes(); !(t.kind == tok::symbol && t.text == ")"); t = z.naechstes()) {
+      if (t.kind == tok::identifier) bindings[t.text] = params[i++];
+    }
+    t = z.naechstes();
+  }
+  for (i = 0; t.kind != tok::end; t = z.naechstes()) {
+    if (t.kind == tok::identifier) arguments[t.text] = qubits[i++];
+  }
 }
 
 std::vector<Token> koerper(const Def& def) {

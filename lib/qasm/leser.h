@@ -21,17 +21,20 @@
 
 namespace ph::qasm::detail {
 
-// A gate definition: parameter names, qubit argument names and the body. Names and body point into the text
-// the definition was read from. The body's tokens are kept only once the definition is used (`body`, with a
-// closing `end` token that carries the line of the last body token, or line 0 for an empty body).
+// A gate definition, kept as the bytes of the text it was read from, so that it costs no more than a few
+// words whatever it holds: its parameter and qubit argument names are read from `kopf` each time it is
+// expanded, its body from `quelle` (a library body from its stored tokens).
 struct Def {
-  std::vector<std::string_view> params;
-  std::vector<std::string_view> qubits;
+  std::string_view kopf;        // the bytes between the name and "{": parameter list and qubit arguments
+  int kopf_zeile = 0;           // the line on which they start
+  std::uint32_t n_params = 0;
+  std::uint32_t n_qubits = 0;
   std::string_view quelle;      // the bytes between the braces
   int zeile = 0;                // the line on which they start
   int ende_zeile = 0;           // line of the last body token, 0 for an empty body
   std::size_t laenge = 1;       // body tokens with the closing end token
-  std::vector<Token> body;      // empty until read with `koerper`
+  std::vector<Token> body;      // library definitions only: the body tokens with a closing end token that
+                                // carries `ende_zeile`
 };
 
 // The body tokens of a definition with their closing end token.
@@ -100,6 +103,9 @@ inline constexpr std::uint64_t kMaxAufwand = std::uint64_t{64} * kMaxZeilen;
 inline constexpr int kMaxAusdruckTiefe = 256;
 // At most this many definition expansions are active at once.
 inline constexpr int kMaxTiefe = 64;
+// At most this many gate names may be defined by one text (a definition of a name defined before replaces
+// it): as many as a program within the native instruction limit can use.
+inline constexpr std::size_t kMaxDefinitionen = 65536;
 
 class Leser {
  public:
@@ -129,6 +135,8 @@ class Leser {
                  std::span<const int> qubits, int line);
   void expandieren(const Def& def, std::span<const double> params, std::span<const int> qubits, int cond_bit,
                    int cond_value);
+  static void binden(const Def& def, std::span<const double> params, std::span<const int> qubits,
+                     Bindungen& bindings, Argumente& arguments);
   void pruefe(std::string_view name, std::span<const double> params, std::span<const int> qubits,
               int wanted_params, int wanted_qubits, int line);
   void ereignis_anfuegen(Ereignis e);
@@ -143,8 +151,8 @@ class Leser {
   Ergebnis abschluss(int end_line);
 
   // Token helpers.
-  const Token& aktuell() const { return strom.aktuell(); }
-  void weiter() { strom.weiter(); }
+  const Token& aktuell() const { return strom->aktuell(); }
+  void weiter() { strom->weiter(); }
   bool ist_id(std::string_view word) const {
     const Token& t = aktuell();
     return t.kind == tok::identifier && t.text == word;
@@ -157,11 +165,12 @@ class Leser {
   std::string_view name();
   int ganzzahl();
 
-  Strom strom;                      // the user's text, or for a while a definition body
+  Strom text;                       // the user's text
+  Strom* strom = &text;             // where the reader is: the text, or for a while a definition body
   Ergebnis ergebnis;
   Registertabelle qreg_table;
   Registertabelle creg_table;
-  std::map<std::string, Def, std::less<>> user_defs;
+  std::map<std::string_view, Def, std::less<>> user_defs;  // names point into the text
   const std::map<std::string, Def, std::less<>>* library_defs = nullptr;  // the gate library, once it is needed
   std::vector<Ereignis> events;
   int depth = 0;

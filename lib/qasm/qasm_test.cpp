@@ -111,6 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
              antwort(2, 2, 2, false, false, "-1,-1", "[\"c\",2]", "X 0")},
         Fall{"CarriageReturnsAndTabs", "OPENQASM 2.0;\r\n\tqreg q[1];\r\nx q[0];\r\n",
              antwort(1, 0, 2, false, false, "", "", "X 0")},
+        // A definition's names are read from its head each time it is used, comments, lines and all; a
+        // name given twice binds its last value, as later bindings replace earlier ones.
+        Fall{"DefinitionHeadWithCommentsAndLines",
+             kKopf + "gate r2(a, /* ) { */ b,\n a2)\n x, // {\n y { rx(a) x; ry(b + a2) y; }\nr2(0.5, 0.25, 1) q[1], q[0];\n"
+                     "gate d(a, a) x { rz(a) x; }\nd(1, 2) q[0];",
+             antwort(2, 2, 2, false, false, "-1,-1", "[\"c\",2]", "RX 1 0.5\\nRY 0 1.25\\nRZ 0 2")},
         Fall{"Version4IsThree", "OPENQASM 4; qubit q;", antwort(1, 0, 3, false, false, "", "", "")},
         Fall{"Version1IsTwo", "OPENQASM 1; qubit q;", antwort(1, 0, 2, false, false, "", "", "")}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -205,6 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fall{"DefinitionWithoutBrace", kKopf + "gate g a x a; }", fehler(4, "qubit argument expected")},
         Fall{"DefinitionBadParameter", kKopf + "gate g(1) a { }", fehler(4, "parameter name expected")},
         Fall{"DefinitionUnclosed", kKopf + "gate g a { x a;\n", fehler(5, "missing '}'")},
+        // A fault at the end of a body names the body's last token, not the closing brace.
+        Fall{"ExpressionCutShortAtTheEndOfABody", kKopf + "gate g a { rx(1 +\n\n}\ng q[0];",
+             fehler(4, "expression expected")},
         Fall{"BarrierInBodyWithoutSemicolon", kKopf + "gate g a { x a; barrier a }\ng q[0];", fehler(4, "missing ';'")},
         // Comments and strings in a body keep their braces and lines when the body is read at its call.
         Fall{"BodyLinesPastCommentsAndStrings", kKopf + "gate g a {\n /* } { */ x a; // }\n\n \"}\" }\ng q[0];",
@@ -272,6 +281,17 @@ TEST(Translate, ExpansionWithoutOutputIsBounded) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
+// Definitions of as many names as a program within the instruction limit can use are read; one name more is
+// refused on its line, however the text goes on. Definitions that replace one of the same name add nothing.
+TEST(Translate, DefinitionsOfAtMostAsManyNamesAsInstructions) {
+  std::string t = "OPENQASM 2.0;\nqreg q[1];\n";
+  for (int i = 0; i < 65536; ++i) t += "gate g" + std::to_string(i) + " a { x a; }\n";
+  const std::string wieder = wiederholt("gate g0 a { z a; }\n", 1000);
+  EXPECT_EQ(programm(translate(t + wieder + "g65535 q[0];\ng0 q[0];\n")), "X 0\nZ 0");
+  EXPECT_EQ(translate(t + wieder + "gate neu a { }\n" + wiederholt("x q[0];\n", 10)),
+            fehler(65536 + 1000 + 3, "more than 65536 gate definitions"));
+}
+
 TEST(Translate, ManyMeasurementsAreRefusedBeforeTheyPileUp) {
   // Every statement measures all 60 qubits into the same bits: dynamic, one line per measurement.
   std::string t = "OPENQASM 2.0;\nqreg q[60];\ncreg c[60];\n";
@@ -295,13 +315,15 @@ int kind(const std::function<std::string()>& text, std::size_t spielraum, const 
 }
 
 // Runs translate in a child process whose address space may grow by `spielraum` bytes beyond what it holds
-// once `text()` is built, and expects the answer `erwartet`.
+// once `text()` is built, and expects the answer `erwartet`. The child is a fresh start of this program, so
+// that memory the tests before left free in the heap is no room for the reader.
 void unter_grenze(const std::function<std::string()>& text, std::size_t spielraum, const std::string& erwartet) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(kind(text, spielraum, erwartet)), ::testing::ExitedWithCode(0), "");
 }
 
 // Texts of tens of megabytes are read within a small multiple of their size: their tokens are never all held
-// at once, a definition's body is kept only when it is used, and a call keeps no more operands than qubits.
+// at once, nor a definition's body or names, and a call keeps no more operands than qubits.
 TEST(Translate, LongTextsStayWithinAnAddressSpaceLimit) {
   if (ph::testing::kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
   constexpr std::size_t kMiB = std::size_t{1} << 20;
@@ -317,6 +339,27 @@ TEST(Translate, LongTextsStayWithinAnAddressSpaceLimit) {
                "\"cregs\":[],\"program\":\"H 1\"}");
   unter_grenze([&] { return kopf + "cx q[0]" + wiederholt(", q", zeilen) + ";\n"; }, 32 * kMiB,
                fehler(3, "gate 'cx' uses the same qubit twice"));
+  // 40 MB of one-line definitions, and of definitions with sixty qubit arguments: refused at the name
+  // beyond the limit, with the definitions before it kept in a few words each.
+  unter_grenze(
+      [&] {
+        std::string t = kopf;
+        for (int i = 0; t.size() < 40 * kMiB; ++i) t += "gate g" + std::to_string(i) + " a { x a; }\n";
+        return t;
+      },
+      32 * kMiB, fehler(65536 + 3, "more than 65536 gate definitions"));
+  unter_grenze(
+      [&] {
+        std::string argumente;
+        for (int k = 0; k < 60; ++k) argumente += std::string(1, static_cast<char>('a' + k % 26)) + std::to_string(k) + ", ";
+        std::string t = kopf;
+        for (int i = 0; t.size() < 40 * kMiB; ++i) t += "gate g" + std::to_string(i) + " " + argumente + "z { }\n";
+        return t;
+      },
+      32 * kMiB, fehler(65536 + 3, "more than 65536 gate definitions"));
+  // A body of four million tokens that is used: read a window at a time, up to the instruction limit.
+  unter_grenze([&] { return kopf + "gate g a {\n" + wiederholt("x a; ", 1'300'000) + "\n}\ng q[0];\n"; }, 32 * kMiB,
+               fehler(6, "program needs more than 65536 native instructions"));
   // With no room at all the answer is the library's words for memory, not the name of an exception.
   unter_grenze([&] { return kopf + wiederholt("h q;\n", zeilen); }, kMiB / 4,
                "{\"error\":\"Not enough memory for the state\"}");

@@ -1,5 +1,7 @@
 #include "qasm/strom.h"
 
+#include <algorithm>
+
 namespace ph::qasm::detail {
 
 namespace {
@@ -14,6 +16,12 @@ Strom::Strom(std::string_view text) : zerleger_(text) {
   nachladen();
 }
 
+Strom::Strom(std::string_view text, int zeile, int ende_zeile, std::size_t tokens)
+    : zerleger_(text, zeile), ende_zeile_(ende_zeile) {
+  fenster_.reserve(std::min(tokens, kFenster));
+  nachladen();
+}
+
 void Strom::nachladen() {
   if (fertig_) return;
   // The token before the current one stays for vorige_zeile.
@@ -24,6 +32,7 @@ void Strom::nachladen() {
     while (fenster_.size() < kFenster && !fertig_) {
       fenster_.push_back(zerleger_.naechstes());
       fertig_ = fenster_.back().kind == tok::end;
+      if (fertig_ && ende_zeile_ >= 0) fenster_.back().line = ende_zeile_;
     }
   } catch (...) {
     kaputt_ = true;

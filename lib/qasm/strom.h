@@ -1,6 +1,6 @@
-// The reader's place in its tokens: the user's text, tokenized a small window at a time as the reader moves
-// on, so that no text is held as tokens in full, or for a while a stored list (a definition body). One
-// `Strom` per read, used by one thread; the text must outlive it.
+// A place in tokens: a text (the user's, or a definition body's bytes in it), tokenized a small window at a
+// time as the reader moves on, so that no text is held as tokens in full, or a stored list (a library
+// body). Used by one thread; the text or list must outlive it.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,11 @@ namespace ph::qasm::detail {
 class Strom {
  public:
   explicit Strom(std::string_view text);
+  // The bytes of a definition body, which start on line `zeile`; the end token carries `ende_zeile` (the line
+  // of the body's last token). `tokens`, the body's token count, only sizes the first window.
+  Strom(std::string_view text, int zeile, int ende_zeile, std::size_t tokens);
+  // A stored list that ends with an end token.
+  explicit Strom(const std::vector<Token>& liste) : zerleger_(std::string_view()), liste_(&liste), fertig_(true) {}
   Strom(const Strom&) = delete;
   Strom& operator=(const Strom&) = delete;
 
@@ -26,19 +31,6 @@ class Strom {
   void weiter() {
     if (++pos_ + 1 >= liste_->size() && liste_ == &fenster_) nachladen();
   }
-
-  // A place in the tokens, to read a stored list for a while and come back.
-  struct Stelle {
-    const std::vector<Token>* liste;
-    std::size_t pos;
-  };
-  Stelle stelle() const { return {liste_, pos_}; }
-  void setzen(Stelle s) {
-    liste_ = s.liste;
-    pos_ = s.pos;
-  }
-  // Reads `liste` (which ends with an end token) from its start.
-  void lies(const std::vector<Token>& liste) { setzen({&liste, 0}); }
 
   // Tokenizes the rest of the text without keeping it, so that a fault of the tokenizer further on wins over
   // a fault the reader found before it (the text is refused for the first of its bytes it cannot read, as if
@@ -54,6 +46,7 @@ class Strom {
   std::size_t pos_ = 0;
   bool fertig_ = false;  // the window holds the end token
   bool kaputt_ = false;  // the tokenizer threw
+  int ende_zeile_ = -1;  // the end token's line, when not the tokenizer's
 };
 
 }  // namespace ph::qasm::detail
