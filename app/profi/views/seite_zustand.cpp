@@ -67,12 +67,16 @@ ZustandsAnsicht::ZustandsAnsicht(Profi& m) : m_(m), fortschritt_(Gtk::make_manag
 
   angebotSatz_.set_text(std::string(zustand::kAngebot));
   angebotSatz_.set_xalign(0);
+  // In a narrow pane the text takes more lines; the button beside it stays whole.
+  angebotSatz_.set_wrap(true);
+  angebotSatz_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
   angebotSatz_.set_hexpand(true);
   angebotSatz_.add_css_class("dim-label");
   angebot_.append(angebotSatz_);
   knopf_.signal_clicked().connect([this] {
     if (lauf_) m_.zustand(*lauf_);
   });
+  knopf_.set_valign(Gtk::Align::CENTER);
   angebot_.append(knopf_);
   append(angebot_);
   append(*fortschritt_);

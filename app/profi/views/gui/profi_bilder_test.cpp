@@ -2,7 +2,8 @@
 // conditioned gate drawn after the measurement it depends on, message banners that keep their words whole,
 // history rows and comparison candidates that keep their names, and the frequency page of a large run with
 // a table of its own height and shares that tell the answers apart, pages that keep the panes where they
-// are, no state button for a noisy program, and program replacements without GTK warnings. Screenshots land
+// are, a state page whose offer fits the pane, no state button for a noisy program, and program replacements
+// without GTK warnings. Screenshots land
 // in <build>/gui-bilder/profi-bild-*.png.
 #include <algorithm>
 #include <functional>
@@ -216,6 +217,92 @@ TEST_F(ProfiBilder, SeitenwechselLaesstDieFensterteileStehen) {
     EXPECT_EQ(ansicht->rechts().get_position(), teiler) << static_cast<int>(seite);
   }
   ansicht_test::bildschirmfoto("profi-bild-zustand");
+}
+
+// The state page of a run whose state is not computed yet, chosen with a click on its page button: the offer's
+// text wraps and every control of the results pane ("Zustand rechnen", "In den Editor", "Ausgeben") lies
+// whole inside the pane, at the window's first size and at its smallest.
+TEST_F(ProfiBilder, ZustandsSeitePasstInDenBereich) {
+  waehle(1);
+  Gtk::Widget& ergebnis = ansicht->ergebnis();
+  auto gezeigt = [&](const std::function<bool(Gtk::Widget&)>& passt) {
+    Gtk::Widget* gefunden = nullptr;
+    std::function<void(Gtk::Widget&)> gehe = [&](Gtk::Widget& w) {
+      if (!w.get_mapped() || gefunden) return;
+      if (passt(w)) gefunden = &w;
+      for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) gehe(*k);
+    };
+    gehe(ergebnis);
+    return gefunden;
+  };
+  // A shown button by its text, or by its tooltip when it shows a symbol only.
+  auto knopf = [&](const std::string& text) {
+    return gezeigt([&](Gtk::Widget& w) {
+      return (GTK_IS_BUTTON(w.gobj()) || GTK_IS_MENU_BUTTON(w.gobj())) &&
+             (ansicht_test::sichtbareTexte(w) == text + "\n" || w.get_tooltip_text().raw() == text);
+    });
+  };
+  // The page picker: a button per page where they fit, else a drop-down whose list offers "Zustand".
+  if (Gtk::Widget* seitenKnopf = knopf("Zustand")) {
+    ASSERT_TRUE(ansicht_test::klickeAuf(*seitenKnopf));
+  } else {
+    Gtk::Widget* liste = gezeigt([](Gtk::Widget& w) { return GTK_IS_DROP_DOWN(w.gobj()); });
+    ASSERT_NE(liste, nullptr);
+    ASSERT_TRUE(ansicht_test::klickeAuf(*liste));
+    Gtk::Widget* eintrag = nullptr;
+    ASSERT_TRUE(warteBis([&] {
+      eintrag = gezeigt([&](Gtk::Widget& w) {
+        auto* l = dynamic_cast<Gtk::Label*>(&w);
+        return l && l->get_text() == "Zustand" && gtk_widget_get_ancestor(w.gobj(), GTK_TYPE_POPOVER);
+      });
+      return eintrag != nullptr;
+    }));
+    ASSERT_TRUE(ansicht_test::klickeAuf(*eintrag));
+  }
+  Gtk::Widget* rechnen = nullptr;
+  ASSERT_TRUE(warteBis([&] { return (rechnen = knopf("Zustand rechnen")) != nullptr; }));
+  auto* satz = dynamic_cast<Gtk::Label*>(gezeigt([](Gtk::Widget& w) {
+    auto* l = dynamic_cast<Gtk::Label*>(&w);
+    return l && l->get_text() == "Amplituden und Wahrscheinlichkeiten aller Basiszustände.";
+  }));
+  ASSERT_NE(satz, nullptr);
+
+  // Each control's box in the pane's coordinates lies inside the pane; answers the ones that stick out.
+  auto ausserhalb = [&] {
+    std::string aus;
+    for (const char* text : {"Zustand rechnen", "Programm und Einstellungen in den Editor laden", "Ausgeben"}) {
+      Gtk::Widget* w = knopf(text);
+      graphene_rect_t r;
+      if (!w || !gtk_widget_compute_bounds(w->gobj(), ergebnis.gobj(), &r)) {
+        aus += std::string(text) + " not shown; ";
+        continue;
+      }
+      if (r.origin.x < 0 || r.origin.x + r.size.width > ergebnis.get_width() + 0.5)
+        aus += std::string(text) + " at " + std::to_string(int(r.origin.x)) + " … " +
+               std::to_string(int(r.origin.x + r.size.width)) + " of " + std::to_string(ergebnis.get_width()) + "; ";
+    }
+    graphene_rect_t s, k;
+    if (gtk_widget_compute_bounds(GTK_WIDGET(satz->gobj()), ergebnis.gobj(), &s) &&
+        gtk_widget_compute_bounds(rechnen->gobj(), ergebnis.gobj(), &k) && s.origin.x + s.size.width > k.origin.x)
+      aus += "the text runs under the button; ";
+    return aus;
+  };
+  ansicht_test::pumpen(300);
+  EXPECT_EQ(fenster->get_width(), 1320);
+  EXPECT_EQ(ausserhalb(), "");
+  ansicht_test::bildschirmfoto("profi-bild-zustand-angebot");
+
+  // The smallest window: its content's minimum width, the panes at theirs.
+  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster->gobj()));
+  ASSERT_EQ(ansicht_test::ausfuehren("xdotool windowsize " + std::to_string(gdk_x11_surface_get_xid(flaeche)) +
+                                     " 1100 660"),
+            0);
+  ASSERT_TRUE(warteBis([&] { return fenster->get_width() == 1100; })) << fenster->get_width();
+  ansicht_test::pumpen(500);
+  EXPECT_EQ(ausserhalb(), "");
+  // The text takes more than one line rather than pushing the button out.
+  EXPECT_GT(pango_layout_get_line_count(satz->get_layout()->gobj()), 1) << ergebnis.get_width();
+  ansicht_test::bildschirmfoto("profi-bild-zustand-angebot-schmal");
 }
 
 // A program with noise gets no state: the offer's button is grey and its tooltip says why.
