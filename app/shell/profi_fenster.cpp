@@ -76,6 +76,12 @@ void ProfiFenster::blatt(const Dateiwahl& wahl, std::function<void(const std::fi
   tafel->set_modal(true);
   if (einziges && einziges->get_visible()) tafel->set_transient_for(*einziges);
   if (oeffnen) {
+    // First, and chosen: every program the window reads, OpenQASM and both plain-text formats at once.
+    auto programme = Gtk::FileFilter::create();
+    programme->set_name("Programme (.qasm, .txt, .qc)");
+    for (const char* muster : {"*.qasm", "*.QASM", "*.txt", "*.TXT", "*.qc", "*.QC"}) programme->add_pattern(muster);
+    programme->add_mime_type("text/plain");
+    tafel->add_filter(programme);
     auto qasm = Gtk::FileFilter::create();
     qasm->set_name("OpenQASM");
     qasm->add_pattern("*.qasm");
@@ -89,6 +95,7 @@ void ProfiFenster::blatt(const Dateiwahl& wahl, std::function<void(const std::fi
     alle->set_name("Alle Dateien");
     alle->add_pattern("*");
     tafel->add_filter(alle);
+    tafel->set_filter(programme);
   } else {
     tafel->set_current_name(wahl.vorschlag);
   }

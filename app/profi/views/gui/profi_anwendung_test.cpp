@@ -2,7 +2,8 @@
 // the main window opens it, Control+R from the application's menu computes the program in its editor and
 // the results pane fills; an export goes through the real save dialog, where a path is typed; the history
 // list deletes only what the user selected, with a moment to undo; every button has a name for screen
-// readers. Screenshots land in <build>/gui-bilder/.
+// readers; "Öffnen …" shows every kind of program and opens a typed path. Screenshots land in
+// <build>/gui-bilder/.
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -334,3 +335,103 @@ TEST_F(ProfiAnwendung, JederKnopfHatEinenNamen) {
 }
 
 }  // namespace
+
+// "Öffnen …" (Control+O): the filter it starts with shows every kind of program the window reads (.qasm, the
+// window's own .txt and .qc) at once, "Alle Dateien" stays among the filters, and a full path typed and
+// confirmed with Enter opens, whatever the filter chosen shows.
+TEST_F(ProfiAnwendung, OeffnenZeigtJedesProgrammUndNimmtEinenGetipptenPfad) {
+  ASSERT_NE(profiOeffnen(), nullptr);
+  Profi& m = Profi::shared();
+  Gtk::Window& profi = *ProfiFenster::fenster();
+  const fs::path ordner = fs::path(std::getenv("XDG_DATA_HOME")) / "programme";
+  fs::create_directories(ordner);
+  const std::string eigen = "QUBITS 2\nH 0\nCX 0 1\n";
+  const std::string qasm = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\nh q[0];\ncx q[0], q[1];\n";
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+           {"bell.txt", eigen}, {"bell.qasm", qasm}, {"zwei.qc", eigen}, {"bild.png", "\x89PNG\r\n"}})
+    std::ofstream(ordner / name, std::ios::binary) << text;
+
+  // Control+O in the Pro window; answers the open dialog once it is on screen.
+  auto dialogOeffnen = [&]() -> GtkWindow* {
+    EXPECT_TRUE(gui::fokus(profi));
+    EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+o"), 0);
+    GtkWindow* dialog = nullptr;
+    gui::warteBis([&] {
+      for (GtkWindow* w : gui::gtkFenster()) {
+        const char* titel = gtk_window_get_title(w);
+        if (gtk_widget_get_mapped(GTK_WIDGET(w)) && titel && std::string(titel) == "Programm öffnen") dialog = w;
+      }
+      return dialog != nullptr;
+    });
+    return dialog;
+  };
+  auto filterName = [](GtkFileFilter* f) { return std::string(f && gtk_file_filter_get_name(f) ? gtk_file_filter_get_name(f) : ""); };
+  // Whether a filter lets the file in the folder through, as the dialog asks it (by name and content type).
+  auto zeigt = [&](GtkFileFilter* f, const std::string& name) {
+    GFile* datei = g_file_new_for_path((ordner / name).c_str());
+    GFileInfo* info = g_file_query_info(datei, "standard::display-name,standard::content-type",
+                                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    const bool ja = info && gtk_filter_match(GTK_FILTER(f), info);
+    if (info) g_object_unref(info);
+    g_object_unref(datei);
+    return ja;
+  };
+  // Types the path where the dialog takes a location and presses Enter.
+  auto tippen = [&](GtkWindow* dialog, const fs::path& pfad) {
+    ASSERT_TRUE(gui::fokus(dialog));
+    ASSERT_EQ(gui::ausfuehren("xdotool type --delay 20 " + pfad.string()), 0);
+    gui::pumpen(300);
+    ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Return"), 0);
+  };
+
+  GtkWindow* dialog = dialogOeffnen();
+  ASSERT_NE(dialog, nullptr);
+  auto* wahl = GTK_FILE_CHOOSER(dialog);
+  GtkFileFilter* erster = gtk_file_chooser_get_filter(wahl);
+  ASSERT_NE(erster, nullptr);
+  // The dialog's filters in their order (the dialog holds them).
+  auto filterListe = [&](GtkWindow* d) {
+    std::vector<GtkFileFilter*> aus;
+    GListModel* liste = gtk_file_chooser_get_filters(GTK_FILE_CHOOSER(d));
+    for (guint i = 0; i < g_list_model_get_n_items(liste); ++i) {
+      auto* f = GTK_FILE_FILTER(g_list_model_get_item(liste, i));
+      aus.push_back(f);
+      g_object_unref(f);
+    }
+    g_object_unref(liste);
+    return aus;
+  };
+  std::vector<std::string> namen;
+  for (GtkFileFilter* f : filterListe(dialog)) namen.push_back(filterName(f));
+  ASSERT_FALSE(namen.empty());
+  EXPECT_EQ(filterName(erster), namen.front());
+  EXPECT_NE(std::find(namen.begin(), namen.end(), "Alle Dateien"), namen.end());
+  for (const char* name : {"bell.txt", "bell.qasm", "zwei.qc"}) EXPECT_TRUE(zeigt(erster, name)) << name;
+  EXPECT_FALSE(zeigt(erster, "bild.png"));
+  // What the person sees: the folder with the programs in it.
+  GFile* dort = g_file_new_for_path(ordner.c_str());
+  gtk_file_chooser_set_current_folder(wahl, dort, nullptr);
+  g_object_unref(dort);
+  gui::pumpen(800);
+  gui::bildschirmfoto("anwendung-oeffnen-dialog");
+
+  // A .txt program's path typed: it opens in the editor as a native program.
+  tippen(dialog, ordner / "bell.txt");
+  EXPECT_TRUE(gui::warteBis([&] { return m.datei() == ordner / "bell.txt"; })) << "nothing opened";
+  EXPECT_EQ(m.text(), eigen);
+  EXPECT_EQ(m.format(), ProgrammFormat::eigen);
+  EXPECT_TRUE(gui::warteBis([&] { return !gtk_widget_get_mapped(GTK_WIDGET(dialog)); }));
+
+  // With "OpenQASM" chosen, the typed path of the .qc file opens all the same.
+  dialog = dialogOeffnen();
+  ASSERT_NE(dialog, nullptr);
+  GtkFileFilter* nurQasm = nullptr;
+  for (GtkFileFilter* f : filterListe(dialog))
+    if (filterName(f) == "OpenQASM") nurQasm = f;
+  ASSERT_NE(nurQasm, nullptr);
+  gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), nurQasm);
+  gui::pumpen(300);
+  tippen(dialog, ordner / "zwei.qc");
+  EXPECT_TRUE(gui::warteBis([&] { return m.datei() == ordner / "zwei.qc"; })) << "nothing opened";
+  EXPECT_EQ(m.titel(), "zwei");
+}
