@@ -1,5 +1,5 @@
 # Fails when a source file under app/ includes a header of a folder that its line in the table below does
-# not name, when the table itself names a folder that stands below it (so the arrows stay a layering), or
+# not name (the include resolved to the file it names, however its path is spelled), when the table itself names a folder that stands below it (so the arrows stay a layering), or
 # when a folder that must build without a display includes a GTK, GDK, Cairo, GtkSourceView, WebKit,
 # libsoup or Pango header that its line does not allow. Every folder with C++ sources must have a line.
 # Usage: cmake -DAPP_DIR=<app folder> -P layer_check.cmake
@@ -90,6 +90,39 @@ function(_anzeige_von kopf ergebnis)
   endforeach()
 endfunction()
 
+# The file an include names, relative to APP_DIR ("../x" when it lies outside the application): for
+# #include "…" the including file's folder is searched first, then app/ (the include root); for #include <…>
+# app/ alone. A quoted path that exists in neither place counts from the including folder when it starts
+# with "./" or "../", else from app/. "" for an angle include that names no file under app/ (a system or
+# library header).
+function(_aufgeloest datei spelling eckig ergebnis)
+  get_filename_component(_hier ${datei} DIRECTORY)
+  set(_orte ${APP_DIR})
+  if(NOT eckig)
+    list(PREPEND _orte ${_hier})
+  endif()
+  set(_gefunden "")
+  foreach(_ort ${_orte})
+    # Asked of the file system as written, so that "x/../" needs the folder x as it does for the compiler.
+    if(EXISTS "${_ort}/${spelling}" AND NOT IS_DIRECTORY "${_ort}/${spelling}")
+      cmake_path(ABSOLUTE_PATH spelling BASE_DIRECTORY ${_ort} NORMALIZE OUTPUT_VARIABLE _gefunden)
+      break()
+    endif()
+  endforeach()
+  if(_gefunden STREQUAL "")
+    if(eckig)
+      set(${ergebnis} "" PARENT_SCOPE)
+      return()
+    elseif(spelling MATCHES "^\\.\\.?/")
+      cmake_path(ABSOLUTE_PATH spelling BASE_DIRECTORY ${_hier} NORMALIZE OUTPUT_VARIABLE _gefunden)
+    else()
+      cmake_path(ABSOLUTE_PATH spelling BASE_DIRECTORY ${APP_DIR} NORMALIZE OUTPUT_VARIABLE _gefunden)
+    endif()
+  endif()
+  file(RELATIVE_PATH _rel ${APP_DIR} ${_gefunden})
+  set(${ergebnis} ${_rel} PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE _files ${APP_DIR}/*.cpp ${APP_DIR}/*.cc ${APP_DIR}/*.h ${APP_DIR}/*.hpp ${APP_DIR}/*.c)
 set(_bad)
 foreach(f ${_files})
@@ -102,16 +135,34 @@ foreach(f ${_files})
   endif()
   file(STRINGS ${f} _zeilen REGEX "^[ \t]*#[ \t]*include")
   foreach(z ${_zeilen})
-    if(z MATCHES "include[ \t]*\"([^\"]*)/[^/\"]*\"")
-      set(_ziel_dir ${CMAKE_MATCH_1})
+    if(z MATCHES "include[ \t]*\"([^\"]*)\"")
+      set(_eckig OFF)
+    elseif(z MATCHES "include[ \t]*<([^>]*)>")
+      set(_eckig ON)
+    else()
+      continue()
+    endif()
+    set(_kopf ${CMAKE_MATCH_1})
+    # The layers hold between the files themselves, however an include spells its path.
+    _aufgeloest(${f} "${_kopf}" ${_eckig} _ziel)
+    if(NOT _ziel STREQUAL "")
+      get_filename_component(_ziel_dir "${_ziel}" DIRECTORY)
+      # Files outside the application (the library, the lab programs) are not layers here.
+      if(_ziel MATCHES "^\\.\\./" OR _ziel_dir STREQUAL "")
+        continue()
+      endif()
       _ordner_von("${_ziel_dir}" _nach)
-      # Paths that start outside the application (the library, the lab programs) are not layers here.
       if(_nach STREQUAL "" OR _nach IN_LIST _darf_${_von})
         continue()
       endif()
-      list(APPEND _bad "${_rel} (${_von}) includes ${_ziel_dir}/ (${_nach})")
-    elseif(_von IN_LIST _anzeigefrei AND z MATCHES "include[ \t]*<([^>]*)>")
-      set(_kopf ${CMAKE_MATCH_1})
+      set(_wie "")
+      if(_eckig)
+        set(_wie " as <${_kopf}>")
+      elseif(NOT _kopf STREQUAL _ziel)
+        set(_wie " as \"${_kopf}\"")
+      endif()
+      list(APPEND _bad "${_rel} (${_von}) includes ${_ziel_dir}/ (${_nach})${_wie}")
+    elseif(_eckig AND _von IN_LIST _anzeigefrei)
       _anzeige_von("${_kopf}" _bibliothek)
       if(NOT _bibliothek STREQUAL "" AND NOT _bibliothek IN_LIST _bibliotheken_${_von})
         list(APPEND _bad "${_rel} (${_von}) builds without a display but includes <${_kopf}>")

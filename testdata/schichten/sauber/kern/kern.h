@@ -1,1 +1,2 @@
 #include "plattform/maschine.h"
+#include "../../lib/core/gate_code.h"

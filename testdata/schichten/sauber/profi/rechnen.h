@@ -3,3 +3,4 @@
 #include "profi/vorbereitet.h"
 #include "eigen.h"
 #include <nlohmann/json.hpp>
+#include <kern/kern.h>

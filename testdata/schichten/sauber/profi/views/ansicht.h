@@ -2,3 +2,4 @@
 #include <pango/pango.h>
 #include "profi/rechnen.h"
 #include "profi/views/ansicht.h"
+#include "../rechnen.h"

@@ -1,0 +1,2 @@
+#include "plattform/ressourcen.h"
+#include "../profi/rechnen.h"

@@ -1,0 +1,1 @@
+#include "labor/../profi/rechnen.h"
