@@ -1,6 +1,7 @@
 #include "gemeinsam/inhaltsart.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace {
@@ -26,4 +27,17 @@ std::optional<std::string_view> inhaltsart(std::string_view endung) {
     if (e == endung) return art;
   }
   return std::nullopt;
+}
+
+std::string_view dateiart(std::string_view datei) {
+  const std::string_view name = datei.substr(datei.rfind('/') + 1);
+  const size_t punkt = name.rfind('.');
+  if (punkt != std::string_view::npos) {
+    std::string endung(name.substr(punkt + 1));
+    for (char& c : endung) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (const auto art = inhaltsart(endung)) return *art;
+  }
+  return "application/octet-stream";
 }

@@ -7,3 +7,7 @@
 
 // The complete Content-Type value; nothing for an extension the table does not know.
 std::optional<std::string_view> inhaltsart(std::string_view endung);
+
+// The Content-Type of a file by the extension of its name (the text after the last "." of its last path
+// part, in any case): the table's value, else "application/octet-stream" (bytes, handed on as they are).
+std::string_view dateiart(std::string_view datei);

@@ -5,12 +5,12 @@
 #include "labor/zuzazid_fehler.h"
 #include "labor/zuzazid_zahlen.h"
 
-const std::map<std::string, Messplatz::Seitendatei> Messplatz::dateien = {
-    {"/", {"index.html", "text/html; charset=utf-8"}},
-    {"/index.html", {"index.html", "text/html; charset=utf-8"}},
-    {"/messplatz.css", {"messplatz.css", "text/css; charset=utf-8"}},
-    {"/messplatz.js", {"messplatz.js", "text/javascript; charset=utf-8"}},
-    {"/oeffentlich.css", {"oeffentlich.css", "text/css; charset=utf-8"}},
+const std::map<std::string, std::string> Messplatz::dateien = {
+    {"/", "index.html"},
+    {"/index.html", "index.html"},
+    {"/messplatz.css", "messplatz.css"},
+    {"/messplatz.js", "messplatz.js"},
+    {"/oeffentlich.css", "oeffentlich.css"},
 };
 
 namespace {

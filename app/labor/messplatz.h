@@ -42,12 +42,8 @@ class Messplatz : public std::enable_shared_from_this<Messplatz> {
   static constexpr std::size_t logbuchBehalten = 60;
   static constexpr std::size_t protokollBehalten = 200;
 
-  struct Seitendatei {
-    const char* datei;
-    const char* art;
-  };
-  // The page's own files: request path → file in "messplatz/seite/" and its content type.
-  static const std::map<std::string, Seitendatei> dateien;
+  // The page's own files: request path → file in "messplatz/seite/" (its content type by its extension).
+  static const std::map<std::string, std::string> dateien;
 
   struct Aufbau {
     std::filesystem::path wurzel = Zuzazidlabor::wurzel();  // the lab root with "messplatz/"

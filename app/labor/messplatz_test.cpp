@@ -180,8 +180,7 @@ TEST(Messplatz, OneStationPerProcess) {
   for (auto& f : faeden) f.join();
   EXPECT_EQ(gesehen.size(), 1u);
   EXPECT_EQ((*gesehen.begin())->wurzel(), Zuzazidlabor::wurzel());
-  EXPECT_EQ(Messplatz::dateien.at("/").datei, std::string("index.html"));
-  EXPECT_EQ(Messplatz::dateien.at("/messplatz.js").art, std::string("text/javascript; charset=utf-8"));
+  EXPECT_EQ(Messplatz::dateien.at("/"), "index.html");
   EXPECT_EQ(Messplatz::dateien.size(), 5u);
 }
 

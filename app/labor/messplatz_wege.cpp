@@ -1,5 +1,6 @@
 // The station's routes, its status, the logbook and the two lookups that feed later runs.
 #include "gemeinsam/anfrage_json.h"
+#include "gemeinsam/inhaltsart.h"
 #include "labor/messplatz.h"
 #include "labor/zuzazid_fehler.h"
 #include "labor/zuzazid_zahlen.h"
@@ -190,8 +191,8 @@ Lieferung Messplatz::antwort(const std::string& methode, const std::string& weg,
       return fehlerAntwort(404, "Diese Messung gibt es nicht.");
     }
     if (auto d = dateien.find(weg); d != dateien.end()) {
-      std::optional<std::string> inhalt = Zuzazidlabor::lies(std::string("messplatz/seite/") + d->second.datei, wurzel_);
-      if (inhalt) return Lieferung{200, d->second.art, std::move(*inhalt), std::nullopt};
+      std::optional<std::string> inhalt = Zuzazidlabor::lies("messplatz/seite/" + d->second, wurzel_);
+      if (inhalt) return Lieferung{200, std::string(dateiart(d->second)), std::move(*inhalt), std::nullopt};
     }
     return fehlerAntwort(404, "nicht gefunden");
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -84,11 +85,17 @@ TEST(MessplatzWege, RoutesAndTheirReplies) {
     EXPECT_EQ(l.art, json8);
     EXPECT_EQ(l.daten, datei(gelieferteZuzazidwurzel() / "messplatz" / name)) << weg;
   }
-  for (const auto& [weg, eintrag] : Messplatz::dateien) {
+  const std::map<std::string, std::string> arten = {{"/", "text/html; charset=utf-8"},
+                                                     {"/index.html", "text/html; charset=utf-8"},
+                                                     {"/messplatz.css", "text/css; charset=utf-8"},
+                                                     {"/messplatz.js", "text/javascript; charset=utf-8"},
+                                                     {"/oeffentlich.css", "text/css; charset=utf-8"}};
+  EXPECT_EQ(arten.size(), Messplatz::dateien.size());
+  for (const auto& [weg, name] : Messplatz::dateien) {
     const Lieferung l = platz->antwort("GET", weg, std::nullopt);
     EXPECT_EQ(l.status, 200) << weg;
-    EXPECT_EQ(l.art, eintrag.art) << weg;
-    EXPECT_EQ(l.daten, datei(gelieferteZuzazidwurzel() / "messplatz" / "seite" / eintrag.datei)) << weg;
+    EXPECT_EQ(l.art, arten.at(weg)) << weg;
+    EXPECT_EQ(l.daten, datei(gelieferteZuzazidwurzel() / "messplatz" / "seite" / name)) << weg;
   }
 }
 

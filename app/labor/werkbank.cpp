@@ -40,11 +40,6 @@ constexpr std::array<Kurve, 5> kurven = {{
     {"/api/dj", "nachbau/kurven-dj.json", "Die erste Rechnung ist noch nicht gerechnet."},
 }};
 
-// Content type of a page or script file by the text after its last ".".
-std::string art(std::string_view datei) {
-  return std::string(inhaltsart(datei.substr(datei.rfind('.') + 1)).value_or("text/javascript; charset=utf-8"));
-}
-
 Lieferung nichtGefunden() { return Lieferung::json(404, {{"fehler", "nicht gefunden"}}); }
 
 Lieferung datei(std::string name, std::string typ, const std::filesystem::path& wurzel) {
@@ -75,10 +70,10 @@ Lieferung lesen(const std::string& weg, const std::filesystem::path& wurzel) {
   // A NUL would end the file name early, so such a path names no file either.
   if (weg.starts_with("/vendor/three/") && weg.ends_with(".js") && weg.find("..") == std::string::npos &&
       weg.find('\0') == std::string::npos) {
-    return datei("werkbank" + weg, "text/javascript; charset=utf-8", wurzel);
+    return datei("werkbank" + weg, std::string(dateiart(weg)), wurzel);
   }
   for (const Seite& s : dateien) {
-    if (weg == s.weg) return datei("werkbank/" + std::string(s.datei), art(s.datei), wurzel);
+    if (weg == s.weg) return datei("werkbank/" + std::string(s.datei), std::string(dateiart(s.datei)), wurzel);
   }
   return nichtGefunden();
 }

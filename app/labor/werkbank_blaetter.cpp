@@ -159,10 +159,11 @@ const Blatt* finde(std::string_view schluessel) {
 
 }  // namespace
 
-std::string blattArt(std::string_view endung) {
+std::string blattArt(std::string_view pfad) {
   // Notes, logs and records are shown as text in the browser rather than handed to another program.
+  const std::string_view endung = endungVon(letzterTeil(pfad));
   if (endung == "md" || endung == "log" || endung == "json") return "text/plain; charset=utf-8";
-  return std::string(inhaltsart(endung).value_or("application/octet-stream"));
+  return std::string(dateiart(pfad));
 }
 
 int stueck(std::string_view schluessel) {
@@ -226,14 +227,15 @@ Lieferung blatt(std::string_view schluessel, const std::filesystem::path& wurzel
   const std::string_view endung = endungVon(b->pfad);
   std::optional<std::string> ablage;
   if (endung == "stl" || endung == "gz") ablage = std::string(letzterTeil(b->pfad));
-  return Lieferung{200, blattArt(endung), std::move(*daten), std::move(ablage)};
+  return Lieferung{200, blattArt(b->pfad), std::move(*daten), std::move(ablage)};
 }
 
 std::optional<Lieferung> einbau(std::string_view name, const std::filesystem::path& wurzel) {
   if (!istEinbauTeil(name)) return std::nullopt;
-  auto daten = Zuzazidlabor::lies("nachbau/einbau/" + std::string(name) + ".stl", wurzel);
+  const std::string pfad = "nachbau/einbau/" + std::string(name) + ".stl";
+  auto daten = Zuzazidlabor::lies(pfad, wurzel);
   if (!daten) return Lieferung::json(404, {{"fehler", "Dieses Teil ist noch nicht gebaut."}});
-  return Lieferung{200, "model/stl", std::move(*daten), std::nullopt};
+  return Lieferung{200, std::string(dateiart(pfad)), std::move(*daten), std::nullopt};
 }
 
 }  // namespace Werkbank

@@ -26,8 +26,9 @@ struct Blatt {
 extern const std::array<Blatt, 99> blaetterListe;
 extern const std::array<std::string_view, 47> einbauTeile;
 
-// Content type of a sheet by the extension of its path; "application/octet-stream" for any other.
-std::string blattArt(std::string_view endung);
+// Content type of a sheet by the extension of its path: notes, logs and records as plain text, any other
+// as the services' one table says ("application/octet-stream" for what it does not know).
+std::string blattArt(std::string_view pfad);
 // Copies of a print file a build needs (1 unless the table says otherwise).
 int stueck(std::string_view schluessel);
 bool istEinbauTeil(std::string_view name);

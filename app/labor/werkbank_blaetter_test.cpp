@@ -139,7 +139,7 @@ TEST(WerkbankBlatt, TypesAndDownloadNames) {
     EXPECT_EQ(l.ablage, f.ablage) << f.schluessel;
     EXPECT_FALSE(l.daten.empty());
   }
-  EXPECT_EQ(blattArt("tar"), "application/octet-stream");
+  EXPECT_EQ(blattArt("nachbau/paket.tar"), "application/octet-stream");
   const Zuzazidkopie kopie;
   std::filesystem::remove(kopie / "nachbau/druck/deckel.stl");
   const Lieferung fehlt = blatt("stl-deckel", kopie.wurzel());
