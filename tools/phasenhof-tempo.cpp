@@ -6,13 +6,17 @@
 //                   [--faelle DATEI]
 //
 // Progress goes to standard error, the summary to standard output. Ctrl-C cancels the run; what was measured
-// is still reported. Exit status 0 when both files were written.
+// is still reported. Exit status 0 when both files were written. A place the HTML report cannot be written to
+// is refused before anything is measured.
 #include <glib-unix.h>
 #include <glib.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -36,6 +40,18 @@ int fehler(const std::string& text) {
 
 void warteBis(const std::function<bool()>& bedingung) {
   while (!bedingung()) g_main_context_iteration(nullptr, TRUE);
+}
+
+// Why no file can be written at `ziel` (its folder missing, no folder, not writable, or a folder in its
+// place); nothing when it can.
+std::optional<std::string> zielFehler(const std::filesystem::path& ziel) {
+  std::error_code f;
+  if (std::filesystem::is_directory(ziel, f)) return "An dieser Stelle liegt ein Ordner.";
+  const std::filesystem::path ordner = ziel.has_parent_path() ? ziel.parent_path() : std::filesystem::path(".");
+  if (!std::filesystem::exists(ordner, f)) return "Den Ordner " + ordner.string() + " gibt es nicht.";
+  if (!std::filesystem::is_directory(ordner, f)) return ordner.string() + " ist kein Ordner.";
+  if (access(ordner.c_str(), W_OK | X_OK) != 0) return "In den Ordner " + ordner.string() + " lässt sich nicht schreiben.";
+  return std::nullopt;
 }
 
 std::set<std::string> teile(const std::string& liste) {
@@ -80,6 +96,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+
+  if (const auto f = zielFehler(html)) return fehler("--html " + html + ": " + *f);
 
   TempoDienste dienste = TempoDienste::echt();
   if (!faelle.empty()) dienste.faelle = faelle;
@@ -137,7 +155,8 @@ int main(int argc, char** argv) {
   for (const std::string& h : b.hinweise) std::cout << "Hinweis: " << h << "\n";
   std::cout << "Dauer: " << tempo_bericht_text::zeitText(b.dauer) << (b.vollstaendig ? "" : " (abgebrochen)") << "\n";
 
-  if (auto f = plattform::schreibeAtomar(html, tempo_bericht::html(b))) return fehler(html + ": " + *f);
+  if (auto f = plattform::schreibeAtomar(html, tempo_bericht::html(b)))
+    return fehler("Der HTML-Bericht ließ sich nicht schreiben: " + html + " (" + *f + ")");
   const std::filesystem::path letzter = tempo_ablage::ordner() / "letzter.json";
   if (!std::filesystem::exists(letzter)) return fehler("Der Bericht ließ sich nicht speichern: " + letzter.string());
   std::cerr << "Bericht: " << letzter.string() << "\nHTML: " << html << "\n";

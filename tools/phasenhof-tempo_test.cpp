@@ -64,6 +64,26 @@ TEST_F(PhasenhofTempo, StandInSimulatorsOfTheSystemPython) {
   EXPECT_EQ(html.find("qsim"), html.find("bei qsim die bessere") + 4);  // found, not chosen
 }
 
+TEST_F(PhasenhofTempo, ReportPlaceIsCheckedBeforeAnythingRuns) {
+  std::ofstream(ort / "datei.txt") << "kein Ordner";
+  const struct {
+    std::string ziel, meldung;
+  } faelle[] = {
+      {"/nonexistent/dir/x.html", "Den Ordner /nonexistent/dir gibt es nicht."},
+      {(ort / "fehlt" / "x.html").string(), "Den Ordner " + (ort / "fehlt").string() + " gibt es nicht."},
+      {(ort / "datei.txt" / "x.html").string(), (ort / "datei.txt").string() + " ist kein Ordner."},
+      {ort.string(), "An dieser Stelle liegt ein Ordner."},
+  };
+  for (const auto& f : faelle) {
+    // The later --html wins; no search for simulators and no measuring before the refusal.
+    const Ergebnis e = starte(befehl("--umfang kurz --html " + f.ziel));
+    EXPECT_EQ(e.status, 1) << f.ziel;
+    EXPECT_EQ(e.aus, "") << f.ziel;
+    EXPECT_EQ(lies(ort / "fehler.txt"), "phasenhof-tempo: --html " + f.ziel + ": " + f.meldung + "\n");
+  }
+  EXPECT_FALSE(fs::exists(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json"));
+}
+
 TEST_F(PhasenhofTempo, UnknownScopeOrCompetitor) {
   EXPECT_EQ(starte(befehl("--umfang lang")).status, 1);
   EXPECT_EQ(starte(befehl("--gegner quest")).status, 1);

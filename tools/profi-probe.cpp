@@ -54,8 +54,9 @@
 
 namespace {
 
-int nutzung() {
-  std::cerr << "usage: profi-probe vorbereiten FILE|- [--format qasm|eigen]\n"
+// The usage: on standard error after wrong use (exit status 2), on standard output when asked for.
+int nutzung(std::ostream& aus = std::cerr) {
+  aus << "usage: profi-probe vorbereiten FILE|- [--format qasm|eigen]\n"
                "       profi-probe rechnen FILE|- [--schuesse N] [--startwert N] [--genau W] [--geraet W]\n"
                "                        [--json|--csv|--npy OUT] [--sichern]\n"
                "       profi-probe erwartung FILE|- PRODUKT\n"
@@ -66,8 +67,9 @@ int nutzung() {
                "       profi-probe worte FILE|- [--format qasm|eigen] [--schuesse N]\n"
                "       profi-probe umschreiben FILE|- [--format qasm|eigen]\n"
                "       profi-probe dienst\n"
-               "       profi-probe tippen TEXT\n";
-  return 2;
+               "       profi-probe tippen TEXT\n"
+               "       profi-probe --help\n";
+  return &aus == &std::cerr ? 2 : 0;
 }
 
 bool lies(const std::string& datei, std::string& text) {
@@ -357,6 +359,7 @@ int tippen(const char* text) {
 int main(int argc, char** argv) {
   if (argc < 2) return nutzung();
   const std::string_view befehl = argv[1];
+  if (befehl == "--help" || befehl == "-h") return nutzung(std::cout);
   if (befehl == "vorbereiten") return vorbereiten(argc, argv);
   if (befehl == "rechnen") return rechnen(argc, argv);
   if (befehl == "erwartung") return erwartung(argc, argv);

@@ -101,6 +101,14 @@ TEST(ProfiProbe, KernShowsTheGateway) {
 TEST(ProfiProbe, WrongUseExplainsItself) {
   for (const char* argumente : {"", " vorbereiten", " vorbereiten x --format Eigen", " rechnen x"})
     EXPECT_EQ(starte(probe + argumente + " 2>/dev/null").status, 2) << argumente;
+  // Asked for, the same usage goes to standard output with status 0.
+  const Ergebnis falsch = starte(probe + " 2>&1 >/dev/null");
+  ASSERT_EQ(falsch.aus.rfind("usage: profi-probe vorbereiten FILE|-", 0), 0u) << falsch.aus;
+  for (const char* argumente : {" --help", " -h"}) {
+    const Ergebnis e = starte(probe + argumente + " 2>&1");
+    EXPECT_EQ(e.status, 0) << argumente;
+    EXPECT_EQ(e.aus, falsch.aus) << argumente;
+  }
 }
 
 TEST(ProfiProbe, ReadsDescribesAndConvertsPrograms) {

@@ -43,6 +43,14 @@ double setze_zahl(const std::string& text) {
 
 }  // namespace
 
+bool hilfe_verlangt(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view wort = argv[i];
+    if (wort == "--help" || wort == "-h") return true;
+  }
+  return false;
+}
+
 Aufruf lies_aufruf(int argc, const char* const* argv, int standard_threads) {
   if (argc < 3) throw std::runtime_error(kAufrufText);
   Aufruf a;

@@ -1,5 +1,5 @@
 // steinaufbau's command line: catalogue folder, setup file, and the options --setze, --messung and
-// --threads. Parsing only; nothing is read from disk here. Errors are German std::runtime_error.
+// --threads, or "--help" alone. Parsing only; nothing is read from disk here. Errors are German std::runtime_error.
 #pragma once
 
 #include <map>
@@ -16,6 +16,9 @@ struct Aufruf {
 };
 
 extern const char* const kAufrufText;
+
+// True when an argument asks for the usage ("--help" or "-h").
+bool hilfe_verlangt(int argc, const char* const* argv);
 
 // argv[0] is the program name. `standard_threads` is used when --threads is absent.
 Aufruf lies_aufruf(int argc, const char* const* argv, int standard_threads);

@@ -12,6 +12,10 @@
 namespace zuzazid {
 
 int steinaufbau_programm(int argc, const char* const* argv, std::ostream& aus, std::ostream& fehler) {
+  if (hilfe_verlangt(argc, argv)) {
+    aus << kAufrufText << "\n" << std::flush;
+    return 0;
+  }
   try {
     const Aufruf aufruf = lies_aufruf(argc, argv, static_cast<int>(std::thread::hardware_concurrency()));
     const Katalog katalog(aufruf.katalog);

@@ -6,7 +6,8 @@
 
 namespace zuzazid {
 
-// Returns the exit status: 0 after the whole document, 1 after any failure.
+// Returns the exit status: 0 after the whole document or the usage asked for with "--help", 1 after any
+// failure.
 int steinaufbau_programm(int argc, const char* const* argv, std::ostream& aus, std::ostream& fehler);
 
 }  // namespace zuzazid

@@ -99,6 +99,19 @@ TEST(Programm, AufruffehlerOhneAusgabe) {
   }
 }
 
+TEST(Programm, HilfeAufStandardausgabe) {
+  // The built program as a user calls it: the usage on standard output, status 0, nothing read.
+  for (const std::string args : {"--help", "-h", "/nicht/da /nicht/da.json --help"}) {
+    const Lauf l = starte_programm("", args);
+    EXPECT_EQ(l.status, 0) << args;
+    EXPECT_EQ(l.aus,
+              "Aufruf: steinaufbau KATALOGORDNER AUFBAU.json [--setze platz.wert=zahl ...] "
+              "[--messung auslese|bell|alles|keine] [--threads N]\n")
+        << args;
+    EXPECT_EQ(l.fehler, "") << args;
+  }
+}
+
 TEST(Programm, DokumentUndSchluesselreihenfolge) {
   const Lauf l = starte({kKatalog, kStart, "--threads", "2"});
   ASSERT_EQ(l.status, 0) << l.fehler;

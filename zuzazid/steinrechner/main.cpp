@@ -1,4 +1,5 @@
-// steinrechner: runs one diamond job text from standard input and writes one JSON document.
+// steinrechner: runs one diamond job text from standard input and writes one JSON document; "--help"
+// prints the usage instead.
 #include <malloc.h>
 
 #include <cstdio>
@@ -22,6 +23,11 @@ int main(int argc, char** argv) {
     std::fwrite(zeile.data(), 1, zeile.size(), stderr);
     return 1;
   };
+  if (steinrechner::hilfe_verlangt(argc, argv)) {
+    const std::string zeile = std::string(steinrechner::kAufruf) + "\n";
+    std::fwrite(zeile.data(), 1, zeile.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : scheitern("Ausgabe nicht schreibbar");
+  }
   try {
     const int threads = steinrechner::threads_aus_argumenten(argc, argv, std::thread::hardware_concurrency());
     std::ios::sync_with_stdio(false);

@@ -155,6 +155,16 @@ TEST(Steinrechner, CommandLine) {
   EXPECT_GE(nlohmann::json::parse(rechne(kKopf, "").aus)["threads"].get<int>(), 1);
 }
 
+TEST(Steinrechner, HelpPrintsTheUsageAndRunsNothing) {
+  // The job on standard input would fail; asked for help, the program does not read it.
+  for (const char* argumente : {"--help", "-h", "--threads 2 --help"}) {
+    const Lauf l = rechne("kein Auftrag\n", argumente);
+    EXPECT_EQ(l.status, 0) << argumente;
+    EXPECT_EQ(l.aus, "Aufruf: steinrechner [--threads N] < auftrag\n") << argumente;
+    EXPECT_EQ(l.fehler, "") << argumente;
+  }
+}
+
 TEST(Steinrechner, ArgumentsCommentsAndOptions) {
   const auto d = erfolg(kKopf + "WERT D_gs 2880 # Kommentar\nWERT Q -5 ueberzaehlig\nLINIEN\n");
   const auto& l = d["ergebnisse"][0];
