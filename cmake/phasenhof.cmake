@@ -5,6 +5,77 @@ function(ph_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# Under AddressSanitizer the leak check at exit walks every thread's dynamic thread-local blocks as the
+# sanitizer's runtime tracked them. Threads of modules loaded at run time with thread-local data of their
+# own (GTK's and WebKit's; the OpenCL driver PoCL with its compiler and worker threads) leave that record with
+# bogus ranges on this C library, and the check crashes after a passing test ("Tracer caught signal 11").
+# The window tests and every test whose process, or a program it starts, can open the OpenCL device run
+# without that tracking; the leak check itself stays on.
+set(PH_ASAN_OHNE_TLS_VERFOLGUNG)
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=address")
+  set(_ph_ohne_tls "ASAN_OPTIONS=path_list_append:intercept_tls_get_addr=0")
+  set(PH_ASAN_OHNE_TLS_VERFOLGUNG ENVIRONMENT_MODIFICATION ${_ph_ohne_tls})
+endif()
+
+# ph_hat_grafik(<target> <result_var>)
+# ON when the target has the graphics layer (ph_gpu) in it, or a program it depends on has: through its
+# link libraries, theirs, and the targets named by add_dependencies (the programs a test starts).
+function(ph_hat_grafik target ergebnis)
+  set(_offen ${target})
+  set(_gesehen)
+  while(_offen)
+    list(POP_FRONT _offen _t)
+    if(_t IN_LIST _gesehen)
+      continue()
+    endif()
+    list(APPEND _gesehen ${_t})
+    if(_t STREQUAL "ph_gpu")
+      set(${ergebnis} ON PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(_art ${_t} TYPE)
+    set(_eigenschaften INTERFACE_LINK_LIBRARIES MANUALLY_ADDED_DEPENDENCIES)
+    if(NOT _art STREQUAL "INTERFACE_LIBRARY" AND NOT _art STREQUAL "UTILITY")
+      list(APPEND _eigenschaften LINK_LIBRARIES)
+    endif()
+    foreach(_e ${_eigenschaften})
+      get_target_property(_verweise ${_t} ${_e})
+      if(NOT _verweise)
+        continue()
+      endif()
+      # Names inside generator expressions ($<LINK_ONLY:x>, $<LINK_LIBRARY:WHOLE_ARCHIVE,x>) count too.
+      string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)?" _namen "${_verweise}")
+      foreach(_n ${_namen})
+        if(TARGET ${_n} AND NOT _n IN_LIST _gesehen)
+          list(APPEND _offen ${_n})
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${ergebnis} OFF PARENT_SCOPE)
+endfunction()
+
+# At the end of the configuration, when every library and program is named: the cases of each test program
+# that has the graphics layer in it, or starts a program that has it, run without the tracking. The
+# program's cases are known only once it is built (gtest_discover_tests lists them in <name>_TESTS of its
+# folder's test file), so a small file included after that list sets their environment.
+function(_ph_geraet_tests_markieren)
+  get_property(_programme GLOBAL PROPERTY PH_TESTPROGRAMME)
+  foreach(_p ${_programme})
+    ph_hat_grafik(${_p} _grafik)
+    if(NOT _grafik)
+      continue()
+    endif()
+    get_target_property(_quelle ${_p} SOURCE_DIR)
+    get_target_property(_ziel ${_p} BINARY_DIR)
+    set(_datei ${_ziel}/${_p}_ohne_tls_verfolgung.cmake)
+    file(WRITE ${_datei} "if(${_p}_TESTS)\n"
+      "  set_tests_properties(\${${_p}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION \"${_ph_ohne_tls}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY ${_quelle} APPEND PROPERTY TEST_INCLUDE_FILES ${_datei})
+  endforeach()
+endfunction()
+
 # ph_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable; its cases are registered with CTest one by one.
 function(ph_test)
@@ -38,20 +109,21 @@ function(ph_test)
     list(APPEND _props RESOURCE_LOCK "${PH_TEST_LOCK_${T_NAME}}")
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+  if(PH_ASAN_OHNE_TLS_VERFOLGUNG)
+    get_property(_programme GLOBAL PROPERTY PH_TESTPROGRAMME)
+    if(NOT _programme)
+      cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _ph_geraet_tests_markieren)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY PH_TESTPROGRAMME ${T_NAME})
+  endif()
 endfunction()
 
 # The properties of every window test case (label "display"): each starts a virtual display, a session bus,
 # GTK and mostly WebKit's web and network processes, about two cores' worth of work, so ctest counts it as
 # two (on two cores it then runs beside nothing else); the time limit leaves room for a machine busy with
 # other work. A window test program may ask for more cores (set(PH_DISPLAY_CORES_<name> n) before it is made).
-set(PH_DISPLAY_TEST_PROPERTIES TIMEOUT 480 LABELS display)
-# Under AddressSanitizer the leak check at exit walks every thread's dynamic thread-local blocks as the
-# sanitizer's runtime tracked them; with GTK's and WebKit's threads and modules (loaded later, with thread-local
-# data of their own) that record holds bogus ranges on this C library, and the check crashes after a passing
-# test. The window tests run without that tracking; the leak check itself stays on.
-if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=address")
-  list(APPEND PH_DISPLAY_TEST_PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:intercept_tls_get_addr=0")
-endif()
+# Under AddressSanitizer they run without the tracking of threads' dynamic thread-local data (see above).
+set(PH_DISPLAY_TEST_PROPERTIES TIMEOUT 480 LABELS display ${PH_ASAN_OHNE_TLS_VERFOLGUNG})
 function(ph_display_test_properties name out_var)
   set(_kerne 2)
   if(DEFINED PH_DISPLAY_CORES_${name})

@@ -5,6 +5,6 @@ if(PH_TESTS)
     add_test(NAME dienst_${_teil}_test
       COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/dienst_test.py $<TARGET_FILE:profi-probe> ${_teil})
     set_tests_properties(dienst_${_teil}_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK dienst_ports
-      ENVIRONMENT "POCL_CACHE_DIR=${PROJECT_BINARY_DIR}/pocl-cache")
+      ENVIRONMENT "POCL_CACHE_DIR=${PROJECT_BINARY_DIR}/pocl-cache" ${PH_ASAN_OHNE_TLS_VERFOLGUNG})
   endforeach()
 endif()
