@@ -2,12 +2,17 @@
 
 #include <glib.h>
 
+#include "plattform/dateien.h"
 #include "plattform/ordner.h"
+#include "plattform/unlesbar.h"
+#include "plattform/vorgaben_text.h"
 
 namespace plattform {
 namespace {
 
 constexpr const char* gruppe = "Phasenhof";
+// Settings are a few kilobytes, a long working copy a few megabytes; anything far larger is not ours.
+constexpr size_t kHoechstens = size_t{64} << 20;
 
 std::string fehlerText(GError* fehler) {
   std::string text = fehler != nullptr ? fehler->message : "unbekannter Fehler";
@@ -23,7 +28,17 @@ Vorgaben& Vorgaben::global() {
 }
 
 Vorgaben::Vorgaben(std::filesystem::path datei) : datei_(std::move(datei)), datenbank_(g_key_file_new()) {
-  g_key_file_load_from_file(datenbank_, datei_.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr);
+  std::error_code fehler;
+  if (std::filesystem::symlink_status(datei_, fehler).type() == std::filesystem::file_type::not_found) return;
+  vorgaben_text::Gelesen gelesen;
+  if (const std::optional<std::string> bytes = liesDatei(datei_, kHoechstens)) {
+    gelesen = vorgaben_text::lesen(*bytes);
+  } else {
+    gelesen.beschaedigt = true;
+  }
+  g_key_file_load_from_data(datenbank_, gelesen.text.data(), gelesen.text.size(), G_KEY_FILE_KEEP_COMMENTS, nullptr);
+  // What could be read stays in use; the file itself is kept aside before the first change is saved.
+  if (gelesen.beschaedigt) gesperrt_ = !unlesbar::beiseitelegen(datei_);
 }
 
 Vorgaben::~Vorgaben() { g_key_file_free(datenbank_); }
@@ -132,6 +147,7 @@ std::optional<std::string> Vorgaben::entfernen(std::string_view schluessel) {
 }
 
 std::optional<std::string> Vorgaben::sichern() {
+  if (gesperrt_) return "„" + datei_.string() + "“ ist unlesbar und bleibt, wie sie ist.";
   if (datei_.has_parent_path()) {
     if (auto fehler = ordnerAnlegen(datei_.parent_path())) return fehler;
   }

@@ -1,6 +1,8 @@
 // The user's settings, kept in one GLib key file (group "Phasenhof"). Thread-safe: one lock guards the
-// contents and the file; every change is saved at once and replaces the file atomically. A missing or
-// unreadable file reads as empty. Numbers are stored independently of the locale.
+// contents and the file; every change is saved at once and replaces the file atomically. A missing file
+// reads as empty. A file that cannot be read whole (vorgaben_text.h) gives what can be read, and is moved
+// aside with a message for the user (unlesbar.h) before anything is saved; when it cannot be moved,
+// nothing is saved over it. Numbers are stored independently of the locale.
 #pragma once
 
 #include <filesystem>
@@ -49,6 +51,7 @@ class Vorgaben {
   std::filesystem::path datei_;
   mutable std::mutex lock_;
   GKeyFile* datenbank_;
+  bool gesperrt_ = false;  // the file is unreadable and could not be moved aside
 };
 
 }  // namespace plattform

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "plattform/unlesbar.h"
+
 namespace plattform {
 namespace {
 
@@ -86,16 +88,137 @@ TEST_F(VorgabenTest, ConcurrentWritersLoseNothing) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner_), {}), 1);
 }
 
-TEST_F(VorgabenTest, AnUnreadableFileReadsAsEmptyAndASaveFailureIsReported) {
+TEST_F(VorgabenTest, ASaveFailureIsReportedAndTheValueKeptInMemory) {
   std::filesystem::create_directories(ordner_);
-  { std::ofstream(ordner_ / "vorgaben.ini") << "\x01kein [schlüssel datei"; }
-  Vorgaben v(ordner_ / "vorgaben.ini");
-  EXPECT_FALSE(v.text("profiEntwurfText"));
-  Vorgaben blockiert(ordner_ / "vorgaben.ini" / "darunter.ini");
+  { std::ofstream(ordner_ / "kein-ordner") << "x"; }
+  Vorgaben blockiert(ordner_ / "kein-ordner" / "vorgaben.ini");
   const auto fehler = blockiert.setzeText("a", "b");
   ASSERT_TRUE(fehler);
   EXPECT_FALSE(fehler->empty());
   EXPECT_EQ(blockiert.text("a"), "b");  // kept in memory
+}
+
+std::string lies(const std::filesystem::path& datei) {
+  std::ifstream ein(datei, std::ios::binary);
+  std::stringstream text;
+  text << ein.rdbuf();
+  return text.str();
+}
+
+std::vector<std::filesystem::path> aufbewahrte(const std::filesystem::path& ordner) {
+  std::vector<std::filesystem::path> gefunden;
+  for (const auto& e : std::filesystem::directory_iterator(ordner)) {
+    if (e.path().filename().string().rfind("vorgaben.ini.unlesbar-", 0) == 0) gefunden.push_back(e.path());
+  }
+  return gefunden;
+}
+
+// A user's settings as the application writes them: the working copy, its title, a window size, the
+// privacy confirmation and the benchmark's Python list.
+const std::string kGespeichert =
+    "[Phasenhof]\n"
+    "profiEntwurfText=QUBITS 3\\nH 0\\n# meine lange Arbeit\n"
+    "profiEntwurfFormat=eigen\n"
+    "profiEntwurfTitel=Arbeit\n"
+    "fenster.Phasenhof=1500x1000\n"
+    "datenschutzHinweisBestaetigt=1\n"
+    "tempoPython=/opt/py/bin/python3;\n";
+
+std::string ersetzt(std::string text, const std::string& alt, const std::string& neu) {
+  return text.replace(text.find(alt), alt.size(), neu);
+}
+
+struct Fall {
+  const char* name;
+  std::string bytes;
+  bool unlesbar;  // kept aside with a message; else read past without a word
+};
+
+TEST_F(VorgabenTest, AFileThatCannotBeReadWholeIsKeptAsideWithAMessageBeforeTheFirstSave) {
+  const std::vector<Fall> faelle = {
+      {"mit Byte-Reihenfolge-Marke", "\xEF\xBB\xBF" + kGespeichert, false},
+      {"mit einer Zeile vor der Gruppe", "meine Notiz, von Hand\n" + kGespeichert, false},
+      {"mit einem Schlüssel vor der Gruppe", "a=b\n" + kGespeichert, false},
+      {"mit Windows-Zeilenenden", ersetzt(ersetzt(kGespeichert, "eigen\n", "eigen\r\n"), "]\n", "]\r\n"), false},
+      {"mitten abgeschnitten", kGespeichert.substr(0, kGespeichert.size() / 2), true},
+      {"in der Mitte eines Zeichens abgeschnitten", "[Phasenhof]\nprofiEntwurfTitel=\xC3", true},
+      {"mit Bytes, die kein UTF-8 sind", ersetzt(kGespeichert, "=Arbeit\n", "=\xC4nderung\n"), true},
+      {"mit einem Null-Byte", ersetzt(kGespeichert, "1500", std::string("15\0\0", 4)), true},
+      {"mit einem Escape am Zeilenende", ersetzt(kGespeichert, "eigen", "eigen\\"), true},
+      {"mit einer Zeile ohne Wert in der Gruppe", ersetzt(kGespeichert, "eigen\n", "eigen\nnur Text\n"), true},
+      {"mit einer halben Gruppe", ersetzt(kGespeichert, "datenschutz", "[Phasen\ndatenschutz"), true},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    std::filesystem::remove_all(ordner_);
+    std::filesystem::create_directories(ordner_);
+    unlesbar::abholen();
+    const auto datei = ordner_ / "vorgaben.ini";
+    { std::ofstream(datei, std::ios::binary) << f.bytes; }
+    {
+      Vorgaben v(datei);
+      if (!f.unlesbar) {
+        EXPECT_EQ(v.text("profiEntwurfText"), "QUBITS 3\nH 0\n# meine lange Arbeit");
+        EXPECT_EQ(v.text("profiEntwurfTitel"), "Arbeit");
+        EXPECT_EQ(v.ganzzahl("datenschutzHinweisBestaetigt"), 1);
+        EXPECT_EQ(v.textListe("tempoPython"), std::vector<std::string>{"/opt/py/bin/python3"});
+      }
+      EXPECT_FALSE(v.setzeText("profiPanel", "worte"));  // the change
+    }
+    const std::vector<std::string> meldungen = unlesbar::abholen();
+    const std::vector<std::filesystem::path> kopien = aufbewahrte(ordner_);
+    if (f.unlesbar) {
+      ASSERT_EQ(kopien.size(), 1u);
+      EXPECT_EQ(lies(kopien[0]), f.bytes);
+      ASSERT_EQ(meldungen.size(), 1u);
+      EXPECT_NE(meldungen[0].find("„vorgaben.ini“ ließ sich nicht lesen."), std::string::npos) << meldungen[0];
+      EXPECT_NE(meldungen[0].find(kopien[0].string()), std::string::npos) << meldungen[0];
+    } else {
+      EXPECT_TRUE(kopien.empty());
+      EXPECT_TRUE(meldungen.empty());
+      // Nothing of the file is lost: a line the format cannot hold stays as a comment.
+      if (f.bytes.find("Notiz") != std::string::npos) {
+        EXPECT_NE(lies(datei).find("# meine Notiz, von Hand\n"), std::string::npos) << lies(datei);
+      }
+    }
+    // The settings file holds the change and what could be read; the next start has nothing to report.
+    Vorgaben wieder(datei);
+    EXPECT_EQ(wieder.text("profiPanel"), "worte");
+    if (!f.unlesbar) {
+      EXPECT_EQ(wieder.text("profiEntwurfText"), "QUBITS 3\nH 0\n# meine lange Arbeit");
+      EXPECT_EQ(wieder.text("fenster.Phasenhof"), "1500x1000");
+    }
+    EXPECT_TRUE(unlesbar::abholen().empty());
+    EXPECT_EQ(aufbewahrte(ordner_).size(), kopien.size());
+  }
+}
+
+TEST_F(VorgabenTest, WhatCanBeReadOfADamagedFileStaysInUse) {
+  std::filesystem::create_directories(ordner_);
+  unlesbar::abholen();
+  const auto datei = ordner_ / "vorgaben.ini";
+  // A title in another encoding: the working copy and the confirmation still read.
+  { std::ofstream(datei, std::ios::binary) << ersetzt(kGespeichert, "=Arbeit\n", "=\xC4nderung\n"); }
+  Vorgaben v(datei);
+  EXPECT_EQ(v.text("profiEntwurfText"), "QUBITS 3\nH 0\n# meine lange Arbeit");
+  EXPECT_EQ(v.ganzzahl("datenschutzHinweisBestaetigt"), 1);
+  EXPECT_FALSE(v.text("profiEntwurfTitel"));
+  EXPECT_EQ(unlesbar::abholen().size(), 1u);
+}
+
+TEST_F(VorgabenTest, AnUnreadableEntryInTheFilesPlaceIsMovedAsideToo) {
+  std::filesystem::create_directories(ordner_ / "vorgaben.ini");
+  { std::ofstream(ordner_ / "vorgaben.ini" / "inhalt") << "x"; }
+  unlesbar::abholen();
+  {
+    Vorgaben v(ordner_ / "vorgaben.ini");
+    EXPECT_FALSE(v.setzeWahr("gesehen", true));
+  }
+  const auto kopien = aufbewahrte(ordner_);
+  ASSERT_EQ(kopien.size(), 1u);
+  EXPECT_EQ(lies(kopien[0] / "inhalt"), "x");
+  EXPECT_EQ(unlesbar::abholen().size(), 1u);
+  EXPECT_EQ(Vorgaben(ordner_ / "vorgaben.ini").wahr("gesehen"), true);
 }
 
 }  // namespace
