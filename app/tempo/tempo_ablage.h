@@ -1,5 +1,6 @@
 // The benchmark's storage: the folder "Tempo" in the data folder with the last report ("letzter.json"),
-// and the user's Python interpreters in the settings. Any thread; storage failures are silent.
+// and the user's Python interpreters in the settings. Any thread; storage failures are silent, but a stored
+// report that cannot be read is never replaced: it is moved aside with a message (plattform/unlesbar.h).
 #pragma once
 
 #include <filesystem>
@@ -11,9 +12,11 @@ namespace tempo_ablage {
 
 // The storage folder; made when missing (errors ignored), answered in any case.
 std::filesystem::path ordner();
-// The stored last report; nothing when missing, unreadable or not a complete report.
+// The stored last report; nothing when missing, unreadable or not a complete report (then the file is
+// moved aside).
 std::optional<TempoBericht> laden();
-// Stores `bericht` as the last report, replacing the file atomically.
+// Stores `bericht` as the last report, replacing the file atomically; an unreadable file there is moved
+// aside first, and when it cannot be, nothing is written.
 void sichern(const TempoBericht& bericht);
 // Removes the storage folder with everything in it and the user's Python interpreters.
 void allesLoeschen();

@@ -1,5 +1,5 @@
 // The benchmark model's storage on temporary data and settings folders: the first start, a stored report
-// that cannot be read, forgetting and deleting, a chosen Python environment.
+// that cannot be read (kept aside), forgetting and deleting, a chosen Python environment.
 #include "tempo/tempo.h"
 
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
 #include "plattform/python_kandidaten.h"
+#include "plattform/unlesbar.h"
 #include "plattform/vorgaben.h"
 #include "tempo/tempo_ablage.h"
 #include "tempo/tempo_json.h"
@@ -53,23 +54,68 @@ TEST_F(TempoModell, FirstStartWithoutStoredReport) {
   EXPECT_FALSE(t.laufend());
 }
 
-TEST_F(TempoModell, StoredReportThatCannotBeReadIsNoneAndStaysInPlace) {
+// The copies kept aside in the storage folder.
+std::vector<fs::path> aufbewahrte() {
+  std::vector<fs::path> gefunden;
+  for (const auto& e : fs::directory_iterator(tempo_ablage::ordner())) {
+    if (e.path().filename().string().rfind("letzter.json.unlesbar-", 0) == 0) gefunden.push_back(e.path());
+  }
+  return gefunden;
+}
+
+TEST_F(TempoModell, StoredReportThatCannotBeReadIsNoneAndKeptAsideWithAMessageBeforeTheNextReport) {
   const std::string gut = *tempo_json::text(bericht(true));
   const std::string ohneHinweise = [&] {
     auto d = nlohmann::json::parse(gut);
     d.erase("hinweise");
     return d.dump();
   }();
-  for (const std::string& kaputt : {std::string(), std::string("{"), std::string("[1,2]"), ohneHinweise}) {
+  std::string latin1 = gut;
+  latin1.replace(latin1.find("QFT 16"), 6, "QFT \xC416");
+  const std::vector<std::pair<const char*, std::string>> faelle = {
+      {"leer", ""},
+      {"nur eine Klammer", "{"},
+      {"kein Objekt", "[1,2]"},
+      {"ohne Pflichtfeld", ohneHinweise},
+      {"mit einer Zeile davor", "Bericht vom Montag\n" + gut},
+      {"mitten abgeschnitten", gut.substr(0, gut.size() / 2)},
+      {"mit Bytes, die kein UTF-8 sind", latin1},
+  };
+  for (const auto& [name, kaputt] : faelle) {
+    SCOPED_TRACE(name);
+    fs::remove_all(tempo_ablage::ordner());
+    plattform::unlesbar::abholen();
     schreiben(tempo_ablage::ordner() / "letzter.json", kaputt);
-    EXPECT_FALSE(tempo_ablage::laden()) << kaputt;
     EXPECT_FALSE(Tempo(tempo_test::stille()).bericht());
-    EXPECT_EQ(*plattform::liesDatei(letzter(), 1 << 20), kaputt);
+    const std::vector<std::string> meldungen = plattform::unlesbar::abholen();
+    ASSERT_EQ(meldungen.size(), 1u);
+    EXPECT_EQ(meldungen[0].rfind("„letzter.json“ ließ sich nicht lesen.", 0), 0u) << meldungen[0];
+    // The next report (a run's end) goes into a new file; the old bytes stay beside it, named in the message.
+    tempo_ablage::sichern(bericht(false));
+    EXPECT_EQ(tempo_ablage::laden(), bericht(false));
+    const std::vector<fs::path> kopien = aufbewahrte();
+    ASSERT_EQ(kopien.size(), 1u);
+    EXPECT_EQ(*plattform::liesDatei(kopien[0], 1 << 20), kaputt);
+    EXPECT_NE(meldungen[0].find(kopien[0].string()), std::string::npos) << meldungen[0];
+    EXPECT_TRUE(plattform::unlesbar::abholen().empty());
   }
-  schreiben(tempo_ablage::ordner() / "letzter.json", gut);
+  // A byte-order mark is read past.
+  schreiben(tempo_ablage::ordner() / "letzter.json", "\xEF\xBB\xBF" + gut);
   Tempo t(tempo_test::stille());
   ASSERT_TRUE(t.bericht());
   EXPECT_EQ(*t.bericht(), bericht(true));
+  EXPECT_TRUE(plattform::unlesbar::abholen().empty());
+}
+
+TEST_F(TempoModell, AnUnreadableReportThatTurnsUpBeforeTheWriteIsKeptAsideToo) {
+  EXPECT_FALSE(Tempo(tempo_test::stille()).bericht());
+  schreiben(tempo_ablage::ordner() / "letzter.json", "{\"von Hand\": true}");
+  plattform::unlesbar::abholen();
+  tempo_ablage::sichern(bericht(true));
+  EXPECT_EQ(tempo_ablage::laden(), bericht(true));
+  ASSERT_EQ(aufbewahrte().size(), 1u);
+  EXPECT_EQ(*plattform::liesDatei(aufbewahrte()[0], 1 << 20), "{\"von Hand\": true}");
+  EXPECT_EQ(plattform::unlesbar::abholen().size(), 1u);
 }
 
 TEST_F(TempoModell, ForgettingDropsTheShownReportOnlyDeletingRemovesFolderAndKey) {
