@@ -152,6 +152,8 @@ TEST_F(VerlaufTest, BadFilesAreSkippedAndLeftAsTheyWere) {
       {".json", lauf_json::schreiben(laufAm(6, "versteckt"))->dump()},
       {"ohne.json", ohneErwartungen.dump()},
       {"zzz-doppelt.json", lauf_json::schreiben(doppelt)->dump()},
+      {"zeile-davor.json", "Lauf vom Montag\n" + lauf_json::schreiben(laufAm(7, "davor"))->dump()},
+      {"latin1.json", "{\"titel\": \"\xC4nderung\"}"},
   };
   for (const auto& [name, inhalt] : dateien) std::ofstream(o / name, std::ios::binary) << inhalt;
   std::filesystem::create_directory(o / "ordner.json");
@@ -163,6 +165,10 @@ TEST_F(VerlaufTest, BadFilesAreSkippedAndLeftAsTheyWere) {
   EXPECT_LT(duration<double>(steady_clock::now() - t0).count(), 5.0);
   ASSERT_EQ(geladen.size(), 1u);
   EXPECT_EQ(geladen[0].titel == "gut" || geladen[0].titel == doppelt.titel, true);
+  // A new run is saved beside them: runs are written under their own id only, never over a file that
+  // could not be read.
+  ASSERT_TRUE(VerlaufAblage::sichern(laufAm(8, "neu")));
+  EXPECT_EQ(VerlaufAblage::laden().size(), 2u);
   for (const auto& [name, inhalt] : dateien) EXPECT_EQ(lies(o / name), inhalt) << name;
   EXPECT_TRUE(std::filesystem::is_directory(o / "ordner.json"));
   EXPECT_TRUE(std::filesystem::is_fifo(o / "fifo.json"));
