@@ -16,6 +16,7 @@
 #include "shell/fenstergroesse.h"
 #include "shell/navigation_web.h"
 #include "shell/schema_anmeldung.h"
+#include "shell/unlesbar_alarm.h"
 
 namespace {
 
@@ -125,6 +126,9 @@ void Steuerung::starten() {
 
   // 10: the privacy notice, unless confirmed before.
   Datenschutz::zeigenWennNoetig(*fenster_);
+  // A stored file that could not be read (the settings, read above, or one read later) was kept aside:
+  // the user learns where, over the notice.
+  unlesbar_alarm::verbinden();
 
   // 11: the install advice, a second later, whether or not the notice is shown.
   if (!Fassung::store && Einrichten::nichtInstalliert()) {
