@@ -71,7 +71,7 @@ TEST_F(TempoModell, StoredReportThatCannotBeReadIsNoneAndKeptAsideWithAMessageBe
     return d.dump();
   }();
   std::string latin1 = gut;
-  latin1.replace(latin1.find("QFT 16"), 6, "QFT \xC416");
+  latin1.replace(latin1.find("QFT 16"), 6, "QFT \xC4" "16");
   const std::vector<std::pair<const char*, std::string>> faelle = {
       {"leer", ""},
       {"nur eine Klammer", "{"},
