@@ -1,0 +1,106 @@
+#include "plattform/unlesbar.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace plattform::unlesbar {
+namespace {
+
+std::string lies(const std::filesystem::path& datei) {
+  std::ifstream ein(datei, std::ios::binary);
+  std::stringstream text;
+  text << ein.rdbuf();
+  return text.str();
+}
+
+std::string heute() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+  return text;
+}
+
+class UnlesbarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ordner_ = std::filesystem::temp_directory_path() /
+              ("ph-unlesbar-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(ordner_);
+    std::filesystem::create_directories(ordner_);
+    abholen();
+  }
+  void TearDown() override {
+    anzeigenMit({});
+    abholen();
+    std::filesystem::remove_all(ordner_);
+  }
+  std::filesystem::path ordner_;
+};
+
+TEST_F(UnlesbarTest, TheFileIsMovedAsideUnchangedAndNoEarlierCopyIsEverReplaced) {
+  const auto datei = ordner_ / "letzter.json";
+  const std::string tag = heute();
+  // Two copies kept on earlier occasions today, and a third name taken by something else.
+  { std::ofstream(ordner_ / ("letzter.json.unlesbar-" + tag), std::ios::binary) << "erste"; }
+  { std::ofstream(ordner_ / ("letzter.json.unlesbar-" + tag + "-2"), std::ios::binary) << "zweite"; }
+  std::filesystem::create_symlink("nirgends", ordner_ / ("letzter.json.unlesbar-" + tag + "-3"));
+  { std::ofstream(datei, std::ios::binary) << std::string("{\"kaputt\0\xff", 10); }
+
+  EXPECT_TRUE(beiseitelegen(datei));
+  EXPECT_FALSE(std::filesystem::exists(datei));
+  const auto kopie = ordner_ / ("letzter.json.unlesbar-" + tag + "-4");
+  EXPECT_EQ(lies(kopie), std::string("{\"kaputt\0\xff", 10));
+  EXPECT_EQ(lies(ordner_ / ("letzter.json.unlesbar-" + tag)), "erste");
+  EXPECT_EQ(lies(ordner_ / ("letzter.json.unlesbar-" + tag + "-2")), "zweite");
+  EXPECT_TRUE(std::filesystem::is_symlink(ordner_ / ("letzter.json.unlesbar-" + tag + "-3")));
+
+  const std::vector<std::string> meldungen = abholen();
+  ASSERT_EQ(meldungen.size(), 1u);
+  EXPECT_EQ(meldungen[0], "„letzter.json“ ließ sich nicht lesen. Phasenhof hat die Datei unverändert aufbewahrt als „" +
+                              kopie.string() + "“ und beginnt an ihrer Stelle eine neue.");
+  EXPECT_TRUE(abholen().empty());  // once
+}
+
+TEST_F(UnlesbarTest, AMissingFileNeedsNothing) {
+  EXPECT_TRUE(beiseitelegen(ordner_ / "gibt-es-nicht.json"));
+  EXPECT_TRUE(abholen().empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner_), {}), 0);
+}
+
+TEST_F(UnlesbarTest, AFileThatCannotBeMovedStaysAndMustNotBeWritten) {
+  // The process file system renames nothing (not even for root).
+  ASSERT_TRUE(std::filesystem::exists("/proc/self/status"));
+  EXPECT_FALSE(beiseitelegen("/proc/self/status"));
+  const std::vector<std::string> meldungen = abholen();
+  ASSERT_EQ(meldungen.size(), 1u);
+  EXPECT_EQ(meldungen[0].rfind("„/proc/self/status“ ließ sich nicht lesen und auch nicht beiseitelegen (", 0), 0u)
+      << meldungen[0];
+}
+
+TEST_F(UnlesbarTest, WaitingMessagesReachTheReceiverOnceAndLaterOnesAsTheyCome) {
+  { std::ofstream(ordner_ / "a.ini") << "x"; }
+  { std::ofstream(ordner_ / "b.ini") << "y"; }
+  ASSERT_TRUE(beiseitelegen(ordner_ / "a.ini"));
+  std::vector<std::string> gezeigt;
+  anzeigenMit([&gezeigt](const std::string& text) { gezeigt.push_back(text); });
+  ASSERT_EQ(gezeigt.size(), 1u);
+  EXPECT_EQ(gezeigt[0].rfind("„a.ini“", 0), 0u);
+  // Found on another thread: handed over there.
+  std::thread([this] { beiseitelegen(ordner_ / "b.ini"); }).join();
+  ASSERT_EQ(gezeigt.size(), 2u);
+  EXPECT_EQ(gezeigt[1].rfind("„b.ini“", 0), 0u);
+  EXPECT_TRUE(abholen().empty());
+}
+
+TEST(UnlesbarName, TheFirstFreeNameOfTheDay) {
+  EXPECT_EQ(freierName("/gibt/es/nicht/vorgaben.ini", "2026-12-14"), "/gibt/es/nicht/vorgaben.ini.unlesbar-2026-12-14");
+}
+
+}  // namespace
+}  // namespace plattform::unlesbar
