@@ -114,6 +114,54 @@ TEST_F(MessplatzSeite, RunsExchangeStaysReadableAfterTheProbes) {
   ASSERT_FALSE(schnappschuss("messplatz-gespraech").empty());
 }
 
+// Before the nuclear line is found the controller refuses the radio wave of a Bell run and of the calibration
+// with their defaults: the run ends before its first point, and its header says so, with the message where the
+// chart would be.
+TEST_F(MessplatzSeite, ARefusedRunSaysSoWhereItsChartWouldBe) {
+  Messplatz::shared().frage("GEDACHT TEMPO 0");
+  for (const std::string versuch : {"bell", "kernrabi"}) {
+    SCOPED_TRACE(versuch);
+    ASSERT_TRUE(tue("const f = document.getElementById('form'); f.elements.versuch.value = '" + versuch + "';"
+                    "f.elements.versuch.dispatchEvent(new Event('change')); document.getElementById('starten').click();"));
+    // The run's header once it has ended.
+    ASSERT_TRUE(gui::warteBis([&] {
+      const std::string kopf = text("#lauf-kopf");
+      return kopf.find(" · " + versuch + " · ") != std::string::npos && kopf.find("läuft") == std::string::npos;
+    }, 120000)) << text("#lauf-kopf") << text("#meldung");
+    EXPECT_NE(text("#fehler").find("Erst die Kernlinie suchen"), std::string::npos) << text("#fehler");
+    EXPECT_NE(text("#fehler").find("Die Radiowelle steht "), std::string::npos) << text("#fehler");
+    const std::string kopf = text("#lauf-kopf");
+    EXPECT_NE(kopf.find(versuch + " · abgelehnt, kein Punkt gemessen"), std::string::npos) << kopf;
+    EXPECT_EQ(kopf.find("fertig"), std::string::npos) << kopf;
+    EXPECT_EQ(text("#meldung"), "");  // the start itself was accepted
+    // Under the run's heading: the message, in the chart's place, and no empty chart.
+    const nlohmann::json ort = wert(R"(const r = (s) => document.querySelector(s).getBoundingClientRect();
+        const kopf = r("#lauf-teil h2"), meldung = r("#fehler"), kurve = r("#kurve"), satz = r("#satz");
+        return {abstand: meldung.top - kopf.bottom, hoehe: meldung.height, breite: meldung.width,
+                kurve: kurve.height, unterDerMeldung: satz.top - meldung.bottom};)");
+    ASSERT_TRUE(ort.is_object()) << ort;
+    EXPECT_GE(ort["abstand"].get<double>(), 0) << ort;
+    EXPECT_LT(ort["abstand"].get<double>(), 40) << ort;
+    EXPECT_GE(ort["hoehe"].get<double>(), 60) << ort;
+    EXPECT_GE(ort["breite"].get<double>(), 300) << ort;
+    EXPECT_EQ(ort["kurve"].get<double>(), 0) << ort;
+    EXPECT_GE(ort["unterDerMeldung"].get<double>(), 0) << ort;
+  }
+  ASSERT_TRUE(tue("document.getElementById('lauf-teil').scrollIntoView();"));
+  const std::filesystem::path bild = schnappschuss("messplatz-abgelehnt");
+  ASSERT_FALSE(bild.empty());
+
+  // The next run that measures shows its chart again and no message.
+  ASSERT_TRUE(tue("const f = document.getElementById('form');"
+                  "f.elements.versuch.value = 'resonanz'; f.elements.versuch.dispatchEvent(new Event('change'));"
+                  "f.elements.punkte.value = '21'; f.elements.paare.value = '1';"
+                  "document.getElementById('starten').click();"));
+  ASSERT_TRUE(warteAufText("#lauf-kopf", "fertig, 21 Punkte", 120000)) << text("#lauf-kopf") << text("#meldung");
+  EXPECT_EQ(anzahl("#kurve circle.punkt"), 21);
+  EXPECT_EQ(wert("return [document.getElementById('fehler').hidden, document.getElementById('kurve').hasAttribute('hidden')];"),
+            nlohmann::json::parse("[true, false]"));
+}
+
 TEST_F(MessplatzSeite, RefusalsShowOnThePage) {
   ASSERT_TRUE(tue("const f = document.getElementById('form');"
                   "f.elements.versuch.value = 'rabi'; f.elements.versuch.dispatchEvent(new Event('change'));"

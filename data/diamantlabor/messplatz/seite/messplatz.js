@@ -228,18 +228,32 @@ function zeichne(lauf) {
   }
 }
 
+// Where the run stands, for its header: a run that ended with an error was refused (before its first point)
+// or failed, however many points it has.
+function laufStand(lauf, anzahl, soll) {
+  if (lauf.laeuft) return `läuft, ${anzahl} von ${soll} Punkten`;
+  if (lauf.fehler) return anzahl === 0 ? "abgelehnt, kein Punkt gemessen"
+    : `fehlgeschlagen nach ${anzahl === 1 ? "einem Punkt" : `${anzahl} Punkten`}`;
+  if (lauf.abgebrochen) return `abgebrochen nach ${anzahl} Punkten`;
+  return `fertig, ${anzahl} Punkte`;
+}
+
 async function zeigeLauf() {
   const { daten } = await holenJson("api/lauf");
   if (daten.leer) return;
   const fertig = !daten.laeuft;
   const anzahl = (daten.punkte || []).length;
   const soll = (daten.einst || {}).punkte;
-  $("lauf-kopf").textContent = `${daten.zeit} · ${(daten.einst || {}).versuch} · ` +
-    (fertig ? (daten.abgebrochen ? `abgebrochen nach ${anzahl} Punkten` : `fertig, ${anzahl} Punkte`) : `läuft, ${anzahl} von ${soll} Punkten`);
+  $("lauf-kopf").textContent = `${daten.zeit} · ${(daten.einst || {}).versuch} · ${laufStand(daten, anzahl, soll)}`;
   zeichne(daten);
+  // A failed run's message stands where its chart is; a run refused before its first point has no chart.
+  const fehler = $("fehler");
+  fehler.textContent = daten.fehler || "";
+  fehler.hidden = !daten.fehler;
+  fehler.classList.toggle("ohne-kurve", Boolean(daten.fehler) && anzahl === 0);
+  $("kurve").toggleAttribute("hidden", Boolean(daten.fehler) && anzahl === 0);  // an SVG element has no .hidden
   $("satz").textContent = daten.ergebnis && daten.ergebnis.satz ? daten.ergebnis.satz : "";
   zeigeKennzahlen(daten);
-  $("fehler").textContent = daten.fehler || "";
   if (!fertig && !(laufGespraech && laufGespraech.sammeln)) laufGespraechBeginnen("");
   if (laufGespraech && laufGespraech.sammeln) laufGespraech.kopf = `${daten.zeit} · ${(daten.einst || {}).versuch}`;
   if (laeuftGerade && fertig) {
