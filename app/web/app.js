@@ -173,42 +173,77 @@ function yAchse(d, werte, lage, beschriftung, titel) {
   d.svg.append(g);
 }
 
+// The width of a text in an SVG chart at the chart's own size, in a group of class `gruppe` when given
+// (measured while the chart is on the page, else estimated from the number of characters).
+function textBreite(svg, text, klasse, gruppe) {
+  const probe = svgTeil("g", {class: gruppe || ""});
+  const teil = svgTeil("text", {x: 0, y: 0, class: klasse || ""}, text);
+  probe.append(teil);
+  svg.append(probe);
+  let breite = 0;
+  try { breite = teil.getComputedTextLength(); } catch (fehler) { breite = 0; }
+  probe.remove();
+  return breite > 0 ? breite : 0.62 * 14 * text.length;
+}
+
 // Answer counts as a bar chart in the element `id`, most frequent first (at most 32 bars): one row per
-// answer with its count and its share of all shots, the share on a labelled axis.
+// answer with its count and its share of all shots, the share on a labelled axis. The chart is drawn as
+// wide as its place (at most 620 points) with one unit a point, so its text keeps the page's size in a
+// narrow card too; it is drawn again when its place changes width.
 function balken(id, werte) {
   const element = document.getElementById(id);
   if (!element) return;
   element.textContent = "";
+  element.balkenWerte = werte;
   const paare = Object.entries(werte || {}).sort((a, b) => b[1] - a[1] || (a[0] < b[0] ? -1 : 1));
   if (!paare.length) return;
   const summe = paare.reduce((s, p) => s + p[1], 0) || 1;
   const gezeigt = paare.slice(0, 32);
-  const schluesselBreite = Math.max(...gezeigt.map((p) => p[0].length));
-  const links = Math.min(260, 40 + 8.5 * schluesselBreite);
-  const zeile = 22;
-  const d = diagramm(id, 620, 58 + zeile * gezeigt.length, {links, rechts: 150, oben: 8, unten: 42});
+  const platz = element.clientWidth;
+  const breite = platz > 0 ? Math.min(620, Math.floor(platz)) : 620;
+  element.balkenBreite = platz;
+  balkenBeobachten(element);
+  const zeile = 24;
+  const d = diagramm(id, breite, 58 + zeile * gezeigt.length, {links: 0, rechts: 0, oben: 8, unten: 42});
+  const anzahlText = ([, anzahl]) => zahl(anzahl) + " (" + prozent(anzahl / summe) + ")";
+  const schluesselBreite = Math.max(...gezeigt.map((p) => textBreite(d.svg, p[0], "antwort", "balken")));
+  const anzahlBreite = Math.max(...gezeigt.map((p) => textBreite(d.svg, anzahlText(p), "anzahl", "balken")));
+  d.x = Math.min(Math.round(breite * 0.4), Math.ceil(schluesselBreite) + 16);
+  d.b = Math.max(24, breite - d.x - Math.ceil(anzahlBreite) - 16);
   const groesste = gezeigt[0][1] / summe;
   const grob = striche(0, groesste, 4);
   const schritt = grob.length > 1 ? grob[1] - grob[0] : groesste;
   const bis = Math.min(1, Math.ceil(groesste / schritt - 1e-9) * schritt) || 1;
   const lage = (w) => d.x + d.b * w / bis;
-  for (const w of striche(0, bis, 4)) {
+  // Round ticks from 0 to the axis' end, those between at least 60 points apart, so their texts stay apart.
+  const alle = striche(0, bis, 4);
+  const ende = alle[alle.length - 1];
+  const teilstriche = [alle[0]];
+  for (const w of alle.slice(1, -1)) {
+    if (lage(w) - lage(teilstriche[teilstriche.length - 1]) >= 60 && lage(ende) - lage(w) >= 60) teilstriche.push(w);
+  }
+  if (alle.length > 1) teilstriche.push(ende);
+  for (const w of teilstriche) {
     d.svg.append(svgTeil("line", {x1: lage(w), y1: d.y, x2: lage(w), y2: d.y + d.h, class: "gitter"}));
   }
-  gezeigt.forEach(([antwort, anzahl], k) => {
+  gezeigt.forEach((paar, k) => {
+    const [antwort, anzahl] = paar;
     const y = d.y + k * zeile;
     const g = svgTeil("g", {class: "balken", "data-antwort": antwort, "data-anzahl": anzahl});
-    g.append(svgTeil("text", {x: d.x - 8, y: y + 15, "text-anchor": "end", class: "antwort"}, antwort));
-    g.append(svgTeil("rect", {x: d.x, y: y + 4, width: Math.max(1, d.b * (anzahl / summe) / bis), height: zeile - 8,
+    g.append(svgTeil("text", {x: d.x - 8, y: y + 16, "text-anchor": "end", class: "antwort"}, antwort));
+    g.append(svgTeil("rect", {x: d.x, y: y + 5, width: Math.max(1, d.b * (anzahl / summe) / bis), height: zeile - 10,
                               rx: 2, class: "strich"}));
-    g.append(svgTeil("text", {x: d.x + d.b + 8, y: y + 15, class: "anzahl"},
-                     zahl(anzahl) + " (" + prozent(anzahl / summe) + ")"));
+    g.append(svgTeil("text", {x: d.x + d.b + 8, y: y + 16, class: "anzahl"}, anzahlText(paar)));
     d.svg.append(g);
   });
   const svg = d.svg;
   svg.setAttribute("aria-label", "Antworten und ihr Anteil an " + zahl(summe) + " Schüssen");
-  xAchse(d, striche(0, bis, 4), lage, (w) => prozent(w), "Anteil der Schüsse");
+  xAchse(d, teilstriche, lage, (w) => prozent(w), "Anteil der Schüsse");
   svg.append(svgTeil("text", {x: 4, y: d.y + d.h + 34, class: "titel"}, "Antwort"));
+  // The axis title beside "Antwort", not over it, in a narrow chart.
+  const achsenTitel = svg.querySelector(".achse.x .titel");
+  const links = 4 + textBreite(svg, "Antwort", "titel") + 12 + textBreite(svg, "Anteil der Schüsse", "titel") / 2;
+  if (achsenTitel && Number(achsenTitel.getAttribute("x")) < links) achsenTitel.setAttribute("x", String(Math.ceil(links)));
   if (paare.length > gezeigt.length) {
     const rest = paare.slice(gezeigt.length).reduce((s, p) => s + p[1], 0);
     const hinweis = document.createElement("p");
@@ -217,6 +252,23 @@ function balken(id, werte) {
         zahl(rest) + " Schüssen (" + prozent(rest / summe) + ").";
     element.append(hinweis);
   }
+}
+
+// Draws a bar chart again when its place changes width (a window made narrower or wider, a closed part
+// opened).
+const balkenBeobachter = typeof ResizeObserver === "function" ? new ResizeObserver((eintraege) => {
+  for (const eintrag of eintraege) {
+    const element = eintrag.target;
+    if (Math.abs(element.clientWidth - (element.balkenBreite || 0)) >= 1 && element.id) {
+      balken(element.id, element.balkenWerte);
+    }
+  }
+}) : null;
+
+function balkenBeobachten(element) {
+  if (!balkenBeobachter || element.balkenBeobachtet) return;
+  element.balkenBeobachtet = true;
+  balkenBeobachter.observe(element);
 }
 
 // A colour from white (0) to dark blue (1).

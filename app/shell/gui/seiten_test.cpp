@@ -134,6 +134,69 @@ TEST_F(SeitenTest, EveryPageReadsGermanAndFitsASmallWindow) {
   }
 }
 
+// The bar charts in the experiment cards, at the window's first size and in a narrower one: every label at
+// least as large on screen as the pages' small text, none over another, none outside its chart.
+TEST_F(SeitenTest, CardChartsKeepTheirLabelsReadable) {
+  oeffnen("versuche");
+  for (const char* preset : {"coin", "bell", "suche"}) {
+    klicken(std::string("start-") + preset);
+    ASSERT_TRUE(warteAufText(std::string("status-") + preset, "fertig")) << text("fehler");
+  }
+  const std::string messen = R"(
+    const klein = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--klein")) || 13;
+    const maengel = [];
+    let kleinste = Infinity, anzahl = 0;
+    for (const svg of document.querySelectorAll(".versuch svg.diagramm")) {
+      const rahmen = svg.getBoundingClientRect();
+      const texte = [...svg.querySelectorAll("text")].filter((t) => t.textContent.trim());
+      const kaesten = texte.map((t) => t.getBoundingClientRect());
+      texte.forEach((t, i) => {
+        const groesse = parseFloat(getComputedStyle(t).fontSize) * t.getScreenCTM().a;
+        kleinste = Math.min(kleinste, groesse);
+        anzahl++;
+        const k = kaesten[i];
+        if (k.left < rahmen.left - 1 || k.right > rahmen.right + 1 || k.top < rahmen.top - 1 || k.bottom > rahmen.bottom + 1)
+          maengel.push("außerhalb: " + t.textContent);
+        for (let j = 0; j < i; j++) {
+          const o = kaesten[j];
+          if (k.left < o.right - 1 && o.left < k.right - 1 && k.top < o.bottom - 1 && o.top < k.bottom - 1)
+            maengel.push("über " + texte[j].textContent + ": " + t.textContent);
+        }
+      });
+    }
+    return {klein, kleinste: Math.round(kleinste * 10) / 10, anzahl, maengel};)";
+  auto pruefen = [&] {
+    const auto m = nlohmann::json::parse(gui::js(web, messen).text);
+    EXPECT_GT(m["anzahl"].get<int>(), 20) << m;
+    EXPECT_GE(m["kleinste"].get<double>(), m["klein"].get<double>() - 0.1) << m;
+    EXPECT_EQ(m["maengel"], nlohmann::json::array()) << m;
+  };
+  {
+    SCOPED_TRACE("first size");
+    pruefen();
+  }
+  ASSERT_TRUE(gui::js(web, "document.getElementById('werte-bell').scrollIntoView({block: 'center'});"
+                           "await new Promise(f => requestAnimationFrame(() => requestAnimationFrame(f))); return 1;").ok);
+  EXPECT_TRUE(gui::textGemalt(*steuerung->fenster()));
+  gui::pumpen(800);
+  gui::bildschirmfoto("seite-versuche-balken");
+
+  // Narrower: the charts are drawn again for their narrower places.
+  const std::string breiteVorher = gui::js(web, "return document.querySelector('#werte-bell svg').getAttribute('width');").text;
+  steuerung->fenster()->set_default_size(1024, 700);
+  ASSERT_TRUE(gui::warteBis([&] { return gui::js(web, "return window.innerWidth <= 1024;").text == "true"; }));
+  ASSERT_TRUE(gui::warteBis([&] {
+    return gui::js(web, "return document.querySelector('#werte-bell svg').getAttribute('width');").text != breiteVorher;
+  })) << breiteVorher;
+  {
+    SCOPED_TRACE("1024 wide");
+    pruefen();
+  }
+  deutschUndLesbar();
+  gui::pumpen(800);
+  gui::bildschirmfoto("seite-versuche-balken-schmal");
+}
+
 TEST_F(SeitenTest, ExperimentPageRunsEveryPresetAndCancelsALockSearch) {
   oeffnen("versuche");
   struct Fall {

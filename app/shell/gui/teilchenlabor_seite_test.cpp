@@ -71,6 +71,23 @@ TEST_F(TeilchenlaborSeite, FormOffersOnlyAllowedCombinations) {
   EXPECT_EQ(optionen("labor-schritte"), "\"40,80,120\"");
 }
 
+// The lab and the wall are two cards one below the other: apart as the cards of a grid are, not touching.
+TEST_F(TeilchenlaborSeite, TheTwoCardsStandApart) {
+  const auto rand = nlohmann::json::parse(
+      gui::js(web, "const a = document.getElementById('labor').getBoundingClientRect();"
+                   "const b = document.getElementById('wandversuch').getBoundingClientRect();"
+                   "return {luecke: b.top - a.bottom, links: b.left - a.left, breite: b.width - a.width};")
+          .text);
+  EXPECT_GE(rand["luecke"].get<double>(), 12) << rand;
+  EXPECT_EQ(rand["links"].get<double>(), 0) << rand;
+  EXPECT_EQ(rand["breite"].get<double>(), 0) << rand;
+  ausfuehren("document.getElementById('wandversuch').scrollIntoView({block: 'center'});"
+             "await new Promise(f => requestAnimationFrame(() => requestAnimationFrame(f)));");
+  ASSERT_TRUE(gui::textGemalt(*steuerung->fenster()));
+  gui::pumpen(500);
+  gui::bildschirmfoto("teilchenlabor-karten");
+}
+
 TEST_F(TeilchenlaborSeite, LabDrawsTheHeatMapAndTheWallListsItsRows) {
   ausfuehren("document.getElementById('start-labor').click();");
   ASSERT_TRUE(gui::warteBis([&] { return text("status-labor") == "\"fertig\""; }, 60000)) << text("fehler");
