@@ -112,14 +112,16 @@ void umgebungWaehlen(Gtk::Window* haupt, const fs::path& rad) {
   dialog->present();
 }
 
-// Labels of the closed list: cut in the middle, so the list keeps its width; the open list shows them whole.
-Glib::RefPtr<Gtk::SignalListItemFactory> zeilen(bool gekuerzt) {
+// Labels of the closed list: wrapped within the list's width, so the list keeps its width and still shows the
+// whole entry (a long path and what it says of the interpreter); the open list shows each on one line.
+Glib::RefPtr<Gtk::SignalListItemFactory> zeilen(bool umbrechen) {
   auto fabrik = Gtk::SignalListItemFactory::create();
-  fabrik->signal_setup().connect([gekuerzt](const Glib::RefPtr<Gtk::ListItem>& zeile) {
+  fabrik->signal_setup().connect([umbrechen](const Glib::RefPtr<Gtk::ListItem>& zeile) {
     auto* text = Gtk::make_managed<Gtk::Label>();
     text->set_xalign(0);
-    if (gekuerzt) {
-      text->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    if (umbrechen) {
+      text->set_wrap(true);
+      text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
       text->set_max_width_chars(40);
     }
     zeile->set_child(*text);

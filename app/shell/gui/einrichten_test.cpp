@@ -138,6 +138,49 @@ class EinrichtenFenster : public ::testing::Test {
   std::unique_ptr<Gtk::Window> haupt_;
 };
 
+// The closed list shows the chosen entry whole, however long, within its width: the system's interpreter with
+// its note and the long path of an environment wrap instead of losing their middle.
+TEST_F(EinrichtenFenster, TheClosedListShowsTheWholeEntry) {
+  const std::string lang = "/home/nutzerin/projekte/quantenrechnen/umgebungen/mit-numpy-und-qiskit/bin/python3";
+  int n = 0;
+  for (const Einrichten::PythonInfo& info : {Einrichten::PythonInfo{kPython, true, true}, Einrichten::PythonInfo{lang, false, false}}) {
+    SCOPED_TRACE(info.pfad);
+    einrichten_alarme::pythonPaketWaehlen(nullptr, {info});
+    Gtk::MessageDialog* waehler = warteAufDialog("Python-Paket einrichten");
+    ASSERT_NE(waehler, nullptr);
+    auto* auswahl = finden<Gtk::DropDown>(*waehler);
+    ASSERT_NE(auswahl, nullptr);
+    const std::string eintrag = Einrichten::eintrag(info);
+    // The label of the closed list (the open list has its own, unmapped while it is closed).
+    Gtk::Label* gezeigt = nullptr;
+    ASSERT_TRUE(gui::warteBis([&] {
+      gezeigt = dynamic_cast<Gtk::Label*>(gui::finde(*auswahl, [&](Gtk::Widget& w) {
+        auto* l = dynamic_cast<Gtk::Label*>(&w);
+        return l && l->get_mapped() && l->get_text().raw() == eintrag;
+      }));
+      return gezeigt && gezeigt->get_width() > 0;
+    })) << eintrag;
+    gui::pumpen(300);
+    PangoLayout* satz = gtk_label_get_layout(gezeigt->gobj());
+    EXPECT_FALSE(pango_layout_is_ellipsized(satz));
+    int breite = 0, hoehe = 0;
+    pango_layout_get_pixel_size(satz, &breite, &hoehe);
+    EXPECT_LE(breite, gezeigt->get_width());
+    EXPECT_LE(hoehe, gezeigt->get_height());
+    // The text stays inside the list, which keeps its width.
+    graphene_rect_t rahmen;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(gezeigt->gobj()), GTK_WIDGET(auswahl->gobj()), &rahmen));
+    EXPECT_GE(rahmen.origin.x, 0);
+    EXPECT_GE(rahmen.origin.y, 0);
+    EXPECT_LE(rahmen.origin.x + rahmen.size.width, auswahl->get_width());
+    EXPECT_LE(rahmen.origin.y + rahmen.size.height, auswahl->get_height());
+    EXPECT_EQ(auswahl->get_width(), 460);
+    gui::bildschirmfoto("einrichten-waehler-ganz-" + std::to_string(++n));
+    anklicken(*waehler, *gui::knopf(*waehler, "Abbrechen"));
+    ASSERT_TRUE(gui::warteBis([] { return dialog("Python-Paket einrichten") == nullptr; }));
+  }
+}
+
 TEST_F(EinrichtenFenster, ChooserListsTheInterpretersByRankAndInstallsIntoTheChosenOne) {
   const std::string mit = umgebung("mit-numpy", "--system-site-packages");
   const std::string ohne = umgebung("ohne numpy", "--without-pip");
