@@ -18,6 +18,8 @@ const char* kStil = R"css(
 .profi-kleiner { font-size: 0.75em; }
 .profi-editor { font-family: monospace; font-size: 13pt; }
 button.profi-knapp { padding-left: 8px; padding-right: 8px; }
+/* The check mark of a drop-down list's chosen entry, apart from the entry's text. */
+dropdown > popover listview > row > box > image { margin-left: 8px; }
 )css";
 
 }  // namespace

@@ -545,6 +545,49 @@ TEST_F(ErgebnisFenster, ANarrowPanePicksItsPageFromADropDown) {
   foto("schmal");
 }
 
+// The open page list of a narrow pane: the chosen page's check mark stands apart from its title.
+TEST_F(ErgebnisFenster, ThePageListsCheckMarkStandsApartFromTheTitle) {
+  rechne(kBell, "Bell-Paar");
+  fenster_->set_default_size(420, 900);
+  Gtk::DropDown* liste = nullptr;
+  ASSERT_TRUE(ansicht_test::warteBis([&] {
+    for (Gtk::DropDown* d : alle<Gtk::DropDown>(*bereich_)) {
+      if (sichtbar(*d)) liste = d;
+    }
+    return liste != nullptr;
+  }));
+  klicke(*liste);
+  ASSERT_TRUE(offen(*liste));
+  Gtk::Label* titel = nullptr;
+  Gtk::Image* haken = nullptr;
+  ASSERT_TRUE(ansicht_test::warteBis([&] {
+    titel = nullptr;
+    for (Gtk::Popover* p : alle<Gtk::Popover>(*liste)) {
+      if (p->get_mapped()) titel = label(*p, "Häufigkeiten");
+    }
+    haken = nullptr;
+    if (titel && titel->get_parent()) {
+      for (Gtk::Image* i : alle<Gtk::Image>(*titel->get_parent())) {
+        if (sichtbar(*i) && i->get_opacity() > 0) haken = i;
+      }
+    }
+    return haken != nullptr && haken->get_width() > 0;
+  }));
+  ansicht_test::pumpen(300);
+  graphene_rect_t t, h;
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(titel->gobj()), GTK_WIDGET(liste->gobj()), &t));
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(haken->gobj()), GTK_WIDGET(liste->gobj()), &h));
+  // Where the title's text ends: its layout's place in the label and its logical width.
+  int versatz = 0;
+  gtk_label_get_layout_offsets(titel->gobj(), &versatz, nullptr);
+  PangoRectangle logisch;
+  pango_layout_get_pixel_extents(gtk_label_get_layout(titel->gobj()), nullptr, &logisch);
+  const double textEnde = t.origin.x + versatz + logisch.x + logisch.width;
+  EXPECT_GE(h.origin.x - textEnde, 8) << "text ends at " << textEnde << ", check mark begins at " << h.origin.x;
+  foto("seitenliste");
+  tasten("key Escape");
+}
+
 TEST_F(ErgebnisFenster, ARefusedProductLeavesTheRun) {
   const Lauf bell = rechne(kBell, "Bell-Paar");
   seite("Erwartungswerte");
