@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 #include "zuzazid/steinaufbau/uebersetzer.h"
@@ -18,6 +19,17 @@ namespace {
 double zylinderfeld(double br, double radius, double hoehe, double x) {
   return (br * 10000 * 0.5) *
          ((hoehe + x) / std::sqrt((hoehe + x) * (hoehe + x) + radius * radius) - x / std::sqrt(x * x + radius * radius));
+}
+
+// Fails with `text` and the values it depends on when the magnet's face, at abstand + richtung · versatz from
+// the stone's centre, is not farther from it than half the stone's thickness.
+void ausserhalb_des_steins(const std::string& text, const Groesse& abstand, const std::optional<Groesse>& versatz,
+                           double richtung, const Groesse& dicke) {
+  const double flaeche = abstand.wert + richtung * (versatz ? versatz->wert : 0.0);
+  if (flaeche > dicke.wert / 2) return;
+  std::string werte = benannt(abstand);
+  if (versatz) werte += ", " + benannt(*versatz);
+  throw std::runtime_error(text + werte + ", " + benannt(dicke));
 }
 
 }  // namespace
@@ -76,7 +88,14 @@ void Uebersetzer::magnet_zylinder(const Groesse& fehlwinkel, const Groesse& t2s)
   const Groesse abstand = positiv(g("magnet", "abstand_mm"));
   const Groesse dicke = nicht_negativ(g("stein", "dicke_mm"));
   const bool paar = hat("magnet", "paar") && g("magnet", "paar").wert != 0;
-  const double laengs = hat("magnet", "versatz_laengs_mm") ? g("magnet", "versatz_laengs_mm").wert : 0.0;
+  const std::optional<Groesse> versatz =
+      hat("magnet", "versatz_laengs_mm") ? std::optional(g("magnet", "versatz_laengs_mm")) : std::nullopt;
+  const double laengs = versatz ? versatz->wert : 0.0;
+  // The stone must lie wholly in front of each magnet's face: the face, moved with the stone's offset along
+  // the axis, stays farther from the stone's centre than half its thickness (a paired magnet faces the
+  // stone from the other side, so the offset brings it nearer).
+  ausserhalb_des_steins("Der Magnet reicht bis in den Stein: ", abstand, versatz, 1, dicke);
+  if (paar) ausserhalb_des_steins("Der zweite Magnet reicht bis in den Stein: ", abstand, versatz, -1, dicke);
   const double quer = hat("magnet", "versatz_quer_mm") ? g("magnet", "versatz_quer_mm").wert : 0.0;
   const double strahl_grad =
       hat("magnet", "strahl_zur_feldachse_grad") ? g("magnet", "strahl_zur_feldachse_grad").wert : 54.7356;

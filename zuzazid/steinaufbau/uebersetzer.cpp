@@ -22,14 +22,9 @@ const J* katalogwert(const J& teil, const std::string& wert) {
 
 }  // namespace
 
-namespace {
-
-// "laser.leistung_mW (am Tisch eingestellt) = -5 mW": the value as the user finds it in the setup.
 std::string benannt(const Groesse& g) {
   return sichtbar(g.quelle) + " = " + zahl_g(g.wert) + (g.einheit.empty() ? "" : " " + g.einheit);
 }
-
-}  // namespace
 
 const Groesse& positiv(const Groesse& g) {
   if (!(g.wert > 0)) throw std::runtime_error("Wert muss größer als 0 sein: " + benannt(g));

@@ -49,6 +49,8 @@ class Uebersetzer {
 // A divisor or size must be above zero ("Wert muss größer als 0 sein: "); a power, current, density, noise
 // or distance from a coil's plane cannot be negative ("Wert darf nicht negativ sein: "); a transmission or
 // efficiency is a share ("Wert muss zwischen 0 und 1 liegen: ").
+// "laser.leistung_mW (am Tisch eingestellt) = -5 mW": the value as the user finds it in the setup.
+std::string benannt(const Groesse& g);
 const Groesse& positiv(const Groesse& g);
 const Groesse& nicht_negativ(const Groesse& g);
 const Groesse& anteil(const Groesse& g);

@@ -236,6 +236,53 @@ TEST_F(UebersetzerTest, WerteAusserhalbIhresBereichsWerdenAbgelehnt) {
             "Wert darf nicht negativ sein: filter.stueck = -2");
 }
 
+// The distance runs from the stone's centre to the magnet's face. A face that, moved with the offset along the
+// axis, lies inside the 0.5 mm stone or beyond its centre is refused with every value it depends on; before,
+// 0.05 mm gave some 9,000 G and an offset of -20 mm at 12 mm some 2,000 G.
+TEST_F(UebersetzerTest, MagnetImSteinWirdAbgelehnt) {
+  const J zylinder = aufbau({{"magnet", R"({"teil":"zylinder"})"}});
+  const J am_tisch = aufbau({{"magnet", R"({"teil":"zylinder","abstand_mm":12})"}});
+  const struct {
+    const J* aufbau;
+    std::map<std::string, double> setze;
+    const char* fehler;
+  } faelle[] = {
+      {&zylinder, {{"magnet.abstand_mm", 0.05}},
+       "Der Magnet reicht bis in den Stein: magnet.abstand_mm (von Hand gesetzt) = 0.05, stein.dicke_mm = 0.5"},
+      {&zylinder, {{"magnet.abstand_mm", 0.25}},
+       "Der Magnet reicht bis in den Stein: magnet.abstand_mm (von Hand gesetzt) = 0.25, stein.dicke_mm = 0.5"},
+      {&zylinder, {{"magnet.abstand_mm", 0.26}}, ""},
+      {&zylinder, {{"magnet.abstand_mm", 0.05}, {"stein.dicke_mm", 0}}, ""},
+      {&am_tisch, {{"magnet.versatz_laengs_mm", -20}},
+       "Der Magnet reicht bis in den Stein: magnet.abstand_mm (am Tisch eingestellt) = 12, "
+       "magnet.versatz_laengs_mm (von Hand gesetzt) = -20, stein.dicke_mm = 0.5"},
+      {&am_tisch, {{"magnet.versatz_laengs_mm", -11.8}, {"stein.dicke_mm", 0.4}},
+       "Der Magnet reicht bis in den Stein: magnet.abstand_mm (am Tisch eingestellt) = 12, "
+       "magnet.versatz_laengs_mm (von Hand gesetzt) = -11.8, stein.dicke_mm (von Hand gesetzt) = 0.4"},
+      {&am_tisch, {{"magnet.versatz_laengs_mm", -11.7}}, ""},
+      // A pair's second magnet faces the stone from the other side: a positive offset brings it nearer.
+      {&am_tisch, {{"magnet.versatz_laengs_mm", 11.8}}, ""},
+      {&am_tisch, {{"magnet.versatz_laengs_mm", 11.8}, {"magnet.paar", 1}},
+       "Der zweite Magnet reicht bis in den Stein: magnet.abstand_mm (am Tisch eingestellt) = 12, "
+       "magnet.versatz_laengs_mm (von Hand gesetzt) = 11.8, stein.dicke_mm = 0.5"},
+      {&am_tisch, {{"magnet.versatz_laengs_mm", 11.7}, {"magnet.paar", 1}}, ""},
+      {&am_tisch, {{"magnet.versatz_laengs_mm", -11.8}, {"magnet.paar", 1}},
+       "Der Magnet reicht bis in den Stein: magnet.abstand_mm (am Tisch eingestellt) = 12, "
+       "magnet.versatz_laengs_mm (von Hand gesetzt) = -11.8, stein.dicke_mm = 0.5"},
+  };
+  for (const auto& f : faelle) {
+    std::string was;
+    for (const auto& [k, v] : f.setze) was += k + "=" + std::to_string(v) + " ";
+    EXPECT_EQ(fehler(*f.aufbau, f.setze), f.fehler) << was;
+    if (*f.fehler == '\0') {
+      const Rechenwerte r = rechne(*f.aufbau, f.setze);
+      EXPECT_TRUE(std::isfinite(r.feld_G) && std::isfinite(r.t2stern_us)) << was;
+    }
+  }
+  // The ideal magnet has no face.
+  EXPECT_EQ(fehler(aufbau(), {{"magnet.versatz_laengs_mm", -20}}), "");
+}
+
 TEST_F(UebersetzerTest, LichtSchritt) {
   const Rechenwerte r = rechne(aufbau());
   EXPECT_EQ(r.name, "Test");

@@ -72,6 +72,38 @@ TEST_F(WerkbankEingabe, DecimalCommaAndPointReachTheTranslator) {
   EXPECT_EQ(text("#ergebnis"), "");
 }
 
+// A magnet whose face lies inside the stone is the translator's to refuse; its text, naming the values, stands in
+// the status and beside the distance's field, and nothing is computed.
+TEST_F(WerkbankEingabe, AMagnetInsideTheStoneIsRefusedBesideTheDistance) {
+  const auto beiDerEntfernung = [&] {
+    return wert(std::string("const f = document.querySelector('") + kAbstand + "'); const m = f.nextElementSibling;"
+                "return [f.getAttribute('aria-invalid'), m && m.classList.contains('feld-fehler') ? m.textContent : '',"
+                "document.querySelectorAll('.feld-fehler').length];");
+  };
+  ASSERT_TRUE(tippe(kAbstand, "0,05"));
+  const std::string drinnen =
+      "steinaufbau: Der Magnet reicht bis in den Stein: magnet.abstand_mm (am Tisch eingestellt) = 0.05, "
+      "stein.dicke_mm = 0.5 mm";
+  EXPECT_EQ(drueckeUndWarte("knopf-zustand"), drinnen);
+  EXPECT_EQ(text("#ergebnis"), "");
+  EXPECT_EQ(beiDerEntfernung(), nlohmann::json({"true", drinnen, 1}));
+  ASSERT_FALSE(schnappschuss("werkbank-magnet-im-stein").empty());
+
+  // At 12 mm, an offset of -20 mm along the axis moves the stone behind the face.
+  ASSERT_TRUE(tippe(kAbstand, "12"));
+  ASSERT_TRUE(tippe("#setze", "magnet.versatz_laengs_mm = -20"));
+  const std::string dahinter =
+      "steinaufbau: Der Magnet reicht bis in den Stein: magnet.abstand_mm (am Tisch eingestellt) = 12, "
+      "magnet.versatz_laengs_mm (von Hand gesetzt) = -20, stein.dicke_mm = 0.5 mm";
+  EXPECT_EQ(drueckeUndWarte("knopf-zustand"), dahinter);
+  EXPECT_EQ(beiDerEntfernung(), nlohmann::json({"true", dahinter, 1}));
+
+  // Once the face is in front of the stone again, the refusal goes and the state is computed.
+  ASSERT_TRUE(tue("document.getElementById('setze').value = '';"));
+  EXPECT_EQ(drueckeUndWarte("knopf-zustand"), "Zustand: fertig.");
+  EXPECT_EQ(anzahl(".feld-fehler"), 0);
+}
+
 // What the page cannot read never leaves it: the refusal stands beside the field, the status says nothing was
 // computed, and no request is sent. Read values go out as numbers.
 TEST_F(WerkbankEingabe, UnreadableValuesAreRefusedBesideTheirField) {

@@ -56,6 +56,21 @@ function feldFehler(feld, text) {
   feld.after(meldung);
 }
 
+// A refusal of the programs names the values it rests on ("magnet.abstand_mm (am Tisch eingestellt) = -3");
+// it also stands beside the field of the first one the page has: the place's value field, or the text area
+// for a value set by hand.
+function fehlerAmFeld(text) {
+  const name = /([A-Za-z_]\w*)\.([A-Za-z_]\w*)( \((am Tisch eingestellt|von Hand gesetzt)\))? = /g;
+  for (const [, platz, wert, , quelle] of text.matchAll(name)) {
+    const feld = quelle === "von Hand gesetzt" ? document.getElementById("setze")
+      : document.querySelector("tr[data-platz=\"" + CSS.escape(platz) + "\"] input[data-wert=\"" + CSS.escape(wert) + "\"]");
+    if (feld) {
+      feldFehler(feld, text);
+      return;
+    }
+  }
+}
+
 function feldFehlerLoeschen() {
   document.querySelectorAll(".feld-fehler").forEach(m => m.remove());
   document.querySelectorAll("[aria-invalid]").forEach(f => {
@@ -206,6 +221,7 @@ async function rechne(weg, zusatz, knopf) {
     if (!antwort.ok || daten.fehler) {
       status.textContent = daten.fehler || ("Fehler " + antwort.status);
       status.classList.add("fehler");
+      if (typeof daten.fehler === "string") fehlerAmFeld(daten.fehler);
       return;
     }
     status.textContent = knopf + ": fertig.";
