@@ -141,15 +141,13 @@ int main(int argc, char** argv) {
     for (const Gegner& g : b.gegner) {
       auto z = f.gegner.find(g.key);
       if (z == f.gegner.end()) continue;
-      std::cout << ", " << g.name << " "
-                << (z->second.ueber ? std::string("über 5 Minuten") : z->second.fehler ? *z->second.fehler
-                                                                                        : tempo_bericht_text::zeitText(z->second.s));
+      std::cout << ", " << g.name << " " << tempo_bericht_text::zeitDesGegners(z->second);
     }
     std::cout << "\n";
   }
   for (const Kachel& k : tempo_bericht::kacheln(b)) {
     std::cout << k.gegner.name << ": schneller in " << k.vorn << " von " << k.von << " Schaltungen";
-    if (k.bis) std::cout << ", bis zu " << *k.bis << "-fach";
+    if (k.bis) std::cout << ", bis zu " << tempo_bericht_text::faktorText(k.bis) << "-fach";
     std::cout << "\n";
   }
   for (const std::string& h : b.hinweise) std::cout << "Hinweis: " << h << "\n";

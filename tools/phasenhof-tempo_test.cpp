@@ -84,6 +84,28 @@ TEST_F(PhasenhofTempo, ReportPlaceIsCheckedBeforeAnythingRuns) {
   EXPECT_FALSE(fs::exists(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json"));
 }
 
+// A stand-in that answers 1e300 seconds: the time was never measured, so it is "lief nicht durch" in the
+// summary, the page and the stored report, and no tile counts it, let alone as a win.
+TEST_F(PhasenhofTempo, AHugeCompetitorTimeIsNotThroughAndNoWin) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const Ergebnis e = starte(befehl("--gegner aer", std::string("PYTHONPATH=") + PH_TESTDATA +
+                                                        "/tempo/gegner PHASENHOF_ERSATZ_GEGNER=aer=riesig"));
+  ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
+  EXPECT_NE(e.aus.find("Klein 4: Kern exakt "), std::string::npos) << e.aus;
+  EXPECT_NE(e.aus.find(", Qiskit Aer lief nicht durch\n"), std::string::npos) << e.aus;
+  EXPECT_NE(e.aus.find("Qiskit Aer: schneller in 0 von 0 Schaltungen\n"), std::string::npos) << e.aus;
+  EXPECT_EQ(e.aus.find(" min "), std::string::npos) << e.aus;
+  EXPECT_EQ(e.aus.find("-fach"), std::string::npos) << e.aus;
+  const std::string html = lies(ort / "bericht.html");
+  EXPECT_NE(html.find("Unser Kern ist bis zu –-mal so schnell wie Qiskit Aer.</b><span>Schneller in 0 von 0 "),
+            std::string::npos) << html;
+  EXPECT_NE(html.find(" · Qiskit Aer lief nicht durch</span>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("-9223372036854775808"), std::string::npos);
+  const std::string json = lies(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json");
+  EXPECT_EQ(json.find("1e+300"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"fehler\": \"lief nicht durch\""), std::string::npos) << json;
+}
+
 TEST_F(PhasenhofTempo, UnknownScopeOrCompetitor) {
   EXPECT_EQ(starte(befehl("--umfang lang")).status, 1);
   EXPECT_EQ(starte(befehl("--gegner quest")).status, 1);

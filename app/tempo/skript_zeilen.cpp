@@ -65,9 +65,9 @@ std::optional<double> outer(std::string_view text) {
   auto it = j->find("outer");
   if (it == j->end() || !it->is_number()) return std::nullopt;
   // A number too large for a double reads as infinity, which no report could store; a time that is not
-  // positive was never measured.
+  // positive, or longer than the measurement was allowed to run, was never measured.
   const double s = it->get<double>();
-  if (!std::isfinite(s) || s <= 0) return std::nullopt;
+  if (!std::isfinite(s) || !Zeit::moeglich(s)) return std::nullopt;
   return s;
 }
 

@@ -26,7 +26,8 @@ std::optional<std::map<std::string, std::string>> probe(std::string_view text);
 // each competitor the first interpreter that has it.
 std::vector<Gegner> gefunden(const std::vector<std::pair<std::string, std::string>>& antworten);
 
-// The number under "outer" of the last line's JSON object, when it is a finite positive number of seconds.
+// The number under "outer" of the last line's JSON object, when it is a number of seconds a measurement
+// can have given (Zeit::moeglich).
 std::optional<double> outer(std::string_view text);
 
 // The seconds of a line "LAUF …": its last blank-separated piece as a number.

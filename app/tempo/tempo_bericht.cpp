@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "plattform/marke.h"
+#include "plattform/schreibweise.h"
 #include "tempo/tempo_bericht_text.h"
-#include "tempo/tempo_datum.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ std::vector<Kachel> kacheln(const TempoBericht& bericht) {
     Kachel k{g, 0, 0, 0, std::nullopt};
     for (const TempoFall& f : bericht.faelle) {
       auto eintrag = f.gegner.find(g.key);
-      if (eintrag == f.gegner.end() || !eintrag->second.s) continue;
+      // A time no measurement can have given (a report written by hand) counts for nothing, least of all a win.
+      if (eintrag == f.gegner.end() || !eintrag->second.s || !Zeit::moeglich(*eintrag->second.s)) continue;
       const std::optional<double> kern = kernZeit(f, g);
       if (!kern) continue;
       const double s = *eintrag->second.s;
@@ -70,7 +71,8 @@ std::string html(const TempoBericht& b) {
   h += kStil;
   h += "</style></head><body><main>\n";
   h += "<h1>Phasenhof Tempo-Messung</h1><p class=\"klein\">";
-  h += escaped(tempo_datum::lang(b.datum) + ", " + tempo_datum::kurzeZeit(b.datum));
+  const plattform::Schreibweise schreib = plattform::Schreibweise::nutzer();
+  h += escaped(schreib.langesDatum(b.datum) + ", " + schreib.kurzeZeit(b.datum));
   h += " · Umfang " + escaped(b.umfang.name()) + " · Dauer " + escaped(zeitText(b.dauer));
   if (!b.vollstaendig) h += " · abgebrochen";
   h += "</p>\n";

@@ -65,6 +65,53 @@ TEST(TempoBericht, TimeTexts) {
   std::setlocale(LC_ALL, "C");
 }
 
+// Times and factors no integer type holds: every text keeps its sign and its digits.
+TEST(TempoBericht, HugeTimesAndFactorsAreWrittenWithoutOverflow) {
+  using namespace tempo_bericht_text;
+  struct Zeile {
+    double wert;
+    const char* anfang;  // the leading digits of the minutes or of the factor
+    size_t ziffern;      // how many digits
+  };
+  const Zeile zeiten[] = {
+      {9.3e18, "155000000000000000", 18}, {1e19, "1666666666666666", 18}, {1e300, "1666666666666666", 299},
+      {9223372036854775807.0, "1537228672809129", 18},
+  };
+  for (const Zeile& z : zeiten) {
+    const std::string t = zeitText(z.wert);
+    const size_t min = t.find(" min ");
+    ASSERT_NE(min, std::string::npos) << t;
+    EXPECT_EQ(t.substr(0, min).find_first_not_of("0123456789"), std::string::npos) << t;
+    EXPECT_EQ(t.rfind(z.anfang, 0), 0u) << t;
+    EXPECT_EQ(min, z.ziffern) << t;
+    const std::string sekunden = t.substr(min + 5);
+    ASSERT_GE(sekunden.size(), 3u) << t;
+    EXPECT_LT(std::stoi(sekunden), 60) << t;
+    EXPECT_EQ(sekunden.substr(sekunden.size() - 2), " s") << t;
+  }
+  EXPECT_EQ(zeitText(9.3e18), "155000000000000000 min 0 s");
+
+  const Zeile faktoren[] = {
+      {9223372036854775808.0, "9223372036854775808", 19}, {1.5e19, "15000000000000000000", 20},
+      {1e300, "1000000000000000", 301}, {std::numeric_limits<double>::max(), "17976931348623157", 309},
+  };
+  for (const Zeile& z : faktoren) {
+    const std::string t = faktorText(z.wert);
+    EXPECT_EQ(t.find_first_not_of("0123456789"), std::string::npos) << t;
+    EXPECT_EQ(t.rfind(z.anfang, 0), 0u) << t;
+    EXPECT_EQ(t.size(), z.ziffern) << t;
+  }
+}
+
+// A competitor time no measurement can give, however it got into a report, is neither a win nor a factor.
+TEST(TempoBericht, ATimeBeyondTheLimitIsNeverAWin) {
+  TempoBericht b;
+  b.gegner = {gegner("aer", "Qiskit Aer", "exakt")};
+  b.faelle = {fall("A", {1.0}, {}, {{"aer", s(1e300)}}), fall("B", {1.0}, {}, {{"aer", s(Zeit::kGrenze + 0.5)}}),
+              fall("C", {1.0}, {}, {{"aer", s(0.5)}})};
+  EXPECT_EQ(tempo_bericht::kacheln(b), (std::vector<Kachel>{Kachel{b.gegner[0], 0, 1, 0, 0.5}}));
+}
+
 TEST(TempoBericht, TileTextPieces) {
   using namespace tempo_bericht_text;
   EXPECT_EQ(kurzname("PennyLane Lightning, einfach"), "Lightning");

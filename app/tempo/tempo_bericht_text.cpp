@@ -1,7 +1,6 @@
 #include "tempo/tempo_bericht_text.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "numtext/numtext.h"
@@ -21,7 +20,8 @@ std::string faktorText(std::optional<double> bis) {
     // "bis zu 0-mal" would say nothing: below 1 the factor keeps one decimal.
     return ph::fixed_comma(*bis, 1);
   }
-  return std::to_string(std::llround(*bis));
+  // Rounded as a double, halves away from zero: no factor is too large for its text.
+  return ph::fixed(std::round(*bis), 0);
 }
 
 std::string kurzname(std::string name) {
@@ -58,11 +58,11 @@ std::string zeitDesGegners(const Zeit& z) {
 std::string zeitText(std::optional<double> sekunden) {
   if (!sekunden || !std::isfinite(*sekunden)) return "–";
   const double s = *sekunden;
-  char buf[64];
   if (s >= 60) {
-    const long long n = static_cast<long long>(s);
-    std::snprintf(buf, sizeof buf, "%lld min %lld s", n / 60, n % 60);
-    return buf;
+    // Whole minutes and seconds in doubles, which hold every such time (no integer type does).
+    const double n = std::floor(s);
+    const double rest = std::fmod(n, 60);
+    return ph::fixed((n - rest) / 60, 0) + " min " + ph::fixed(rest, 0) + " s";
   }
   return s >= 1 ? ph::fixed_comma(s, 2) + " s" : ph::fixed_comma(s * 1000, 2) + " ms";
 }

@@ -65,6 +65,11 @@ struct GegnerHash {
 struct Zeit {
   // The failure of a run that gave no time (it failed, or its answer held no positive number of seconds).
   static constexpr const char* kNichtDurch = "lief nicht durch";
+  // A competitor's measurement of one case is stopped after this many seconds: a longer time was never
+  // measured, and reads as a run that did not go through.
+  static constexpr double kGrenze = 330;
+  // A time a measurement can have given: positive, and not beyond the limit.
+  static bool moeglich(double sekunden) { return sekunden > 0 && sekunden <= kGrenze; }
 
   std::optional<double> s;  // seconds; nothing when nothing was measured
   bool ueber = false;       // stopped at the time limit

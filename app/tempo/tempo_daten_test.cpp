@@ -188,6 +188,10 @@ TEST(TempoJson, ACompetitorTimeThatIsNotPositiveReadsAsNotThrough) {
        Zeit{std::nullopt, false, "kaputt"}},
       {"negative past the limit", {{"s", -300}, {"ueber", true}}, Zeit{std::nullopt, true, std::nullopt}},
       {"positive", {{"s", 2.5}, {"ueber", false}}, Zeit{2.5, false, std::nullopt}},
+      {"huge", {{"s", 1e300}, {"ueber", false}}, Zeit{std::nullopt, false, "lief nicht durch"}},
+      {"beyond the 64-bit integers", {{"s", 9.3e18}, {"ueber", false}}, Zeit{std::nullopt, false, "lief nicht durch"}},
+      {"just beyond the limit", {{"s", 330.5}, {"ueber", false}}, Zeit{std::nullopt, false, "lief nicht durch"}},
+      {"at the limit", {{"s", 330}, {"ueber", false}}, Zeit{330.0, false, std::nullopt}},
   };
   for (const Fall& f : faelle) {
     json d = *tempo_json::schreiben(beispiel());
@@ -199,14 +203,18 @@ TEST(TempoJson, ACompetitorTimeThatIsNotPositiveReadsAsNotThrough) {
     EXPECT_EQ(tempo_json::lesenText(*tempo_json::text(*b)), b) << f.was;
   }
 
-  json d = *tempo_json::schreiben(beispiel());
-  d["faelle"][0]["gegner"]["aer"] = {{"s", -2.5}, {"ueber", false}};
-  const TempoBericht b = *tempo_json::lesen(d);
-  const std::string html = tempo_bericht::html(b);
-  EXPECT_EQ(html.find("-2500"), std::string::npos);
-  EXPECT_NE(html.find("Qiskit Aer lief nicht durch"), std::string::npos);
-  // Not counted in the tile: the other case's entry is past the limit and has no core time.
-  EXPECT_EQ(tempo_bericht::kacheln(b)[0].von, 0);
+  for (const double roh : {-2.5, 1e300}) {
+    json d = *tempo_json::schreiben(beispiel());
+    d["faelle"][0]["gegner"]["aer"] = {{"s", roh}, {"ueber", false}};
+    const TempoBericht b = *tempo_json::lesen(d);
+    const std::string html = tempo_bericht::html(b);
+    EXPECT_EQ(html.find("-2500"), std::string::npos) << roh;
+    EXPECT_EQ(html.find(" min "), std::string::npos) << roh;
+    EXPECT_NE(html.find("Qiskit Aer lief nicht durch"), std::string::npos) << roh;
+    EXPECT_NE(html.find("Unser Kern ist bis zu –-mal"), std::string::npos) << roh;
+    // Not counted in the tile: the other case's entry is past the limit and has no core time.
+    EXPECT_EQ(tempo_bericht::kacheln(b)[0].von, 0) << roh;
+  }
 }
 
 TEST(TempoJson, InvalidUtf8FromOutsideIsRepairedNotRefused) {

@@ -18,9 +18,7 @@ using nlohmann::json;
 
 // The case list is a few hundred kilobytes.
 constexpr size_t kFaelleHoechstens = 64u << 20;
-// A competitor's measurement of one case ends after this many seconds ...
-constexpr double kGegnerGrenze = 330;
-// ... and then counts as this many.
+// A competitor's measurement of one case ends after Zeit::kGrenze seconds, and then counts as this many.
 constexpr double kGegnerUeber = 300;
 
 // The qubits of a case entry; 99 when missing or not an integer, so that no scope takes it.
@@ -139,7 +137,7 @@ struct Tempo::Lauf {
         }
         weiter(g.name + ": " + f.fall);
         bahn(f.fall, g.key, laeufeFuer(g.key, f.qubits), false);
-        std::optional<SkriptAntwort> a = dienste.ausfuehren(g.python, {"messen", g.key, liste, f.fall}, kGegnerGrenze,
+        std::optional<SkriptAntwort> a = dienste.ausfuehren(g.python, {"messen", g.key, liste, f.fall}, Zeit::kGrenze,
                                                             [this](const std::string& z) { zeileLesen(z); });
         Zeit z;
         std::optional<double> s = a && a->status == 0 ? skript_zeilen::outer(a->text) : std::nullopt;

@@ -6,7 +6,8 @@ PHASENHOF_ERSATZ_GEGNER: one behaviour for every stand-in, or "key=behaviour,key
 competitor key of the command line. Behaviours: "langsam" (0.4 s per run), "tor" (each run of a case
 waits until the file named after the case appears in the folder PHASENHOF_ERSATZ_TOR, two minutes at
 most: a test holds a case until it has seen what it checks), "haengt" (a run never ends), "stur" (never
-ends and ignores SIGTERM), "absturz" (the process dies of SIGSEGV), "muell" (broken output, then exit 0).
+ends and ignores SIGTERM), "absturz" (the process dies of SIGSEGV), "muell" (broken output, then exit 0),
+"riesig" (a result of 1e300 seconds, then exit 0).
 """
 import json
 import os
@@ -72,6 +73,10 @@ def lauf(key):
     elif art == "muell":
         sys.stdout.flush()
         os.write(1, b"LAUF \xff\xfe kaputt\n{\"outer\": \xc3\x28\n")
+        os._exit(0)
+    elif art == "riesig":
+        sys.stdout.flush()
+        os.write(1, b"{\"outer\": 1e300}\n")
         os._exit(0)
     elif art == "tor":
         tor = os.path.join(os.environ.get("PHASENHOF_ERSATZ_TOR", "."), auftrag()[1]["case"])
