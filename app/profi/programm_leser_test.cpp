@@ -204,7 +204,7 @@ TEST(ProgrammLeser, ColumnsOfRandomProgramsAreFullAndFreeOfOverlap) {
 
 TEST(ProgrammLeser, GradUsesTheUsersNumbersAndZahlNever) {
   const Zahlform de = Zahlform::aus("de_DE.UTF-8");
-  const Zahlform c = Zahlform::aus("C.UTF-8");
+  const Zahlform c = Zahlform::aus("en_US.UTF-8");
   ASSERT_EQ(de.komma, ",") << "de_DE.UTF-8 is not installed (scripts/install-deps makes it)";
   using ProgrammLeser::grad;
   EXPECT_EQ(grad(std::numbers::pi, de), "180°");

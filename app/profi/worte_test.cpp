@@ -31,8 +31,8 @@ TEST(Worte, BellProgramInGermanAndNeutralNumbers) {
             (std::vector<std::string>{"Schritt 1: Münze schnippen (H) auf Qubit 0.",
                                       "Schritt 2: Wenn-dann (CX) von Qubit 0 auf Qubit 1.",
                                       "Zum Schluss: alle 2 Qubits messen, 2.048-mal."}));
-  EXPECT_EQ(inWorten(bell, 2048, 60, Zahlform::aus("C.UTF-8")).back(),
-            "Zum Schluss: alle 2 Qubits messen, 2048-mal.");
+  EXPECT_EQ(inWorten(bell, 2048, 60, Zahlform::aus("en_US.UTF-8")).back(),
+            "Zum Schluss: alle 2 Qubits messen, 2,048-mal.");
   EXPECT_EQ(inWorten(eigen("QUBITS 2\nH 0\nH 1\n"), 10, 60, deutsch()).front(),
             "Schritt 1: Münze schnippen (H) auf Qubit 0, Münze schnippen (H) auf Qubit 1.");
   EXPECT_TRUE(inWorten(Programmansicht::leer(), 2048, 60, deutsch()).empty());

@@ -1,8 +1,5 @@
 #include "profi/zahlform.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "numtext/numtext.h"
+#include "plattform/schreibweise.h"
 
 namespace {
 
@@ -33,26 +31,16 @@ std::string gruppiere(std::string_view ziffern, const Zahlform& f) {
   return aus;
 }
 
-Zahlform lies(locale_t ort) {
-  Zahlform f;
-  if (ort == static_cast<locale_t>(0)) return f;
-  if (const char* k = nl_langinfo_l(RADIXCHAR, ort); k && *k) f.komma = k;
-  if (const char* t = nl_langinfo_l(THOUSEP, ort)) f.trenner = t;
-  if (const char* g = nl_langinfo_l(GROUPING, ort)) f.gruppen = g;
-  freelocale(ort);
-  return f;
-}
+Zahlform vonSchreibweise(const plattform::Schreibweise& s) { return Zahlform{s.komma(), s.trenner(), s.gruppen()}; }
 
 }  // namespace
 
 const Zahlform& Zahlform::nutzer() {
-  static const Zahlform f = lies(newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0)));
+  static const Zahlform f = vonSchreibweise(plattform::Schreibweise::nutzer());
   return f;
 }
 
-Zahlform Zahlform::aus(const char* locale_name) {
-  return lies(newlocale(LC_NUMERIC_MASK, locale_name, static_cast<locale_t>(0)));
-}
+Zahlform Zahlform::aus(const char* locale_name) { return vonSchreibweise(plattform::Schreibweise::aus(locale_name)); }
 
 std::string ganzeZahlText(long long wert) {
   char buf[24];

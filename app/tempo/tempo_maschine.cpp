@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "kern/kern.h"
+#include "numtext/numtext.h"
 #include "plattform/dateien.h"
 #include "plattform/maschine.h"
 #include "plattform/rechner.h"
@@ -128,10 +129,8 @@ std::map<std::string, std::string> angaben(const MaschinenQuelle& q) {
 }
 
 std::string lastHinweis(double last) {
-  char buf[64];
-  const auto [ende, fehler] = std::to_chars(buf, buf + sizeof buf, last, std::chars_format::fixed, 1);
-  const std::string zahl = fehler == std::errc() ? std::string(buf, ende) : std::string("?");
-  return "Andere Programme rechneten gerade mit, Last " + zahl + ".";
+  // A German sentence: its number has a decimal comma, whatever the locale.
+  return "Andere Programme rechneten gerade mit, Last " + ph::fixed_comma(last, 1) + ".";
 }
 
 std::vector<std::string> zustand(const MaschinenQuelle& q) {

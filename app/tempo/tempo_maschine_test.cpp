@@ -83,7 +83,7 @@ TEST(TempoMaschine, HintsInTheirOrder) {
   m.dateien["/sys/class/thermal/thermal_zone0/trip_point_1_temp"] = "95000\n";
   m.last = 2.5;
   EXPECT_EQ(tempo_maschine::zustand(m.quelle()),
-            (std::vector<std::string>{akku, sparen, warm, "Andere Programme rechneten gerade mit, Last 2.5."}));
+            (std::vector<std::string>{akku, sparen, warm, "Andere Programme rechneten gerade mit, Last 2,5."}));
 
   // Mains power, a balanced profile, a zone below its passive point (an active fan point passed counts not).
   m.dateien["/sys/class/power_supply/AC/online"] = "1\n";
@@ -93,18 +93,24 @@ TEST(TempoMaschine, HintsInTheirOrder) {
   EXPECT_TRUE(tempo_maschine::zustand(m.quelle()).empty());
 }
 
-TEST(TempoMaschine, LoadHintAboveAQuarterOfTheCoresWrittenWithAPointInAnyLocale) {
-  std::setlocale(LC_ALL, "de_DE.UTF-8");
-  Maschine m;
-  m.kerne = 8;
-  m.last = 2.0;
-  EXPECT_TRUE(tempo_maschine::zustand(m.quelle()).empty());
-  m.last = 2.1;
-  EXPECT_EQ(tempo_maschine::zustand(m.quelle()),
-            std::vector<std::string>{"Andere Programme rechneten gerade mit, Last 2.1."});
-  m.last = 57.16;
-  EXPECT_EQ(tempo_maschine::zustand(m.quelle()),
-            std::vector<std::string>{"Andere Programme rechneten gerade mit, Last 57.2."});
+// The hint is a German sentence: its load has a decimal comma in every locale.
+TEST(TempoMaschine, LoadHintAboveAQuarterOfTheCoresWrittenWithADecimalCommaInAnyLocale) {
+  for (const char* ort : {"de_DE.UTF-8", "C.UTF-8", "en_US.UTF-8"}) {
+    std::setlocale(LC_ALL, ort);
+    Maschine m;
+    m.kerne = 8;
+    m.last = 2.0;
+    EXPECT_TRUE(tempo_maschine::zustand(m.quelle()).empty()) << ort;
+    m.last = 2.1;
+    EXPECT_EQ(tempo_maschine::zustand(m.quelle()),
+              std::vector<std::string>{"Andere Programme rechneten gerade mit, Last 2,1."}) << ort;
+    m.last = 15.4;
+    EXPECT_EQ(tempo_maschine::zustand(m.quelle()),
+              std::vector<std::string>{"Andere Programme rechneten gerade mit, Last 15,4."}) << ort;
+    m.last = 57.16;
+    EXPECT_EQ(tempo_maschine::zustand(m.quelle()),
+              std::vector<std::string>{"Andere Programme rechneten gerade mit, Last 57,2."}) << ort;
+  }
   std::setlocale(LC_ALL, "C");
 }
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "plattform/marke.h"
+#include "plattform/schreibweise.h"
 #include "tempo/tempo_bericht_text.h"
-#include "tempo/tempo_datum.h"
 
 namespace tempo_texte {
 namespace {
@@ -69,7 +69,8 @@ std::string nichtGefunden(const GegnerArt& art) { return art.name + ": nicht gef
 std::string pipZeile(const GegnerArt& art) { return "python3 -m pip install " + art.paket; }
 
 std::string ergebnisZeile(const TempoBericht& b) {
-  std::string z = tempo_datum::abgekuerzt(b.datum) + ", " + tempo_datum::kurzeZeit(b.datum) + " · " +
+  const plattform::Schreibweise schreib = plattform::Schreibweise::nutzer();
+  std::string z = schreib.abgekuerztesDatum(b.datum) + ", " + schreib.kurzeZeit(b.datum) + " · " +
                   std::string(b.umfang.name()) + " · " + macWert(b, "chip") + " · " + macWert(b, "speicherGB") + " GB";
   if (!b.vollstaendig) z += " · abgebrochen";
   return z;

@@ -2,23 +2,14 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 #include "numtext/numtext.h"
+#include "plattform/schreibweise.h"
 
 namespace profi::ansicht {
 
 namespace {
-
-// The name of the locale the user's numbers follow, as setlocale would pick it from the environment.
-std::string nutzerOrt() {
-  for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-    const char* wert = std::getenv(name);
-    if (wert != nullptr && *wert != '\0') return wert;
-  }
-  return "C";
-}
 
 // Languages whose percentages stand apart from the number, and by which blank. Everything else writes
 // the sign right after the digits, as English does.
@@ -52,11 +43,13 @@ std::string exponent(double wert, int stellen) {
 }
 
 const Prozentform& Prozentform::nutzer() {
-  static const Prozentform f = fuer(nutzerOrt(), Zahlform::nutzer());
+  static const Prozentform f = fuer(plattform::Schreibweise::nutzer().zahlSprache(), Zahlform::nutzer());
   return f;
 }
 
-Prozentform Prozentform::aus(const char* locale_name) { return fuer(locale_name, Zahlform::aus(locale_name)); }
+Prozentform Prozentform::aus(const char* locale_name) {
+  return fuer(plattform::Schreibweise::aus(locale_name).zahlSprache(), Zahlform::aus(locale_name));
+}
 
 Prozentform Prozentform::fuer(const std::string& locale_name, Zahlform zahl) {
   Prozentform f;

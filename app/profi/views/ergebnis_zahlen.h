@@ -25,11 +25,12 @@ struct Prozentform {
   std::string vorne;
   std::string hinten = "%";
 
-  // The form of the user's locale (LC_ALL, LC_NUMERIC, LANG), read once.
+  // The form of the user's locale (LC_ALL, LC_NUMERIC, LANG; German where it names no language), read once.
   static const Prozentform& nutzer();
   // The form of the named locale ("de_DE.UTF-8"); its number conventions those of Zahlform::aus.
   static Prozentform aus(const char* locale_name);
-  // Only the sign's place for a locale name's language, the number conventions given.
+  // Only the sign's place for a language ("de", or a locale name such as "de_DE.UTF-8"), the number
+  // conventions given.
   static Prozentform fuer(const std::string& locale_name, Zahlform zahl);
 
   // A share (0.5 is fifty percent) with exactly `stellen` fraction digits and the locale's grouping;

@@ -70,5 +70,14 @@ TEST(ErgebnisZahlen, PercentagesAsTheLocaleWritesThem) {
   EXPECT_EQ(Prozentform::fuer("dea", kEnglisch).text(0.5, 0), "50%");
 }
 
+// A fresh machine's locale names no language: its percentages are German ("51,17 %", not "51.17%").
+TEST(ErgebnisZahlen, PercentagesOfALocaleWithoutALanguageAreGerman) {
+  for (const char* ort : {"C", "C.UTF-8", "POSIX"}) {
+    EXPECT_EQ(Prozentform::aus(ort).text(0.51171875, 2), "51,17\u00a0%") << ort;
+    EXPECT_EQ(Prozentform::aus(ort).text(12.345, 2), "1.234,50\u00a0%") << ort;
+  }
+  EXPECT_EQ(Prozentform::aus("en_US.UTF-8").text(0.51171875, 2), "51.17%");
+}
+
 }  // namespace
 }  // namespace profi::ansicht

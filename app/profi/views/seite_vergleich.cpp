@@ -3,7 +3,7 @@
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringobject.h>
 
-#include "plattform/kurze_zeit.h"
+#include "plattform/schreibweise.h"
 #include "profi/ausgabe.h"
 #include "profi/profi.h"
 #include "profi/views/ansicht_stil.h"
@@ -95,7 +95,7 @@ void VergleichsAnsicht::auffrischen() {
   std::vector<std::string> texte;
   for (const Lauf* k : kandidaten) {
     ids.push_back(k->id);
-    texte.push_back(vergleich::wahlText(*k, plattform::kurzeZeit(k->datum)));
+    texte.push_back(vergleich::wahlText(*k, plattform::Schreibweise::nutzer().kurzeZeit(k->datum)));
   }
   const Lauf* anderer = vergleich::gewaehlt(kandidaten, anderer_);
   if (!anderer) anderer_.reset();

@@ -26,7 +26,7 @@ std::vector<const Lauf*> kandidaten(const std::vector<Lauf>& verlauf, const Lauf
 // The candidate with the chosen id, if it still is one.
 const Lauf* gewaehlt(const std::vector<const Lauf*>& kandidaten, const std::optional<plattform::Uuid>& id);
 
-// "<titel> · exakt|einfach · <uhrzeit>", the time of day from plattform::kurzeZeit.
+// "<titel> · exakt|einfach · <uhrzeit>", the time of day from plattform::Schreibweise.
 std::string wahlText(const Lauf& kandidat, const std::string& uhrzeit);
 
 // "Abstand der Verteilungen: <%.4f>" and the explanation, with the "Ungefähr" sentence unless exact.

@@ -1,6 +1,6 @@
 #include "profi/views/verlauf_modell.h"
 
-#include <glib.h>
+#include <cstdio>
 
 namespace verlauf_modell {
 
@@ -9,22 +9,13 @@ std::string zeile2(const Lauf& lauf, const Zahlform& zahlform) {
          (lauf.weg ? lauf.weg->verfahren : std::string("–"));
 }
 
-std::string datum(plattform::Zeitpunkt zeit) {
-  gint64 us = zeit.time_since_epoch().count();
-  GDateTime* utc = g_date_time_new_from_unix_utc(0);
-  GDateTime* dann = g_date_time_add(utc, us);
-  GDateTime* lokal = dann ? g_date_time_to_local(dann) : nullptr;
-  std::string text;
-  if (lokal) {
-    if (gchar* t = g_date_time_format(lokal, "%x, %H:%M")) {
-      text = t;
-      g_free(t);
-    }
-  }
-  if (lokal) g_date_time_unref(lokal);
-  if (dann) g_date_time_unref(dann);
-  g_date_time_unref(utc);
-  return text;
+std::string datum(plattform::Zeitpunkt zeit) { return datum(zeit, plattform::Schreibweise::nutzer()); }
+
+std::string datum(plattform::Zeitpunkt zeit, const plattform::Schreibweise& schreibweise) {
+  const std::tm tm = plattform::lokal(zeit);
+  char uhr[16];
+  std::snprintf(uhr, sizeof uhr, "%02d:%02d", tm.tm_hour, tm.tm_min);
+  return schreibweise.zifferDatum(zeit) + ", " + uhr;
 }
 
 const Lauf* zuLaden(const std::set<plattform::Uuid>& ids, const std::vector<Lauf>& verlauf) {

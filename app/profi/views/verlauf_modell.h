@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "plattform/schreibweise.h"
 #include "plattform/uuid.h"
 #include "plattform/zeit.h"
 #include "profi/lauf.h"
@@ -16,8 +17,10 @@ namespace verlauf_modell {
 // "<qubits> Qubits · <schuesse, grouped> Schüsse · <method code or –>".
 std::string zeile2(const Lauf& lauf, const Zahlform& zahlform);
 
-// The run's date in the local time zone: the locale's date ("%x") and the time as hours and minutes.
+// The run's date in the local time zone: the locale's numeric date and the time as hours and minutes
+// ("14.12.2026, 18:05"), in the user's form or the one given.
 std::string datum(plattform::Zeitpunkt zeit);
+std::string datum(plattform::Zeitpunkt zeit, const plattform::Schreibweise& schreibweise);
 
 struct Punkt {
   enum class Art { laden, loeschen };

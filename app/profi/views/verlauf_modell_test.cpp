@@ -50,14 +50,20 @@ TEST(VerlaufModell, KontextmenueFuerKeineEineUndZweiIds) {
   EXPECT_EQ(verlauf_modell::zuLaden({}, verlauf), nullptr);
 }
 
+// A locale that names no language (a fresh machine's C.UTF-8) writes the German date, not "12/12/26".
 TEST(VerlaufModell, DatumNachDemGebietsschema) {
   setenv("TZ", "UTC", 1);
+  tzset();
   auto zeit = *plattform::leseIsoSekunden("2026-12-12T18:05:09Z");
-  ASSERT_TRUE(setlocale(LC_ALL, "de_DE.UTF-8"));
-  EXPECT_EQ(verlauf_modell::datum(zeit), "12.12.2026, 18:05");
-  ASSERT_TRUE(setlocale(LC_ALL, "en_US.UTF-8"));
-  EXPECT_EQ(verlauf_modell::datum(zeit), "12/12/2026, 18:05");
-  setlocale(LC_ALL, "C");
+  using plattform::Schreibweise;
+  EXPECT_EQ(verlauf_modell::datum(zeit, Schreibweise::aus("de_DE.UTF-8")), "12.12.2026, 18:05");
+  EXPECT_EQ(verlauf_modell::datum(zeit, Schreibweise::aus("en_US.UTF-8")), "12/12/2026, 18:05");
+  for (const char* ort : {"C", "C.UTF-8", "POSIX"}) {
+    EXPECT_EQ(verlauf_modell::datum(zeit, Schreibweise::aus(ort)), "12.12.2026, 18:05") << ort;
+    setenv("LC_ALL", ort, 1);
+    EXPECT_EQ(verlauf_modell::datum(zeit), "12.12.2026, 18:05") << ort;
+  }
+  unsetenv("LC_ALL");
 }
 
 }  // namespace
