@@ -95,7 +95,7 @@ TEST_F(PhasenhofTempo, AHugeCompetitorTimeIsNotThroughAndNoWin) {
   EXPECT_NE(e.aus.find(", Qiskit Aer lief nicht durch\n"), std::string::npos) << e.aus;
   EXPECT_NE(e.aus.find("Qiskit Aer: schneller in 0 von 0 Schaltungen\n"), std::string::npos) << e.aus;
   EXPECT_EQ(e.aus.find(" min "), std::string::npos) << e.aus;
-  EXPECT_EQ(e.aus.find("-fach"), std::string::npos) << e.aus;
+  EXPECT_EQ(e.aus.find(", bis zu "), std::string::npos) << e.aus;
   const std::string html = lies(ort / "bericht.html");
   EXPECT_NE(html.find("Unser Kern ist bis zu –-mal so schnell wie Qiskit Aer.</b><span>Schneller in 0 von 0 "),
             std::string::npos) << html;

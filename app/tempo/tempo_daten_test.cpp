@@ -209,7 +209,7 @@ TEST(TempoJson, ACompetitorTimeThatIsNotPositiveReadsAsNotThrough) {
     const TempoBericht b = *tempo_json::lesen(d);
     const std::string html = tempo_bericht::html(b);
     EXPECT_EQ(html.find("-2500"), std::string::npos) << roh;
-    EXPECT_EQ(html.find(" min "), std::string::npos) << roh;
+    EXPECT_EQ(html.find("1666666"), std::string::npos) << roh;
     EXPECT_NE(html.find("Qiskit Aer lief nicht durch"), std::string::npos) << roh;
     EXPECT_NE(html.find("Unser Kern ist bis zu –-mal"), std::string::npos) << roh;
     // Not counted in the tile: the other case's entry is past the limit and has no core time.

@@ -59,6 +59,7 @@ TEST_F(OhneSprache, PercentagesCountsAndDatesAreGerman) {
   const std::string verlauf = zeile->texte();
   EXPECT_TRUE(std::regex_search(verlauf, std::regex("\n\\d\\d\\.\\d\\d\\.\\d{4}, \\d\\d:\\d\\d$"))) << verlauf;
   EXPECT_NE(verlauf.find("2.048 Schüsse"), std::string::npos) << verlauf;
+  gui::pumpen(1000);
   gui::bildschirmfoto("profi-c-utf8");
 }
 

@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/expander.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "plattform/zeit.h"
 #include "seiten_testhilfe.h"
@@ -82,6 +84,15 @@ TEST_F(OhneSprache, DatesNumbersAndHintsAreGermanAndAHugeTimeIsNoWin) {
   EXPECT_NE(texte.find("Kern exakt 23,10 ms · Kern einfach 12,00 ms · Qiskit Aer lief nicht durch"),
             std::string::npos) << texte;
   gui::bildschirmfoto("tempo-c-utf8");
+  // Scrolled to the end: the tile, the case list and the hint.
+  if (auto* rollen = dynamic_cast<Gtk::ScrolledWindow*>(gui::finde(*TempoFenster::ansicht(), [](Gtk::Widget& x) {
+        return dynamic_cast<Gtk::ScrolledWindow*>(&x) != nullptr;
+      }))) {
+    auto a = rollen->get_vadjustment();
+    a->set_value(a->get_upper());
+    gui::pumpen(500);
+    gui::bildschirmfoto("tempo-c-utf8-unten");
+  }
 
   const auto dateien = Tempo::shared().berichtDateien();
   ASSERT_TRUE(dateien);
