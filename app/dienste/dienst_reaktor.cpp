@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@
 #include <utility>
 
 #include "dienste/dienst_anfrage.h"
+#include "dienste/dienst_speicher.h"
 #include "dienste/dienst_wege.h"
+#include "kern/kern.h"
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
 
@@ -32,8 +35,11 @@ constexpr size_t kLeseHoechstens = 1'048'576;
 // After the reply the peer gets this long to close its end, so that its unread bytes never turn our close
 // into a reset that could swallow the reply.
 constexpr std::chrono::milliseconds kAuslaufen{2000};
-// A buffer this large is given back to the system once its connection is gone.
+// A buffer or reply this large is given back to the system once its connection is gone.
 constexpr size_t kGrosserPuffer = 1 << 20;
+// Connections waiting for or reading their head when the options name no number: as many as this, and no
+// more than a quarter of the descriptors the process may open.
+constexpr int kKoepfeHoechstens = 4096;
 // A reader waiting this long for its head may lose its place to a fresh connection; a younger one is most
 // likely a client between connecting and sending.
 constexpr std::chrono::milliseconds kVerdraengenAb{50};
@@ -56,6 +62,24 @@ plattform::ElastischerPool& nebenPool() {
   static auto* pool = new plattform::ElastischerPool(std::chrono::seconds(10), 8);  // never destroyed, as the global one
   return *pool;
 }
+
+// The head places by default. Idle connections need descriptors, not memory: the process's soft limit of
+// open files is raised towards its hard limit first (the application polls, it never uses select).
+int koepfeFuer(int gewuenscht) {
+  if (gewuenscht > 0) return gewuenscht;
+  rlimit grenze{};
+  if (getrlimit(RLIMIT_NOFILE, &grenze) != 0) return 64;
+  const rlim_t gewollt = std::min<rlim_t>(grenze.rlim_max, 4 * kKoepfeHoechstens);
+  if (grenze.rlim_cur != RLIM_INFINITY && grenze.rlim_cur < gewollt) {
+    rlimit mehr = grenze;
+    mehr.rlim_cur = gewollt;
+    if (setrlimit(RLIMIT_NOFILE, &mehr) == 0) grenze = mehr;
+  }
+  if (grenze.rlim_cur == RLIM_INFINITY) return kKoepfeHoechstens;
+  return static_cast<int>(std::clamp<rlim_t>(grenze.rlim_cur / 4, 64, kKoepfeHoechstens));
+}
+
+const char* const kAusgelastet = "Der Dienst ist ausgelastet: zu viele große Anfragen auf einmal. Bitte später erneut senden.";
 
 int faedenFuer(int gewuenscht) {
   if (gewuenscht > 0) return gewuenscht;
@@ -120,20 +144,28 @@ class DienstReaktor::Faden {
   }
 
  private:
-  enum class Phase { lesen, wartet, arbeiten, schreiben, auslaufen };
+  // lesen: waiting for or reading its head (a head place), or reading its body (a body place and the body's
+  // bytes on the budget); geparkt: the head is in, the body waits for a body place or for room in the
+  // budget, unread; wartet: complete, waiting for a place among the answered; arbeiten: being answered;
+  // schreiben: its reply goes out; auslaufen: the reply is out, the peer gets a moment to close.
+  enum class Phase { lesen, geparkt, wartet, arbeiten, schreiben, auslaufen };
   struct Verbindung {
     int fd = -1;
     Phase phase = Phase::lesen;
     Spur spur = Spur::kern;
     Uhr::time_point angenommen;
-    Uhr::time_point kopfDa;  // when the head was complete
+    Uhr::time_point kopfDa;  // when the head was complete, or when its parked body could go on
     Uhr::time_point frist;
     dienst::AnfrageLeser leser;
     std::string antwort;
     size_t geschrieben = 0;
-    size_t groesste = 0;  // the most bytes its buffer held
+    size_t groesste = 0;  // the most bytes its buffer or its reply held
     uint32_t ereignisse = 0;
-    bool imSatz = false;  // in the epoll set
+    bool imSatz = false;       // in the epoll set
+    bool kopfPlatz = false;    // holds one of the head places
+    bool koerperPlatz = false;  // holds one of the body places
+    uint64_t gebucht = 0;      // bytes of its body or its reply on the budget
+    std::shared_ptr<Kern::Auftraggeber> wer;  // its run on the pool: cancelled when the client goes
   };
   using Eintrag = std::unordered_map<uint64_t, Verbindung>::iterator;
 
@@ -162,9 +194,10 @@ class DienstReaktor::Faden {
       }
       for (Beantwortet& a : antworten) {
         --laufendHier_;
-        lauf_.weniger(lauf_.laufende(a.spur));
+        lauf_.weniger(lauf_.laufende(a.spur), lauf_.optionen_.hoechstensVerbindungen);
         auto it = verbindungen_.find(a.id);
         if (it != verbindungen_.end() && it->second.phase == Phase::arbeiten) {
+          it->second.wer.reset();
           it->second.antwort = std::move(a.text);
           beginneSchreiben(it);
         }
@@ -177,23 +210,23 @@ class DienstReaktor::Faden {
             wartend.pop_front();
             continue;
           }
-          if (!lauf_.nehmen(lauf_.laufende(spur))) break;
+          if (!lauf_.nehmen(lauf_.laufende(spur), lauf_.optionen_.hoechstensVerbindungen)) break;
           wartend.pop_front();
           uebergeben(it);
         }
       }
+      geparkteWeiter(lesepuffer);
       if (!lauschend_ && verbindungen_.empty() && laufendHier_ == 0) break;
       if (lauschend_ && !annehmenAn_ && platzZumAnnehmen()) annehmenSchalten(true);
 
+      Uhr::time_point aufwachen = naechsteFrist_;
+      if (annehmenAb_ != Uhr::time_point{}) aufwachen = std::min(aufwachen, annehmenAb_);
+      // Parked bodies wait for memory that other threads and the workers give back: look again soon.
+      if (!geparkt_.empty()) aufwachen = std::min(aufwachen, Uhr::now() + std::chrono::milliseconds(10));
       int warten = -1;
-      if (naechsteFrist_ != Uhr::time_point::max()) {
-        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(naechsteFrist_ - Uhr::now()).count();
+      if (aufwachen != Uhr::time_point::max()) {
+        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(aufwachen - Uhr::now()).count();
         warten = static_cast<int>(std::clamp<long long>(rest, 0, 60'000));
-      }
-      if (annehmenAb_ != Uhr::time_point{}) {
-        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(annehmenAb_ - Uhr::now()).count();
-        warten = warten < 0 ? static_cast<int>(std::max<long long>(rest, 0))
-                            : std::min(warten, static_cast<int>(std::max<long long>(rest, 0)));
       }
       const int n = epoll_wait(epoll_, bereit.data(), static_cast<int>(bereit.size()), warten);
       if (n < 0 && errno != EINTR) {
@@ -239,8 +272,8 @@ class DienstReaktor::Faden {
 
   bool platzZumAnnehmen() {
     if (annehmenAb_ != Uhr::time_point{}) return false;
-    if (lauf_.lesende_.load() < lauf_.optionen_.hoechstensVerbindungen) return true;
-    return verdraengbar() != verbindungen_.end();
+    if (lauf_.koepfe_.load() < lauf_.koepfeGrenze_) return true;
+    return verdraengbar(false) != verbindungen_.end();
   }
 
   // From when a reader may lose its place: one waiting for its head once it has waited a little; one
@@ -250,14 +283,15 @@ class DienstReaktor::Faden {
     return v.kopfDa + kKoerperGnade + mindestDauer(v.leser.koerperDa());
   }
 
-  // Full: a fresh connection may take the place of the reader that has been liable to lose it the longest;
-  // while none is, the loop wakes when the first will be.
-  Eintrag verdraengbar() {
+  // Full: a fresh connection may take the head place (`koerper` false) or a parked body the body place
+  // (`koerper` true) of the reader that has been liable to lose it the longest; while none is, the loop
+  // wakes when the first will be.
+  Eintrag verdraengbar(bool koerper) {
     Eintrag erster = verbindungen_.end();
     Uhr::time_point erstesAb = Uhr::time_point::max();
     for (auto it = verbindungen_.begin(); it != verbindungen_.end(); ++it) {
       const Verbindung& v = it->second;
-      if (v.phase != Phase::lesen) continue;
+      if (v.phase != Phase::lesen || (koerper ? !v.koerperPlatz : !v.kopfPlatz)) continue;
       const Uhr::time_point ab = verdraengbarAb(v);
       if (ab < erstesAb) {
         erster = it;
@@ -312,15 +346,16 @@ class DienstReaktor::Faden {
         lauschen(false);
         return;
       }
-      if (!lauf_.nehmen(lauf_.lesende_)) {
+      if (!lauf_.nehmen(lauf_.koepfe_, lauf_.koepfeGrenze_)) {
         // platzZumAnnehmen found one to make room.
-        if (Eintrag weg = verdraengbar(); weg != verbindungen_.end()) schliessen(weg);
-        ++lauf_.lesende_;
+        if (Eintrag weg = verdraengbar(false); weg != verbindungen_.end()) schliessen(weg);
+        ++lauf_.koepfe_;
       }
       const uint64_t id = naechsteId_++;
       Verbindung v;
       if (lauf_.optionen_.vorab) v.leser = dienst::AnfrageLeser(&lauf_.optionen_.vorab);
       v.fd = fd;
+      v.kopfPlatz = true;
       v.angenommen = Uhr::now();
       v.frist = v.angenommen + std::min(optionenFrist(), lauf_.optionen_.kopfFrist);
       auto [it, neu] = verbindungen_.emplace(id, std::move(v));
@@ -359,12 +394,23 @@ class DienstReaktor::Faden {
         if (ereignis & (EPOLLERR | EPOLLHUP)) schliessen(it);
         else schreiben(it);
         return;
-      case Phase::wartet:
-      case Phase::arbeiten:
-        // Nothing is read while the request is answered; a connection that failed meanwhile goes now,
-        // and its reply is dropped when it comes.
+      case Phase::geparkt:
         if (ereignis & (EPOLLERR | EPOLLHUP)) schliessen(it);
         else ereignisseSetzen(it, 0);
+        return;
+      case Phase::wartet:
+      case Phase::arbeiten:
+        // Nothing is read while the request is answered. A client that has gone (it closed its
+        // connection or its sending side) no longer waits for a library run: one still waiting is
+        // dropped, one running is cancelled, and its reply is dropped when it comes. The job API's
+        // requests are answered all the same, as they change the jobs.
+        if (ereignis & (EPOLLERR | EPOLLHUP)) {
+          gegangen(it);
+        } else if ((ereignis & EPOLLRDHUP) && v.spur == Spur::kern) {
+          gegangen(it);
+        } else {
+          ereignisseSetzen(it, 0);
+        }
         return;
       case Phase::auslaufen: {
         const ssize_t n = recv(v.fd, lesepuffer.data(), lesepuffer.size(), 0);
@@ -375,6 +421,11 @@ class DienstReaktor::Faden {
         lesen(it, lesepuffer);
         return;
     }
+  }
+
+  void gegangen(Eintrag it) {
+    if (it->second.wer) it->second.wer->abbrechen();
+    schliessen(it);
   }
 
   void lesen(Eintrag it, std::vector<char>& lesepuffer) {
@@ -394,11 +445,10 @@ class DienstReaktor::Faden {
     switch (stand) {
       case Stand::mehr:
         if (!kopfVorher && v.leser.kopfFertig()) {
-          // The head is in: the body has its own time, by its announced size, within the whole limit.
-          v.kopfDa = Uhr::now();
-          v.frist = std::min(v.angenommen + optionenFrist(),
-                             v.kopfDa + lauf_.optionen_.koerperFrist + mindestDauer(v.leser.koerperAngesagt()));
-          fristMerken(v.frist);
+          // The head is in: the body is read only with a body place and its announced bytes on the
+          // budget; until both are free it waits unread, and its head place stays taken.
+          koerperBeginnen(it);
+          return;
         }
         if (!ereignisseSetzen(it, EPOLLIN)) schliessen(it);
         return;
@@ -406,16 +456,23 @@ class DienstReaktor::Faden {
         schliessen(it);
         return;
       case Stand::absage:
-        lauf_.weniger(lauf_.lesende_);
+        plaetzeZurueck(v);
+        buchungZurueck(v);
         v.antwort = dienst::antwortText(v.leser.absage());
         beginneSchreiben(it);
         return;
       case Stand::fertig:
-        lauf_.weniger(lauf_.lesende_);
+        plaetzeZurueck(v);
+        // A body read at once with its head was not booked before: it is here already.
+        if (v.gebucht == 0 && !v.leser.anfrage().koerper.empty()) {
+          v.gebucht = v.leser.anfrage().koerper.size();
+          lauf_.konto_->dazu(v.gebucht);
+        }
         if (lauf_.optionen_.sofort) {
           const dienst::Anfrage& a = v.leser.anfrage();
           if (lauf_.optionen_.sofort(a.methode, a.pfad)) {
             v.antwort = DienstReaktor::beantworten(lauf_.optionen_.wege, a);
+            buchungZurueck(v);
             beginneSchreiben(it);
             return;
           }
@@ -426,39 +483,161 @@ class DienstReaktor::Faden {
                                                                                            : Spur::kern;
         }
         v.phase = Phase::wartet;
-        ereignisseSetzen(it, 0);
-        if (lauf_.nehmen(lauf_.laufende(v.spur))) uebergeben(it);
+        if (!ereignisseSetzen(it, EPOLLRDHUP)) {
+          schliessen(it);
+          return;
+        }
+        if (lauf_.nehmen(lauf_.laufende(v.spur), lauf_.optionen_.hoechstensVerbindungen)) uebergeben(it);
         else wartend_[static_cast<int>(v.spur)].push_back(it->first);
         return;
     }
   }
 
-  // The request goes to the pool of its lane; its reply comes back through `antworten`. A large request
-  // gives its memory back to the system before the reply goes out.
+  // A body place, taken from a reader that has fallen behind if none is free.
+  bool koerperPlatzNehmen() {
+    if (lauf_.nehmen(lauf_.koerper_, lauf_.optionen_.hoechstensVerbindungen)) return true;
+    Eintrag weg = verdraengbar(true);
+    if (weg == verbindungen_.end()) return false;
+    schliessen(weg);
+    ++lauf_.koerper_;
+    return true;
+  }
+
+  // Room for the body: a body place and its announced bytes on the budget, taken; false when there is
+  // none now. The head place goes back.
+  bool raumFuerKoerper(Verbindung& v) {
+    if (!koerperPlatzNehmen()) return false;
+    if (!lauf_.konto_->nehmen(v.leser.koerperAngesagt())) {
+      lauf_.weniger(lauf_.koerper_, lauf_.optionen_.hoechstensVerbindungen);
+      return false;
+    }
+    v.gebucht = v.leser.koerperAngesagt();
+    v.koerperPlatz = true;
+    if (v.kopfPlatz) {
+      v.kopfPlatz = false;
+      lauf_.weniger(lauf_.koepfe_, lauf_.koepfeGrenze_);
+    }
+    // The body has its own time, by its announced size, within the whole limit (from its head, or from
+    // when it could go on after waiting for room).
+    v.kopfDa = Uhr::now();
+    v.frist = std::min(v.angenommen + optionenFrist(),
+                       v.kopfDa + lauf_.optionen_.koerperFrist + mindestDauer(v.leser.koerperAngesagt()));
+    fristMerken(v.frist);
+    return true;
+  }
+
+  // The head is in and a body follows: read it now, or park it unread until there is room. Parked bodies
+  // are few; beyond them, and after waiting the whole time limit, the client hears that the service is
+  // busy.
+  void koerperBeginnen(Eintrag it) {
+    Verbindung& v = it->second;
+    if (raumFuerKoerper(v)) {
+      if (!ereignisseSetzen(it, EPOLLIN)) schliessen(it);
+      return;
+    }
+    if (!lauf_.nehmen(lauf_.geparkte_, lauf_.optionen_.hoechstensVerbindungen)) {
+      ausgelastet(it);
+      return;
+    }
+    v.phase = Phase::geparkt;
+    v.frist = Uhr::now() + optionenFrist();
+    fristMerken(v.frist);
+    geparkt_.push_back(it->first);
+    if (!ereignisseSetzen(it, 0)) schliessen(it);
+  }
+
+  // Parked bodies go on, the longest waiting first, as long as there is room.
+  void geparkteWeiter(std::vector<char>& lesepuffer) {
+    while (!geparkt_.empty()) {
+      auto it = verbindungen_.find(geparkt_.front());
+      if (it == verbindungen_.end() || it->second.phase != Phase::geparkt) {
+        geparkt_.pop_front();
+        continue;
+      }
+      Verbindung& v = it->second;
+      const Uhr::time_point angenommen = v.angenommen;
+      v.angenommen = Uhr::now();  // the whole limit runs from here
+      if (!raumFuerKoerper(v)) {
+        v.angenommen = angenommen;
+        return;
+      }
+      geparkt_.pop_front();
+      lauf_.weniger(lauf_.geparkte_, lauf_.optionen_.hoechstensVerbindungen);
+      v.phase = Phase::lesen;
+      // What arrived meanwhile is read at once.
+      try {
+        lesen(it, lesepuffer);
+      } catch (const std::exception&) {
+        schliessen(it);
+      }
+    }
+  }
+
+  void ausgelastet(Eintrag it) {
+    Verbindung& v = it->second;
+    plaetzeZurueck(v);
+    buchungZurueck(v);
+    v.antwort = dienst::antwortText(Lieferung::fehler(503, kAusgelastet));
+    beginneSchreiben(it);
+  }
+
+  // Gives back the head, body and parking places the connection holds.
+  void plaetzeZurueck(Verbindung& v) {
+    if (v.kopfPlatz) lauf_.weniger(lauf_.koepfe_, lauf_.koepfeGrenze_);
+    if (v.koerperPlatz) lauf_.weniger(lauf_.koerper_, lauf_.optionen_.hoechstensVerbindungen);
+    if (v.phase == Phase::geparkt) lauf_.weniger(lauf_.geparkte_, lauf_.optionen_.hoechstensVerbindungen);
+    v.kopfPlatz = v.koerperPlatz = false;
+    if (v.phase == Phase::geparkt) v.phase = Phase::lesen;
+  }
+
+  void buchungZurueck(Verbindung& v) {
+    if (v.gebucht != 0) lauf_.konto_->zurueck(v.gebucht);
+    v.gebucht = 0;
+  }
+
+  // The request goes to the pool of its lane; its reply comes back through `antworten`. Its body's bytes
+  // stay on the budget until the route is done with it; a run of the library's lane runs for a caller of
+  // its own, cancelled when the client goes. A large request gives its memory back to the system before
+  // the reply goes out.
   void uebergeben(Eintrag it) {
-    it->second.phase = Phase::arbeiten;
+    Verbindung& v = it->second;
+    v.phase = Phase::arbeiten;
     ++laufendHier_;
     std::weak_ptr<DienstReaktor> schwach = lauf_.weak_from_this();
     Faden* selbst = this;
-    const Spur spur = it->second.spur;
+    const Spur spur = v.spur;
+    if (spur == Spur::kern) v.wer = std::make_shared<Kern::Auftraggeber>();
     plattform::ElastischerPool& pool = spur == Spur::kern ? plattform::ElastischerPool::global() : nebenPool();
-    pool.einreihen([schwach, selbst, spur, id = it->first, wege = lauf_.optionen_.wege,
-                    anfrage = std::move(it->second.leser.anfrage())]() mutable {
-      const bool gross = anfrage.koerper.size() >= kGrosserPuffer;
-      std::string text = DienstReaktor::beantworten(wege, anfrage);
-      if (gross) {
+    pool.einreihen([schwach, selbst, spur, id = it->first, wege = lauf_.optionen_.wege, konto = lauf_.konto_,
+                    gebucht = std::exchange(v.gebucht, 0), wer = v.wer,
+                    anfrage = std::move(v.leser.anfrage())]() mutable {
+      std::string text;
+      // A client gone before the run began needs no run.
+      if (!wer || !wer->abgebrochen()) {
+        const bool gross = anfrage.koerper.size() >= kGrosserPuffer;
+        const dienst::Speicherkonto::Fuer budget(konto.get());
+        std::optional<Kern::Fuer> fuer;
+        if (wer) fuer.emplace(*wer);
+        text = DienstReaktor::beantworten(wege, anfrage);
         std::string().swap(anfrage.koerper);
-        malloc_trim(0);
+        if (gross) malloc_trim(0);
       }
+      konto->zurueck(gebucht);
       if (auto lauf = schwach.lock()) selbst->antworten(id, std::move(text), spur);
     });
   }
 
+  // The reply goes out within its own time: the body's limit after the head, by the reply's size, from
+  // now; progress does not stretch it. Its bytes are on the budget until they are out.
   void beginneSchreiben(Eintrag it) {
     Verbindung& v = it->second;
     v.phase = Phase::schreiben;
     v.geschrieben = 0;
-    v.frist = Uhr::now() + optionenFrist();
+    v.groesste = std::max(v.groesste, v.antwort.size());
+    buchungZurueck(v);
+    v.gebucht = v.antwort.size();
+    lauf_.konto_->dazu(v.gebucht);
+    v.frist = Uhr::now() + lauf_.optionen_.koerperFrist + mindestDauer(v.antwort.size());
     fristMerken(v.frist);
     schreiben(it);
   }
@@ -475,9 +654,9 @@ class DienstReaktor::Faden {
         return;
       }
       v.geschrieben += static_cast<size_t>(n);
-      v.frist = Uhr::now() + optionenFrist();
     }
     std::string().swap(v.antwort);
+    buchungZurueck(v);
     // Everything the peer sent was read: closing sends the end at once. Otherwise its unread bytes
     // would turn the close into a reset that could swallow the reply, so the peer gets a while to close
     // its end first, and what it still sends is read and dropped.
@@ -494,16 +673,25 @@ class DienstReaktor::Faden {
 
   void schliessen(Eintrag it) {
     Verbindung& v = it->second;
-    if (v.phase == Phase::lesen) lauf_.weniger(lauf_.lesende_);
+    plaetzeZurueck(v);
+    buchungZurueck(v);
     const bool gross = v.groesste >= kGrosserPuffer;
     close(v.fd);  // also takes it out of the epoll set: no descriptor of it was duplicated
     verbindungen_.erase(it);
     if (gross) malloc_trim(0);
   }
 
+  void zuruecksetzen(Eintrag it) {
+    const linger sofort{1, 0};
+    setsockopt(it->second.fd, SOL_SOCKET, SO_LINGER, &sofort, sizeof sofort);
+    schliessen(it);
+  }
+
   void fristMerken(Uhr::time_point frist) { naechsteFrist_ = std::min(naechsteFrist_, frist); }
 
-  // Closes the connections whose time is up, for every one that still waits for its peer.
+  // Closes the connections whose time is up, for every one that still waits for its peer; a parked body
+  // that waited the whole limit for room hears that the service is busy. A reply not written in its time
+  // is dropped with a reset, together with what the system still holds of it for the slow peer.
   void fristenPruefen() {
     const Uhr::time_point jetzt = Uhr::now();
     if (jetzt < naechsteFrist_) return;
@@ -512,8 +700,10 @@ class DienstReaktor::Faden {
       auto naechster = std::next(it);
       const Verbindung& v = it->second;
       if (v.phase != Phase::arbeiten && v.phase != Phase::wartet) {
-        if (jetzt >= v.frist) schliessen(it);
-        else fristMerken(v.frist);
+        if (jetzt < v.frist) fristMerken(v.frist);
+        else if (v.phase == Phase::geparkt) ausgelastet(it);
+        else if (v.phase == Phase::schreiben) zuruecksetzen(it);
+        else schliessen(it);
       }
       it = naechster;
     }
@@ -536,6 +726,7 @@ class DienstReaktor::Faden {
   // I/O thread only.
   std::unordered_map<uint64_t, Verbindung> verbindungen_;
   std::deque<uint64_t> wartend_[2];  // per lane, complete requests waiting for a place among the answered ones
+  std::deque<uint64_t> geparkt_;     // heads whose body waits for room, the longest waiting first
   uint64_t naechsteId_ = 2;       // 0 and 1 name the wake-up descriptor and the listener
   int laufendHier_ = 0;           // requests of this thread on the pool whose reply has not come back
   bool lauschend_ = false;
@@ -546,7 +737,12 @@ class DienstReaktor::Faden {
 
 DienstReaktor::DienstReaktor(int lauscher, uint16_t port, const LokalerDienst::Optionen& optionen,
                              std::function<void(DienstReaktor*)> ausgefallen)
-    : lauscher_(lauscher), port_(port), optionen_(optionen), ausgefallen_(std::move(ausgefallen)) {
+    : lauscher_(lauscher),
+      port_(port),
+      optionen_(optionen),
+      ausgefallen_(std::move(ausgefallen)),
+      koepfeGrenze_(koepfeFuer(optionen.hoechstensKoepfe)),
+      konto_(std::make_shared<dienst::Speicherkonto>(optionen.speicher)) {
   if (!optionen_.wege) {
     optionen_.wege = &dienst::antwort;
     if (!optionen_.sofort) optionen_.sofort = &dienst::sofort;
@@ -605,16 +801,16 @@ std::string DienstReaktor::beantworten(const LokalerDienst::Wege& wege, const di
   return dienst::antwortText(ergebnis);
 }
 
-bool DienstReaktor::nehmen(std::atomic<int>& zahl) {
+bool DienstReaktor::nehmen(std::atomic<int>& zahl, int grenze) {
   int n = zahl.load();
-  while (n < optionen_.hoechstensVerbindungen) {
+  while (n < grenze) {
     if (zahl.compare_exchange_weak(n, n + 1)) return true;
   }
   return false;
 }
 
-void DienstReaktor::weniger(std::atomic<int>& zahl) {
-  if (zahl.fetch_sub(1) == optionen_.hoechstensVerbindungen) {
+void DienstReaktor::weniger(std::atomic<int>& zahl, int grenze) {
+  if (zahl.fetch_sub(1) == grenze) {
     for (auto& r : faeden_) r->wecken();
   }
 }

@@ -16,6 +16,7 @@
 
 namespace dienst {
 struct Anfrage;
+class Speicherkonto;
 }
 
 class DienstReaktor : public std::enable_shared_from_this<DienstReaktor> {
@@ -47,10 +48,11 @@ class DienstReaktor : public std::enable_shared_from_this<DienstReaktor> {
 
   static std::string beantworten(const LokalerDienst::Wege& wege, const dienst::Anfrage& anfrage);
   std::atomic<int>& laufende(Spur spur) { return spur == Spur::kern ? laufende_ : nebenher_; }
-  // A place among the readers or the answered requests of all threads, if one is free.
-  bool nehmen(std::atomic<int>& zahl);
+  // A place among the heads, bodies, parked bodies or answered requests of all threads, if fewer than
+  // `grenze` are taken.
+  bool nehmen(std::atomic<int>& zahl, int grenze);
   // Gives a place back; a thread that found none waits for this.
-  void weniger(std::atomic<int>& zahl);
+  void weniger(std::atomic<int>& zahl, int grenze);
   void melden(std::function<void()> arbeit);
   // The listener failed for good: out of the service, which no longer runs. The start was reported
   // already, so nothing more is said. Once for all threads.
@@ -65,7 +67,12 @@ class DienstReaktor : public std::enable_shared_from_this<DienstReaktor> {
   std::atomic<bool> ende_{false};
   std::atomic<bool> ausgefallenGemeldet_{false};
   std::atomic<int> beendet_{0};
-  std::atomic<int> lesende_{0};   // connections reading their request, all threads together
+  const int koepfeGrenze_;
+  // The memory of bodies, route work and replies in flight.
+  const std::shared_ptr<dienst::Speicherkonto> konto_;
+  std::atomic<int> koepfe_{0};    // connections waiting for or reading their head (or parked), all threads
+  std::atomic<int> koerper_{0};   // connections reading their body, the same
+  std::atomic<int> geparkte_{0};  // heads whose body waits for room, the same
   std::atomic<int> laufende_{0};  // requests being answered on the pool, all threads together
   std::atomic<int> nebenher_{0};  // requests being answered on the service's own threads, the same
 };

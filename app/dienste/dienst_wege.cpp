@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 
+#include "dienste/dienst_speicher.h"
 #include "dienste/dienst_zaehlung.h"
 #include "dienste/werkstatt.h"
 #include "gemeinsam/anfrage_json.h"
@@ -25,6 +26,13 @@ namespace dienst {
 namespace {
 
 constexpr int64_t kHoechstensSchuesse = 1'048'576;
+
+// What a run's work holds on the service's budget: the body parsed (the parser's buffer and the text it
+// makes) and its program copied, a few times the body; the shot field (at most 60 qubits a shot) with its tally; then, once the qubits are known,
+// the named answers, the reply object and its text for every distinct answer.
+constexpr uint64_t kJeKoerperbyte = 4;
+constexpr uint64_t kJeSchuss = 80;
+uint64_t jeAntwort(int64_t qubits) { return 2 * static_cast<uint64_t>(qubits) + 200; }
 
 // A JSON number with a whole value that fits 64 signed bits; anything else counts as absent.
 std::optional<int64_t> ganz(const json& objekt, const char* schluessel) {
@@ -64,7 +72,7 @@ json info() {
   return *einmal;
 }
 
-Lieferung rechnen(const json& koerper) {
+Lieferung rechnen(const json& koerper, Arbeitsanteil& anteil) {
   const auto beginn = std::chrono::steady_clock::now();
   const std::optional<std::string> programm = gemeinsam::text(koerper, "program");
   if (!programm) return Lieferung::fehler(400, "„program“ fehlt: OpenQASM oder Phasenhof-Format als Text.");
@@ -80,8 +88,12 @@ Lieferung rechnen(const json& koerper) {
   e.geraet = *d;
 
   // Prepared once, run once, counted once: the service keeps no history and needs no histogram.
+  anteil.mehr(static_cast<uint64_t>(e.schuesse) * kJeSchuss);
   ProfiRechner::Stichprobe s = ProfiRechner::stichprobe(*programm, formatVon(*programm), e);
   if (s.fehler) return Lieferung::json(400, {{"error", *s.fehler}, {"line", s.fehlerZeile ? json(*s.fehlerZeile) : json(nullptr)}});
+  const int64_t q = s.programm.qubits;
+  const int64_t verschieden = q >= 62 ? e.schuesse : std::min<int64_t>(e.schuesse, int64_t{1} << q);
+  anteil.mehr(static_cast<uint64_t>(verschieden) * jeAntwort(q));
   json counts = zaehlen(s.programm, *s.feld, e.schuesse);
   const Rechenweg& weg = *s.weg;
   const double gesamt = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
@@ -132,8 +144,14 @@ std::optional<Lieferung> vorab(const std::string&, const std::string& pfad, uint
 Lieferung antwort(const std::string& methode, const std::string& pfad, const std::string& koerper) {
   // Only the routes that read the body parse it; the job service reads its own.
   if (methode == "GET" && pfad == "/v1/info") return Lieferung::json(200, info());
-  if (methode == "POST" && pfad == "/v1/run") return rechnen(anfrage_json::objekt(koerper));
-  if (methode == "POST" && pfad == "/v1/expectation") return erwartung(anfrage_json::objekt(koerper));
+  if (methode == "POST" && pfad == "/v1/run") {
+    Arbeitsanteil anteil(koerper.size() * kJeKoerperbyte);
+    return rechnen(anfrage_json::objekt(koerper), anteil);
+  }
+  if (methode == "POST" && pfad == "/v1/expectation") {
+    const Arbeitsanteil anteil(koerper.size() * kJeKoerperbyte);
+    return erwartung(anfrage_json::objekt(koerper));
+  }
   if (pfad.rfind("/api/", 0) == 0) return Werkstatt::shared().antwort(methode, pfad, std::string_view(koerper));
   return Lieferung::fehler(404, "Unbekannter Weg. GET /v1/info zeigt alle.");
 }

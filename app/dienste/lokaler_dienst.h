@@ -33,22 +33,31 @@ class LokalerDienst {
   struct Optionen {
     uint16_t ersterPort = 7746;
     int ports = 10;
-    // A connection whose request is not complete this long after it was accepted closes without reply;
-    // so does one whose reply could not be written for this long.
+    // A connection whose request is not complete this long after it was accepted closes without reply
+    // (a body that waited for room counts from when it could go on).
     std::chrono::milliseconds frist = std::chrono::seconds(30);
     // A connection whose request head is not complete this long after it was accepted closes without reply.
     std::chrono::milliseconds kopfFrist = std::chrono::seconds(5);
     // Once the head is complete, the body has this long and one second more per MiB it announces (a least
     // rate of 1 MiB/s that a slow sender cannot stretch), never beyond `frist`; else the connection closes
-    // without reply.
+    // without reply. A reply has as long from its first byte, by its own size; else the connection closes.
     std::chrono::milliseconds koerperFrist = std::chrono::seconds(5);
-    // Connections reading their request at once, and requests being answered at once, each counted on
-    // its own (the answered ones once for the library's routes and once for the others). A fresh connection
-    // beyond the readers' limit takes the place of a reader that has waited a little for its head, or of
-    // one whose body has fallen behind the least rate after a grace of 2 s, the one that has done so the
-    // longest; with no such reader, it waits in the listen backlog. Requests beyond the answering limit
-    // wait, read, until one is answered.
+    // Connections reading their body at once, bodies waiting unread for room, and requests being answered
+    // at once, each counted on its own (the answered ones once for the library's routes and once for the
+    // others). A head whose body finds no body place takes the place of a body that has fallen behind the
+    // least rate after a grace of 2 s, the one that has done so the longest; with none, or without room
+    // in `speicher`, its body waits unread, and beyond this many waiting bodies, or after waiting `frist`,
+    // it is answered 503. Requests beyond the answering limit wait, read, until one is answered.
     int hoechstensVerbindungen = 64;
+    // Connections waiting for or reading their head (and those whose body waits), apart from the bodies
+    // being read; 0: 4096, at most a quarter of the descriptors the process may open. A fresh connection
+    // beyond them takes the place of one that has waited a little (50 ms) for its head; with none, it
+    // waits in the listen backlog.
+    int hoechstensKoepfe = 0;
+    // Bytes of request bodies (from their head on, by the announced size), of the work of routes that
+    // count theirs, and of replies not yet written, together: a body is read only while all of it stays
+    // within half of them (else it waits unread), a route's work waits for room unless it is the oldest.
+    uint64_t speicher = uint64_t{512} << 20;
     // I/O threads; 0: half the processor cores, 1 to 4.
     int faeden = 0;
     // The route table; empty: the application's own routes.

@@ -368,19 +368,25 @@ TEST_F(DienstTest, SlowRequestsAreClosedAfterTheTimeLimit) {
   EXPECT_EQ(testnetz::fragen(p, testnetz::anfrage("GET", "/x", p)).status, 200);
 }
 
-// Idle connections, silent or with half a head, cannot lock a normal client out: fresh connections take
-// the places of those that waited longest for their head.
+// Idle connections, silent or with half a head, cannot lock a normal client out: beyond the head places
+// (here 64), fresh connections take the places of those that waited longest for their head.
 TEST_F(DienstTest, IdleConnectionsDoNotLockOthersOut) {
+  LokalerDienst::Optionen o = optionen();
+  o.ersterPort = testnetz::freierBlock(10);
+  o.hoechstensKoepfe = 64;
+  LokalerDienst d(o);
+  ASSERT_EQ(starten(d), std::nullopt);
+  const uint16_t p = d.port();
   std::vector<int> leer;
   for (int i = 0; i < 200; ++i) {
-    leer.push_back(testnetz::verbinden(port));
+    leer.push_back(testnetz::verbinden(p));
     ASSERT_GE(leer.back(), 0) << i;
     if (i % 2) {
       ASSERT_TRUE(testnetz::senden(leer.back(), "GET /x HTTP/1.1\r\n"));
     }
   }
   const auto anfang = std::chrono::steady_clock::now();
-  const auto a = testnetz::fragen(port, testnetz::anfrage("GET", "/normal", port), 10s);
+  const auto a = testnetz::fragen(p, testnetz::anfrage("GET", "/normal", p), 10s);
   const auto dauer = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - anfang);
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(a.json["pfad"], "/normal");
@@ -423,8 +429,9 @@ TEST_F(DienstTest, HeadTimeLimit) {
   EXPECT_EQ(aufrufe.load(), 1);
 }
 
-// The limits count each phase on its own: readers whose head is complete are never pushed out (a fresh
-// connection then waits in the backlog), and requests beyond the answering limit wait for a free place.
+// The limits count each phase on its own: with every body place taken, a fresh head is still read and
+// answered, a further body waits unread until a place is free, and requests beyond the answering limit
+// wait for a free place.
 TEST_F(DienstTest, LimitsPerPhase) {
   LokalerDienst::Optionen o = optionen();
   o.hoechstensVerbindungen = 2;
@@ -439,14 +446,18 @@ TEST_F(DienstTest, LimitsPerPhase) {
     koerper.push_back(testnetz::verbinden(p));
     ASSERT_TRUE(testnetz::senden(koerper.back(), "POST /k HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\n"));
   }
-  std::this_thread::sleep_for(200ms);
-  const int frisch = testnetz::verbinden(p);
-  ASSERT_TRUE(testnetz::senden(frisch, testnetz::anfrage("GET", "/frisch", p)));
-  EXPECT_FALSE(testnetz::lesbar(frisch, 500ms));
+  EXPECT_EQ(testnetz::fragen(p, testnetz::anfrage("GET", "/frisch", p), 10s).json["pfad"], "/frisch");
+  // A third body waits unread while the two others hold the body places: its last byte, sent once its head
+  // has been read, stays unread.
+  const int dritter = testnetz::verbinden(p);
+  ASSERT_TRUE(testnetz::senden(dritter, "POST /dritter HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\no"));
+  EXPECT_FALSE(testnetz::lesbar(dritter, 300ms));
+  ASSERT_TRUE(testnetz::senden(dritter, "k"));
+  EXPECT_FALSE(testnetz::lesbar(dritter, 500ms));
   ASSERT_TRUE(testnetz::senden(koerper[0], "ok"));
   EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(koerper[0])).status, 200);
-  EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(frisch)).json["pfad"], "/frisch");
-  for (int fd : {koerper[0], koerper[1], frisch}) close(fd);
+  EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(dritter)).json["koerper"], "ok");
+  for (int fd : {koerper[0], koerper[1], dritter}) close(fd);
 
   // Four requests that wait in their route: two are answered at once, two wait read.
   aufrufe = 0;
@@ -532,8 +543,8 @@ TEST_F(DienstTest, SlowBodiesAreCutByTheirOwnTime) {
   EXPECT_EQ(testnetz::fragen(p, testnetz::anfrage("POST", "/x", p, std::string(100000, 'k'))).status, 200);
 }
 
-// With every reader's place held by slow bodies, a fresh connection takes the place of one that fell behind
-// the least rate after its grace; a body that was all there was answered.
+// With every body place held by slow bodies, a fresh body takes the place of one that fell behind the
+// least rate after its grace; a body that was all there was answered.
 TEST_F(DienstTest, SlowBodiesGiveWayToFreshConnections) {
   LokalerDienst::Optionen o = optionen();
   o.hoechstensVerbindungen = 2;
@@ -549,10 +560,15 @@ TEST_F(DienstTest, SlowBodiesGiveWayToFreshConnections) {
   }
   const auto anfang = std::chrono::steady_clock::now();
   const int frisch = testnetz::verbinden(p);
-  ASSERT_TRUE(testnetz::senden(frisch, testnetz::anfrage("GET", "/frisch", p)));
+  // Part of its body comes with the head, the rest a little later: it waits unread until the fresh body
+  // has a place.
+  ASSERT_TRUE(testnetz::senden(frisch, "POST /frisch HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(p) +
+                                           "\r\nContent-Length: 5\r\n\r\nhal"));
   // The slow ones drip on while the fresh one waits for its place.
+  bool rest = false;
   while (!testnetz::lesbar(frisch, 100ms) && std::chrono::steady_clock::now() - anfang < 20s) {
     for (int fd : langsam) send(fd, "x", 1, MSG_NOSIGNAL);
+    if (!rest) rest = testnetz::senden(frisch, "lo");
   }
   const auto dauer = std::chrono::steady_clock::now() - anfang;
   EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(frisch, 10s)).json["pfad"], "/frisch");
