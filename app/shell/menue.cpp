@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/applicationwindow.h>
+#include <gtkmm/shortcutcontroller.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include "dienste/lokaler_dienst.h"
@@ -42,6 +43,9 @@ MenueLeiste::MenueLeiste(Glib::RefPtr<Gtk::Application> anwendung, Handlungen ha
       aktionen_[p.aktion] = a;
       // Control+R belongs to one action of its own (below); the items only show it.
       if (!p.taste.empty() && p.taste != "<Control>r") anwendung_->set_accels_for_action("app." + p.aktion, {p.taste});
+      // The editing items act on the focused widget, which answers their keys itself.
+      if (!p.taste.empty() && m.titel != "Bearbeiten")
+        vorab_.emplace_back(p.taste, p.taste == "<Control>r" ? std::string(menue::strgR) : p.aktion);
       if (p.aktion == "dienstSchalten") dienstAbschnitt_ = abschnitt;
     }
     if (abschnitt->get_n_items() > 0) untermenue->append_section(abschnitt);
@@ -129,6 +133,7 @@ void MenueLeiste::fensterHinzugekommen(Gtk::Window* fenster) {
   } else {
     leisteEinsetzen(*fenster);
   }
+  tastenVorab(*fenster);
   fenster->property_title().signal_changed().connect(sigc::mem_fun(*this, &MenueLeiste::fensterAuflisten));
   fensterAuflisten();
   anwenden();
@@ -150,6 +155,26 @@ void MenueLeiste::leisteEinsetzen(Gtk::Window& fenster) {
   gtk_box_append(GTK_BOX(kasten), kind);
   g_object_unref(kind);
   gtk_window_set_child(fenster.gobj(), kasten);
+}
+
+void MenueLeiste::tastenVorab(Gtk::Window& fenster) {
+  if (g_object_get_data(G_OBJECT(fenster.gobj()), "phasenhof-menuetasten")) return;
+  g_object_set_data(G_OBJECT(fenster.gobj()), "phasenhof-menuetasten", GINT_TO_POINTER(1));
+  auto regler = Gtk::ShortcutController::create();
+  regler->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  for (const auto& [taste, name] : vorab_) {
+    auto tun = Gtk::CallbackAction::create(
+        [name = name, lebt = std::weak_ptr<int>(lebt_), this](Gtk::Widget&, const Glib::VariantBase&) {
+          if (lebt.expired()) return false;
+          Glib::RefPtr<Gio::SimpleAction> a = aktion(name);
+          // A disabled item leaves its key to the focused widget.
+          if (!a || !a->get_enabled()) return false;
+          a->activate();
+          return true;
+        });
+    regler->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(taste), tun));
+  }
+  fenster.add_controller(regler);
 }
 
 void MenueLeiste::fensterAuflisten() {

@@ -4,7 +4,8 @@
 // changes). What an item does is given by its owner as one function per action. Every window of the
 // application shows the bar: an application window by itself, a plain window gets it put above its
 // content when it joins the application. Below the items of "Fenster" the open windows of the application
-// are listed. Main thread only.
+// are listed. The items' keys work whatever has the focus in a window, a web page's text field included.
+// Main thread only.
 #pragma once
 
 #include <functional>
@@ -47,6 +48,9 @@ class MenueLeiste : public sigc::trackable {
  private:
   void fensterHinzugekommen(Gtk::Window* fenster);
   void leisteEinsetzen(Gtk::Window& fenster);
+  // The menu keys (all but the editing items') answered before the focused widget sees them, as menu keys
+  // are: a web page's text field takes every key it is given, the editor binds Control+. itself.
+  void tastenVorab(Gtk::Window& fenster);
 
   Glib::RefPtr<Gtk::Application> anwendung_;
   std::function<menue::Lage()> lage_;
@@ -55,6 +59,7 @@ class MenueLeiste : public sigc::trackable {
   Glib::RefPtr<Gio::Menu> dienstAbschnitt_;   // the section holding "Lokaler Dienst" (last item)
   Glib::RefPtr<Gio::Menu> fensterAbschnitt_;  // the window list
   std::vector<Gtk::Window*> gelistet_;        // the windows in the order listed
+  std::vector<std::pair<std::string, std::string>> vorab_;  // key, action: answered before the focused widget
   std::pair<bool, int> dienstGezeigt_{false, 0};  // what the service item shows now
   std::shared_ptr<int> lebt_ = std::make_shared<int>(0);  // watched by calls posted from the service
 };

@@ -1,6 +1,6 @@
 // The menu bar as a person uses it on a virtual display: the items and accelerators of every menu, Control+R
-// and "Zurück" in the main window, the items of the benchmark window, the About box, and the deletion of
-// stored data with its question.
+// and "Zurück" in the main window, the menu keys with the caret in a page's text field, the items of the
+// benchmark window, the About box, and the deletion of stored data with its question.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/popovermenubar.h>
+#include <nlohmann/json.hpp>
 
 #include "gui_testhilfe.h"
 #include "kern/kern.h"
 #include "plattform/ordner.h"
 #include "plattform/vorgaben.h"
 #include "shell/loeschen.h"
+#include "shell/profi_fenster.h"
 #include "shell/steuerung.h"
 #include "tempo/fenster/tempo_fenster.h"
 #include "tempo/tempo.h"
@@ -149,6 +151,74 @@ TEST_F(MenueTest, ControlRReloadsTheMainWindowAndBackFollowsTheHistory) {
   EXPECT_FALSE(gui::an(*steuerung, "zurueck"));
   ASSERT_TRUE(gui::geladen(web));
   EXPECT_STREQ(webkit_web_view_get_uri(web), "phasenhof://app/");
+}
+
+// With the caret in the playground's "Schaltung" field, the page takes every key it is given: the menu keys
+// reach the menu all the same, and plain typing still goes to the field.
+TEST_F(MenueTest, MenuKeysWorkWithTheCaretInAPageField) {
+  ASSERT_TRUE(hauptfensterVorne());
+  Gtk::Window& haupt = *steuerung->fenster();
+  // Loads the playground and clicks into its field with the pointer; answers whether the field has the caret.
+  auto insFeld = [&]() -> ::testing::AssertionResult {
+    webkit_web_view_load_uri(web, "phasenhof://app/spielwiese");
+    if (!gui::warteBis([&] { return std::string(webkit_web_view_get_uri(web)) == "phasenhof://app/spielwiese"; }) ||
+        !gui::geladen(web))
+      return ::testing::AssertionFailure() << "playground not loaded";
+    // (A page still settling may go away under a script: asked again until it answers.)
+    gui::Ergebnis r;
+    if (!gui::warteBis([&] {
+          r = gui::js(web, "const f = document.getElementById('programm');"
+                           "await new Promise(w => requestAnimationFrame(() => requestAnimationFrame(w)));"
+                           "const b = f.getBoundingClientRect();"
+                           "return [Math.round(b.x + b.width / 2), Math.round(b.y + b.height / 2)];");
+          return r.ok && !webkit_web_view_is_loading(web);
+        }))
+      return ::testing::AssertionFailure() << r.text;
+    const auto stelle = nlohmann::json::parse(r.text);
+    graphene_rect_t rahmen;
+    if (!gtk_widget_compute_bounds(GTK_WIDGET(web), GTK_WIDGET(haupt.gobj()), &rahmen))
+      return ::testing::AssertionFailure() << "web view without bounds";
+    double dx = 0, dy = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(haupt.gobj()), &dx, &dy);
+    const int x = int(rahmen.origin.x + dx) + stelle[0].get<int>(), y = int(rahmen.origin.y + dy) + stelle[1].get<int>();
+    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(haupt.gobj())));
+    gui::fokus(haupt);
+    gui::ausfuehren("xdotool mousemove --window " + std::to_string(xid) + " " + std::to_string(x) + " " +
+                    std::to_string(y) + " click 1");
+    if (!gui::warteBis([&] { return gui::js(web, "return document.activeElement.id;").text == "\"programm\""; }))
+      return ::testing::AssertionFailure() << "the field did not take the caret";
+    return ::testing::AssertionSuccess();
+  };
+
+  // Typing reaches the field.
+  ASSERT_TRUE(insFeld());
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers End"), 0);
+  ASSERT_EQ(gui::ausfuehren("xdotool type --delay 20 .X1"), 0);
+  EXPECT_TRUE(gui::warteBis(
+      [&] { return gui::js(web, "return document.getElementById('programm').value;").text == "\"H0.CX0-1.X1\""; }));
+  gui::bildschirmfoto("menue-tasten-im-feld");
+
+  // Control+Shift+H: "Startseite".
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+shift+h"), 0);
+  EXPECT_TRUE(gui::warteBis([&] { return std::string(webkit_web_view_get_uri(web)) == "phasenhof://app/"; }))
+      << webkit_web_view_get_uri(web);
+
+  // Control+R: "Neu laden" (a marker in the page is gone).
+  ASSERT_TRUE(insFeld());
+  ASSERT_TRUE(gui::js(web, "window.marke = 42; return 1;").ok);
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
+  EXPECT_TRUE(gui::warteBis([&] { return gui::js(web, "return typeof window.marke;").text == "\"undefined\""; }));
+
+  // Control+[ after a navigation: "Zurück".
+  ASSERT_TRUE(insFeld());
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+bracketleft"), 0);
+  EXPECT_TRUE(gui::warteBis([&] { return std::string(webkit_web_view_get_uri(web)) == "phasenhof://app/"; }))
+      << webkit_web_view_get_uri(web);
+
+  // Control+2: the Pro window comes to the front.
+  ASSERT_TRUE(insFeld());
+  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+2"), 0);
+  EXPECT_TRUE(gui::warteBis([] { return ProfiFenster::istVorne(); }));
 }
 
 TEST_F(MenueTest, BenchmarkWindowHasTheBarAndDisablesThePageAndProItems) {
