@@ -157,6 +157,10 @@ void einrichten_alarme::pythonPaketWaehlen(Gtk::Window* haupt, std::vector<Einri
 
   dialog->add_button(einrichten_texte::knopfEinrichten, kEinrichten);
   dialog->add_button(einrichten_texte::knopfAbbrechen, kAbbrechen);
+  // Named for screen readers: the window by its message (it shows no title), each button by its text once.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(dialog->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 einrichten_texte::waehlerTitel, -1);
+  ansicht_stil::knoepfeBeschriften(*dialog);
   dialog->set_default_response(kEinrichten);
   dialog->signal_response().connect([haupt, dialog, auswahl, liste = std::move(liste), rad = *datei](int antwort) {
     const guint gewaehlt = auswahl->get_selected();

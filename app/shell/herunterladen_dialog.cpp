@@ -1,5 +1,7 @@
 #include "shell/herunterladen_dialog.h"
 
+#include <memory>
+
 #include <giomm/file.h>
 #include <glibmm/convert.h>
 #include <gtkmm/filechoosernative.h>
@@ -10,14 +12,21 @@
 #include "plattform/hauptschleife.h"
 #include "shell/herunterladen.h"
 #include "shell/menue_dialog.h"
+#include "tempo/fenster/vorlesen.h"
 
 namespace herunterladen {
 
 namespace {
 
 constexpr const char* kNichtGesichert = "Die Datei ließ sich nicht sichern.";
+constexpr const char* kKeinDateimanager = "Der Dateimanager ließ sich nicht öffnen.";
 
 void fehler(Gtk::Window* ueber, const std::string& grund) { menue::alarm(ueber, kNichtGesichert, grund, {{"OK"}}); }
+
+// No file manager answered: the folder goes to whatever program opens folders; without one, say so.
+void ordnerOeffnen(const std::string& ordner, const std::function<void()>& gescheitert) {
+  if (plattform::draussenOeffnen(ordner) && gescheitert) gescheitert();
+}
 
 // The save dialog, proposing `name`; `gewaehlt` gets the chosen path (not called when cancelled).
 void sichernDialog(Gtk::Window* ueber, const std::string& name,
@@ -40,6 +49,7 @@ void sichernDialog(Gtk::Window* ueber, const std::string& name,
     halten->reset();
   });
   dialog->show();
+  vorlesen::dateiwahlBenennen();
 }
 
 // What a download of the web view carries from its chosen place to its end.
@@ -140,37 +150,52 @@ void downloadUebernehmen(WebKitDownload* download, std::shared_ptr<const Schema>
   g_signal_connect(download, "failed", G_CALLBACK(gescheitert), ueber);
 }
 
-void imDateimanagerZeigen(const std::filesystem::path& datei) {
+std::pair<std::string, std::string> keinDateimanager(const std::filesystem::path& datei) {
+  return {kKeinDateimanager, "„" + Glib::filename_display_basename(datei.string()).raw() + "“ liegt in " +
+                                 Glib::filename_display_name(datei.parent_path().string()).raw() + "."};
+}
+
+void imDateimanagerZeigen(const std::filesystem::path& datei, std::function<void()> gescheitert) {
   std::string uri = Glib::filename_to_uri(datei.string());
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   std::string ordner = Glib::filename_to_uri(datei.parent_path().string());
   if (!bus) {
-    plattform::draussenOeffnen(ordner);
+    ordnerOeffnen(ordner, gescheitert);
     return;
   }
+  struct Warten {
+    std::string ordner;
+    std::function<void()> gescheitert;
+  };
   const gchar* eintraege[] = {uri.c_str(), nullptr};
   g_dbus_connection_call(
       bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
       "ShowItems", g_variant_new("(^ass)", eintraege, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
       [](GObject* quelle, GAsyncResult* ergebnis, gpointer daten) {
-        auto* ordner = static_cast<std::string*>(daten);
+        std::unique_ptr<Warten> w(static_cast<Warten*>(daten));
         GVariant* antwort = g_dbus_connection_call_finish(G_DBUS_CONNECTION(quelle), ergebnis, nullptr);
         if (antwort) {
           g_variant_unref(antwort);
         } else {
-          plattform::draussenOeffnen(*ordner);
+          ordnerOeffnen(w->ordner, w->gescheitert);
         }
-        delete ordner;
       },
-      new std::string(ordner));
+      new Warten{ordner, std::move(gescheitert)});
   g_object_unref(bus);
+}
+
+void imDateimanagerZeigen(const std::filesystem::path& datei, Gtk::Window* ueber) {
+  imDateimanagerZeigen(datei, [datei, ueber] {
+    const auto [titel, text] = keinDateimanager(datei);
+    menue::alarm(ueber, titel, text, {{"OK"}});
+  });
 }
 
 void nachSichern(const std::filesystem::path& datei, Gtk::Window* ueber) {
   std::string endung = datei.extension().string();
   for (char& c : endung) c = g_ascii_tolower(c);
   if (endung != ".stl") {
-    imDateimanagerZeigen(datei);
+    imDateimanagerZeigen(datei, ueber);
     return;
   }
   GAppInfo* slicer = g_app_info_get_default_for_type("model/stl", FALSE);
@@ -183,7 +208,7 @@ void nachSichern(const std::filesystem::path& datei, Gtk::Window* ueber) {
   }
   knoepfe.push_back({"Im Dateimanager zeigen"});
   knoepfe.push_back({"Fertig"});
-  menue::alarm(ueber, "Druckdatei gesichert", text, knoepfe, [slicer, datei](int knopf) {
+  menue::alarm(ueber, "Druckdatei gesichert", text, knoepfe, [slicer, datei, ueber](int knopf) {
     int zeigen = slicer ? 1 : 0;
     if (slicer && knopf == 0) {
       GFile* f = g_file_new_for_path(datei.c_str());
@@ -192,7 +217,7 @@ void nachSichern(const std::filesystem::path& datei, Gtk::Window* ueber) {
       g_list_free(liste);
       g_object_unref(f);
     } else if (knopf == zeigen) {
-      imDateimanagerZeigen(datei);
+      imDateimanagerZeigen(datei, ueber);
     }
     if (slicer) g_object_unref(slicer);
   });

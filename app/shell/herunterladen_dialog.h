@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtkmm/window.h>
 #include <webkit/webkit.h>
@@ -27,8 +28,14 @@ void downloadUebernehmen(WebKitDownload* download, std::shared_ptr<const Schema>
 // The next step after a file was saved.
 void nachSichern(const std::filesystem::path& datei, Gtk::Window* ueber);
 
-// Shows a file in the file manager (org.freedesktop.FileManager1), else opens its folder.
-void imDateimanagerZeigen(const std::filesystem::path& datei);
+// Shows a file in the file manager (org.freedesktop.FileManager1), else opens its folder with the program
+// for folders; when neither is there, `gescheitert` is called (on the main loop, perhaps before this returns).
+void imDateimanagerZeigen(const std::filesystem::path& datei, std::function<void()> gescheitert);
+// The same; when it fails, an alert over `ueber` says so and where the file lies.
+void imDateimanagerZeigen(const std::filesystem::path& datei, Gtk::Window* ueber);
+
+// What the user reads when no file manager shows a file: a title and where the file lies.
+std::pair<std::string, std::string> keinDateimanager(const std::filesystem::path& datei);
 
 // The folder save dialogs start in: the user's Downloads folder, if the desktop names one.
 std::optional<std::filesystem::path> downloadOrdner();

@@ -163,7 +163,13 @@ MenueLeiste::Handlungen Steuerung::handlungen() {
       {"profiSichernUnter", [] { Profi::shared().programmSichern(true); }},
       {"tempoOeffnen",
        [] {
-         TempoFenster::setzeHelfer({groesseMerken, herunterladen::imDateimanagerZeigen});
+         TempoFenster::setzeHelfer({groesseMerken, [](const std::filesystem::path& datei,
+                                                      std::function<void(const std::string&)> melden) {
+                                      herunterladen::imDateimanagerZeigen(datei, [datei, melden] {
+                                        const auto [titel, text] = herunterladen::keinDateimanager(datei);
+                                        melden(titel + "\n" + text);
+                                      });
+                                    }});
          TempoFenster::zeigen();
        }},
       {"cliEinrichten",

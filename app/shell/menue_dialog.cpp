@@ -3,6 +3,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
 
+#include "tempo/fenster/vorlesen.h"
+
 namespace menue {
 
 Gtk::MessageDialog* alarm(Gtk::Window* ueber, const std::string& titel, const std::string& text,
@@ -11,9 +13,12 @@ Gtk::MessageDialog* alarm(Gtk::Window* ueber, const std::string& titel, const st
                                                 true)
                        : new Gtk::MessageDialog(titel, false, Gtk::MessageType::OTHER, Gtk::ButtonsType::NONE, true);
   dialog->set_secondary_text(text);
+  // A screen reader names the window by its message: the dialog shows no title of its own.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(dialog->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, titel.c_str(), -1);
   for (size_t i = 0; i < knoepfe.size(); ++i) {
     Gtk::Button* knopf = dialog->add_button(knoepfe[i].titel, static_cast<int>(i));
     if (knoepfe[i].zerstoererisch) knopf->add_css_class("destructive-action");
+    vorlesen::benennen(*knopf, knoepfe[i].titel);
   }
   if (!knoepfe.empty()) dialog->set_default_response(0);
   dialog->set_hide_on_close(false);

@@ -8,6 +8,7 @@
 #include <gtkmm/filefilter.h>
 
 #include "shell/fenstergroesse.h"
+#include "tempo/fenster/vorlesen.h"
 
 #include "profi/views/profi_ansicht.h"
 
@@ -111,6 +112,7 @@ void ProfiFenster::blatt(const Dateiwahl& wahl, std::function<void(const std::fi
     if (!pfad.empty()) gewaehlt(pfad);
   });
   tafel->show();
+  vorlesen::dateiwahlBenennen();
 }
 
 void ProfiFenster::titelSetzen(const std::optional<std::filesystem::path>& datei, const std::string& titel) {

@@ -53,6 +53,8 @@ schaltbild::Farben farben(Gtk::Widget& widget) {
 }
 
 void beschriften(Gtk::Widget& widget, const std::string& text) {
+  // The label alone: GTK 4.8 reads a menu button's inner button, labelled by another, with its text twice.
+  gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
   gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
   // GTK 4.8 cannot read an accessible property back; the name is kept beside it.
   g_object_set_data_full(G_OBJECT(widget.gobj()), "ph-beschriftung", g_strdup(text.c_str()), g_free);

@@ -1,7 +1,9 @@
-// Every control of every window of the application has a name for screen readers, read over the
-// accessibility bus as a screen reader reads it (zugang_testhilfe.h): the main window with the Pro window, the
-// About box, the privacy notice with its reader, the setup's chooser with its file chooser and its alerts,
-// and the save dialog of a download. The benchmark window's own case is in tempo/fenster/gui.
+// Every window of the application and every control in it has a name of its own for screen readers, read
+// over the accessibility bus as a screen reader reads it (zugang_testhilfe.h): none without one, none that
+// says its text twice. The main window with the Pro window, the Pro window's open dialog, the question
+// before stored data is deleted, the About box, the privacy notice with its reader, the setup's chooser with
+// its file chooser and its alerts, and the save dialog of a download. The benchmark window's own case is in
+// tempo/fenster/gui.
 #include <gtest/gtest.h>
 #include <gtkmm/dropdown.h>
 
@@ -26,12 +28,11 @@ struct KnopfNamen : gui::Hauptfenster {
     return ::testing::AssertionSuccess();
   }
 
-  // Whether a control of this role whose name begins with `name` is on the bus (so that the walk reached
-  // the window; GTK 4.8 reads a labelled button's label twice).
+  // Whether a control (or window) of this role and name is on the bus, so that the walk reached it.
   static ::testing::AssertionResult da(const std::string& rolle, const std::string& name) {
     std::string alle;
     for (const zugang::Steuerelement& s : zugang::steuerelemente()) {
-      if (s.rolle == rolle && s.name.rfind(name, 0) == 0) return ::testing::AssertionSuccess();
+      if (s.rolle == rolle && s.name == name) return ::testing::AssertionSuccess();
       alle += "\n  " + s.rolle + " '" + s.name + "' in " + s.ort;
     }
     return ::testing::AssertionFailure() << "no " << rolle << " '" << name << "' among:" << alle;
@@ -58,6 +59,28 @@ TEST_F(KnopfNamen, AboutBox) {
   ASSERT_NE(ueber, nullptr);
   EXPECT_TRUE(alleBenannt("knopfnamen-ueber"));
   EXPECT_TRUE(da("button", "Fertig"));
+}
+
+TEST_F(KnopfNamen, ProWindowsOpenDialogAndTheDeletionQuestion) {
+  app->activate_action("profiOeffnen");
+  ASSERT_TRUE(gui::warteBis([] { return ProfiFenster::fenster() && ProfiFenster::fenster()->get_mapped(); }));
+  // "Öffnen …" works with the Pro window in front.
+  ASSERT_TRUE(gui::fokus(*ProfiFenster::fenster()));
+  ASSERT_TRUE(gui::warteBis([&] { return gui::an(*steuerung, "profiDateiOeffnen"); }));
+  app->activate_action("profiDateiOeffnen");
+  GtkWindow* oeffnen = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] { return (oeffnen = dateiwahl()) != nullptr; }));
+  EXPECT_TRUE(alleBenannt("knopfnamen-profi-oeffnen"));
+  EXPECT_TRUE(da("widget", "Programm öffnen"));
+  EXPECT_TRUE(da("button", "Öffnen"));
+  gtk_window_close(oeffnen);
+  ASSERT_TRUE(gui::warteBis([] { return dateiwahl() == nullptr; }));
+
+  app->activate_action("loeschen");
+  Gtk::MessageDialog* frage = gui::warteAufDialog("Gespeicherte Angaben löschen?");
+  ASSERT_NE(frage, nullptr);
+  EXPECT_TRUE(alleBenannt("knopfnamen-loeschen"));
+  EXPECT_TRUE(da("button", "Abbrechen"));
 }
 
 TEST_F(KnopfNamen, PrivacyNoticeAndItsReader) {

@@ -1,7 +1,8 @@
 // Links of the main window as a person follows them on a virtual display: web and mail links and the
 // product's site pages go to the desktop's default programs (a stand-in that logs), data links stay, the lab
 // start pages get their slash, no new window is ever made, and downloads end in the save dialog, the saved
-// file and the file manager (a stand-in on the session bus) or the print-file alert.
+// file and the file manager (a stand-in on the session bus) or the print-file alert; without a file manager
+// an alert says where the file lies.
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -85,7 +86,7 @@ struct LinksTest : ::testing::Test {
         << (mitSlicer ? "model/stl=schneider.desktop\n" : "");
     if (!mitSlicer) fs::remove(daten / "applications" / "schneider.desktop");
     std::ofstream(konfig / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
-    dateimanagerAnmelden();
+    if (mitDateimanager) dateimanagerAnmelden();
 
     app = gui::anwendung();
     plattform::Vorgaben::global().setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
@@ -193,6 +194,7 @@ struct LinksTest : ::testing::Test {
   }
 
   bool mitSlicer = true;
+  bool mitDateimanager = true;
   fs::path daten, konfig, downloads, log;
   std::vector<std::string> gezeigt;
   Glib::RefPtr<Gtk::Application> app;
@@ -348,6 +350,39 @@ TEST_F(OhneSlicer, PrintFileWithoutASlicerAndAMissingFile) {
   ASSERT_TRUE(gui::warteBis([&] { return (fehler = alarm("Die Datei ließ sich nicht sichern.")) != nullptr; }));
   EXPECT_EQ(fehler->property_secondary_text().get_value(), "Die App fand die Datei nicht.");
   EXPECT_EQ(sichernDialog(), nullptr);
+}
+
+// A machine without a file manager (none on the session bus, no program for folders): "Im Dateimanager
+// zeigen" says so in an alert, with where the file lies.
+struct OhneDateimanager : LinksTest {
+  void SetUp() override {
+    mitSlicer = false;
+    mitDateimanager = false;
+    LinksTest::SetUp();
+  }
+};
+
+TEST_F(OhneDateimanager, ShowingTheFileSaysWhereItLies) {
+  if (GAppInfo* ordnerProgramm = g_app_info_get_default_for_type("inode/directory", FALSE)) {
+    const std::string name = g_app_info_get_name(ordnerProgramm);
+    g_object_unref(ordnerProgramm);
+    GTEST_SKIP() << "this machine opens folders with " << name;
+  }
+  klicken("<a href='/zuzazid/werkbank/labor/druck/kappe'>kappe</a>");
+  GtkFileChooser* dialog = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] { return (dialog = sichernDialog()) != nullptr; }));
+  annehmen(dialog);
+  Gtk::MessageDialog* gesichert = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] { return (gesichert = alarm("Druckdatei gesichert")) != nullptr; }));
+  ASSERT_TRUE(gui::klickeAuf(*gui::knopf(*gesichert, "Im Dateimanager zeigen")));
+  Gtk::MessageDialog* fehlt = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] { return (fehlt = alarm("Der Dateimanager ließ sich nicht öffnen.")) != nullptr; }));
+  EXPECT_EQ(fehlt->property_secondary_text().get_value().raw(), "„kappe.stl“ liegt in " + downloads.string() + ".");
+  EXPECT_EQ(fehlt->get_transient_for(), steuerung->fenster());
+  gui::pumpen(300);
+  gui::bildschirmfoto("links-kein-dateimanager");
+  gui::klicken(gui::knopf(*fehlt, "OK"));
+  EXPECT_TRUE(gui::warteBis([&] { return alarm("Der Dateimanager ließ sich nicht öffnen.") == nullptr; }));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // What a screen reader finds in this application's windows, read over the accessibility bus the way one
-// reads it: the controls of a window (buttons, toggles, switches, check and radio buttons, drop-downs) with
-// their roles and names, leaving out a drop-down's inner button and the inside of GTK's file chooser
-// widget. GTK 4.8 gives an object it has no name for the name of its type ("GtkButton", "GtkImage"): such a
-// control has no name. Main thread; the calls run while the main loop keeps serving
+// reads it: every window itself and its controls (buttons, toggles, switches, check and radio buttons,
+// drop-downs) with their roles and names, leaving out a drop-down's inner button and the inside of GTK's
+// file chooser widget. GTK 4.8 gives an object it has no name for the name of its type ("GtkButton",
+// "GtkImage"): such a control has no name. Main thread; the calls run while the main loop keeps serving
 // the application's own side of the bus.
 #pragma once
 
@@ -19,7 +19,9 @@ namespace zugang {
 
 struct Steuerelement {
   std::string fenster;  // the name of its window (its title)
-  std::string rolle;  // "button", "toggle button", "switch", "check box", "radio button", "combo box"
+  // "button", "toggle button", "switch", "check box", "radio button", "combo box"; for the window itself
+  // its own role ("frame", "dialog", …) and an empty `ort`
+  std::string rolle;
   std::string name;   // as the screen reader reads it
   std::string ort;    // the names of the objects above it, from the window down
 };
@@ -138,6 +140,9 @@ inline std::vector<Steuerelement> steuerelemente() {
     for (const auto& [b, fensterPfad] : detail::kinder(bus, app, appPfad)) {
       if (b != app) continue;
       const std::string fenster = detail::name(bus, b, fensterPfad);
+      const std::string rolle =
+          detail::text(detail::rufen(bus, b, fensterPfad, "org.a11y.atspi.Accessible", "GetRoleName", nullptr), "(&s)");
+      aus.push_back({fenster, rolle, fenster, ""});
       detail::sammeln(bus, b, fensterPfad, fenster, "'" + fenster + "'", "", aus, 0);
     }
   }
@@ -148,11 +153,23 @@ inline std::vector<Steuerelement> steuerelemente() {
 // Whether a screen reader has a name to read: not empty and not the name of a type.
 inline bool benannt(const Steuerelement& s) { return !s.name.empty() && g_type_from_name(s.name.c_str()) == 0; }
 
-// The controls without a name, one line each with where they are; empty when every control has one.
+// Whether the name says the same text twice ("Fertig Fertig"): a control whose label is read once as its
+// name and once more from the label inside it.
+inline bool doppelt(const std::string& name) {
+  if (name.size() < 3 || name.size() % 2 == 0) return false;
+  const size_t h = name.size() / 2;
+  return name[h] == ' ' && name.compare(0, h, name, h + 1, h) == 0;
+}
+
+// The windows and controls without a name, and those whose name says its text twice, one line each with
+// where they are; empty when every one has a name of its own.
 inline std::string ohneNamen(const std::vector<Steuerelement>& elemente) {
   std::string liste;
-  for (const Steuerelement& s : elemente)
-    if (!benannt(s)) liste += "\n  " + s.rolle + " '" + s.name + "' in " + s.ort;
+  for (const Steuerelement& s : elemente) {
+    const std::string wo = s.ort.empty() ? "(the window itself)" : "in " + s.ort;
+    if (!benannt(s)) liste += "\n  " + s.rolle + " '" + s.name + "' " + wo;
+    else if (doppelt(s.name)) liste += "\n  " + s.rolle + " '" + s.name + "' says its text twice, " + wo;
+  }
   return liste;
 }
 

@@ -12,6 +12,7 @@
 
 #include "kern/kern.h"
 #include "tempo/fenster/tempo_ansicht.h"
+#include "tempo/fenster/vorlesen.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_texte.h"
 
@@ -73,6 +74,7 @@ void pythonWaehler(std::function<void(const std::filesystem::path&)> gewaehlt) {
     if (!pfad.empty()) gewaehlt(pfad);
   });
   dialog->present();
+  vorlesen::knoepfeBenennen(GTK_WIDGET(dialog->gobj()));
 }
 
 void ordnerWaehler(std::function<void(const std::filesystem::path&)> gewaehlt) {
@@ -86,6 +88,7 @@ void ordnerWaehler(std::function<void(const std::filesystem::path&)> gewaehlt) {
     if (antwort == Gtk::ResponseType::ACCEPT && datei) gewaehlt(datei->get_path());
   });
   waehler->show();
+  vorlesen::dateiwahlBenennen();
 }
 
 }  // namespace
@@ -96,7 +99,8 @@ Gtk::Window* TempoFenster::fenster() { return einziges.get(); }
 TempoAnsicht* TempoFenster::ansicht() { return ansichtZeiger; }
 
 void TempoFenster::imDateimanagerZeigen(const std::vector<std::filesystem::path>& dateien) {
-  if (!dateien.empty() && helfer.imDateimanagerZeigen) helfer.imDateimanagerZeigen(dateien.front());
+  if (dateien.empty() || !helfer.imDateimanagerZeigen) return;
+  helfer.imDateimanagerZeigen(dateien.front(), [](const std::string& meldung) { Tempo::shared().setzeMeldung(meldung); });
 }
 
 void TempoFenster::zeigen() {

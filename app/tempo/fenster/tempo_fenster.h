@@ -13,10 +13,11 @@
 class TempoAnsicht;
 
 struct TempoFenster {
-  // What the shell lends the window: keeping its size under a name, and showing files in the file manager.
+  // What the shell lends the window: keeping its size under a name, and showing a file in the file manager
+  // (which calls back with the text to show when no file manager shows it).
   struct Helfer {
     std::function<void(Gtk::Window&, const std::string&)> groesseMerken;
-    std::function<void(const std::filesystem::path&)> imDateimanagerZeigen;
+    std::function<void(const std::filesystem::path&, std::function<void(const std::string&)>)> imDateimanagerZeigen;
   };
   static void setzeHelfer(Helfer helfer);
 
@@ -26,6 +27,7 @@ struct TempoFenster {
   static Gtk::Window* fenster();
   static TempoAnsicht* ansicht();
 
-  // Shows the files (the first of them selected) in the file manager.
+  // Shows the files (the first of them selected) in the file manager; when none is there, the window's
+  // message says so and where the files lie.
   static void imDateimanagerZeigen(const std::vector<std::filesystem::path>& dateien);
 };

@@ -1,7 +1,8 @@
 // The benchmark window's result view in the real application on a virtual display, shown from a stored
 // report: the replay's case picker, the share popover (file names, the clipboard's file list, the file
 // manager asked over the session bus), the save panel, the environment chooser, and the exported HTML read
-// in the real web view, whose figures must be the ones the result view shows.
+// in the real web view, whose figures must be the ones the result view shows; without a file manager the
+// window says where the report lies.
 #include <cstdlib>
 #include <fstream>
 
@@ -425,6 +426,38 @@ TEST_F(LangeNamen, AreCutWithATooltipAndKeepTheWindowsWidth) {
   gui::pumpen(300);
   EXPECT_EQ(w->get_width(), 980);
   gui::bildschirmfoto("tempo-lange-namen");
+}
+
+// A machine without a file manager (none on the session bus, no program for folders): "Im Ordner zeigen"
+// of the share popover says so in the window, with where the report lies.
+TEST_F(TempoErgebnisTest, WithoutAFileManagerTheWindowSaysWhereTheReportLies) {
+  if (GAppInfo* ordnerProgramm = g_app_info_get_default_for_type("inode/directory", FALSE)) {
+    const std::string name = g_app_info_get_name(ordnerProgramm);
+    g_object_unref(ordnerProgramm);
+    GTEST_SKIP() << "this machine opens folders with " << name;
+  }
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  TempoAnsicht* ansicht = TempoFenster::ansicht();
+  ASSERT_NE(ansicht, nullptr);
+  ASSERT_NE(ansicht->ergebnis(), nullptr);
+  const auto dateien = Tempo::shared().berichtDateien();
+  ASSERT_TRUE(dateien);
+  auto* teilen = dynamic_cast<Gtk::MenuButton*>(gui::finde(*ansicht->ergebnis(), [](Gtk::Widget& x) {
+    return dynamic_cast<Gtk::MenuButton*>(&x) != nullptr;
+  }));
+  ASSERT_NE(teilen, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*teilen));
+  ASSERT_TRUE(gui::warteBis([&] { return teilen->get_popover() && teilen->get_popover()->get_mapped(); }));
+  Gtk::Button* zeigen = gui::knopf(*teilen->get_popover(), "Im Ordner zeigen");
+  ASSERT_NE(zeigen, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*zeigen));
+  const std::string erwartet = "Der Dateimanager ließ sich nicht öffnen.\n„" + (*dateien)[0].filename().string() +
+                               "“ liegt in " + (*dateien)[0].parent_path().string() + ".";
+  ASSERT_TRUE(gui::warteBis([&] { return Tempo::shared().meldung() == erwartet; })) << Tempo::shared().meldung().value_or("");
+  EXPECT_TRUE(gui::warteBis([&] { return gui::texte(*ansicht).find(erwartet) != std::string::npos; }));
+  gui::pumpen(300);
+  gui::bildschirmfoto("tempo-kein-dateimanager");
 }
 
 // Stand-in simulators found and a stored report shown: every control of the benchmark window (the start
