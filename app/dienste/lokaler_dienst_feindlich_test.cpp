@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dienste/dienst_kind_testhilfe.h"
 #include "dienste/dienst_netz_testhilfe.h"
 
 using nlohmann::json;
@@ -38,72 +39,6 @@ using Uhr = std::chrono::steady_clock;
 namespace {
 
 double sekunden(Uhr::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// `profi-probe dienst` with folders of its own; ended (and reaped) with the object.
-class Kind {
- public:
-  Kind() {
-    char muster[] = "/tmp/dienst-feindlich-XXXXXX";
-    if (mkdtemp(muster) == nullptr) return;
-    ordner_ = muster;
-    std::vector<std::string> umgebung;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string eintrag = *e;
-      if (eintrag.rfind("XDG_", 0) != 0) umgebung.push_back(eintrag);
-    }
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-      umgebung.push_back(std::string(name) + "=" + ordner_);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : umgebung) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string programm = PH_PROBE;
-    std::string befehl = "dienst";
-    char* argv[] = {programm.data(), befehl.data(), nullptr};
-
-    int rohr[2];
-    if (pipe2(rohr, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(rohr[1], STDOUT_FILENO);
-      execve(argv[0], argv, envp.data());
-      _exit(127);
-    }
-    close(rohr[1]);
-    // The first line is the port.
-    std::string zeile;
-    char c;
-    while (read(rohr[0], &c, 1) == 1 && c != '\n') zeile.push_back(c);
-    close(rohr[0]);
-    port_ = static_cast<uint16_t>(std::atoi(zeile.c_str()));
-  }
-  ~Kind() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (!ordner_.empty()) std::system(("rm -rf " + ordner_).c_str());
-  }
-  Kind(const Kind&) = delete;
-  Kind& operator=(const Kind&) = delete;
-
-  uint16_t port() const { return port_; }
-
-  // A value of the child's /proc status in bytes ("VmRSS", "VmHWM").
-  size_t speicher(const std::string& name) const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string zeile;
-    while (std::getline(status, zeile)) {
-      if (zeile.rfind(name + ":", 0) == 0) return std::stoull(zeile.substr(name.size() + 1)) * 1024;
-    }
-    return 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  uint16_t port_ = 0;
-  std::string ordner_;
-};
 
 class DienstFeindlich : public ::testing::Test {
  protected:
@@ -118,7 +53,7 @@ class DienstFeindlich : public ::testing::Test {
     return testnetz::fragen(kind.port(), testnetz::anfrage(methode, pfad, kind.port(), koerper), frist);
   }
 
-  Kind kind;
+  testnetz::DienstKind kind{PH_PROBE};
 };
 
 // Waits until the peer has closed `fd` (at most `frist`); what it sent before, and whether it closed.
@@ -314,7 +249,7 @@ TEST_F(DienstFeindlich, LargeBodiesCostLittleAndMemoryGoesBack) {
 
 // The memory goes back once the connections are done: the child's resident size, as soon as it is below
 // `grenze` (at most 20 s later).
-size_t rssUnter(const Kind& kind, size_t grenze) {
+size_t rssUnter(const testnetz::DienstKind& kind, size_t grenze) {
   size_t rss = kind.speicher("VmRSS");
   for (const auto bis = Uhr::now() + 20s; rss >= grenze && Uhr::now() < bis; rss = kind.speicher("VmRSS"))
     std::this_thread::sleep_for(50ms);
