@@ -165,8 +165,18 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
       }
       continue;
     }
+    // A line folded onto the one before, or a name with white space before its colon, could hide a length
+    // from one reader and show it to another: HTTP/1.1 has servers refuse both.
+    if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+      ungueltig_ = true;
+      continue;
+    }
     const size_t doppelpunkt = text.find(':');
     if (doppelpunkt == std::string_view::npos) continue;
+    if (doppelpunkt > 0 && (text[doppelpunkt - 1] == ' ' || text[doppelpunkt - 1] == '\t')) {
+      ungueltig_ = true;
+      continue;
+    }
     const std::string name = klein(text.substr(0, doppelpunkt));
     std::string wert(getrimmt(text.substr(doppelpunkt + 1)));
     if (name == "host") host_ = std::move(wert);

@@ -80,7 +80,7 @@ class AnfrageLeser {
   size_t koerperLaenge_ = 0;
   std::optional<std::string> host_, origin_, secFetchSite_;
   std::string methode_, ziel_;
-  bool ungueltig_ = false;              // fewer than two request-line parts
+  bool ungueltig_ = false;              // fewer than two request-line parts, or a folded or spaced header
   bool uebrig_ = false;
   Stand stand_ = Stand::mehr;
   Lieferung absage_;

@@ -108,6 +108,10 @@ TEST(AnfrageLeser, BodyFramingByTheRules) {
       {"Content-Length: 1\r\nContent-Length: 4\r\n", Stand::absage, 400, ungueltig},
       {"Content-Length: 4\r\nContent-Length: 1\r\n", Stand::absage, 400, ungueltig},
       {"Content-Length: 4, 5\r\n", Stand::absage, 400, ungueltig},
+      {"Content-Length : 4\r\n", Stand::absage, 400, ungueltig},
+      {"Content-Length\t: 4\r\n", Stand::absage, 400, ungueltig},
+      {"X-Frei: a\r\n Content-Length: 4\r\n", Stand::absage, 400, ungueltig},
+      {"X-Frei: a\r\n\tb\r\n", Stand::absage, 400, ungueltig},
       {"Content-Length: 4\r\nContent-Length: abc\r\n", Stand::absage, 400, ungueltig},
       {"Content-Length: 18446744073709551616\r\nContent-Length: 4\r\n", Stand::absage, 400, ungueltig},
       // Lengths beyond the largest request, however large, close without a reply.
