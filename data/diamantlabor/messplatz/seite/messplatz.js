@@ -231,11 +231,11 @@ function zeichne(lauf) {
 // Where the run stands, for its header: a run that ended with an error was refused (before its first point)
 // or failed, however many points it has.
 function laufStand(lauf, anzahl, soll) {
+  const nach = anzahl === 1 ? "einem Punkt" : `${anzahl} Punkten`;
   if (lauf.laeuft) return `läuft, ${anzahl} von ${soll} Punkten`;
-  if (lauf.fehler) return anzahl === 0 ? "abgelehnt, kein Punkt gemessen"
-    : `fehlgeschlagen nach ${anzahl === 1 ? "einem Punkt" : `${anzahl} Punkten`}`;
-  if (lauf.abgebrochen) return `abgebrochen nach ${anzahl} Punkten`;
-  return `fertig, ${anzahl} Punkte`;
+  if (lauf.fehler) return anzahl === 0 ? "abgelehnt, kein Punkt gemessen" : `fehlgeschlagen nach ${nach}`;
+  if (lauf.abgebrochen) return `abgebrochen nach ${nach}`;
+  return `fertig, ${anzahl} ${anzahl === 1 ? "Punkt" : "Punkte"}`;
 }
 
 async function zeigeLauf() {
