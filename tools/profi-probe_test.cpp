@@ -118,13 +118,14 @@ TEST(ProfiProbe, ReadsDescribesAndConvertsPrograms) {
   EXPECT_EQ(ansicht["dynamisch"], true);
   EXPECT_EQ(ansicht["gatter"][2]["bedingung"], nlohmann::json::parse(R"({"bit": 0, "wert": 1})"));
 
-  // The user's numbers come from the environment: grouping in German, none in the neutral locale.
+  // The user's numbers come from the environment: grouping in German, and German too where the locale names
+  // no language.
   const std::string bell = " worte " + daten + "bell.txt";
   EXPECT_EQ(starte("LC_ALL=de_DE.UTF-8 " + probe + bell).aus,
             "Schritt 1: Münze schnippen (H) auf Qubit 0.\nSchritt 2: Wenn-dann (CX) von Qubit 0 auf Qubit 1.\n"
             "Zum Schluss: alle 2 Qubits messen, 2.048-mal.\n");
   EXPECT_TRUE(starte("LC_ALL=C.UTF-8 " + probe + bell + " --schuesse 4096")
-                  .aus.ends_with("\nZum Schluss: alle 2 Qubits messen, 4096-mal.\n"));
+                  .aus.ends_with("\nZum Schluss: alle 2 Qubits messen, 4.096-mal.\n"));
 
   const Ergebnis qasm = starte(probe + " umschreiben " + daten + "bell.txt");
   EXPECT_EQ(qasm.status, 0);
