@@ -8,6 +8,7 @@
 
 #include "zuzazid/steinaufbau/uebersetzer.h"
 #include "zuzazid/steinaufbau/zahl.h"
+#include "zuzazid/steinaufbau/zylinderfeld.h"
 #include "zuzazid/meldung.h"
 
 namespace zuzazid {
@@ -15,11 +16,12 @@ namespace zuzazid {
 namespace {
 
 
-// Field in G on the axis of a cylinder magnet at distance x (mm) in front of its face.
-double zylinderfeld(double br, double radius, double hoehe, double x) {
-  return (br * 10000 * 0.5) *
-         ((hoehe + x) / std::sqrt((hoehe + x) * (hoehe + x) + radius * radius) - x / std::sqrt(x * x + radius * radius));
-}
+// Beside the axis the second-order expansion holds while the distance from the axis stays small against the
+// distance from the point's foot on the axis to the rim of the nearer face, √(x² + R²), the scale on which the
+// field changes beside the axis. Up to a twentieth of it the expansion's field along the axis lies within 2e-4 of
+// the exact field and its radial field within 1 %; farther out only the exact field is right (at 5 mm beside a
+// 10 mm magnet 12 mm away the expansion was 6 % low, at 10 mm it had the wrong sign).
+constexpr double kEntwicklungHoechstens = 0.05;
 
 // Fails with `text` and the values it depends on when the magnet's face, at abstand + richtung · versatz from
 // the stone's centre, is not farther from it than half the stone's thickness.
@@ -102,25 +104,49 @@ void Uebersetzer::magnet_zylinder(const Groesse& fehlwinkel, const Groesse& t2s)
 
   const double radius = durchmesser.wert / 2;
   const auto feld_achse = [&](double z) {
-    double b = zylinderfeld(remanenz.wert, radius, hoehe.wert, abstand.wert + z);
-    if (paar) b += zylinderfeld(remanenz.wert, radius, hoehe.wert, abstand.wert - z);
+    double b = zylinderfeld_achse(remanenz.wert, radius, hoehe.wert, abstand.wert + z);
+    if (paar) b += zylinderfeld_achse(remanenz.wert, radius, hoehe.wert, abstand.wert - z);
     return b;
   };
+  // The exact field at axial coordinate z and distance r from the axis: the first magnet's middle lies at
+  // -(abstand + hoehe/2), the paired one's at +(abstand + hoehe/2), both magnetised along the axis.
+  const auto feld_genau = [&](double z, double r) {
+    const double mitte = abstand.wert + hoehe.wert / 2;
+    Feld f = zylinderfeld(remanenz.wert, radius, hoehe.wert, z + mitte, std::fabs(r));
+    if (paar) {
+      const Feld zweiter = zylinderfeld(remanenz.wert, radius, hoehe.wert, z - mitte, std::fabs(r));
+      f.axial += zweiter.axial;
+      f.radial += zweiter.radial;
+    }
+    return f;
+  };
+  const auto zum_rand = [&](double x) { return std::sqrt(x * x + radius * radius); };
 
-  // The light path through the stone, sampled at 41 points; off the axis the field is expanded to
-  // second order in the distance from the axis.
+  // The light path through the stone, sampled at 41 points; near the axis the field is expanded to second
+  // order in the distance from the axis, farther out it is the exact field.
   const double beta = strahl_grad * std::numbers::pi / 180;
   const double h = 0.01;
   double summe = 0, kleinstes = 1e300, groesstes = -1e300, winkel_max = 0, winkel_quadrate = 0;
+  bool genau = false;
   for (int k = 0; k <= 40; ++k) {
     const double s = (k / 40.0 - 0.5) * dicke.wert;
     const double z = s * std::cos(beta) + laengs;
     const double r = s * std::sin(beta) + quer;
-    const double b0 = feld_achse(z);
-    const double kruemmung = (feld_achse(z + h) - 2 * b0 + feld_achse(z - h)) / 1e-4;
-    const double steigung = (feld_achse(z + h) - feld_achse(z - h)) / 0.02;
-    const double bz = b0 - (r * r / 4) * kruemmung;
-    const double brho = std::fabs((std::fabs(r) * (-0.5)) * steigung);
+    double naechster_rand = zum_rand(abstand.wert + z);
+    if (paar) naechster_rand = std::min(naechster_rand, zum_rand(abstand.wert - z));
+    double bz = 0, brho = 0;
+    if (std::fabs(r) <= kEntwicklungHoechstens * naechster_rand) {
+      const double b0 = feld_achse(z);
+      const double kruemmung = (feld_achse(z + h) - 2 * b0 + feld_achse(z - h)) / 1e-4;
+      const double steigung = (feld_achse(z + h) - feld_achse(z - h)) / 0.02;
+      bz = b0 - (r * r / 4) * kruemmung;
+      brho = std::fabs((std::fabs(r) * (-0.5)) * steigung);
+    } else {
+      const Feld f = feld_genau(z, r);
+      bz = f.axial;
+      brho = std::fabs(f.radial);
+      genau = true;
+    }
     const double alpha = std::atan2(brho, bz) * (180 / std::numbers::pi);
     summe += bz;
     kleinstes = std::min(kleinstes, bz);
@@ -137,7 +163,10 @@ void Uebersetzer::magnet_zylinder(const Groesse& fehlwinkel, const Groesse& t2s)
 
   schritt("feld_am_stein", r_.feld_G, "G",
           std::string(paar ? "zwei gleiche Zylindermagnete" : "ein Zylindermagnet") +
-              ", Feld auf der Achse exakt, daneben Entwicklung bis zur zweiten Ordnung; Mittel über den Lichtweg im Stein",
+              (genau ? ", Feld auf der Achse exakt, nahe der Achse Entwicklung bis zur zweiten Ordnung, weiter außen "
+                       "exakt aus dem Strombelag des Mantels; Mittel über den Lichtweg im Stein"
+                     : ", Feld auf der Achse exakt, daneben Entwicklung bis zur zweiten Ordnung; Mittel über den "
+                       "Lichtweg im Stein"),
           {remanenz, durchmesser, hoehe, abstand}, 2);
   schritt("feldspanne_im_licht", r_.feldspanne_G, "G",
           "größter minus kleinster Wert des Felds entlang des Lichtwegs (Länge = Dicke des Steins, Strahl 54,7 Grad zur Feldachse)",

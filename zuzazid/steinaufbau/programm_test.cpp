@@ -191,6 +191,21 @@ TEST(Programm, AufbauOhneNameUndMitSteuerzeichen) {
   EXPECT_NE(l.aus.find("\"aufbau\":\"a\\tb\\u0001\xF0\x9F\x98\x80\\u0001\xEF\xBF\xBD\""), std::string::npos);
 }
 
+// The built program with a distance written as a text: refused with its name, nothing written. Before, it
+// exited 0 and computed with the catalogue's 20 mm.
+TEST(ProgrammDatei, WertAlsTextWirdAbgelehnt) {
+  TestOrdner o;
+  std::string text = lies_datei(kStart);
+  const std::string zahl = "\"abstand_mm\": 15";
+  const auto stelle = text.find(zahl);
+  ASSERT_NE(stelle, std::string::npos);
+  const std::string aufbau = o.datei("text.json", text.replace(stelle, zahl.size(), "\"abstand_mm\": \"15\""));
+  const Lauf l = starte_programm("", "'" + kKatalog + "' '" + aufbau + "'");
+  EXPECT_EQ(l.status, 1);
+  EXPECT_EQ(l.aus, "");
+  EXPECT_EQ(l.fehler, "steinaufbau: Wert ist keine Zahl: magnet.abstand_mm (am Tisch eingestellt) = \"15\"\n");
+}
+
 TEST(Programm, ThreadzahlAendertNichts) {
   const Lauf eins = starte({kKatalog, kStart, "--threads", "1", "--messung", "bell"});
   ASSERT_EQ(eins.status, 0) << eins.fehler;

@@ -22,6 +22,13 @@ const J* katalogwert(const J& teil, const std::string& wert) {
 
 }  // namespace
 
+const J* am_tisch(const J& platz, const std::string& platz_name, const std::string& wert) {
+  const J* w = platz.finde(wert);
+  if (w == nullptr || w->art == J::Zahl) return w;
+  throw std::runtime_error("Wert ist keine Zahl: " + sichtbar(platz_name + "." + wert) + " (am Tisch eingestellt)" +
+                           (w->art == J::Text ? " = " + json_text(w->text) : std::string()));
+}
+
 std::string benannt(const Groesse& g) {
   return sichtbar(g.quelle) + " = " + zahl_g(g.wert) + (g.einheit.empty() ? "" : " " + g.einheit);
 }
@@ -95,8 +102,7 @@ bool Uebersetzer::hat_platz(const std::string& name) const {
 bool Uebersetzer::hat(const std::string& platz_name, const std::string& wert) const {
   if (setze_.count(platz_name + "." + wert) != 0) return true;
   const J& p = platz(platz_name);
-  const J* am_tisch = p.finde(wert);
-  if (am_tisch != nullptr && am_tisch->art == J::Zahl) return true;
+  if (am_tisch(p, platz_name, wert) != nullptr) return true;
   return katalogwert(teil_von(p, platz_name), wert) != nullptr;
 }
 
@@ -105,13 +111,13 @@ Groesse Uebersetzer::g(const std::string& platz_name, const std::string& wert) c
   const J& p = platz(platz_name);
   const J& t = teil_von(p, platz_name);
   const J* kw = katalogwert(t, wert);
+  // A value at the table that is no number is refused even where an override replaces it.
+  const J* tisch = am_tisch(p, platz_name, wert);
   if (auto it = setze_.find(schluessel); it != setze_.end()) {
     return {it->second, kw == nullptr ? std::string() : text_oder_leer(kw->finde("einheit")), "Aufbau",
             schluessel + " (von Hand gesetzt)"};
   }
-  if (const J* am_tisch = p.finde(wert); am_tisch != nullptr && am_tisch->art == J::Zahl) {
-    return {am_tisch->zahl, "", "Aufbau", schluessel + " (am Tisch eingestellt)"};
-  }
+  if (tisch != nullptr) return {tisch->zahl, "", "Aufbau", schluessel + " (am Tisch eingestellt)"};
   if (kw != nullptr) {
     return {kw->finde("wert")->zahl, text_oder_leer(kw->finde("einheit")), text_oder_leer(kw->finde("herkunft")),
             schluessel};

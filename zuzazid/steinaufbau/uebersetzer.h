@@ -44,6 +44,11 @@ class Uebersetzer {
   Rechenwerte r_;
 };
 
+// The member `wert` of a place: the value set at the table, or nullptr when the place has none of that name. One
+// that is there but is no number fails ("Wert ist keine Zahl: magnet.abstand_mm (am Tisch eingestellt) = \"12\""):
+// passing over it would compute with the catalogue's value in place of the one the user meant.
+const J* am_tisch(const J& platz, const std::string& platz_name, const std::string& wert);
+
 // Physical ranges of looked-up values. Each returns the value unchanged or fails with a German text that
 // names the value: its source, " = ", the number and its unit ("magnet.abstand_mm (am Tisch eingestellt) = -3").
 // A divisor or size must be above zero ("Wert muss größer als 0 sein: "); a power, current, density, noise

@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <map>
+#include <numbers>
+#include <vector>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
+#include "zuzazid/steinaufbau/biot_savart_testhilfe.h"
 #include "zuzazid/steinaufbau/ordner_testhilfe.h"
 
 namespace zuzazid {
@@ -103,7 +107,7 @@ class UebersetzerTest : public ::testing::Test {
 };
 
 TEST_F(UebersetzerTest, VorrangVonHandVorTischVorKatalog) {
-  const J a = aufbau({{"laser", R"({"teil":"laser","leistung_mW":40,"wellenlaenge_nm":"x"})"}});
+  const J a = aufbau({{"laser", R"({"teil":"laser","leistung_mW":40})"}});
   const Rechenwerte tisch = rechne(a);
   const Schritt& katalog = schritt(tisch, "anregungsrate");
   EXPECT_EQ(katalog.aus[0], "laser.leistung_mW (am Tisch eingestellt) = 40 [Aufbau]");
@@ -155,6 +159,38 @@ TEST_F(UebersetzerTest, FehlendeWerteUndPlaetze) {
   EXPECT_EQ(fehler(aufbau({{"magnet", R"({"teil":"laser"})"}})), "Wert fehlt: magnet.fehlwinkel_grad (Bauteil laser)");
   EXPECT_EQ(fehler(aufbau({{"magnet", R"({"teil":"laser"})"}}), {{"magnet.fehlwinkel_grad", 0}}),
             "unbekannte Magnetart: laser");
+}
+
+// A value at the table that is there but is no number is refused with its name, in every lookup (the plain one,
+// the optional ones and the price's piece count), also where an override would replace it. Before, each was
+// passed over: "abstand_mm": "12" computed with the catalogue's distance without a word.
+TEST_F(UebersetzerTest, WerteDieKeineZahlSindWerdenAbgelehnt) {
+  const struct {
+    const char* platz;
+    const char* inhalt;
+    std::map<std::string, double> setze;
+    const char* fehler;
+  } faelle[] = {
+      {"magnet", R"({"teil":"zylinder","abstand_mm":"12"})", {},
+       "Wert ist keine Zahl: magnet.abstand_mm (am Tisch eingestellt) = \"12\""},
+      {"magnet", R"({"teil":"zylinder","abstand_mm":"12"})", {{"magnet.abstand_mm", 12}},
+       "Wert ist keine Zahl: magnet.abstand_mm (am Tisch eingestellt) = \"12\""},
+      {"laser", R"({"teil":"laser","wellenlaenge_nm":"x"})", {}, "Wert ist keine Zahl: laser.wellenlaenge_nm (am Tisch eingestellt) = \"x\""},
+      {"stein", R"({"teil":"stein","dicke_mm":{"wert":0.5}})", {}, "Wert ist keine Zahl: stein.dicke_mm (am Tisch eingestellt)"},
+      {"magnet", R"({"teil":"ideal","feld_G":[100]})", {}, "Wert ist keine Zahl: magnet.feld_G (am Tisch eingestellt)"},
+      {"fokus", R"({"teil":"fokus","durchlass":true})", {}, "Wert ist keine Zahl: fokus.durchlass (am Tisch eingestellt)"},
+      {"magnet", R"({"teil":"zylinder","paar":null})", {}, "Wert ist keine Zahl: magnet.paar (am Tisch eingestellt)"},
+      {"magnet", R"({"teil":"zylinder","versatz_quer_mm":"5"})", {},
+       "Wert ist keine Zahl: magnet.versatz_quer_mm (am Tisch eingestellt) = \"5\""},
+      {"stein", R"({"teil":"stein","ausrichtungen":false})", {}, "Wert ist keine Zahl: stein.ausrichtungen (am Tisch eingestellt)"},
+      {"mw_antenne", R"({"teil":"antenne","kabelverlust_dB":"2 dB"})", {},
+       "Wert ist keine Zahl: mw_antenne.kabelverlust_dB (am Tisch eingestellt) = \"2 dB\""},
+      {"filter", R"({"teil":"filter","stueck":"3"})", {}, "Wert ist keine Zahl: filter.stueck (am Tisch eingestellt) = \"3\""},
+      // What no step reads may be anything; numbers pass as before.
+      {"magnet", R"({"teil":"zylinder","notiz":"neu geklebt","abstand_mm":12})", {}, ""},
+      {"filter", R"({"teil":"filter","stueck":3})", {}, ""},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(fehler(aufbau({{f.platz, f.inhalt}}), f.setze), f.fehler) << f.inhalt;
 }
 
 TEST_F(UebersetzerTest, NullWoEsTeilerIstWirdAbgelehnt) {
@@ -359,6 +395,57 @@ TEST_F(UebersetzerTest, ZylindermagnetDuennerSteinUndSchraegerStrahl) {
   ASSERT_EQ(schraeg.hinweise.size(), 2u);
   EXPECT_EQ(schraeg.hinweise[1].rfind("Das Feld steht am Rand des Lichtwegs bis zu ", 0), 0u);
   EXPECT_EQ(schraeg.hinweise[1].substr(schraeg.hinweise[1].size() - 14), " Grad schräg.");
+}
+
+// The field answered beside the axis against the brute-force field of the magnets' surface current, sampled
+// along the same light path: one magnet and a pair 12 mm away, offsets across the axis of 0 to 100 mm, a stone
+// of thickness 0 (one point) and 0.5 and 2 mm thick (41 points), and a magnet 3 mm away whose light path runs
+// from near the axis to well beside it. Each answer lies within 5 % of the brute-force one; where that is near
+// zero (the field changes sign 10 to 20 mm beside one magnet) a floor of 0.05 G stands in for the 5 %, a fifth
+// of the line width the stone alone gives (0.8 MHz, 0.28 G), and 0.05 degrees for the angles. Before, one magnet
+// at 10 mm beside the axis gave -39 G for 79 G, a pair at 100 mm -54,610 G.
+TEST_F(UebersetzerTest, FeldNebenDerAchseWieDasNumerischeFeld) {
+  struct Fall {
+    double abstand;
+    bool paar;
+    double dicke, quer, laengs;
+  };
+  std::vector<Fall> faelle;
+  for (const bool paar : {false, true}) {
+    for (const double dicke : {0.0, 0.5, 2.0}) {
+      for (const double quer : {0.0, 2.0, 5.0, 8.0, 10.0, 20.0, 50.0, 100.0}) faelle.push_back({12, paar, dicke, quer, 0});
+    }
+    faelle.push_back({3, paar, 1.5, 0.3, 0});
+    faelle.push_back({3, paar, 1.5, 3, 0.5});
+  }
+  bool genau_benannt = false;
+  for (const Fall& f : faelle) {
+    const J a = aufbau({{"magnet", R"({"teil":"zylinder","abstand_mm":)" + std::to_string(f.abstand) +
+                                       R"(,"paar":)" + (f.paar ? "1" : "0") + "}"}});
+    const Rechenwerte r = rechne(a, {{"stein.dicke_mm", f.dicke}, {"magnet.versatz_quer_mm", f.quer},
+                                     {"magnet.versatz_laengs_mm", f.laengs}});
+    // The magnet of the fixture: 1.3 T, 10 mm across, 5 mm high; its misalignment of 1 degree.
+    const test::Lichtweg e = test::lichtweg_biot_savart(1.3, 10, 5, f.abstand, f.paar, f.dicke, f.quer, f.laengs, 1);
+    const std::string fall = std::string(f.paar ? "Paar" : "ein Magnet") + " bei " + std::to_string(f.abstand) +
+                             " mm, Dicke " + std::to_string(f.dicke) + ", quer " + std::to_string(f.quer) + ", längs " +
+                             std::to_string(f.laengs);
+    EXPECT_TRUE(test::nahe_genug(r.feld_G, e.feld, 0.05)) << fall << ": " << r.feld_G << " G statt " << e.feld;
+    EXPECT_TRUE(test::nahe_genug(r.feldspanne_G, e.spanne, 0.05)) << fall << ": Spanne " << r.feldspanne_G << " statt " << e.spanne;
+    EXPECT_TRUE(test::nahe_genug(r.feldwinkel_max_grad, e.winkel_max, 0.05))
+        << fall << ": größter Winkel " << r.feldwinkel_max_grad << " statt " << e.winkel_max;
+    EXPECT_TRUE(test::nahe_genug(r.fehlwinkel_grad, e.fehlwinkel, 0.05)) << fall << ": Fehlwinkel " << r.fehlwinkel_grad << " statt "
+                                                             << e.fehlwinkel;
+    // The trail says how the field was found: the expansion alone (a light path near the axis) keeps its text.
+    const std::string& formel = schritt(r, "feld_am_stein").formel;
+    if (f.quer == 0 && f.abstand == 12 && f.dicke <= 0.5) {
+      EXPECT_NE(formel.find(", Feld auf der Achse exakt, daneben Entwicklung bis zur zweiten Ordnung; "), std::string::npos);
+    }
+    if (f.quer >= 5) {
+      EXPECT_NE(formel.find("weiter außen exakt aus dem Strombelag des Mantels"), std::string::npos) << fall;
+      genau_benannt = true;
+    }
+  }
+  EXPECT_TRUE(genau_benannt);
 }
 
 TEST_F(UebersetzerTest, MikrowelleSaettigungKabelUndWinkel) {

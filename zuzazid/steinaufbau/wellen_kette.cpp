@@ -130,8 +130,8 @@ void Uebersetzer::preise() {
   for (const auto& [name, p] : plaetze->glieder) {
     if (p.art != J::Objekt) continue;
     const J& t = teil_von(p, name);
-    const J* stueck = p.finde("stueck");
-    const double anzahl = stueck != nullptr && stueck->art == J::Zahl ? stueck->zahl : 1.0;
+    const J* stueck = am_tisch(p, name, "stueck");
+    const double anzahl = stueck != nullptr ? stueck->zahl : 1.0;
     if (!(anzahl >= 0)) {
       throw std::runtime_error("Wert darf nicht negativ sein: " + sichtbar(name) + ".stueck = " + zahl_g(anzahl));
     }

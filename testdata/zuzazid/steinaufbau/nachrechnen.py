@@ -57,6 +57,52 @@ class Modell:
         return x, zeile, RANG[herkunft]
 
 
+def cel(kc, p, a, b):
+    """Bulirsch's general complete elliptic integral."""
+    kc = abs(kc)
+    e, m = kc, 1.0
+    if p > 0:
+        p = math.sqrt(p)
+        b /= p
+    else:
+        f = kc * kc
+        q = 1.0 - f
+        g = 1.0 - p
+        f -= p
+        q *= b - a * p
+        p = math.sqrt(f / g)
+        a = (a - b) / g
+        b = -q / (g * g * p) + a * p
+    for _ in range(64):
+        f = a
+        a += b / p
+        g = e / p
+        b += f * g
+        b += b
+        p += g
+        g = m
+        m += kc
+        if abs(g - kc) <= g * 1e-9:
+            break
+        kc = 2 * math.sqrt(e)
+        e = kc * m
+    return math.pi / 2 * (a * m + b) / (m * (m + p))
+
+
+def zylinder_genau(br, R, H, z, rho):
+    """(axial, radial) field in G of a magnet whose middle lies at axial distance z: its mantle's current."""
+    b0 = br * 10000 / math.pi
+    gamma = (R - rho) / (R + rho)
+    bz = brho = 0.0
+    for seite in (1.0, -1.0):
+        zs = z + seite * H / 2
+        nenner = math.sqrt(zs * zs + (rho + R) ** 2)
+        kc = math.sqrt((zs * zs + (R - rho) ** 2) / (zs * zs + (R + rho) ** 2))
+        brho += seite * b0 * (R / nenner) * cel(kc, 1, 1, -1)
+        bz += seite * b0 * R / (R + rho) * (zs / nenner) * cel(kc, gamma * gamma, 1, gamma)
+    return bz, brho
+
+
 def rechne(m, v_rf):
     """Expected values and trail of the translation, given the electron's RF gain."""
     werte, weg = {}, []
@@ -100,15 +146,30 @@ def rechne(m, v_rf):
         def b0(z):
             return f(a[0] + z) + (f(a[0] - z) if paar else 0.0)
 
+        def genau(z, r):
+            mitte = a[0] + H[0] / 2
+            bz, br = zylinder_genau(Br[0], R, H[0], z + mitte, abs(r))
+            if paar:
+                bz2, br2 = zylinder_genau(Br[0], R, H[0], z - mitte, abs(r))
+                bz, br = bz + bz2, br + br2
+            return bz, br
+
         bz_liste, alphas = [], []
         for k in range(41):
             s = (k / 40 - 0.5) * d[0]
             z = s * math.cos(math.radians(beta)) + u
             r = s * math.sin(math.radians(beta)) + v
-            K = (b0(z + 0.01) - 2 * b0(z) + b0(z - 0.01)) / 1e-4
-            S = (b0(z + 0.01) - b0(z - 0.01)) / 0.02
-            bz = b0(z) - (r * r / 4) * K
-            alphas.append(math.degrees(math.atan2(abs(abs(r) * -0.5 * S), bz)))
+            rand = math.sqrt((a[0] + z) ** 2 + R ** 2)
+            if paar:
+                rand = min(rand, math.sqrt((a[0] - z) ** 2 + R ** 2))
+            if abs(r) <= 0.05 * rand:
+                K = (b0(z + 0.01) - 2 * b0(z) + b0(z - 0.01)) / 1e-4
+                S = (b0(z + 0.01) - b0(z - 0.01)) / 0.02
+                bz, brho = b0(z) - (r * r / 4) * K, abs(abs(r) * -0.5 * S)
+            else:
+                bz, brho = genau(z, r)
+                brho = abs(brho)
+            alphas.append(math.degrees(math.atan2(brho, bz)))
             bz_liste.append(bz)
         spanne = max(bz_liste) - min(bz_liste)
         breite = spanne * 2.8025 * 0.5
