@@ -4,10 +4,12 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <optional>
 
 #include "labor/auswertung_resonanz.h"
 #include "labor/gedachter_pico.h"
 #include "labor/werkbank_aufbau.h"
+#include "labor/werkbank_katalog.h"
 #include "labor/zuzazid_fehler.h"
 #include "labor/zuzazid_zahlen.h"
 #include "labor/zuzazid_zahltext.h"
@@ -30,6 +32,40 @@ const nlohmann::json& glied(const nlohmann::json& objekt, const char* name) {
   if (!objekt.is_object()) return nichts;
   const auto it = objekt.find(name);
   return it == objekt.end() ? nichts : *it;
+}
+
+// A value of the accepted setup found the way steinaufbau looks it up: forced for the run, else set at the
+// place, else the catalogue's value of the place's part; nothing when none of them has it.
+std::optional<double> aufbauwert(const Geprueft& g, const nlohmann::json& teile, const std::string& platz,
+                                 const std::string& name) {
+  const std::string schluessel = platz + "." + name;
+  for (const auto& [gesetzt, x] : g.setze) {
+    if (gesetzt == schluessel) return x;
+  }
+  const nlohmann::json& ort = glied(g.plaetze, platz.c_str());
+  if (const auto x = zuzazid::zahl(glied(ort, name.c_str()))) return x;
+  const nlohmann::json& teil = glied(ort, "teil");
+  if (!teil.is_string()) return std::nullopt;
+  return zuzazid::zahl(glied(glied(glied(glied(teile, teil.get<std::string>().c_str()), "werte"), name.c_str()), "wert"));
+}
+
+// The nearest distance, in whole hundredths of a millimetre from 1 mm on, at which steinaufbau accepts the magnet:
+// each face, moved with the lengthwise offset (the paired magnet's against it), stays farther from the stone's
+// centre than half its thickness. A search that began nearer had steinaufbau refuse its own trial distance and
+// showed that as if the user had set it. Whole hundredths, so that the answer, rounded to them, stays outside too.
+double naechsterAbstand(const Geprueft& g, const nlohmann::json& teile) {
+  const double halbeDicke = aufbauwert(g, teile, "stein", "dicke_mm").value_or(0.0) / 2;
+  const double laengs = aufbauwert(g, teile, "magnet", "versatz_laengs_mm").value_or(0.0);
+  const bool paar = aufbauwert(g, teile, "magnet", "paar").value_or(0.0) != 0;
+  const auto draussen = [&](double abstand) {
+    return abstand + laengs > halbeDicke && (!paar || abstand - laengs > halbeDicke);
+  };
+  // The first magnet needs a distance beyond halbeDicke − laengs, the paired one beyond halbeDicke + laengs. Just
+  // below that bound, then out by hundredths until the same comparison as steinaufbau's holds.
+  const double grenze = paar ? halbeDicke + std::fabs(laengs) : halbeDicke - laengs;
+  double hundertstel = std::max(100.0, std::floor(grenze * 100) - 1);
+  for (int schritt = 0; schritt < 100 && !draussen(hundertstel / 100); ++schritt) hundertstel += 1;
+  return hundertstel / 100;
 }
 
 }  // namespace
@@ -183,13 +219,14 @@ nlohmann::json stelleFeld(const nlohmann::json& anfrage, const Tisch& tisch) {
     const nlohmann::json ergebnis = uebersetze(g.plaetze, g.setze, "keine", tisch);
     return wert(glied(ergebnis, "rechenwerte"), "feld_G");
   };
-  if (feld(1.0) < ziel) throw ZuzazidFehler("Dieser Magnet erreicht das Feld auch ganz nah am Stein nicht.");
+  double nah = naechsterAbstand(g, katalog(tisch.wurzel));
+  double fern = std::max(600.0, nah);
+  if (feld(nah) < ziel) throw ZuzazidFehler("Dieser Magnet erreicht das Feld auch ganz nah am Stein nicht.");
   // A field that does not fall below the wanted one at the far end does not depend on the distance (an
   // ideal magnet, or a distance forced by hand): the search would answer an end of its range as a success.
-  if (!(feld(600.0) < ziel)) {
+  if (!(feld(fern) < ziel)) {
     throw ZuzazidFehler("Dieser Magnet lässt sich über den Abstand nicht auf das Zielfeld stellen.");
   }
-  double nah = 1.0, fern = 600.0;
   for (int schritt = 0; schritt < 26; ++schritt) {
     const double mitte = (nah + fern) * 0.5;
     if (ziel < feld(mitte)) {

@@ -13,6 +13,7 @@
 #include "labor/werkbank_testhilfe.h"
 #include "labor/zuzazid_fehler.h"
 #include "labor/zuzazid_zahltext.h"
+#include "zuzazid/steinaufbau/biot_savart_testhilfe.h"
 
 namespace Werkbank {
 namespace {
@@ -293,12 +294,15 @@ TEST(WerkbankRechnungEcht, SpectrumBeyondTheLevelCrossing) {
 
 TEST(WerkbankRechnungEcht, SpectrumOfDefaultSize) { spektrumVergleichen({{"plaetze", startAufbau()["plaetze"]}}, 121); }
 
-double feld(const nlohmann::json& plaetze, double abstand) {
-  nlohmann::json p = plaetze;
-  p["magnet"]["abstand_mm"] = abstand;
-  const Geprueft g = pruefe(nlohmann::json{{"plaetze", p}}, gelieferteZuzazidwurzel());
+// The field steinaufbau gives for a request (its places and forced values) with the magnet at that distance.
+double feldVon(const nlohmann::json& anfrage, double abstand) {
+  nlohmann::json a = anfrage;
+  a["plaetze"]["magnet"]["abstand_mm"] = abstand;
+  const Geprueft g = pruefe(a, gelieferteZuzazidwurzel());
   return uebersetze(g.plaetze, g.setze, "keine", Tisch{gelieferteZuzazidwurzel()})["rechenwerte"]["feld_G"];
 }
+
+double feld(const nlohmann::json& plaetze, double abstand) { return feldVon({{"plaetze", plaetze}}, abstand); }
 
 // The shipped curves are the programs' own: the steady light over the field, computed again from the start
 // setup by the engine of this build, is the shipped curve (so a changed model cannot leave stale curves).
@@ -350,6 +354,77 @@ TEST(WerkbankRechnungEcht, FieldSearch) {
        "Dieser Magnet lässt sich über den Abstand nicht auf das Zielfeld stellen."},
   };
   for (const auto& f : faelle) EXPECT_EQ(fehlerVon(post("/api/stelle_feld", f.anfrage)), f.fehler) << f.anfrage.dump();
+  EXPECT_TRUE(tmp.dateien().empty());
+}
+
+// The search begins at the nearest distance of whole hundredths whose faces stay outside the stone, wherever its
+// thickness and the lengthwise offset come from; before, it began at 1 mm and every setup below answered 400 with
+// "Der Magnet reicht bis in den Stein: magnet.abstand_mm (am Tisch eingestellt) = 1, …", a value the user never set.
+// A refusal now names only what the user set.
+TEST(WerkbankRechnungEcht, FieldSearchStartsOutsideTheStone) {
+  const EigenesTmp tmp;
+  const nlohmann::json paar = startAufbau()["plaetze"];
+  nlohmann::json einzeln = aufbauAus("einzelmagnet.json")["plaetze"];
+  nlohmann::json einzelnVersetzt = einzeln;
+  einzelnVersetzt["magnet"]["versatz_laengs_mm"] = -5;
+  nlohmann::json dickerStein = paar;
+  dickerStein["stein"]["dicke_mm"] = 3;
+  const struct {
+    nlohmann::json anfrage;
+    double naechster;  // the nearest distance the search may answer
+    std::string fehler;
+  } faelle[] = {
+      {{{"plaetze", paar}, {"setze", {{"magnet.versatz_laengs_mm", -0.8}}}}, 1.06, ""},
+      {{{"plaetze", paar}, {"setze", {{"magnet.versatz_laengs_mm", 0.8}}}}, 1.06, ""},
+      {{{"plaetze", einzelnVersetzt}}, 5.26, ""},
+      {{{"plaetze", einzeln}, {"setze", {{"magnet.versatz_laengs_mm", -5}}}, {"ziel_G", 100}}, 5.26, ""},
+      {{{"plaetze", dickerStein}}, 1.51, ""},
+      {{{"plaetze", paar}, {"setze", {{"stein.dicke_mm", 2.5}}}, {"ziel_G", 1000}}, 1.26, ""},
+      // Beyond what the magnet gives at its nearest: the search's own refusal, no value named.
+      {{{"plaetze", einzelnVersetzt}, {"ziel_G", 4800}}, 0, "Dieser Magnet erreicht das Feld auch ganz nah am Stein nicht."},
+      {{{"plaetze", paar}, {"setze", {{"stein.dicke_mm", 20}}}, {"ziel_G", 4000}}, 0,
+       "Dieser Magnet erreicht das Feld auch ganz nah am Stein nicht."},
+      // A distance forced by hand holds for every trial: its refusal names it as the user set it.
+      {{{"plaetze", paar}, {"setze", {{"magnet.abstand_mm", 0.2}}}}, 0,
+       "steinaufbau: Der Magnet reicht bis in den Stein: magnet.abstand_mm (von Hand gesetzt) = 0.2 mm, stein.dicke_mm = "
+       "0.5 mm"},
+  };
+  for (const auto& f : faelle) {
+    const Lieferung l = post("/api/stelle_feld", f.anfrage);
+    if (!f.fehler.empty()) {
+      EXPECT_EQ(fehlerVon(l), f.fehler) << f.anfrage.dump();
+      continue;
+    }
+    ASSERT_EQ(l.status, 200) << f.anfrage.dump() << " " << l.daten;
+    const double d = koerper(l)["abstand_mm"];
+    const double ziel = f.anfrage.value("ziel_G", 470.0);
+    EXPECT_GE(d, f.naechster) << f.anfrage.dump();
+    EXPECT_GE(feldVon(f.anfrage, std::max(d - 0.01, f.naechster)), ziel) << f.anfrage.dump() << " " << d;
+    EXPECT_LE(feldVon(f.anfrage, d + 0.01), ziel) << f.anfrage.dump() << " " << d;
+  }
+  EXPECT_TRUE(tmp.dateien().empty());
+}
+
+// Beside the magnet's axis the workbench shows steinaufbau's field, and that is the field of the magnets: within
+// 5 % of the brute-force field of their surface current along the light path (0.05 G where that is near zero).
+// Before, a pair 100 mm beside the axis showed -54,610 G with status 200.
+TEST(WerkbankRechnungEcht, FieldBesideTheAxisIsTheMagnetsField) {
+  const EigenesTmp tmp;
+  for (const bool paar : {false, true}) {
+    for (const double quer : {0.0, 5.0, 10.0, 20.0, 100.0}) {
+      nlohmann::json plaetze = startAufbau()["plaetze"];
+      plaetze["magnet"]["paar"] = paar ? 1 : 0;
+      plaetze["magnet"]["versatz_quer_mm"] = quer;
+      const Lieferung l = post("/api/zustand", {{"plaetze", plaetze}});
+      ASSERT_EQ(l.status, 200) << l.daten.substr(0, 300);
+      const nlohmann::json rw = koerper(l)["rechenwerte"];
+      // The shipped magnet: 1.3 T, 10 mm across, 5 mm high, 2 degrees misaligned; the stone 0.5 mm thick.
+      const zuzazid::test::Lichtweg e = zuzazid::test::lichtweg_biot_savart(1.3, 10, 5, 12, paar, 0.5, quer, 0, 2);
+      EXPECT_TRUE(zuzazid::test::nahe_genug(rw["feld_G"], e.feld, 0.05)) << paar << " " << quer << ": " << rw["feld_G"] << " G statt " << e.feld;
+      EXPECT_TRUE(zuzazid::test::nahe_genug(rw["feldspanne_G"], e.spanne, 0.05)) << paar << " " << quer;
+      EXPECT_TRUE(zuzazid::test::nahe_genug(rw["fehlwinkel_grad"], e.fehlwinkel, 0.05)) << paar << " " << quer;
+    }
+  }
   EXPECT_TRUE(tmp.dateien().empty());
 }
 

@@ -104,6 +104,24 @@ TEST_F(WerkbankEingabe, AMagnetInsideTheStoneIsRefusedBesideTheDistance) {
   EXPECT_EQ(anzahl(".feld-fehler"), 0);
 }
 
+// "Feld stellen" with the stone moved 0.8 mm towards the magnet along the axis: the search starts where the faces
+// stay outside the stone and answers a distance; before, it answered with a refusal of its own first trial,
+// "magnet.abstand_mm (am Tisch eingestellt) = 1". Beside the axis the trail says the field there is exact.
+TEST_F(WerkbankEingabe, FieldSearchAndFieldBesideTheAxis) {
+  ASSERT_TRUE(tippe("#setze", "magnet.versatz_laengs_mm = -0,8"));
+  EXPECT_EQ(drueckeUndWarte("knopf-feld"), "Feld stellen: fertig.") << text("#rechnung-status");
+  EXPECT_NE(text("#ergebnis").find("Abstand des Magneten: "), std::string::npos) << text("#ergebnis");
+  EXPECT_EQ(anzahl(".feld-fehler"), 0);
+  ASSERT_FALSE(schnappschuss("werkbank-feld-stellen-versetzt").empty());
+
+  ASSERT_TRUE(tippe("#setze", "magnet.versatz_quer_mm = 10"));
+  EXPECT_EQ(drueckeUndWarte("knopf-zustand"), "Zustand: fertig.");
+  EXPECT_NE(text("#ergebnis").find("weiter außen exakt aus dem Strombelag des Mantels"), std::string::npos)
+      << text("#ergebnis").substr(0, 2000);
+  ASSERT_TRUE(tue("document.querySelectorAll('#ergebnis details').forEach(d => { d.open = true; });"));
+  ASSERT_FALSE(schnappschuss("werkbank-feld-neben-der-achse").empty());
+}
+
 // What the page cannot read never leaves it: the refusal stands beside the field, the status says nothing was
 // computed, and no request is sent. Read values go out as numbers.
 TEST_F(WerkbankEingabe, UnreadableValuesAreRefusedBesideTheirField) {
