@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <system_error>
 
-#include <glib.h>
 
 #include "dienste/einrichten.h"
 #include "dienste/einrichten_texte.h"
+#include "plattform/fehlergrund.h"
 #include "plattform/kindprozess.h"
 #include "plattform/ressourcen.h"
 
@@ -132,7 +132,7 @@ Einrichten::Meldung Einrichten::kommandozeileEinrichten(const Orte& orte, const 
     if (::lstat(link.c_str(), &st) == 0) return einrichten_texte::schonBelegt(ordner.string());
   }
   if (linkZiel(link) != ziel.string()) {
-    if (::symlink(ziel.c_str(), link.c_str()) != 0) return einrichten_texte::linkFehlgeschlagen(g_strerror(errno));
+    if (::symlink(ziel.c_str(), link.c_str()) != 0) return einrichten_texte::linkFehlgeschlagen(plattform::fehlerGrund(errno));
   }
 
   if (systemOrdner) return einrichten_texte::cliBereit(ordner.string());

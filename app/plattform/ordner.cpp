@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "plattform/fehlergrund.h"
+
 namespace plattform {
 namespace {
 
@@ -23,7 +25,7 @@ std::filesystem::path datenOrdner() { return xdgOrdner("XDG_DATA_HOME", ".local/
 std::filesystem::path temporaerOrdner() { return g_get_tmp_dir(); }
 
 std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner) {
-  if (g_mkdir_with_parents(ordner.c_str(), 0700) != 0) return std::string(g_strerror(errno));
+  if (g_mkdir_with_parents(ordner.c_str(), 0700) != 0) return fehlerGrund(errno);
   return std::nullopt;
 }
 

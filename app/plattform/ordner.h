@@ -15,7 +15,8 @@ std::filesystem::path datenOrdner();
 // The system's temporary folder ($TMPDIR, else /tmp), as read at the first call.
 std::filesystem::path temporaerOrdner();
 
-// Creates the folder and its missing parents (mode 0700). Answers the system's error text on failure.
+// Creates the folder and its missing parents (mode 0700). Answers the cause in German on failure
+// (plattform/fehlergrund.h).
 std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner);
 
 }  // namespace plattform

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "plattform/fehlergrund.h"
 #include "plattform/uuid.h"
 
 namespace herunterladen {
@@ -31,7 +32,7 @@ std::optional<std::string> uebernehmen(const std::filesystem::path& zwischen, co
     std::error_code fehler;
     std::filesystem::rename(zwischen, ziel, fehler);
     if (!fehler) return std::nullopt;
-    grund = fehler.message();
+    grund = plattform::fehlerGrund(fehler);
   }
   verwerfen(zwischen);
   return grund;

@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
+
+#include "plattform/fehlergrund.h"
 
 namespace zuzazid {
 
@@ -49,13 +52,19 @@ std::string pruefe_teil(const J& teil, const std::string& pfad) {
 }  // namespace
 
 Katalog::Katalog(const std::string& ordner) {
-  for (const auto& eintrag : std::filesystem::directory_iterator(ordner)) {
-    const std::filesystem::path& pfad = eintrag.path();
+  std::error_code fehler;
+  std::filesystem::directory_iterator it(ordner, fehler);
+  for (; !fehler && it != std::filesystem::directory_iterator(); it.increment(fehler)) {
+    const std::filesystem::path& pfad = it->path();
     if (pfad.extension() != ".json") continue;
     J teil = json_datei(pfad.string());
     std::string kennung = pruefe_teil(teil, pfad.string());
     if (teile_.count(kennung) != 0) throw std::runtime_error("Kennung doppelt: " + sichtbar(kennung));
     teile_.emplace(std::move(kennung), std::move(teil));
+  }
+  if (fehler) {
+    throw std::runtime_error("Katalogordner nicht lesbar: " + sichtbar(ordner) + " (" + plattform::fehlerGrund(fehler) +
+                             ")");
   }
 }
 

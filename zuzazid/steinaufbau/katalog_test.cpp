@@ -97,7 +97,18 @@ TEST(Katalog, WerteKeinObjektHeisstKeineWerte) {
   EXPECT_EQ(Katalog(o.pfad()).groesse(), 1u);
 }
 
-TEST(Katalog, OrdnerFehlt) { EXPECT_NE(ladefehler("/nicht/da"), ""); }
+// A folder that cannot be listed is named, with its cause in German.
+TEST(Katalog, OrdnerFehltOderIstKeiner) {
+  TestOrdner o;
+  o.datei("teil.json", teil("laser"));
+  const struct {
+    std::string ordner, meldung;
+  } faelle[] = {
+      {"/nicht/da", "Katalogordner nicht lesbar: /nicht/da (Ordner nicht vorhanden)"},
+      {o.pfad() + "/teil.json", "Katalogordner nicht lesbar: " + o.pfad() + "/teil.json (ein Teil des Pfads ist kein Ordner)"},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(ladefehler(f.ordner), f.meldung);
+}
 
 }  // namespace
 }  // namespace zuzazid

@@ -90,6 +90,7 @@ TEST(Programm, AufruffehlerOhneAusgabe) {
       {{kKatalog, kStart, "--setze", "laser..leistung_mW=1"}, "steinaufbau: --setze braucht platz.wert=zahl\n"},
       {{kKatalog, kStart, "--setze", "kamera.pixel=1"}, "steinaufbau: Platz fehlt im Aufbau: kamera\n"},
       {{kKatalog, "/nicht/da.json"}, "steinaufbau: Datei nicht lesbar: /nicht/da.json\n"},
+      {{"/nonexistent", kStart}, "steinaufbau: Katalogordner nicht lesbar: /nonexistent (Ordner nicht vorhanden)\n"},
   };
   for (const auto& f : faelle) {
     const Lauf l = starte(f.args);
