@@ -7,15 +7,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <variant>
+
+#include "plattform/atomar_name.h"
+#include "plattform/fehlergrund.h"
 
 namespace plattform {
 namespace {
 
-std::string systemFehler(int nummer) { return g_strerror(nummer); }
-
 std::string zufallsBuchstaben() {
   static constexpr char zeichen[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char roh[8];
+  unsigned char roh[atomar_name::kZufallsZeichen];
   if (getrandom(roh, sizeof roh, 0) != static_cast<ssize_t>(sizeof roh)) {
     for (unsigned char& b : roh) b = static_cast<unsigned char>(g_random_int());
   }
@@ -39,59 +41,87 @@ bool schreibeAlles(int fd, std::string_view inhalt) {
   return true;
 }
 
+// Where the bytes go, and the temporary file opened beside it.
+struct Offen {
+  std::filesystem::path ziel;
+  std::filesystem::path ordner;
+  std::filesystem::path temp;
+  int fd = -1;
+  struct stat vorher {};
+};
+
+// Follows the links, refuses what is no regular file and opens a fresh temporary file; else the cause.
+std::variant<Offen, std::string> oeffnen(const std::filesystem::path& gewaehlt) {
+  Offen o;
+  int fehler = 0;
+  const std::optional<std::filesystem::path> ziel = atomar_name::aufloesen(gewaehlt, fehler);
+  if (!ziel) return fehlerGrund(fehler);
+  o.ziel = *ziel;
+  // Only a regular file is replaced; a device, a FIFO or a folder keeps its place.
+  if (::stat(o.ziel.c_str(), &o.vorher) == 0 && !S_ISREG(o.vorher.st_mode))
+    return S_ISDIR(o.vorher.st_mode) ? fehlerGrund(EISDIR) : "an dieser Stelle liegt keine gewöhnliche Datei";
+
+  o.ordner = o.ziel.has_parent_path() ? o.ziel.parent_path() : ".";
+  const std::string name = o.ziel.filename().string();
+  if (name.empty() || name == "." || name == "..") return fehlerGrund(EISDIR);
+  // Refused now, not only by the rename after all the bytes are written.
+  if (name.size() > atomar_name::namensGrenze(o.ordner)) return fehlerGrund(ENAMETOOLONG);
+
+  const std::string praefix = atomar_name::praefix(o.ordner, name);
+  for (int versuch = 0; versuch < 100 && o.fd < 0; ++versuch) {
+    o.temp = o.ordner / (praefix + zufallsBuchstaben());
+    o.fd = ::open(o.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (o.fd >= 0 || errno == EEXIST) continue;
+    const int nummer = errno;
+    // A folder that exists but takes no new names (as /proc): "no such folder" would mislead.
+    std::error_code egal;
+    if (nummer == ENOENT && std::filesystem::is_directory(o.ordner, egal))
+      return "in diesem Ordner lassen sich keine Dateien anlegen";
+    return fehlerGrund(nummer);
+  }
+  if (o.fd < 0) return fehlerGrund(EEXIST);
+  return o;
+}
+
 }  // namespace
 
 std::optional<std::string> schreibeAtomar(const std::filesystem::path& gewaehlt, std::string_view inhalt) {
-  // A link is written through: its target gets the new content, the link stays.
-  std::filesystem::path ziel = gewaehlt;
-  std::error_code fs;
-  for (int tiefe = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(ziel, fs)); ++tiefe) {
-    if (tiefe == 40) return systemFehler(ELOOP);
-    const std::filesystem::path verweis = std::filesystem::read_symlink(ziel, fs);
-    if (fs) return systemFehler(fs.value());
-    ziel = verweis.is_absolute() ? verweis : (ziel.parent_path() / verweis).lexically_normal();
-  }
-  // Only a regular file is replaced; a device, a FIFO or a folder keeps its place.
-  struct stat vorher {};
-  if (::stat(ziel.c_str(), &vorher) == 0 && !S_ISREG(vorher.st_mode))
-    return systemFehler(S_ISDIR(vorher.st_mode) ? EISDIR : EINVAL);
+  std::variant<Offen, std::string> geoeffnet = oeffnen(gewaehlt);
+  if (std::string* grund = std::get_if<std::string>(&geoeffnet)) return *grund;
+  const Offen& o = std::get<Offen>(geoeffnet);
 
-  const std::filesystem::path ordner = ziel.has_parent_path() ? ziel.parent_path() : ".";
-  const std::string name = ziel.filename().string();
-  if (name.empty() || name == "." || name == "..") return systemFehler(EISDIR);
+  if (S_ISREG(o.vorher.st_mode)) ::fchmod(o.fd, o.vorher.st_mode & 07777);
 
-  int fd = -1;
-  std::filesystem::path temp;
-  for (int versuch = 0; versuch < 100 && fd < 0; ++versuch) {
-    temp = ordner / ("." + name + "." + zufallsBuchstaben());
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return systemFehler(errno);
-  }
-  if (fd < 0) return systemFehler(EEXIST);
-
-  if (S_ISREG(vorher.st_mode)) ::fchmod(fd, vorher.st_mode & 07777);
-
-  const bool geschrieben = schreibeAlles(fd, inhalt) && ::fsync(fd) == 0;
+  const bool geschrieben = schreibeAlles(o.fd, inhalt) && ::fsync(o.fd) == 0;
   const int schreibFehler = errno;
-  if (::close(fd) != 0 && geschrieben) {
+  if (::close(o.fd) != 0 && geschrieben) {
     const int fehler = errno;
-    ::unlink(temp.c_str());
-    return systemFehler(fehler);
+    ::unlink(o.temp.c_str());
+    return fehlerGrund(fehler);
   }
   if (!geschrieben) {
-    ::unlink(temp.c_str());
-    return systemFehler(schreibFehler);
+    ::unlink(o.temp.c_str());
+    return fehlerGrund(schreibFehler);
   }
-  if (::rename(temp.c_str(), ziel.c_str()) != 0) {
+  if (::rename(o.temp.c_str(), o.ziel.c_str()) != 0) {
     const int fehler = errno;
-    ::unlink(temp.c_str());
-    return systemFehler(fehler);
+    ::unlink(o.temp.c_str());
+    return fehlerGrund(fehler);
   }
-  const int ordnerFd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int ordnerFd = ::open(o.ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (ordnerFd >= 0) {
     ::fsync(ordnerFd);
     ::close(ordnerFd);
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> pruefeAtomar(const std::filesystem::path& ziel) {
+  std::variant<Offen, std::string> geoeffnet = oeffnen(ziel);
+  if (std::string* grund = std::get_if<std::string>(&geoeffnet)) return *grund;
+  const Offen& o = std::get<Offen>(geoeffnet);
+  ::close(o.fd);
+  ::unlink(o.temp.c_str());
   return std::nullopt;
 }
 

@@ -1,9 +1,10 @@
 // Writes a whole file so that a reader sees the old content or the new, never a part: the bytes go to a
-// temporary file in the same folder (named "." + name + "." + random letters, so it never ends in ".json"),
-// are flushed to disk, renamed over the target, and the folder is flushed. An existing target keeps its
+// temporary file in the same folder (named "." + name + "." + random letters, so it never ends in ".json";
+// a long name is cut so the temporary name stays within the folder's limit: plattform/atomar_name.h), are
+// flushed to disk, renamed over the target, and the folder is flushed. An existing target keeps its
 // permission bits; a link is written through to its target; a target that is not a regular file (a folder,
-// a device, a FIFO) is refused. Answers nothing on success, else the system's error text; no temporary file
-// stays behind (unless the process is killed while writing).
+// a device, a FIFO) is refused. Answers nothing on success, else the cause in German (plattform/fehlergrund.h);
+// no temporary file stays behind (unless the process is killed while writing: plattform/atomar_reste.h).
 #pragma once
 
 #include <filesystem>
@@ -14,5 +15,10 @@
 namespace plattform {
 
 std::optional<std::string> schreibeAtomar(const std::filesystem::path& ziel, std::string_view inhalt);
+
+// Whether schreibeAtomar could write `ziel` now, asked before long work whose result goes there: creates and
+// removes one of its temporary files. Answers nothing when it could, else the cause as schreibeAtomar does.
+// A full disk shows only when the bytes are written.
+std::optional<std::string> pruefeAtomar(const std::filesystem::path& ziel);
 
 }  // namespace plattform

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "plattform/schreibschutz_testhilfe.h"
+
 namespace plattform {
 namespace {
 
@@ -70,29 +72,79 @@ TEST_F(Atomar, WritesThroughALinkToItsTarget) {
   EXPECT_EQ(lies(ordner_ / "echt" / "neu.txt"), "frisch");
 }
 
-TEST_F(Atomar, FailuresAnswerTheSystemsTextAndKeepTheOldFile) {
+// Each refusal names its cause in German, the check before a long job answers the same, and neither leaves
+// a file behind or touches the old one. Root writes anywhere, so the read-only folder is tried by a child
+// process that runs as "nobody".
+TEST_F(Atomar, FailuresAnswerTheCauseInGermanAndKeepTheOldFile) {
   const auto ziel = ordner_ / "lauf.json";
   { std::ofstream(ziel) << "alt"; }
-  // A missing folder.
-  auto fehler = schreibeAtomar(ordner_ / "fehlt" / "x.json", "neu");
-  ASSERT_TRUE(fehler);
-  EXPECT_FALSE(fehler->empty());
-  // A folder, a FIFO or a device in place of the target keeps its place; no temporary file is left.
   std::filesystem::create_directories(ordner_ / "verzeichnis");
   { std::ofstream(ordner_ / "verzeichnis" / "drin") << "x"; }
   ASSERT_EQ(mkfifo((ordner_ / "fifo").c_str(), 0600), 0);
-  for (const char* name : {"verzeichnis", "fifo"}) EXPECT_TRUE(schreibeAtomar(ordner_ / name, "neu")) << name;
-  EXPECT_TRUE(std::filesystem::is_fifo(ordner_ / "fifo"));
   std::filesystem::create_symlink("/dev/null", ordner_ / "geraet");
-  EXPECT_TRUE(schreibeAtomar(ordner_ / "geraet", "neu"));
+  const struct {
+    std::filesystem::path ziel;
+    std::string grund;
+  } faelle[] = {
+      {ordner_ / "fehlt" / "x.json", "Ordner nicht vorhanden"},
+      {ordner_ / "lauf.json" / "x.json", "ein Teil des Pfads ist kein Ordner"},
+      {ordner_ / std::string(256, 'n'), "Name zu lang"},
+      {ordner_ / "verzeichnis", "an dieser Stelle liegt ein Ordner"},
+      {ordner_ / "fifo", "an dieser Stelle liegt keine gewöhnliche Datei"},
+      {ordner_ / "geraet", "an dieser Stelle liegt keine gewöhnliche Datei"},
+      {"/proc/x.html", "in diesem Ordner lassen sich keine Dateien anlegen"},
+  };
+  for (const auto& f : faelle) {
+    EXPECT_EQ(schreibeAtomar(f.ziel, "neu"), f.grund) << f.ziel;
+    EXPECT_EQ(pruefeAtomar(f.ziel), f.grund) << f.ziel;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(ordner_ / "fifo"));
   EXPECT_TRUE(std::filesystem::is_symlink(ordner_ / "geraet"));
   EXPECT_EQ(eintraege(), 4);
   EXPECT_EQ(lies(ziel), "alt");
-  // Root writes anywhere, so a read-only folder only fails for other users.
-  if (geteuid() != 0) {
-    std::filesystem::permissions(ordner_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_TRUE(schreibeAtomar(ziel, "neu"));
-    EXPECT_EQ(lies(ziel), "alt");
+
+  std::filesystem::permissions(ordner_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                            std::filesystem::perms::others_exec);
+  std::filesystem::permissions(ziel, std::filesystem::perms::all);
+  std::filesystem::permissions(ordner_, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  EXPECT_EQ(testhilfe::alsAndererNutzer([&] { return schreibeAtomar(ziel, "neu"); }), "keine Berechtigung");
+  EXPECT_EQ(testhilfe::alsAndererNutzer([&] { return pruefeAtomar(ordner_ / "neu.html"); }), "keine Berechtigung");
+  EXPECT_EQ(lies(ziel), "alt");
+  EXPECT_EQ(eintraege(), 4);
+}
+
+// A full disk and a read-only file system, on a small tmpfs of the test's own (where it may mount one).
+TEST_F(Atomar, AFullOrReadOnlyFileSystemKeepsTheOldFile) {
+  testhilfe::KleinesDateisystem klein(ordner_, "300k");
+  if (!klein.bereit()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const auto ziel = ordner_ / "letzter.json";
+  { std::ofstream(ziel) << "alt"; }
+  EXPECT_EQ(schreibeAtomar(ziel, std::string(1 << 20, 'x')), "Datenträger voll");
+  EXPECT_EQ(lies(ziel), "alt");
+  EXPECT_EQ(eintraege(), 1);
+  ASSERT_TRUE(klein.nurLesbar());
+  EXPECT_EQ(schreibeAtomar(ziel, "neu"), "schreibgeschütztes Dateisystem");
+  EXPECT_EQ(pruefeAtomar(ziel), "schreibgeschütztes Dateisystem");
+  EXPECT_EQ(lies(ziel), "alt");
+}
+
+// A name the file system takes is written, however close to its limit: the temporary name is cut to fit
+// (at a character's start), and the check before a long job says so too.
+TEST_F(Atomar, ANameUpToTheLimitIsWritten) {
+  std::string umlaute;
+  while (umlaute.size() < 248) umlaute += "ä";
+  for (const std::string& name : {std::string(245, 'a') + ".html", std::string(250, 'b') + ".html",
+                                  std::string(255, 'c'), umlaute + ".html"}) {
+    SCOPED_TRACE(name.size());
+    const auto ziel = ordner_ / name;
+    EXPECT_FALSE(pruefeAtomar(ziel));
+    EXPECT_EQ(eintraege(), 0);
+    EXPECT_FALSE(schreibeAtomar(ziel, "alt"));
+    EXPECT_FALSE(schreibeAtomar(ziel, "neu"));
+    EXPECT_EQ(lies(ziel), "neu");
+    EXPECT_EQ(eintraege(), 1);
+    std::filesystem::remove(ziel);
   }
 }
 

@@ -1,0 +1,57 @@
+#include "plattform/atomar_name.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace plattform::atomar_name {
+
+std::optional<std::filesystem::path> aufloesen(const std::filesystem::path& gewaehlt, int& fehler) {
+  std::filesystem::path ziel = gewaehlt;
+  std::error_code fs;
+  for (int tiefe = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(ziel, fs)); ++tiefe) {
+    if (tiefe == 40) {
+      fehler = ELOOP;
+      return std::nullopt;
+    }
+    const std::filesystem::path verweis = std::filesystem::read_symlink(ziel, fs);
+    if (fs) {
+      fehler = fs.value();
+      return std::nullopt;
+    }
+    ziel = verweis.is_absolute() ? verweis : (ziel.parent_path() / verweis).lexically_normal();
+  }
+  return ziel;
+}
+
+std::size_t namensGrenze(const std::filesystem::path& ordner) {
+  const long grenze = ::pathconf(ordner.c_str(), _PC_NAME_MAX);
+  return grenze > 0 ? static_cast<std::size_t>(grenze) : NAME_MAX;
+}
+
+std::string praefix(const std::filesystem::path& ordner, const std::string& name) {
+  // "." before, "." and the random letters after.
+  const long platz = static_cast<long>(namensGrenze(ordner)) - 2 - static_cast<long>(kZufallsZeichen);
+  size_t laenge = name.size();
+  if (static_cast<long>(laenge) > platz) {
+    laenge = platz > 1 ? static_cast<size_t>(platz) : 1;
+    // Not inside a UTF-8 sequence: a continuation byte starts no character.
+    while (laenge > 1 && (static_cast<unsigned char>(name[laenge]) & 0xC0) == 0x80) --laenge;
+  }
+  std::string praefix(1, '.');
+  praefix.append(name, 0, laenge).push_back('.');
+  return praefix;
+}
+
+bool istTemporaer(const std::string& eintrag, const std::string& praefix) {
+  if (eintrag.size() != praefix.size() + kZufallsZeichen || eintrag.compare(0, praefix.size(), praefix) != 0)
+    return false;
+  for (size_t i = praefix.size(); i < eintrag.size(); ++i) {
+    const char c = eintrag[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+}  // namespace plattform::atomar_name

@@ -1,0 +1,30 @@
+// The names the atomic writer uses: the file a target's bytes go to (the target after its links) and the
+// names of its temporary files (".", the target's name, ".", then kZufallsZeichen letters or digits), kept
+// within the folder's limit for a name. Shared by the writer and by the removal of what an interrupted save
+// left behind, so both agree on every name. Pure but for reading links and the folder's name limit.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace plattform::atomar_name {
+
+inline constexpr std::size_t kZufallsZeichen = 8;
+
+// `ziel` after its symbolic links (a dangling link answers the file it names); nothing, with the errno in
+// `fehler`, when a link cannot be read or the links loop.
+std::optional<std::filesystem::path> aufloesen(const std::filesystem::path& ziel, int& fehler);
+
+// The longest name a file in `ordner` may have (NAME_MAX where the folder does not say).
+std::size_t namensGrenze(const std::filesystem::path& ordner);
+
+// The temporary names' start for a file `name` in `ordner`: "." + name + "."; a name too long for that is
+// cut (at a character's start) so that the whole temporary name stays within the folder's name limit.
+std::string praefix(const std::filesystem::path& ordner, const std::string& name);
+
+// Whether `eintrag` is one of the temporary names that start with `praefix`.
+bool istTemporaer(const std::string& eintrag, const std::string& praefix);
+
+}  // namespace plattform::atomar_name

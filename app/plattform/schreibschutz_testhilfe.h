@@ -1,0 +1,78 @@
+// Test helper: places where a write fails although the test runs as root, who may write anywhere. A child
+// process that gives up root for the user "nobody" (a folder of mode 555 then refuses it), and a small
+// tmpfs of its own (full after a few hundred kilobytes, or mounted read-only) where mounting is allowed.
+// Tests only; each says which it used.
+#pragma once
+
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <grp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace plattform::testhilfe {
+
+inline constexpr uid_t kNiemand = 65534;
+
+// Runs `tun` in a child process, as "nobody" when this process is root (else as this user), and answers
+// what it answered; "kein Kind" when the child could not start, change its user or write its answer.
+inline std::optional<std::string> alsAndererNutzer(const std::function<std::optional<std::string>()>& tun) {
+  int rohr[2];
+  if (::pipe(rohr) != 0) return "kein Kind";
+  const pid_t kind = ::fork();
+  if (kind == 0) {
+    ::close(rohr[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNiemand, kNiemand, kNiemand) != 0 ||
+                             ::setresuid(kNiemand, kNiemand, kNiemand) != 0))
+      ::_exit(3);
+    const std::optional<std::string> antwort = tun();
+    const std::string text = antwort ? "1" + *antwort : "0";
+    const bool ok = ::write(rohr[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(ok ? 0 : 4);
+  }
+  ::close(rohr[1]);
+  std::string gelesen;
+  char puffer[4096];
+  for (ssize_t n; (n = ::read(rohr[0], puffer, sizeof puffer)) != 0;) {
+    if (n > 0) gelesen.append(puffer, static_cast<size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  ::close(rohr[0]);
+  int status = 0;
+  if (kind < 0 || ::waitpid(kind, &status, 0) != kind || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      gelesen.empty())
+    return "kein Kind";
+  if (gelesen[0] == '0') return std::nullopt;
+  return gelesen.substr(1);
+}
+
+// A tmpfs of `groesse` (as "300k") mounted on the existing folder `ort` while the object lives; `bereit`
+// says whether the mount worked (root, and a system that lets it mount).
+class KleinesDateisystem {
+ public:
+  KleinesDateisystem(std::filesystem::path ort, const std::string& groesse) : ort_(std::move(ort)) {
+    bereit_ = ::mount("tmpfs", ort_.c_str(), "tmpfs", 0, ("size=" + groesse + ",mode=0755").c_str()) == 0;
+  }
+  ~KleinesDateisystem() {
+    if (bereit_) ::umount2(ort_.c_str(), MNT_DETACH);
+  }
+  KleinesDateisystem(const KleinesDateisystem&) = delete;
+  KleinesDateisystem& operator=(const KleinesDateisystem&) = delete;
+
+  bool bereit() const { return bereit_; }
+  // From now on read-only; answers whether that worked.
+  bool nurLesbar() {
+    return bereit_ && ::mount("tmpfs", ort_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  std::filesystem::path ort_;
+  bool bereit_ = false;
+};
+
+}  // namespace plattform::testhilfe
