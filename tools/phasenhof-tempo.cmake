@@ -5,4 +5,6 @@ ph_test(NAME phasenhof_tempo_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof-te
 if(TARGET phasenhof_tempo_test)
   add_dependencies(phasenhof_tempo_test phasenhof-tempo)
   target_compile_definitions(phasenhof_tempo_test PRIVATE PH_TEMPO="$<TARGET_FILE:phasenhof-tempo>")
+  # The header-only test helpers for places that take no file.
+  target_include_directories(phasenhof_tempo_test PRIVATE ${PROJECT_SOURCE_DIR}/app)
 endif()

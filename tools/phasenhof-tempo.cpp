@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
   }
 
   if (const auto f = zielFehler(html)) return fehler("--html " + html + ": " + *f);
+  if (const auto f = plattform::pruefeAtomar(html))
+    return fehler("--html " + html + ": Dort lässt sich der Bericht nicht schreiben (" + *f + ").");
 
   TempoDienste dienste = TempoDienste::echt();
   if (!faelle.empty()) dienste.faelle = faelle;
@@ -153,10 +155,13 @@ int main(int argc, char** argv) {
   for (const std::string& h : b.hinweise) std::cout << "Hinweis: " << h << "\n";
   std::cout << "Dauer: " << tempo_bericht_text::zeitText(b.dauer) << (b.vollstaendig ? "" : " (abgebrochen)") << "\n";
 
+  // Each file is said once: where it lies when written, why not when it was not (a stored report that
+  // failed is part of the model's message above).
+  int status = t.nichtGespeichert() ? 1 : 0;
+  if (!t.nichtGespeichert()) std::cerr << "Bericht: " << (tempo_ablage::ordner() / "letzter.json").string() << "\n";
   if (auto f = plattform::schreibeAtomar(html, tempo_bericht::html(b)))
-    return fehler("Der HTML-Bericht ließ sich nicht schreiben: " + html + " (" + *f + ")");
-  const std::filesystem::path letzter = tempo_ablage::ordner() / "letzter.json";
-  if (!std::filesystem::exists(letzter)) return fehler("Der Bericht ließ sich nicht speichern: " + letzter.string());
-  std::cerr << "Bericht: " << letzter.string() << "\nHTML: " << html << "\n";
-  return 0;
+    status = fehler("Der HTML-Bericht ließ sich nicht schreiben: " + html + " (" + *f + ")");
+  else
+    std::cerr << "HTML: " << html << "\n";
+  return status;
 }

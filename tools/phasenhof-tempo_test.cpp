@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "befehl_testhilfe.h"
+#include "plattform/schreibschutz_testhilfe.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ TEST_F(PhasenhofTempo, ReportPlaceIsCheckedBeforeAnythingRuns) {
       {(ort / "fehlt" / "x.html").string(), "Den Ordner " + (ort / "fehlt").string() + " gibt es nicht."},
       {(ort / "datei.txt" / "x.html").string(), (ort / "datei.txt").string() + " ist kein Ordner."},
       {ort.string(), "An dieser Stelle liegt ein Ordner."},
+      // The folder is there, but the file cannot be made in it.
+      {"/proc/x.html", "Dort lässt sich der Bericht nicht schreiben (in diesem Ordner lassen sich keine Dateien anlegen)."},
+      {(ort / (std::string(256, 'n') + ".html")).string(), "Dort lässt sich der Bericht nicht schreiben (Name zu lang)."},
   };
   for (const auto& f : faelle) {
     // The later --html wins; no search for simulators and no measuring before the refusal.
@@ -82,6 +86,63 @@ TEST_F(PhasenhofTempo, ReportPlaceIsCheckedBeforeAnythingRuns) {
     EXPECT_EQ(lies(ort / "fehler.txt"), "phasenhof-tempo: --html " + f.ziel + ": " + f.meldung + "\n");
   }
   EXPECT_FALSE(fs::exists(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json"));
+}
+
+// A name the file system takes is written, up to its limit, after the whole run.
+TEST_F(PhasenhofTempo, AReportNameUpToTheLimitIsWritten) {
+  const fs::path html = ort / (std::string(250, 'b') + ".html");
+  const Ergebnis e = starte(befehl("--umfang kurz --gegner keine --html " + html.string()));
+  ASSERT_EQ(e.status, 0) << lies(ort / "fehler.txt");
+  EXPECT_NE(lies(html).find("<b>Klein 4</b>"), std::string::npos);
+  EXPECT_NE(lies(ort / "fehler.txt").find("\nHTML: " + html.string() + "\n"), std::string::npos);
+}
+
+// An earlier report in a place that takes no new one: the run ends with a German message naming the file
+// and its cause, status 1, no "Bericht:" line, and the earlier report as it was; the page is written. As
+// root the read-only folder is tried as the user "nobody" (setpriv), the full disk on a 300 KB tmpfs.
+TEST_F(PhasenhofTempo, AReportThatWasNotStoredIsAFailure) {
+  ASSERT_EQ(starte(befehl("--umfang kurz --gegner keine")).status, 0) << lies(ort / "fehler.txt");
+  const fs::path tempo = ort / "daten" / "phasenhof" / "Tempo";
+  const fs::path letzter = tempo / "letzter.json";
+  const std::string frueher = lies(letzter);
+  ASSERT_FALSE(frueher.empty());
+  const auto nichtGespeichert = [&](const std::string& vorweg, const std::string& grund) {
+    SCOPED_TRACE(grund);
+    fs::remove(ort / "bericht.html");
+    const Ergebnis e = starte(befehl("--umfang kurz --gegner keine", vorweg));
+    const std::string fehler = lies(ort / "fehler.txt");
+    EXPECT_EQ(e.status, 1) << fehler;
+    EXPECT_NE(e.aus.find("Klein 6: Kern exakt "), std::string::npos) << e.aus;
+    EXPECT_NE(fehler.find("Der Bericht ließ sich nicht speichern: " + letzter.string() + " (" + grund + ").\n"),
+              std::string::npos) << fehler;
+    EXPECT_EQ(fehler.find("Bericht: "), std::string::npos) << fehler;
+    EXPECT_NE(fehler.find("HTML: "), std::string::npos) << fehler;
+    EXPECT_NE(lies(ort / "bericht.html").find("<b>Klein 4</b>"), std::string::npos);
+    EXPECT_EQ(lies(letzter), frueher);
+  };
+
+  // A folder the user may not write into.
+  std::string vorweg;
+  if (geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "as root without setpriv";
+    ASSERT_EQ(starte("chown -R 65534:65534 " + ort.string()).status, 0);
+    vorweg = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  fs::permissions(tempo, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  nichtGespeichert(vorweg, "keine Berechtigung");
+  fs::permissions(tempo, fs::perms::owner_write, fs::perm_options::add);
+
+  // A full disk.
+  plattform::testhilfe::KleinesDateisystem klein(tempo, "300k");
+  if (!klein.bereit()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::ofstream(letzter, std::ios::binary) << frueher;
+  {
+    std::ofstream fueller(tempo / "fueller", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 200 && fueller; ++i) fueller << block << std::flush;
+  }
+  nichtGespeichert("", "Datenträger voll");
 }
 
 // A stand-in that answers 1e300 seconds: the time was never measured, so it is "lief nicht durch" in the

@@ -72,6 +72,9 @@ class Tempo {
   const std::vector<TempoFall>& zwischen() const { return zwischen_; }
   const std::vector<Gegner>& zwischenGegner() const { return zwischenGegner_; }
   const std::optional<LaufendeBahn>& laufend() const { return laufend_; }
+  // Why the last run's report was not stored (also part of meldung); nothing when it was, or before a run
+  // has ended.
+  const std::optional<std::string>& nichtGespeichert() const { return nichtGespeichert_; }
 
   sigc::signal<void()>& signal_umfang_changed() { return umfangGeaendert_; }
   sigc::signal<void()>& signal_gefunden_changed() { return gefundenGeaendert_; }
@@ -160,6 +163,7 @@ class Tempo {
   std::vector<TempoFall> zwischen_;
   std::vector<Gegner> zwischenGegner_;
   std::optional<LaufendeBahn> laufend_;
+  std::optional<std::string> nichtGespeichert_;
 
   sigc::signal<void()> umfangGeaendert_, gefundenGeaendert_, gewaehltGeaendert_, suchtGeaendert_, laeuftGeaendert_,
       schrittGeaendert_, fortschrittGeaendert_, berichtGeaendert_, meldungGeaendert_, zwischenGeaendert_,

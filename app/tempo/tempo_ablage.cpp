@@ -1,6 +1,7 @@
 #include "tempo/tempo_ablage.h"
 
 #include "plattform/atomar.h"
+#include "plattform/atomar_reste.h"
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
 #include "plattform/python_kandidaten.h"
@@ -43,13 +44,19 @@ std::optional<TempoBericht> laden() {
   return bericht;
 }
 
-void sichern(const TempoBericht& bericht) {
-  std::optional<std::string> text = tempo_json::text(bericht);
-  if (!text) return;
+std::optional<std::string> sichern(const TempoBericht& bericht) {
   const std::filesystem::path datei = letzter();
+  const auto nichtGespeichert = [&](const std::string& grund) {
+    return "Der Bericht ließ sich nicht speichern: " + datei.string() + " (" + grund + ").";
+  };
+  std::optional<std::string> text = tempo_json::text(bericht);
+  if (!text) return nichtGespeichert("er enthält eine Zahl, die nicht endlich ist");
   // Checked again here: the file may have changed since it was loaded, or could not be moved aside then.
-  if (gibtEs(datei) && !lesen(datei) && !plattform::unlesbar::beiseitelegen(datei)) return;
-  plattform::schreibeAtomar(datei, *text);
+  if (gibtEs(datei) && !lesen(datei) && !plattform::unlesbar::beiseitelegen(datei))
+    return nichtGespeichert("die unlesbare Datei dort ließ sich nicht beiseitelegen");
+  plattform::entferneAtomarReste(datei);
+  if (const std::optional<std::string> grund = plattform::schreibeAtomar(datei, *text)) return nichtGespeichert(*grund);
+  return std::nullopt;
 }
 
 void allesLoeschen() {

@@ -1,10 +1,12 @@
 // The benchmark's storage: the folder "Tempo" in the data folder with the last report ("letzter.json"),
-// and the user's Python interpreters in the settings. Any thread; storage failures are silent, but a stored
-// report that cannot be read is never replaced: it is moved aside with a message (plattform/unlesbar.h).
+// and the user's Python interpreters in the settings. Any thread. A report that was not stored is said in
+// German; a stored report that cannot be read is never replaced: it is moved aside with a message
+// (plattform/unlesbar.h). Other storage failures are silent.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "tempo/tempo_daten.h"
 
@@ -16,8 +18,9 @@ std::filesystem::path ordner();
 // moved aside).
 std::optional<TempoBericht> laden();
 // Stores `bericht` as the last report, replacing the file atomically; an unreadable file there is moved
-// aside first, and when it cannot be, nothing is written.
-void sichern(const TempoBericht& bericht);
+// aside first, and when it cannot be, nothing is written. Leftovers of earlier saves that died go first.
+// Answers nothing when stored, else a German sentence naming the file and the cause.
+std::optional<std::string> sichern(const TempoBericht& bericht);
 // Removes the storage folder with everything in it and the user's Python interpreters.
 void allesLoeschen();
 

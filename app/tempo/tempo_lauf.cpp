@@ -208,6 +208,7 @@ void Tempo::starten() {
   laeuftGeaendert_.emit();
   abbruch_->store(false);
   setzeMeldung(std::nullopt);
+  nichtGespeichert_.reset();
   erledigt_ = 0;
   gesamt_ = static_cast<int64_t>(lauf->faelle.size() * lauf->gegner.size() + 4 * lauf->faelle.size());
   fortschrittGeaendert_.emit();
@@ -240,7 +241,9 @@ void Tempo::laufFertig(TempoBericht bericht) {
   const bool vollstaendig = bericht.vollstaendig;
   bericht_ = std::move(bericht);
   berichtGeaendert_.emit();
-  tempo_ablage::sichern(*bericht_);
-  if (!vollstaendig) setzeMeldung("Abgebrochen. Das Ergebnis zeigt, was bis dahin gemessen war.");
+  nichtGespeichert_ = tempo_ablage::sichern(*bericht_);
+  std::string meldung = vollstaendig ? "" : "Abgebrochen. Das Ergebnis zeigt, was bis dahin gemessen war.";
+  if (nichtGespeichert_) meldung += (meldung.empty() ? "" : " ") + *nichtGespeichert_;
+  if (!meldung.empty()) setzeMeldung(meldung);
   plattform::ansagen("Tempo-Messung fertig");
 }

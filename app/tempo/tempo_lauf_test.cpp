@@ -4,10 +4,12 @@
 
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "plattform/ansage.h"
 #include "plattform/dateien.h"
+#include "plattform/schreibschutz_testhilfe.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
 #include "tempo/tempo_json.h"
@@ -256,6 +258,70 @@ TEST_F(TempoLauf, CancelInTheCompetitorPhaseKeepsWhatWasMeasured) {
   EXPECT_FALSE(t->meldung());
   ASSERT_TRUE(fertig(*t));
   EXPECT_TRUE(t->bericht()->vollstaendig);
+}
+
+// A report that cannot be stored is said in the window's message, after the cancel notice when there is
+// one, and the earlier report stays. Where the test runs as root, a read-only tmpfs over the folder stands
+// in for the folder the user may not write (without mounting: the folder made a file, so no path leads in).
+TEST_F(TempoLauf, AReportThatIsNotStoredIsSaidAndTheEarlierOneStays) {
+  TempoDienste d = tempo_test::stille();
+  d.faelle = liste({{"Q 4", 4}, {"Q 5", 5}});
+  // In the last run the competitor's script runs until the window cancels.
+  auto warten = std::make_shared<std::atomic<bool>>(false);
+  auto abgebrochen = std::make_shared<std::atomic<bool>>(false);
+  d.kernAbbrechen = [abgebrochen] { abgebrochen->store(true); };
+  d.ausfuehren = [warten, abgebrochen](const std::string&, const std::vector<std::string>&, double,
+                                       const TempoDienste::Zeile&) {
+    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (warten->load() && !abgebrochen->load() && std::chrono::steady_clock::now() < bis)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return std::optional<SkriptAntwort>(SkriptAntwort{0, "{\"outer\": 3}"});
+  };
+  auto t = modell(d, {"aer"});
+  t->starten();
+  ASSERT_TRUE(fertig(*t));
+  EXPECT_FALSE(t->nichtGespeichert());
+  const fs::path ordner = letzter().parent_path();
+  const std::string frueher = *plattform::liesDatei(letzter(), 1 << 20);
+
+  std::string grund = "keine Berechtigung";
+  std::optional<plattform::testhilfe::KleinesDateisystem> klein;
+  if (geteuid() == 0) {
+    klein.emplace(ordner, "300k");
+    if (klein->bereit()) {
+      std::ofstream(letzter(), std::ios::binary) << frueher;
+      ASSERT_TRUE(klein->nurLesbar());
+      grund = "schreibgeschütztes Dateisystem";
+    } else {
+      fs::remove_all(ordner);
+      std::ofstream(ordner) << "kein Ordner";
+      grund = "ein Teil des Pfads ist kein Ordner";
+    }
+  } else {
+    fs::permissions(ordner, fs::perms::owner_write, fs::perm_options::remove);
+  }
+  const std::string meldung = "Der Bericht ließ sich nicht speichern: " + letzter().string() + " (" + grund + ").";
+  t->starten();
+  ASSERT_TRUE(fertig(*t));
+  EXPECT_EQ(t->nichtGespeichert(), meldung);
+  EXPECT_EQ(t->meldung(), meldung);
+  ASSERT_TRUE(t->bericht());
+  if (grund != "ein Teil des Pfads ist kein Ordner") {
+    EXPECT_EQ(*plattform::liesDatei(letzter(), 1 << 20), frueher);
+  }
+
+  warten->store(true);
+  sigc::connection einmal = t->signal_schritt_changed().connect([&] {
+    if (t->schritt() != "Qiskit Aer: Q 4") return;
+    t->abbrechen();
+    einmal.disconnect();
+  });
+  t->starten();
+  ASSERT_TRUE(fertig(*t));
+  EXPECT_FALSE(t->bericht()->vollstaendig);
+  EXPECT_EQ(t->meldung(), "Abgebrochen. Das Ergebnis zeigt, was bis dahin gemessen war. " + meldung);
+  klein.reset();
+  fs::permissions(ordner, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(TempoLauf, HintsOfStartAndEndAndTheSpreadNote) {
