@@ -10,6 +10,7 @@
 //                                      one request to the workbench (PATH below its lab root, as
 //                                      "/api/katalog"); prints status, content type, download name (an empty
 //                                      line when the reply is no download) and body, each on a line
+//   phasenhof-labor --help               this usage on standard output
 // Every mode is one function in the table below.
 #include <chrono>
 #include <cstdio>
@@ -31,10 +32,13 @@ namespace {
 
 using Argumente = std::vector<std::string>;
 
+constexpr const char* kAufruf =
+    "Aufruf: phasenhof-labor pico [--tempo X]\n"
+    "        phasenhof-labor messplatz METHODE WEG [KOERPER] [--bis-fertig]\n"
+    "        phasenhof-labor werkbank METHODE WEG [KOERPER]\n";
+
 int nutzung() {
-  std::cerr << "Aufruf: phasenhof-labor pico [--tempo X]\n"
-               "        phasenhof-labor messplatz METHODE WEG [KOERPER] [--bis-fertig]\n"
-               "        phasenhof-labor werkbank METHODE WEG [KOERPER]\n";
+  std::cerr << kAufruf;
   return 2;
 }
 
@@ -103,6 +107,11 @@ const std::map<std::string, std::function<int(const Argumente&)>> kArten = {
 
 int main(int argc, char** argv) {
   if (argc < 2) return nutzung();
+  // Only in the mode's place: later words are a request's path and body, which may be anything.
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::cout << kAufruf;
+    return 0;
+  }
   const auto art = kArten.find(argv[1]);
   if (art == kArten.end()) return nutzung();
   return art->second(Argumente(argv + 2, argv + argc));

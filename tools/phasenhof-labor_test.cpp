@@ -81,4 +81,18 @@ TEST(PhasenhofLabor, WrongCallsShowTheUsage) {
   }
 }
 
+TEST(PhasenhofLabor, HelpPrintsTheUsageOnStandardOutput) {
+  for (const char* hilfe : {"--help", "-h"}) {
+    const Ergebnis e = starte(labor(hilfe) + " </dev/null 2>&1");
+    EXPECT_EQ(e.status, 0) << hilfe;
+    EXPECT_EQ(e.aus,
+              "Aufruf: phasenhof-labor pico [--tempo X]\n"
+              "        phasenhof-labor messplatz METHODE WEG [KOERPER] [--bis-fertig]\n"
+              "        phasenhof-labor werkbank METHODE WEG [KOERPER]\n")
+        << hilfe;
+  }
+  // Standard output alone carries it.
+  EXPECT_EQ(starte(labor("--help") + " 2>/dev/null").aus.rfind("Aufruf: phasenhof-labor pico", 0), 0u);
+}
+
 }  // namespace
