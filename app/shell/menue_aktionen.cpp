@@ -36,6 +36,17 @@ void bearbeiten(Gtk::Application& anwendung, const char* gtkAktion, const char* 
   gtk_widget_activate_action(fokus->gobj(), gtkAktion, nullptr);
 }
 
+// What did not open outside the application, said where the user is, as a missing file manager is: the
+// benchmark window in its message row, any other window in an alert.
+void nichtGeoeffnet(Gtk::Window* haupt, const std::string& titel, const std::string& text) {
+  Gtk::Window* wo = menue::alarmFenster(haupt);
+  if (wo && wo == TempoFenster::fenster()) {
+    TempoFenster::melden(titel, text);
+  } else {
+    menue::alarm(wo, titel, text, {{"OK"}});
+  }
+}
+
 }  // namespace
 
 menue::Lage Steuerung::lage() {
@@ -135,7 +146,13 @@ MenueLeiste::Handlungen Steuerung::handlungen() {
   };
   return {
       {"ueber", [this] { ueber::zeigen(menue::alarmFenster(fenster_.get())); }},
-      {"neueFassung", [] { plattform::draussenOeffnen(std::string(marke::seitenAdresse) + "/mac"); }},
+      {"neueFassung",
+       [this] {
+         const std::string adresse = std::string(marke::seitenAdresse) + "/mac";
+         if (plattform::draussenOeffnen(adresse))
+           nichtGeoeffnet(fenster_.get(), "Der Browser ließ sich nicht öffnen.",
+                          "Die neue Fassung findest du unter " + adresse + ".");
+       }},
       {"datenschutzZeigen",
        [this] {
          hauptfensterZeigen();
@@ -163,13 +180,14 @@ MenueLeiste::Handlungen Steuerung::handlungen() {
       {"profiSichernUnter", [] { Profi::shared().programmSichern(true); }},
       {"tempoOeffnen",
        [] {
-         TempoFenster::setzeHelfer({groesseMerken, [](const std::filesystem::path& datei,
-                                                      std::function<void(const std::string&)> melden) {
-                                      herunterladen::imDateimanagerZeigen(datei, [datei, melden] {
-                                        const auto [titel, text] = herunterladen::keinDateimanager(datei);
-                                        melden(titel + "\n" + text);
-                                      });
-                                    }});
+         TempoFenster::setzeHelfer(
+             {groesseMerken, [](const std::filesystem::path& datei,
+                                std::function<void(const std::string&, const std::string&)> melden) {
+                herunterladen::imDateimanagerZeigen(datei, [datei, melden] {
+                  const auto [titel, text] = herunterladen::keinDateimanager(datei);
+                  melden(titel, text);
+                });
+              }});
          TempoFenster::zeigen();
        }},
       {"cliEinrichten",

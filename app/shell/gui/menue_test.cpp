@@ -264,6 +264,52 @@ TEST_F(MenueTest, BenchmarkWindowHasTheBarAndDisablesThePageAndProItems) {
   EXPECT_TRUE(steuerung->fenster()->is_active());
 }
 
+// A machine without a browser (no program for web addresses): "Nach neuer Fassung sehen …" says so where
+// the user is, as a missing file manager is said: in an alert over the main window, in the benchmark
+// window's message row.
+TEST_F(MenueTest, UpdatePageWithoutABrowserSaysSo) {
+  if (GAppInfo* browser = g_app_info_get_default_for_uri_scheme("https")) {
+    const std::string name = g_app_info_get_name(browser);
+    g_object_unref(browser);
+    GTEST_SKIP() << "this machine opens web addresses with " << name;
+  }
+  const std::string titel = "Der Browser ließ sich nicht öffnen.";
+  const std::string text = "Die neue Fassung findest du unter https://phasenhof.example/mac.";
+  auto waehlen = [](Gtk::Window& fenster) {
+    Gtk::Widget* menue = gui::menueTitel(fenster, "Phasenhof");
+    if (!menue || !gui::klickeAuf(*menue)) return false;
+    Gtk::Widget* punkt = nullptr;
+    if (!gui::warteBis([&] { return (punkt = gui::menuePunkt(fenster, "Nach neuer Fassung sehen …")) != nullptr; }))
+      return false;
+    return gui::klickeAuf(*punkt);
+  };
+
+  Gtk::Window& haupt = *steuerung->fenster();
+  ASSERT_TRUE(hauptfensterVorne());
+  ASSERT_TRUE(waehlen(haupt));
+  Gtk::MessageDialog* alarm = gui::warteAufDialog(titel);
+  ASSERT_NE(alarm, nullptr);
+  EXPECT_EQ(alarm->property_secondary_text().get_value().raw(), text);
+  EXPECT_EQ(alarm->get_transient_for(), &haupt);
+  gui::pumpen(300);
+  gui::bildschirmfoto("menue-kein-browser");
+  gui::klicken(gui::knopf(*alarm, "OK"));
+  ASSERT_TRUE(gui::warteBis([&] { return gui::dialog(titel) == nullptr; }));
+
+  TempoFenster::zeigen();
+  Gtk::Window* tempo = TempoFenster::fenster();
+  ASSERT_NE(tempo, nullptr);
+  ASSERT_TRUE(gui::warteBis([&] { return tempo->get_mapped(); }));
+  ASSERT_TRUE(gui::fokus(*tempo));
+  ASSERT_TRUE(waehlen(*tempo));
+  ASSERT_TRUE(gui::warteBis([&] { return Tempo::shared().meldung() == titel + "\n" + text; }))
+      << Tempo::shared().meldung().value_or("");
+  EXPECT_TRUE(gui::warteBis([&] { return gui::texte(*tempo).find(titel + "\n" + text) != std::string::npos; }));
+  EXPECT_EQ(gui::dialog(titel), nullptr);
+  gui::pumpen(300);
+  gui::bildschirmfoto("tempo-kein-browser");
+}
+
 TEST_F(MenueTest, AboutBoxFromTheApplicationMenu) {
   // The processor's OpenCL device counts as a graphics device here.
   setenv("PH_OPENCL_CPU", "1", 1);

@@ -100,7 +100,11 @@ TempoAnsicht* TempoFenster::ansicht() { return ansichtZeiger; }
 
 void TempoFenster::imDateimanagerZeigen(const std::vector<std::filesystem::path>& dateien) {
   if (dateien.empty() || !helfer.imDateimanagerZeigen) return;
-  helfer.imDateimanagerZeigen(dateien.front(), [](const std::string& meldung) { Tempo::shared().setzeMeldung(meldung); });
+  helfer.imDateimanagerZeigen(dateien.front(), melden);
+}
+
+void TempoFenster::melden(const std::string& titel, const std::string& text) {
+  Tempo::shared().setzeMeldung(titel + "\n" + text);
 }
 
 void TempoFenster::zeigen() {

@@ -14,10 +14,11 @@ class TempoAnsicht;
 
 struct TempoFenster {
   // What the shell lends the window: keeping its size under a name, and showing a file in the file manager
-  // (which calls back with the text to show when no file manager shows it).
+  // (which calls back with a title and a text to show when no file manager shows it).
   struct Helfer {
     std::function<void(Gtk::Window&, const std::string&)> groesseMerken;
-    std::function<void(const std::filesystem::path&, std::function<void(const std::string&)>)> imDateimanagerZeigen;
+    std::function<void(const std::filesystem::path&, std::function<void(const std::string&, const std::string&)>)>
+        imDateimanagerZeigen;
   };
   static void setzeHelfer(Helfer helfer);
 
@@ -30,4 +31,8 @@ struct TempoFenster {
   // Shows the files (the first of them selected) in the file manager; when none is there, the window's
   // message says so and where the files lie.
   static void imDateimanagerZeigen(const std::vector<std::filesystem::path>& dateien);
+
+  // What did not open outside the application (a file manager, a browser), said in the window's message
+  // row: the title, and on a line of its own what to do instead. The main window says it in an alert.
+  static void melden(const std::string& titel, const std::string& text);
 };
