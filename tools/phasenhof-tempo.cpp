@@ -148,6 +148,10 @@ int main(int argc, char** argv) {
     std::cout << "\n";
   }
   for (const Kachel& k : tempo_bericht::kacheln(b)) {
+    if (k.von == 0) {
+      std::cout << k.gegner.name << ": kein Vergleich möglich, für keine Schaltung gibt es von beiden eine Zeit\n";
+      continue;
+    }
     std::cout << k.gegner.name << ": schneller in " << k.vorn << " von " << k.von << " Schaltungen";
     if (k.bis) std::cout << ", bis zu " << tempo_bericht_text::faktorText(k.bis) << "-fach";
     std::cout << "\n";

@@ -154,17 +154,55 @@ TEST_F(PhasenhofTempo, AHugeCompetitorTimeIsNotThroughAndNoWin) {
   ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
   EXPECT_NE(e.aus.find("Klein 4: Kern exakt "), std::string::npos) << e.aus;
   EXPECT_NE(e.aus.find(", Qiskit Aer lief nicht durch\n"), std::string::npos) << e.aus;
-  EXPECT_NE(e.aus.find("Qiskit Aer: schneller in 0 von 0 Schaltungen\n"), std::string::npos) << e.aus;
+  EXPECT_NE(e.aus.find("Qiskit Aer: kein Vergleich möglich"), std::string::npos) << e.aus;
   EXPECT_EQ(e.aus.find(" min "), std::string::npos) << e.aus;
   EXPECT_EQ(e.aus.find(", bis zu "), std::string::npos) << e.aus;
   const std::string html = lies(ort / "bericht.html");
-  EXPECT_NE(html.find("Unser Kern ist bis zu –-mal so schnell wie Qiskit Aer.</b><span>Schneller in 0 von 0 "),
+  EXPECT_NE(html.find("<b>Kein Vergleich mit Qiskit Aer möglich.</b><span>Für keine Schaltung gibt es von beiden "
+                      "eine Zeit.</span>"),
             std::string::npos) << html;
   EXPECT_NE(html.find(" · Qiskit Aer lief nicht durch</span>"), std::string::npos) << html;
   EXPECT_EQ(html.find("-9223372036854775808"), std::string::npos);
   const std::string json = lies(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json");
   EXPECT_EQ(json.find("1e+300"), std::string::npos) << json;
   EXPECT_NE(json.find("\"fehler\": \"lief nicht durch\""), std::string::npos) << json;
+}
+
+// Stand-ins that answer a time shorter than any measurement: it timed nothing, so it reads "lief nicht
+// durch" like a time past the limit, and with nothing to compare the tile says so in words. A time just
+// long enough counts, and its factor has a digit that is not 0.
+TEST_F(PhasenhofTempo, ATimeTooShortToMeasureIsNotThroughAndNoFactorReadsZero) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  for (const char* zahl : {"1e-9", "1e-320", "5e-324", "0.0000099"}) {
+    const Ergebnis e = starte(befehl("--gegner aer", std::string("PYTHONPATH=") + PH_TESTDATA +
+                                                          "/tempo/gegner PHASENHOF_ERSATZ_GEGNER=aer=outer:" + zahl));
+    ASSERT_EQ(e.status, 0) << zahl << e.aus << lies(ort / "fehler.txt");
+    EXPECT_NE(e.aus.find(", Qiskit Aer lief nicht durch\n"), std::string::npos) << zahl << e.aus;
+    EXPECT_NE(e.aus.find("Qiskit Aer: kein Vergleich möglich"), std::string::npos) << zahl << e.aus;
+    const std::string html = lies(ort / "bericht.html");
+    EXPECT_NE(html.find("<b>Kein Vergleich mit Qiskit Aer möglich.</b><span>Für keine Schaltung gibt es von beiden "
+                        "eine Zeit.</span>"),
+              std::string::npos) << zahl << html;
+    EXPECT_NE(html.find(" · Qiskit Aer lief nicht durch</span>"), std::string::npos) << zahl << html;
+    for (const std::string& nie : {"0,00 ms", "0,0-mal", "–-mal", "von 0 Schaltungen"}) {
+      EXPECT_EQ(e.aus.find(nie), std::string::npos) << zahl << " " << nie << e.aus;
+      EXPECT_EQ(html.find(nie), std::string::npos) << zahl << " " << nie;
+    }
+    const std::string json = lies(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json");
+    EXPECT_NE(json.find("\"fehler\": \"lief nicht durch\""), std::string::npos) << zahl << json;
+  }
+
+  const Ergebnis e = starte(befehl("--gegner aer", std::string("PYTHONPATH=") + PH_TESTDATA +
+                                                        "/tempo/gegner PHASENHOF_ERSATZ_GEGNER=aer=outer:0.00001"));
+  ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
+  EXPECT_NE(e.aus.find(", Qiskit Aer 0,01 ms\n"), std::string::npos) << e.aus;
+  EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus;
+  const size_t bis = e.aus.find(" von 3 Schaltungen, bis zu ");
+  const size_t fach = e.aus.find("-fach\n", bis);
+  ASSERT_NE(fach, std::string::npos) << e.aus;
+  const std::string faktor = e.aus.substr(bis + 27, fach - bis - 27);
+  EXPECT_NE(faktor.find_first_of("123456789"), std::string::npos) << faktor;
+  EXPECT_EQ(lies(ort / "bericht.html").find("0,0-mal"), std::string::npos);
 }
 
 TEST_F(PhasenhofTempo, UnknownScopeOrCompetitor) {

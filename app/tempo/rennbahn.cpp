@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numtext/numtext.h"
 #include "tempo/tempo_bericht_text.h"
 
 namespace rennbahn {
@@ -13,7 +14,13 @@ std::vector<Bahn> bahnen(const TempoFall& fall, const std::vector<Gegner>& gegne
   for (const Gegner& g : gegner) {
     auto z = fall.gegner.find(g.key);
     if (z != fall.gegner.end()) {
-      liste.push_back({g.key, g.name + " " + g.version, false, z->second.s, z->second.ueber, z->second.fehler});
+      Bahn b{g.key, g.name + " " + g.version, false, z->second.s, z->second.ueber, z->second.fehler};
+      // A time no measurement can give has no bar and reads as the report reads it.
+      if (b.s && !Zeit::moeglich(*b.s)) {
+        b.s.reset();
+        if (!b.ueber && !b.fehler) b.fehler = Zeit::kNichtDurch;
+      }
+      liste.push_back(std::move(b));
     } else if (mitLeeren) {
       liste.push_back({g.key, g.name + " " + g.version, false, std::nullopt, false, std::nullopt});
     }
@@ -98,7 +105,8 @@ std::string rennenText(double faktor) {
       "Gemessen wurden die Simulatoren einzeln nacheinander; hier laufen sie nebeneinander, jeder in seiner "
       "gemessenen Zeit für einen Lauf.";
   if (faktor <= 1.05) return "In Echtzeit. " + rest;
-  return "Im Zeitraffer, " + std::to_string(static_cast<long long>(faktor)) + "-fach schneller abgespielt. " + rest;
+  // Whole digits written from the double: a library time of a hand-edited report fits no integer type.
+  return "Im Zeitraffer, " + ph::fixed(std::floor(faktor), 0) + "-fach schneller abgespielt. " + rest;
 }
 
 const TempoFall* gezeigt(const TempoBericht& bericht, const std::string& fall) {

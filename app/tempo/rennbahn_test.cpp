@@ -133,6 +133,27 @@ TEST(Rennbahn, ReplayFactorLanesAndTexts) {
             "laufen sie nebeneinander, jeder in seiner gemessenen Zeit für einen Lauf.");
 }
 
+// A competitor time no measurement gives (held in memory, never read through a report) has no bar and
+// reads as the report reads it; a replay of a library time no integer holds says its factor in digits.
+TEST(Rennbahn, TimesNoMeasurementGivesHaveNoBarAndBoundedTexts) {
+  const plattform::Zeitpunkt jetzt = plattform::jetzt();
+  for (const double roh : {1e-9, 5e-324, 1e300, -1.0}) {
+    const TempoFall f = fall({2.0}, {1.0}, {{"aer", Zeit{roh, false, std::nullopt}}});
+    const auto b = rennbahn::bahnen(f, {kAer}, false);
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[2], (Bahn{"aer", "Qiskit Aer 0.15", false, std::nullopt, false, "lief nicht durch"})) << roh;
+    const auto z = rennbahn::live(f, {kAer}, std::nullopt, jetzt);
+    ASSERT_TRUE(z);
+    EXPECT_EQ((*z)[2].text, "–") << roh;
+    EXPECT_EQ((*z)[2].anteil, 0) << roh;
+    EXPECT_DOUBLE_EQ((*z)[0].anteil, 0.25) << roh;  // the library alone sets the scale
+    EXPECT_EQ(rennbahn::rennen(f, {kAer}).bahnen.size(), 2u) << roh;
+  }
+  const std::string t = rennbahn::rennenText(1e300 * 0.125);
+  ASSERT_EQ(t.rfind("Im Zeitraffer, 125", 0), 0u) << t.substr(0, 40);
+  EXPECT_EQ(t.find("-fach"), 15u + 300u);  // 1.25e299: 300 digits
+}
+
 TEST(Rennbahn, ShownCaseOfAReport) {
   TempoBericht b;
   EXPECT_EQ(rennbahn::gezeigt(b, ""), nullptr);

@@ -80,6 +80,8 @@ std::optional<double> lauf(std::string_view zeile) {
   double wert = 0;
   const auto [ende, fehler] = std::from_chars(teil.data(), teil.data() + teil.size(), wert);
   if (fehler != std::errc() || ende != teil.data() + teil.size() || !std::isfinite(wert)) return std::nullopt;
+  // A run's time no measurement can give is no run's time: the live lane keeps what it had.
+  if (!Zeit::moeglich(wert)) return std::nullopt;
   return wert;
 }
 

@@ -30,7 +30,8 @@ std::vector<Gegner> gefunden(const std::vector<std::pair<std::string, std::strin
 // can have given (Zeit::moeglich).
 std::optional<double> outer(std::string_view text);
 
-// The seconds of a line "LAUF …": its last blank-separated piece as a number.
+// The seconds of a line "LAUF …": its last blank-separated piece as a number, when it is a time a
+// measurement can have given (Zeit::moeglich).
 std::optional<double> lauf(std::string_view zeile);
 
 }  // namespace skript_zeilen

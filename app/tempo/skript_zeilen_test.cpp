@@ -52,11 +52,13 @@ TEST(SkriptZeilen, FoundCompetitorsInTableOrderFirstInterpreterWins) {
 TEST(SkriptZeilen, MeasurementResultAndRunLines) {
   EXPECT_EQ(skript_zeilen::outer("BEREIT\nLAUF 1\n{\"outer\": 1.25}\n"), 1.25);
   EXPECT_EQ(skript_zeilen::outer("{\"outer\": 2}"), 2.0);
-  EXPECT_EQ(skript_zeilen::outer("{\"outer\": 1e-9}"), 1e-9);
-  // Only a finite positive number of seconds is a time: a negative one would win every race.
+  EXPECT_EQ(skript_zeilen::outer("{\"outer\": 1e-5}"), 1e-5);
+  // Only a number of seconds a measurement can give is a time: a negative one would win every race, and
+  // one shorter than the clock can time timed nothing.
   for (const char* ohne : {"{\"outer\": 1.25}\nfertig\n", "{\"outer\": \"1.25\"}", "{\"innen\": 1}", "1.25",
                            "{\"outer\": 1e999}", "", "{\"outer\": -2.5}", "{\"outer\": 0}", "{\"outer\": -0.0}",
-                           "{\"outer\": 1e-400}", "{\"outer\": -1e999}"})
+                           "{\"outer\": 1e-400}", "{\"outer\": -1e999}", "{\"outer\": 1e-9}",
+                           "{\"outer\": 1e-320}", "{\"outer\": 5e-324}", "{\"outer\": 9.9e-6}"})
     EXPECT_FALSE(skript_zeilen::outer(ohne)) << ohne;
 
   // Numbers with a point, also under a German locale.
@@ -68,7 +70,11 @@ TEST(SkriptZeilen, MeasurementResultAndRunLines) {
   const Zeile zeilen[] = {{"LAUF 0.125", 0.125},    {"LAUF  3 ", 3.0},       {"LAUF 1/6 0.5", 0.5},
                           {"LAUF 1e-3", 0.001},     {"LAUF", std::nullopt},  {"LAUF ", std::nullopt},
                           {"LAUF 0,5", std::nullopt}, {"LAUF x", std::nullopt}, {"LAUFEN 1", std::nullopt},
-                          {"LAUF inf", std::nullopt}, {"BEREIT", std::nullopt}, {"lauf 1", std::nullopt}};
+                          {"LAUF inf", std::nullopt}, {"BEREIT", std::nullopt}, {"lauf 1", std::nullopt},
+                          // A run's time no measurement gives moves no lane.
+                          {"LAUF 1e300", std::nullopt}, {"LAUF 331", std::nullopt}, {"LAUF 1e-9", std::nullopt},
+                          {"LAUF 5e-324", std::nullopt}, {"LAUF 0", std::nullopt}, {"LAUF -1", std::nullopt},
+                          {"LAUF 330", 330.0}, {"LAUF 0.00001", 1e-5}};
   for (const Zeile& z : zeilen) EXPECT_EQ(skript_zeilen::lauf(z.text), z.s) << z.text;
   if (vorher) setlocale(LC_NUMERIC, "C");
 }

@@ -88,11 +88,7 @@ std::string html(const TempoBericht& b) {
     for (const Kachel& k : liste) {
       h += "<div class=\"kachel\"><span class=\"klein\">" + escaped(k.gegner.name) + " " + escaped(k.gegner.version) +
            " · " + genauigkeit(k.gegner) + "</span>";
-      h += "<b>Unser Kern ist bis zu " + faktorText(k.bis) + "-mal so schnell wie " + escaped(kurzname(k.gegner.name)) +
-           ".</b>";
-      h += "<span>Schneller in " + std::to_string(k.vorn) + " von " + std::to_string(k.von) + " Schaltungen.";
-      if (k.ueber >= 1) h += " Bei " + std::to_string(k.ueber) + " Schaltungen brauchte er über 5 Minuten.";
-      h += "</span></div>";
+      h += "<b>" + escaped(kachelSatz(k)) + "</b><span>" + kachelZaehlung(k) + "</span></div>";
     }
     h += "</div>";
   }

@@ -112,6 +112,52 @@ TEST(TempoBericht, ATimeBeyondTheLimitIsNeverAWin) {
   EXPECT_EQ(tempo_bericht::kacheln(b), (std::vector<Kachel>{Kachel{b.gegner[0], 0, 1, 0, 0.5}}));
 }
 
+// A competitor time shorter than any measurement timed nothing: it reads "lief nicht durch" wherever the
+// report shows it, counts for nothing, and a tile with nothing counted says so in words, not with "–".
+TEST(TempoBericht, ATimeTooShortToMeasureIsNotThroughAndATileWithoutCasesSaysSo) {
+  using namespace tempo_bericht_text;
+  TempoBericht b;
+  b.gegner = {gegner("aer", "Qiskit Aer", "exakt")};
+  for (const double winzig : {1e-9, 1e-320, 5e-324, Zeit::kKleinste * 0.99}) {
+    b.faelle = {fall("A", {1.0}, {}, {{"aer", s(winzig)}}), fall("B", {1.0}, {}, {{"aer", kFehler}})};
+    EXPECT_EQ(zeitDesGegners(s(winzig)), "lief nicht durch") << winzig;
+    const std::vector<Kachel> k = tempo_bericht::kacheln(b);
+    EXPECT_EQ(k, (std::vector<Kachel>{Kachel{b.gegner[0], 0, 0, 0, std::nullopt}})) << winzig;
+    const std::string h = tempo_bericht::html(b);
+    EXPECT_NE(h.find("<b>Kein Vergleich mit Qiskit Aer möglich.</b><span>Für keine Schaltung gibt es von beiden eine "
+                     "Zeit.</span>"),
+              std::string::npos) << h;
+    EXPECT_NE(h.find("<b>A</b><br><span>Kern exakt 1,00 s · Kern einfach – · Qiskit Aer lief nicht durch</span>"),
+              std::string::npos) << h;
+    for (const char* nie : {"Aer 0,00 ms", "-mal", "von 0 "}) EXPECT_EQ(h.find(nie), std::string::npos) << winzig << nie;
+  }
+  // The shortest time that counts: the report writes it as a figure, and its factor has one too.
+  b.faelle = {fall("A", {1.0}, {}, {{"aer", s(Zeit::kKleinste)}})};
+  EXPECT_EQ(zeitDesGegners(s(Zeit::kKleinste)), "0,01 ms");
+  EXPECT_EQ(tempo_bericht::kacheln(b), (std::vector<Kachel>{Kachel{b.gegner[0], 0, 1, 0, Zeit::kKleinste}}));
+  EXPECT_NE(tempo_bericht::html(b).find("<b>Unser Kern ist bis zu unter 0,001-mal so schnell wie Qiskit Aer.</b>"
+                                        "<span>Schneller in 0 von 1 Schaltungen.</span>"),
+            std::string::npos);
+}
+
+// No factor reads "0" or "0,0", however small: below 1 it keeps the decimals its first digit needs, up
+// to three.
+TEST(TempoBericht, NoFactorTextReadsZero) {
+  using namespace tempo_bericht_text;
+  struct Zeile {
+    double bis;
+    const char* text;
+  };
+  const Zeile tabelle[] = {{0.94, "0,9"},   {0.05, "0,1"},       {0.049, "0,05"},        {0.0051, "0,01"},
+                           {0.004, "0,004"}, {0.0005, "0,001"},  {0.00049, "unter 0,001"}, {1e-9, "unter 0,001"},
+                           {5e-324, "unter 0,001"}, {0.0, "unter 0,001"}};
+  for (const Zeile& z : tabelle) EXPECT_EQ(faktorText(z.bis), z.text) << z.bis;
+  for (double bis = 1; bis > 1e-320; bis *= 0.83) {
+    const std::string t = faktorText(bis);
+    EXPECT_NE(t.find_first_of("123456789"), std::string::npos) << bis << " " << t;
+  }
+}
+
 TEST(TempoBericht, TileTextPieces) {
   using namespace tempo_bericht_text;
   EXPECT_EQ(kurzname("PennyLane Lightning, einfach"), "Lightning");

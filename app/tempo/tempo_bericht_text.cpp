@@ -17,11 +17,28 @@ std::optional<double> kernZeit(const TempoFall& fall, const Gegner& gegner) {
 std::string faktorText(std::optional<double> bis) {
   if (!bis || !std::isfinite(*bis)) return "–";
   if (*bis < 1) {
-    // "bis zu 0-mal" would say nothing: below 1 the factor keeps one decimal.
-    return ph::fixed_comma(*bis, 1);
+    // "bis zu 0-mal" or "0,0-mal" would say nothing: below 1 the factor keeps one decimal, or as many as
+    // its first digit needs, up to three. Smaller factors come only from a report edited by hand.
+    for (int stellen = 1; stellen <= 3; ++stellen) {
+      const std::string text = ph::fixed_comma(*bis, stellen);
+      if (text.find_first_not_of("0,") != std::string::npos) return text;
+    }
+    return "unter 0,001";
   }
   // Rounded as a double, halves away from zero: no factor is too large for its text.
   return ph::fixed(std::round(*bis), 0);
+}
+
+std::string kachelSatz(const Kachel& k) {
+  if (k.von == 0) return "Kein Vergleich mit " + kurzname(k.gegner.name) + " möglich.";
+  return "Unser Kern ist bis zu " + faktorText(k.bis) + "-mal so schnell wie " + kurzname(k.gegner.name) + ".";
+}
+
+std::string kachelZaehlung(const Kachel& k) {
+  if (k.von == 0) return "Für keine Schaltung gibt es von beiden eine Zeit.";
+  std::string z = "Schneller in " + std::to_string(k.vorn) + " von " + std::to_string(k.von) + " Schaltungen.";
+  if (k.ueber >= 1) z += " Bei " + std::to_string(k.ueber) + " Schaltungen brauchte er über 5 Minuten.";
+  return z;
 }
 
 std::string kurzname(std::string name) {
@@ -52,6 +69,7 @@ std::string escaped(std::string_view text) {
 std::string zeitDesGegners(const Zeit& z) {
   if (z.ueber) return "über 5 Minuten";
   if (z.fehler) return *z.fehler;
+  if (z.s && !Zeit::moeglich(*z.s)) return Zeit::kNichtDurch;
   return zeitText(z.s);
 }
 

@@ -63,13 +63,19 @@ struct GegnerHash {
 
 // One competitor's result on one case.
 struct Zeit {
-  // The failure of a run that gave no time (it failed, or its answer held no positive number of seconds).
+  // The failure of a run that gave no time (it failed, or its answer held no number of seconds that a
+  // measurement can give).
   static constexpr const char* kNichtDurch = "lief nicht durch";
   // A competitor's measurement of one case is stopped after this many seconds: a longer time was never
   // measured, and reads as a run that did not go through.
   static constexpr double kGrenze = 330;
-  // A time a measurement can have given: positive, and not beyond the limit.
-  static bool moeglich(double sekunden) { return sekunden > 0 && sekunden <= kGrenze; }
+  // The shortest time a measurement can give: 10 µs. The report writes times to a hundredth of a
+  // millisecond, so anything shorter reads "0,00 ms"; and the script's clock (Python's perf_counter, ticks
+  // of 1 ns to 42 ns, each reading itself some 0.1 µs) leaves a shorter interval mostly its own error.
+  // A script's "outer" of 1e-9 s timed nothing: it reads as a run that did not go through.
+  static constexpr double kKleinste = 1e-5;
+  // A time a measurement can have given: between the shortest and the limit.
+  static bool moeglich(double sekunden) { return sekunden >= kKleinste && sekunden <= kGrenze; }
 
   std::optional<double> s;  // seconds; nothing when nothing was measured
   bool ueber = false;       // stopped at the time limit

@@ -192,6 +192,10 @@ TEST(TempoJson, ACompetitorTimeThatIsNotPositiveReadsAsNotThrough) {
       {"beyond the 64-bit integers", {{"s", 9.3e18}, {"ueber", false}}, Zeit{std::nullopt, false, "lief nicht durch"}},
       {"just beyond the limit", {{"s", 330.5}, {"ueber", false}}, Zeit{std::nullopt, false, "lief nicht durch"}},
       {"at the limit", {{"s", 330}, {"ueber", false}}, Zeit{330.0, false, std::nullopt}},
+      {"shorter than any measurement", {{"s", 1e-9}, {"ueber", false}}, Zeit{std::nullopt, false, "lief nicht durch"}},
+      {"subnormal", {{"s", 1e-320}, {"ueber", false}}, Zeit{std::nullopt, false, "lief nicht durch"}},
+      {"the least double", {{"s", 5e-324}, {"ueber", false}}, Zeit{std::nullopt, false, "lief nicht durch"}},
+      {"the shortest measurement", {{"s", 1e-5}, {"ueber", false}}, Zeit{1e-5, false, std::nullopt}},
   };
   for (const Fall& f : faelle) {
     json d = *tempo_json::schreiben(beispiel());
@@ -203,7 +207,7 @@ TEST(TempoJson, ACompetitorTimeThatIsNotPositiveReadsAsNotThrough) {
     EXPECT_EQ(tempo_json::lesenText(*tempo_json::text(*b)), b) << f.was;
   }
 
-  for (const double roh : {-2.5, 1e300}) {
+  for (const double roh : {-2.5, 1e300, 1e-9, 5e-324}) {
     json d = *tempo_json::schreiben(beispiel());
     d["faelle"][0]["gegner"]["aer"] = {{"s", roh}, {"ueber", false}};
     const TempoBericht b = *tempo_json::lesen(d);
@@ -211,7 +215,8 @@ TEST(TempoJson, ACompetitorTimeThatIsNotPositiveReadsAsNotThrough) {
     EXPECT_EQ(html.find("-2500"), std::string::npos) << roh;
     EXPECT_EQ(html.find("1666666"), std::string::npos) << roh;
     EXPECT_NE(html.find("Qiskit Aer lief nicht durch"), std::string::npos) << roh;
-    EXPECT_NE(html.find("Unser Kern ist bis zu –-mal"), std::string::npos) << roh;
+    EXPECT_NE(html.find("Kein Vergleich mit Qiskit Aer möglich."), std::string::npos) << roh;
+    EXPECT_EQ(html.find("Qiskit Aer 0,00 ms"), std::string::npos) << roh;
     // Not counted in the tile: the other case's entry is past the limit and has no core time.
     EXPECT_EQ(tempo_bericht::kacheln(b)[0].von, 0) << roh;
   }

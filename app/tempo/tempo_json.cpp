@@ -58,8 +58,8 @@ std::optional<Zeit> zeitLesen(const json& o) {
     if (!f) return std::nullopt;
     z.fehler = f->get<std::string>();
   }
-  // A time that is not positive, or beyond the limit of a measurement, was never measured (earlier runs
-  // took a script's "outer" as it came): it reads as a run that did not go through, never as a win.
+  // A time shorter than any measurement, or beyond its limit, was never measured (earlier runs took a
+  // script's "outer" as it came): it reads as a run that did not go through, never as a win.
   if (z.s && !Zeit::moeglich(*z.s)) {
     z.s.reset();
     if (!z.ueber && !z.fehler) z.fehler = Zeit::kNichtDurch;

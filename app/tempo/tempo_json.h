@@ -2,8 +2,8 @@
 // named like the fields and sorted, pretty-printed, an absent time or failure left out (never null), the
 // date as ISO 8601 UTC with whole seconds. Reading is strict: every always-written member is required with
 // its JSON type, an unknown scope refuses the document, unknown members are ignored; a competitor's time
-// that is not positive or lies beyond the measurement's limit (Zeit::kGrenze) reads as absent, with the
-// failure "lief nicht durch" unless another is given.
+// that no measurement can give (Zeit::moeglich: shorter than Zeit::kKleinste or beyond the limit
+// Zeit::kGrenze) reads as absent, with the failure "lief nicht durch" unless another is given.
 #pragma once
 
 #include <optional>

@@ -195,7 +195,10 @@ TEST_F(TempoLauf, ReadyAndRunLinesMoveTheLiveLane) {
   d.faelle = liste({{"Q 4", 4}});
   d.kernMessen = [](const json&, bool, const std::function<void(double)>&) { return std::optional<double>(0.1); };
   d.ausfuehren = [](const std::string&, const std::vector<std::string>&, double, const TempoDienste::Zeile& zeile) {
-    for (const char* z : {"Laden …", "BEREIT", "LAUF 0.25", "LAUF kaputt", "LAUF 1/6 0.5", "BEREIT\r"}) zeile(z);
+    // Times no measurement gives ("LAUF 1e300", "LAUF 1e-9") move nothing.
+    for (const char* z : {"Laden …", "BEREIT", "LAUF 0.25", "LAUF kaputt", "LAUF 1e300", "LAUF 1/6 0.5", "LAUF 1e-9",
+                          "BEREIT\r"})
+      zeile(z);
     return std::optional<SkriptAntwort>(SkriptAntwort{0, "{\"outer\": 0.5}"});
   };
   auto t = modell(d, {"lightning"});

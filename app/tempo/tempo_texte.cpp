@@ -87,11 +87,7 @@ std::string fallZeile(const TempoFall& fall, const std::vector<Gegner>& gegner) 
 
 std::array<std::string, 3> kachelZeilen(const Kachel& k) {
   using namespace tempo_bericht_text;
-  std::string zaehlung = "Schneller in " + std::to_string(k.vorn) + " von " + std::to_string(k.von) + " Schaltungen.";
-  if (k.ueber >= 1) zaehlung += " Bei " + std::to_string(k.ueber) + " Schaltungen brauchte er über 5 Minuten.";
-  return {k.gegner.name + " " + k.gegner.version + " · " + genauigkeit(k.gegner),
-          "Unser Kern ist bis zu " + faktorText(k.bis) + "-mal so schnell wie " + kurzname(k.gegner.name) + ".",
-          zaehlung};
+  return {k.gegner.name + " " + k.gegner.version + " · " + genauigkeit(k.gegner), kachelSatz(k), kachelZaehlung(k)};
 }
 
 std::string dateiStamm(const TempoBericht& b) {

@@ -59,8 +59,11 @@ TEST(TempoTexte, ResultViewLines) {
   EXPECT_EQ(zeilen[0], "PennyLane Lightning, einfach 0.38 · einfache Genauigkeit");
   EXPECT_EQ(zeilen[1], "Unser Kern ist bis zu 13-mal so schnell wie Lightning.");
   EXPECT_EQ(zeilen[2], "Schneller in 3 von 4 Schaltungen. Bei 1 Schaltungen brauchte er über 5 Minuten.");
-  EXPECT_EQ(tempo_texte::kachelZeilen(Kachel{k.gegner, 0, 0, 0, std::nullopt})[1],
-            "Unser Kern ist bis zu –-mal so schnell wie Lightning.");
+  // Nothing counted: no comparison, said in words.
+  EXPECT_EQ(tempo_texte::kachelZeilen(Kachel{k.gegner, 0, 0, 0, std::nullopt}),
+            (std::array<std::string, 3>{"PennyLane Lightning, einfach 0.38 · einfache Genauigkeit",
+                                        "Kein Vergleich mit Lightning möglich.",
+                                        "Für keine Schaltung gibt es von beiden eine Zeit."}));
 }
 
 // A case's name in the window: cut after 48 characters (not bytes) with "…", the tooltip cut after 500.

@@ -41,6 +41,10 @@ BahnZeileAnsicht::BahnZeileAnsicht() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 10
   text_.add_css_class("klein");
   text_.add_css_class("numeric");
   text_.set_xalign(1);
+  // No text widens the window: a longer one than the field holds is cut with "…".
+  text_.set_ellipsize(Pango::EllipsizeMode::END);
+  text_.set_max_width_chars(24);
+  text_.set_single_line_mode(true);
   // The text takes the field's rest, right-aligned.
   auto* luecke = Gtk::make_managed<Gtk::Box>();
   luecke->set_hexpand(true);

@@ -53,6 +53,8 @@ RennenAnsehen::RennenAnsehen(TempoBericht b)
   append(*kopf);
   append(bahnen_);
   text_.set_wrap(true);
+  // A factor of many digits breaks like the words around it.
+  text_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
   text_.set_xalign(0);
   text_.add_css_class("klein");
   text_.add_css_class("zweitrangig");

@@ -20,6 +20,8 @@ Gtk::Label* text(const std::string& inhalt, std::initializer_list<const char*> k
   auto* l = Gtk::make_managed<Gtk::Label>(inhalt);
   l->set_xalign(0);
   l->set_wrap(true);
+  // A message may hold a long path: it breaks where it must rather than widen the window.
+  l->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
   for (const char* k : klassen) l->add_css_class(k);
   return l;
 }

@@ -7,7 +7,9 @@ competitor key of the command line. Behaviours: "langsam" (0.4 s per run), "tor"
 waits until the file named after the case appears in the folder PHASENHOF_ERSATZ_TOR, two minutes at
 most: a test holds a case until it has seen what it checks), "haengt" (a run never ends), "stur" (never
 ends and ignores SIGTERM), "absturz" (the process dies of SIGSEGV), "muell" (broken output, then exit 0),
-"riesig" (a result of 1e300 seconds, then exit 0).
+"riesig" (a result of 1e300 seconds, then exit 0), "outer:ZAHL" (a result of ZAHL seconds as written, then
+exit 0), "riesenlauf" (the first run reports "LAUF 1e300", waits at the gate as "tor" does, then the
+result 5e-324 seconds and exit 0).
 """
 import json
 import os
@@ -59,6 +61,17 @@ def pruefen(qubits, gatter, familie):
     return key
 
 
+def warten():
+    """Until the file named after the case appears in PHASENHOF_ERSATZ_TOR, two minutes at most; meanwhile
+    the file of that name with ".wartet" appended says that everything before was written."""
+    tor = os.path.join(os.environ.get("PHASENHOF_ERSATZ_TOR", "."), auftrag()[1]["case"])
+    sys.stdout.flush()
+    open(tor + ".wartet", "w").close()
+    ende = time.time() + 120
+    while not os.path.exists(tor) and time.time() < ende:
+        time.sleep(0.02)
+
+
 def lauf(key):
     art = verhalten(key)
     if art == "haengt":
@@ -78,9 +91,16 @@ def lauf(key):
         sys.stdout.flush()
         os.write(1, b"{\"outer\": 1e300}\n")
         os._exit(0)
+    elif art.startswith("outer:"):
+        sys.stdout.flush()
+        os.write(1, b"{\"outer\": " + art[len("outer:"):].encode("ascii") + b"}\n")
+        os._exit(0)
+    elif art == "riesenlauf":
+        sys.stdout.flush()
+        os.write(1, b"LAUF 1e300\n")
+        warten()
+        os.write(1, b"{\"outer\": 5e-324}\n")
+        os._exit(0)
     elif art == "tor":
-        tor = os.path.join(os.environ.get("PHASENHOF_ERSATZ_TOR", "."), auftrag()[1]["case"])
-        ende = time.time() + 120
-        while not os.path.exists(tor) and time.time() < ende:
-            time.sleep(0.02)
+        warten()
     time.sleep(0.4 if art == "langsam" else 0.003)

@@ -18,6 +18,7 @@
 #include "plattform/ordner.h"
 #include "plattform/vorgaben.h"
 #include "shell/loeschen.h"
+#include "tempo/fenster/bahn_zeile.h"
 #include "tempo/fenster/live_rennbahn.h"
 #include "tempo/fenster/tempo_ansicht.h"
 #include "tempo/fenster/tempo_fenster.h"
@@ -177,6 +178,83 @@ TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
   EXPECT_FALSE(t.bericht());
   EXPECT_EQ(t.gefunden().size(), 5u);
   EXPECT_FALSE(fs::exists(plattform::datenOrdner() / "Tempo" / "letzter.json"));
+}
+
+// A stand-in whose first run reports "LAUF 1e300" and whose result is 5e-324 s: the live lane keeps its
+// own clock's time and the window its width, and the report's tile says in words that nothing could be
+// compared.
+TEST_F(TempoFensterTest, AHugeRunTimeKeepsTheWindowAndNoComparisonIsSaidInWords) {
+  setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
+  setenv("PHASENHOF_ERSATZ_GEGNER", "aer=riesenlauf", 1);
+  const fs::path tor = heim / "tor";
+  fs::create_directories(tor);
+  setenv("PHASENHOF_ERSATZ_TOR", tor.c_str(), 1);
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  Tempo& t = Tempo::shared();
+  ASSERT_EQ(t.gefunden().size(), 5u);
+  ASSERT_TRUE(tempo_gui::ausschalten(*w, {"qsim", "lightning", "lightning-einfach", "kokkos"}));
+  ASSERT_EQ(t.gewaehlt(), std::set<std::string>{"aer"});
+  // Every state of the live lane the run goes through, and the widest the window became.
+  std::vector<LaufendeBahn> stand;
+  int breitest = 0;
+  auto v = t.signal_laufend_changed().connect([&] {
+    if (t.laufend()) stand.push_back(*t.laufend());
+    breitest = std::max(breitest, w->get_width());
+  });
+  TempoAnsicht* ansicht = TempoFenster::ansicht();
+  ASSERT_TRUE(gui::klickeAuf(ansicht->startKnopf()));
+
+  // The stand-in waits at its gate once it has written "LAUF 1e300"; the lane shows its clock meanwhile.
+  ASSERT_TRUE(gui::warteBis([&] { return fs::exists(tor / "Klein 4.wartet"); }, 120000));
+  auto bahnText = [&] {
+    Gtk::Widget* block = ansicht->rennbahn() ? ansicht->rennbahn()->block("Klein 4") : nullptr;
+    auto* zeile = block ? dynamic_cast<BahnZeileAnsicht*>(gui::finde(*block, [](Gtk::Widget& x) {
+      auto* z = dynamic_cast<BahnZeileAnsicht*>(&x);
+      return z && z->zeile().key == "aer";
+    }))
+                        : nullptr;
+    return zeile ? zeile->zeile().text : std::string();
+  };
+  ASSERT_TRUE(gui::warteBis([&] { return bahnText().rfind("Lauf 1/6 · 1,", 0) == 0; })) << bahnText();
+  gui::pumpen(300);
+  EXPECT_EQ(w->get_width(), 980);
+  gui::bildschirmfoto("tempo-rennen-riesenlauf");
+  for (const char* fall : {"Klein 4", "Klein 5", "Klein 6"}) std::ofstream(tor / fall) << "gesehen";
+  ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft(); }, 200000));
+  v.disconnect();
+  for (const LaufendeBahn& l : stand) {
+    EXPECT_TRUE(!l.letzter || Zeit::moeglich(*l.letzter)) << l.bahn << " " << *l.letzter;
+    if (l.bahn == "aer") {
+      EXPECT_EQ(l.fertig, 0);
+    }
+  }
+  EXPECT_LE(breitest, 980);
+
+  ASSERT_TRUE(gui::warteBis([&] { return ansicht->ergebnis() != nullptr; }));
+  auto* alle = dynamic_cast<Gtk::Expander*>(gui::finde(*ansicht->ergebnis(), [](Gtk::Widget& x) {
+    return dynamic_cast<Gtk::Expander*>(&x) != nullptr;
+  }));
+  ASSERT_NE(alle, nullptr);
+  alle->set_expanded(true);
+  const std::string texte = gui::texte(*ansicht->ergebnis());
+  EXPECT_NE(texte.find("Qiskit Aer 0.99.1+ersatz · doppelte Genauigkeit\nKein Vergleich mit Qiskit Aer möglich.\n"
+                       "Für keine Schaltung gibt es von beiden eine Zeit.\n"),
+            std::string::npos) << texte;
+  EXPECT_EQ(anzahl(texte, " · Qiskit Aer lief nicht durch"), 3) << texte;
+  for (const char* nie : {"-mal", "0,00 ms", "von 0 Schaltungen"}) EXPECT_EQ(texte.find(nie), std::string::npos) << nie;
+  // The tiles at the top of the view.
+  Gtk::Widget* kacheln =
+      gui::finde(*ansicht->ergebnis(), [](Gtk::Widget& x) { return dynamic_cast<Gtk::FlowBox*>(&x) != nullptr; });
+  ASSERT_NE(kacheln, nullptr);
+  // Once the view has laid out the result (until then the adjustment holds the value at 0).
+  ASSERT_TRUE(gui::warteBis([&] {
+    rollenZu(*kacheln);
+    return ansicht->get_vadjustment()->get_value() > 0;
+  }));
+  gui::pumpen(1500);
+  EXPECT_EQ(w->get_width(), 980);
+  gui::bildschirmfoto("tempo-ergebnis-kein-vergleich");
 }
 
 // Ten cases against one stand-in that measures each case until the test has looked (its gate file): the
