@@ -184,7 +184,7 @@ TEST_F(PhasenhofTempo, ATimeTooShortToMeasureIsNotThroughAndNoFactorReadsZero) {
                         "eine Zeit.</span>"),
               std::string::npos) << zahl << html;
     EXPECT_NE(html.find(" · Qiskit Aer lief nicht durch</span>"), std::string::npos) << zahl << html;
-    for (const std::string& nie : {"0,00 ms", "0,0-mal", "–-mal", "von 0 Schaltungen"}) {
+    for (const char* nie : {"0,00 ms", "0,0-mal", "–-mal", "von 0 Schaltungen"}) {
       EXPECT_EQ(e.aus.find(nie), std::string::npos) << zahl << " " << nie << e.aus;
       EXPECT_EQ(html.find(nie), std::string::npos) << zahl << " " << nie;
     }
