@@ -5,6 +5,7 @@
 #include <charconv>
 #include <vector>
 
+#include "gemeinsam/zitat.h"
 #include "kern/gatter_tabelle.h"
 
 namespace Kern {
@@ -245,7 +246,8 @@ std::string einsetzen(std::string_view vorlage, const std::vector<std::string_vi
       }
       if (feld.size() == 1 && feld[0] >= '1' && feld[0] <= '9') {
         const size_t k = static_cast<size_t>(feld[0] - '1');
-        if (k < werte.size()) aus += werte[k];
+        // The texts in a message are the program's names and characters, of any length.
+        if (k < werte.size()) aus += gemeinsam::zitat(werte[k]);
         i = zu;
         continue;
       }
@@ -294,7 +296,7 @@ std::string deutsch(std::string_view meldung) {
   } else if (std::optional<std::string> d = ausTabelle(meldung)) {
     return *d;
   }
-  return "Der Rechenkern meldet: " + std::string(meldung);
+  return "Der Rechenkern meldet: " + gemeinsam::zitat(meldung);
 }
 
 std::string qasmDeutsch(std::string_view fehler) { return deutsch(fehler); }

@@ -1,8 +1,9 @@
 // The one table through which every message of the simulation library and its OpenQASM reader reaches the
 // user in German. A row pairs an English pattern ("{}" stands for any text) with its German text ("{1}",
-// "{2}" take the pattern's texts in order, {erlaubt} the allowed instruction names). The reader's
-// "OpenQASM line <n>: " becomes "Zeile <n>: "; a message no row knows is shown whole after "Der Rechenkern
-// meldet: ", never half translated. Pure functions over constant tables; any thread.
+// "{2}" take the pattern's texts in order, quoted as gemeinsam::zitat bounds them, {erlaubt} the allowed
+// instruction names). The reader's "OpenQASM line <n>: " becomes "Zeile <n>: "; a message no row knows is
+// shown untranslated after "Der Rechenkern meldet: " (bounded the same way), never half translated. Pure
+// functions over constant tables; any thread.
 #pragma once
 
 #include <cstdint>

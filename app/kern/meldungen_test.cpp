@@ -69,6 +69,14 @@ TEST(Meldungen, LeserUndKernMitIhrenWerten) {
       {"", "Der Rechenkern meldet: "},
   };
   for (const auto& f : faelle) EXPECT_EQ(deutsch(f.englisch), f.deutsch) << f.englisch;
+
+  // A program's name of 8 MB, in a message of the table or in one no row knows, is quoted by its first
+  // 200 characters: the message never grows with the program.
+  const std::string name(8'000'000, 'g'), gekuerzt = std::string(200, 'g') + "…";
+  EXPECT_EQ(deutsch("OpenQASM line 2: unknown gate '" + name + "'"), "Zeile 2: unbekanntes Gatter '" + gekuerzt + "'");
+  EXPECT_EQ(deutsch("OpenQASM line 2: gate '" + name + "' expects 2 qubit(s)"),
+            "Zeile 2: Das Gatter „" + gekuerzt + "“ braucht 2 Qubit-Argumente.");
+  EXPECT_EQ(deutsch(name), "Der Rechenkern meldet: " + gekuerzt);
   EXPECT_EQ(uebersetzt("Unknown instruction"), "Unbekanntes Gatter. Erlaubt sind " + Kern::erlaubteGatter() + ".");
   EXPECT_EQ(deutsch(wieGemeldet("Netz: nur unitäre Gatter ohne Messung, Reset oder Rauschen")),
             "Tensornetz: nur unitäre Gatter ohne Messung, Reset oder Rauschen.");

@@ -9,7 +9,7 @@ namespace {
 
 TEST(PauliProdukt, ReadsWordsIntoBasisChangesMaskAndNormalForm) {
   const struct {
-    const char* text;
+    std::string text;
     int64_t qubits;
     std::vector<std::string> drehung;
     uint64_t maske;
@@ -34,7 +34,7 @@ TEST(PauliProdukt, ReadsWordsIntoBasisChangesMaskAndNormalForm) {
 TEST(PauliProdukt, RefusesWithGermanTexts) {
   const std::string verstehe = "“ verstehe ich nicht. Schreib zum Beispiel „Z0 Z1“ oder „X0 Y3“, Qubits 0 bis ";
   const struct {
-    const char* text;
+    std::string text;
     int64_t qubits;
     std::string fehler;
   } faelle[] = {
@@ -51,13 +51,15 @@ TEST(PauliProdukt, RefusesWithGermanTexts) {
       {"Z64", 70, "„Z64" + verstehe + "69."},
       {"   ", 2, "Gib ein Produkt an, zum Beispiel „Z0 Z1“."},
       {",*,", 2, "Gib ein Produkt an, zum Beispiel „Z0 Z1“."},
+      // A word of 20 MB is quoted by its first 200 characters.
+      {"Z0 x" + std::string(20'000'000, '7'), 2, "„X" + std::string(199, '7') + "…" + verstehe + "1."},
   };
   for (const auto& f : faelle) {
     try {
       pauli(f.text, f.qubits);
-      ADD_FAILURE() << f.text;
+      ADD_FAILURE() << f.text.substr(0, 100);
     } catch (const ProfiFehler& e) {
-      EXPECT_EQ(e.text, f.fehler) << f.text;
+      EXPECT_EQ(e.text, f.fehler) << f.text.substr(0, 100);
       EXPECT_FALSE(e.zeile);
     }
   }

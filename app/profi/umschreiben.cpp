@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "gemeinsam/zeilen.h"
+#include "gemeinsam/zitat.h"
 #include "kern/gatter_tabelle.h"
 #include "profi/profi_fehler.h"
 #include "profi/programm_leser.h"
@@ -115,10 +116,10 @@ std::string nachOpenQASM(std::string_view eigen) {
   const std::vector<Quellzeile> quellen = quellzeilen(eigen);
   const auto nichtUmschreibbar = [&](size_t k) {
     if (quellen.size() == v.zeilen.size())
-      return ProfiFehler("Zeile " + ganzeZahlText(quellen[k].nummer) + ": „" + std::string(quellen[k].text) +
+      return ProfiFehler("Zeile " + ganzeZahlText(quellen[k].nummer) + ": „" + gemeinsam::zitat(quellen[k].text) +
                              "“ lässt sich nicht umschreiben.",
                          quellen[k].nummer);
-    return ProfiFehler("„" + v.zeilen[k] + "“ lässt sich nicht umschreiben.");
+    return ProfiFehler("„" + gemeinsam::zitat(v.zeilen[k]) + "“ lässt sich nicht umschreiben.");
   };
 
   std::set<long long> bits;
@@ -145,7 +146,7 @@ std::string nachOpenQASM(std::string_view eigen) {
       }
     } else {
       throw ProfiFehler(
-          "„" + g->name +
+          "„" + gemeinsam::zitat(g->name) +
           "“ gibt es in OpenQASM nicht. Rauschen, MARK und DIFFUSE bleiben im Phasenhof-Format.");
     }
     if (!vollstaendig(*g, v.zeilen[k])) throw nichtUmschreibbar(k);
