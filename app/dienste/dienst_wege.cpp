@@ -7,6 +7,8 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "dienste/dienst_speicher.h"
 #include "dienste/dienst_zaehlung.h"
@@ -39,17 +41,20 @@ std::optional<int64_t> ganz(const json& objekt, const char* schluessel) {
   return gemeinsam::ganzzahl(objekt, schluessel, gemeinsam::Ganzzahlregel::ganzerWert);
 }
 
-ProgrammFormat formatVon(const std::string& programm) {
-  std::string gross = programm;
-  for (char& c : gross) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return gross.find("OPENQASM") != std::string::npos ? ProgrammFormat::qasm : ProgrammFormat::eigen;
+// OpenQASM when the text names it anywhere, in any case; searched in place, as the text may be large.
+ProgrammFormat formatVon(std::string_view programm) {
+  constexpr std::string_view kWort = "OPENQASM";
+  const auto gleich = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; };
+  return std::search(programm.begin(), programm.end(), kWort.begin(), kWort.end(), gleich) != programm.end()
+             ? ProgrammFormat::qasm
+             : ProgrammFormat::eigen;
 }
 
-Lauf neuerLauf(const std::string& programm, const Einstellungen& einstellungen) {
+Lauf neuerLauf(std::string programm, const Einstellungen& einstellungen) {
   Lauf lauf;
   lauf.titel = "Dienst";
   lauf.format = formatVon(programm);
-  lauf.text = programm;
+  lauf.text = std::move(programm);
   lauf.einstellungen = einstellungen;
   return lauf;
 }
@@ -74,8 +79,11 @@ json info() {
 
 Lieferung rechnen(const json& koerper, Arbeitsanteil& anteil) {
   const auto beginn = std::chrono::steady_clock::now();
-  const std::optional<std::string> programm = gemeinsam::text(koerper, "program");
-  if (!programm) return Lieferung::fehler(400, "„program“ fehlt: OpenQASM oder Phasenhof-Format als Text.");
+  // The program is read where the parsed body holds it: a large text is not copied once more.
+  const json* programm = gemeinsam::feld(koerper, "program");
+  if (!programm || !programm->is_string())
+    return Lieferung::fehler(400, "„program“ fehlt: OpenQASM oder Phasenhof-Format als Text.");
+  const std::string& text = programm->get_ref<const std::string&>();
   Einstellungen e;
   if (const auto schuesse = ganz(koerper, "shots")) e.schuesse = std::clamp<int64_t>(*schuesse, 1, kHoechstensSchuesse);
   if (const auto seed = ganz(koerper, "seed")) e.startwert = *seed;
@@ -89,7 +97,7 @@ Lieferung rechnen(const json& koerper, Arbeitsanteil& anteil) {
 
   // Prepared once, run once, counted once: the service keeps no history and needs no histogram.
   anteil.mehr(static_cast<uint64_t>(e.schuesse) * kJeSchuss);
-  ProfiRechner::Stichprobe s = ProfiRechner::stichprobe(*programm, formatVon(*programm), e);
+  ProfiRechner::Stichprobe s = ProfiRechner::stichprobe(text, formatVon(text), e);
   if (s.fehler) return Lieferung::json(400, {{"error", *s.fehler}, {"line", s.fehlerZeile ? json(*s.fehlerZeile) : json(nullptr)}});
   const int64_t q = s.programm.qubits;
   const int64_t verschieden = q >= 62 ? e.schuesse : std::min<int64_t>(e.schuesse, int64_t{1} << q);
@@ -110,11 +118,11 @@ Lieferung rechnen(const json& koerper, Arbeitsanteil& anteil) {
 }
 
 Lieferung erwartung(const json& koerper) {
-  const std::optional<std::string> programm = gemeinsam::text(koerper, "program");
+  std::optional<std::string> programm = gemeinsam::text(koerper, "program");
   const std::optional<std::string> pauli = gemeinsam::text(koerper, "pauli");
   if (!programm || !pauli) return Lieferung::fehler(400, "„program“ und „pauli“ (zum Beispiel \"Z0 Z1\") fehlen.");
   try {
-    const Erwartung e = ProfiRechner::erwartung(neuerLauf(*programm, Einstellungen{}), *pauli);
+    const Erwartung e = ProfiRechner::erwartung(neuerLauf(std::move(*programm), Einstellungen{}), *pauli);
     return Lieferung::json(200, {{"pauli", e.pauli}, {"value", e.wert}});
   } catch (const ProfiFehler& f) {
     return Lieferung::json(400, {{"error", f.text}});

@@ -4,11 +4,16 @@
 // read.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace Kern {
+
+// The library's limits on the instruction lines of a native program: how many, and the longest one.
+inline constexpr size_t kHoechstensAnweisungen = 65'536;
+inline constexpr size_t kLaengsteAnweisung = 256;
 
 struct GatterArt {
   std::string_view name;     // as in the native program text, "CX"

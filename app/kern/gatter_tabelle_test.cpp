@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/gate_code.h"
+#include "core/program.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ TEST(GatterTabelle, GleichtDerTabelleDerBibliothek) {
   std::set<std::string_view> app;
   for (const auto& a : Kern::gatterTabelle()) EXPECT_TRUE(app.insert(a.name).second) << "twice: " << a.name;
   EXPECT_EQ(app, bibliothek);
+  EXPECT_EQ(Kern::kHoechstensAnweisungen, ph::kMaxInstructions);
+  EXPECT_EQ(Kern::kLaengsteAnweisung, ph::kMaxLineLength);
 }
 
 TEST(GatterTabelle, JedeZeileIstVollstaendig) {

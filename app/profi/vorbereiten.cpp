@@ -3,12 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "gemeinsam/json_ganzzahl.h"
 #include "gemeinsam/zeilen.h"
+#include "gemeinsam/zitat.h"
 #include "kern/kern.h"
 #include "kern/gatter_tabelle.h"
 #include "kern/meldungen.h"
@@ -68,6 +70,44 @@ std::vector<std::string> woerter(std::string_view zeile) {
   return ergebnis;
 }
 
+// The words of a line (split at blanks) as views, one at a time.
+class Woerterweise {
+ public:
+  explicit Woerterweise(std::string_view zeile) : rest_(zeile) {}
+  std::optional<std::string_view> naechstes() {
+    while (!rest_.empty() && rest_.front() == ' ') rest_.remove_prefix(1);
+    if (rest_.empty()) return std::nullopt;
+    const std::string_view wort = rest_.substr(0, rest_.find(' '));
+    rest_.remove_prefix(wort.size());
+    return wort;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+bool gleichOhneFall(std::string_view wort, std::string_view gross) {
+  if (wort.size() != gross.size()) return false;
+  for (size_t i = 0; i < wort.size(); ++i) {
+    const char c = wort[i] >= 'a' && wort[i] <= 'z' ? static_cast<char>(wort[i] - 'a' + 'A') : wort[i];
+    if (c != gross[i]) return false;
+  }
+  return true;
+}
+
+// How long the line passed on for `zeile` would be (its words joined by single blanks), counted no
+// further than one character beyond the library's longest line.
+size_t weitergegebeneLaenge(std::string_view zeile) {
+  size_t laenge = 0;
+  Woerterweise w(zeile);
+  while (laenge <= Kern::kLaengsteAnweisung) {
+    const std::optional<std::string_view> wort = w.naechstes();
+    if (!wort) break;
+    laenge += (laenge > 0 ? 1 : 0) + wort->size();
+  }
+  return laenge;
+}
+
 std::string_view gestutzt(std::string_view zeile) {
   const auto leer = [](char c) { return c == ' ' || c == '\t'; };
   while (!zeile.empty() && leer(zeile.front())) zeile.remove_prefix(1);
@@ -95,7 +135,7 @@ std::optional<std::string> zeilenFehler(const std::string& zeile, int64_t qubits
     rest = rest.subspan(3);
   }
   const Kern::GatterArt* art = Kern::gatterArt(name);
-  if (!art) return "Unbekanntes Gatter „" + name + "“. Erlaubt sind " + Kern::erlaubteGatter() + ".";
+  if (!art) return "Unbekanntes Gatter „" + gemeinsam::zitat(name) + "“. Erlaubt sind " + Kern::erlaubteGatter() + ".";
   if (name == "MARK") {
     const std::optional<int64_t> zustand = rest.empty() ? std::nullopt : ganzzahl(rest[0]);
     if (!zustand || *zustand < 0) return Kern::deutsch("Invalid marked state");
@@ -142,19 +182,30 @@ Vorbereitet eigenesFormat(std::string_view text, bool jedeZeile) {
     zeile = gestutzt(zeile.substr(0, zeile.find('#')));
     if (zeile.empty()) continue;
 
-    const std::vector<std::string> w = woerter(zeile);
-    const std::string name = gross(w[0]);
-    if (name == "QUBITS") {
-      const std::optional<int64_t> anzahl = w.size() == 2 ? ganzzahl(w[1]) : std::nullopt;
+    // The first word says what the line is. An instruction line is split into words only once it is
+    // known to be one the library takes (no more lines than it reads, none longer), so that no text costs
+    // more than a few times its size and a refusal comes at the line that goes too far.
+    Woerterweise woerterweise(zeile);
+    const std::string_view erstes = *woerterweise.naechstes();
+    if (gleichOhneFall(erstes, "QUBITS")) {
+      const std::optional<std::string_view> zahl = woerterweise.naechstes();
+      const std::optional<int64_t> anzahl = zahl && !woerterweise.naechstes() ? ganzzahl(*zahl) : std::nullopt;
       if (!anzahl || *anzahl <= 0)
         throw ProfiFehler("Zeile " + std::to_string(k) + ": „QUBITS“ braucht eine Zahl.", k);
       erklaert = anzahl;
       continue;
     }
-    if (name == "PHASENHOF_CORE_V1")
+    if (gleichOhneFall(erstes, "PHASENHOF_CORE_V1"))
       throw ProfiFehler("Zeile " + std::to_string(k) +
                             ": Die Kopfzeile setzt die App selbst. Schreib nur „QUBITS n“ und die Gatter.",
                         k);
+    if (ergebnis.zeilen.size() == Kern::kHoechstensAnweisungen)
+      throw ProfiFehler("Zeile " + std::to_string(k) + ": " + Kern::deutsch("Too many instructions"), k);
+    if (weitergegebeneLaenge(zeile) > Kern::kLaengsteAnweisung)
+      throw ProfiFehler("Zeile " + std::to_string(k) + ": " + Kern::deutsch("Instruction too long"), k);
+
+    const std::vector<std::string> w = woerter(zeile);
+    const std::string name = gross(w[0]);
     if (name == "M" || name == "RESET" || name == "IF") ergebnis.dynamisch = true;
     const Woerter args = Woerter(w).subspan(1);
     for (const std::string& wort : qubitWoerter(name, args)) {

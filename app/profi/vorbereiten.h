@@ -2,7 +2,8 @@
 // job header, with the qubit count, the classical registers and whether the program is dynamic. The native
 // format is read here; OpenQASM goes to the library's reader through Kern::qasm (no start, no lock).
 // Every refusal is a ProfiFehler with a German text and, where known, its 1-based line; the native reader
-// always knows it.
+// always knows it. A native text with more instruction lines than the library reads, or a longer one, is
+// refused at the first line too many, before the rest is read.
 #pragma once
 
 #include <string_view>

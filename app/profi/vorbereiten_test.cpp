@@ -96,6 +96,39 @@ TEST(VorbereitenEigen, RefusesWithGermanTextAndLine) {
   EXPECT_EQ(vorbereiten("QUBITS 2\r", ProgrammFormat::eigen).qubits, 2);
 }
 
+// The library's limits, held while reading: 65,536 instruction lines pass and the next is refused at its
+// line, whatever follows; a line passed on with 256 characters passes and one more is refused, however its
+// words were spaced. Lines that pass nothing on (comments, QUBITS) do not count.
+TEST(VorbereitenEigen, StopsAtTheLibrarysLimits) {
+  std::string voll = "QUBITS 1\n# Kommentar\n";
+  for (int i = 0; i < 65'536; ++i) voll += "X 0\n";
+  for (const bool jedeZeile : {false, true}) {
+    EXPECT_EQ(vorbereiten(voll + "\n# Ende\nQUBITS 1\n", ProgrammFormat::eigen, jedeZeile).zeilen.size(), 65'536u);
+    try {
+      vorbereiten(voll + "X 0\nunbekannt\n" + std::string(10'000'000, 'Y'), ProgrammFormat::eigen, jedeZeile);
+      ADD_FAILURE() << "one instruction too many";
+    } catch (const ProfiFehler& f) {
+      EXPECT_EQ(f.text, "Zeile 65539: Das Programm hat zu viele Anweisungen.");
+      EXPECT_EQ(f.zeile, 65539);
+    }
+  }
+
+  // RX 0 and an angle of 0 followed by as many zeros as make 256 characters.
+  const std::string winkel = "0." + std::string(256 - 8, '0');
+  const std::string genau = "RX   0\t " + winkel;  // passed on as "RX 0\t" and the angle: 256 characters
+  const Vorbereitet v = vorbereiten("QUBITS 1\n" + genau + "  # Kommentar", ProgrammFormat::eigen);
+  ASSERT_EQ(v.zeilen.size(), 1u);
+  EXPECT_EQ(v.zeilen[0].size(), 256u);
+  EXPECT_EQ(vorbereiten("QUBITS 1\nH" + std::string(1000, ' ') + "0", ProgrammFormat::eigen).zeilen,
+            std::vector<std::string>{"H 0"});
+  const Schlecht faelle[] = {
+      {"QUBITS 1\n" + genau + "0", "Zeile 2: Eine Anweisung ist zu lang.", 2},
+      {"QUBITS 1\nX" + std::string(2'000, ' ') + std::string(300, '0'), "Zeile 2: Eine Anweisung ist zu lang.", 2},
+      {"QUBITS 1\nH 0\n" + std::string(300, 'G') + " 0", "Zeile 3: Eine Anweisung ist zu lang.", 3},
+  };
+  for (const Schlecht& f : faelle) pruefeFehler(f, ProgrammFormat::eigen);
+}
+
 TEST(VorbereitenQasm, ReadsTheLibrarysAnswer) {
   const std::string bell =
       "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg c[2];\nh q[0];\ncx q[0],q[1];\n"
