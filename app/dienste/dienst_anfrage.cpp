@@ -149,6 +149,7 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
   const std::string_view k(kopf);
   std::vector<std::string> laengen;
   bool transferKodierung = false;
+  bool http11 = false, weiterErbeten = false;
   size_t zeile = 0;
   for (size_t anfang = 0; anfang <= k.size(); ++zeile) {
     size_t ende = k.find("\r\n", anfang);
@@ -162,6 +163,7 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
       } else {
         methode_ = teile[0];
         ziel_ = teile[1];
+        http11 = teile.size() >= 3 && teile[2] == "HTTP/1.1";
       }
       continue;
     }
@@ -179,11 +181,25 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
     }
     const std::string name = klein(text.substr(0, doppelpunkt));
     std::string wert(getrimmt(text.substr(doppelpunkt + 1)));
-    if (name == "host") host_ = std::move(wert);
-    else if (name == "origin") origin_ = std::move(wert);
-    else if (name == "sec-fetch-site") secFetchSite_ = std::move(wert);
-    else if (name == "content-length") laengen.push_back(std::move(wert));
-    else if (name == "transfer-encoding") transferKodierung = true;
+    // A header that names the request's origin must stand once: of two, one reader might see the first and
+    // another the last. HTTP/1.1 has servers refuse a second Host; a second Origin or Sec-Fetch-Site
+    // counts as a web page's.
+    if (name == "host") {
+      if (host_) ungueltig_ = true;
+      host_ = std::move(wert);
+    } else if (name == "origin") {
+      if (origin_) webseite_ = true;
+      origin_ = std::move(wert);
+    } else if (name == "sec-fetch-site") {
+      if (secFetchSite_) webseite_ = true;
+      secFetchSite_ = std::move(wert);
+    } else if (name == "content-length") {
+      laengen.push_back(std::move(wert));
+    } else if (name == "transfer-encoding") {
+      transferKodierung = true;
+    } else if (name == "expect") {
+      weiterErbeten = klein(wert) == "100-continue";
+    }
   }
 
   // Decided by the head alone: no need to wait for a body. The request line first, then the framing: a body
@@ -203,6 +219,13 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
   koerperLaenge_ = static_cast<size_t>(angesagt);
   const size_t schon = schonImKopf.size() + schonDanach.size();
   if (schon > koerperLaenge_) uebrig_ = true;
+  // A client that waits to hear before it sends its body (HTTP/1.1's "Expect: 100-continue"; an HTTP/1.0
+  // client's expectation is ignored) hears at once when its head is refused; otherwise the interim reply
+  // goes out once its body may be read.
+  weiter_ = http11 && weiterErbeten && koerperLaenge_ > 0;
+  if (weiter_) {
+    if (auto abgelehnt = kopfPruefen(port)) return absagen(std::move(*abgelehnt));
+  }
   if (vorab_ && *vorab_) {
     if (auto antwort = (*vorab_)(methode_, pfadVon(ziel_), angesagt)) {
       if (auto abgelehnt = kopfPruefen(port)) return absagen(std::move(*abgelehnt));
@@ -232,7 +255,7 @@ std::optional<Lieferung> AnfrageLeser::kopfPruefen(uint16_t port) const {
   if (host != "127.0.0.1:" + nummer && host != "localhost:" + nummer) {
     return Lieferung::fehler(421, "Nur 127.0.0.1 oder localhost.");
   }
-  if ((origin_ && *origin_ != "null") || (secFetchSite_ && *secFetchSite_ != "none")) {
+  if (webseite_ || (origin_ && *origin_ != "null") || (secFetchSite_ && *secFetchSite_ != "none")) {
     return Lieferung::fehler(403, "Anfragen aus Webseiten sind nicht erlaubt.");
   }
   return std::nullopt;

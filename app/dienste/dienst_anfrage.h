@@ -64,6 +64,9 @@ class AnfrageLeser {
   size_t koerperDa() const { return koerper_.size(); }
   // Bytes beyond the request (its announced body) arrived and were ignored.
   bool uebrig() const { return uebrig_; }
+  // The head asked to hear "HTTP/1.1 100 Continue" before its body is sent, passed its checks, and the
+  // body is not complete: the caller sends that interim reply once it reads the body.
+  bool weiterErbeten() const { return weiter_ && stand_ == Stand::mehr; }
 
  private:
   void anhaengen(std::string_view teil);
@@ -80,7 +83,9 @@ class AnfrageLeser {
   size_t koerperLaenge_ = 0;
   std::optional<std::string> host_, origin_, secFetchSite_;
   std::string methode_, ziel_;
-  bool ungueltig_ = false;              // fewer than two request-line parts, or a folded or spaced header
+  bool ungueltig_ = false;              // fewer than two request-line parts, a folded or spaced header, a second Host
+  bool webseite_ = false;               // a second Origin or Sec-Fetch-Site
+  bool weiter_ = false;                 // an HTTP/1.1 head with "Expect: 100-continue" and a body
   bool uebrig_ = false;
   Stand stand_ = Stand::mehr;
   Lieferung absage_;

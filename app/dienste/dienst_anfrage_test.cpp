@@ -150,4 +150,100 @@ TEST(AnfrageLeser, BodyFramingByTheRules) {
   EXPECT_EQ(dienst::antwortText(fremd.absage()).rfind("HTTP/1.1 411 Length Required\r\n", 0), 0u);
 }
 
+// The headers that say where a request comes from stand once: a second Host is refused with 400 before
+// the Host is compared, a second Origin or Sec-Fetch-Site counts as a web page's request, whatever their
+// values. A single one of each is checked by its value, as before.
+TEST(AnfrageLeser, OriginHeadersStandOnce) {
+  const std::string ungueltig = R"({"error":"Ungültige Anfrage"})";
+  const std::string webseite = R"({"error":"Anfragen aus Webseiten sind nicht erlaubt."})";
+  struct Fall {
+    std::string kopfzeilen;  // after the request line, before the empty line
+    int status;              // 0: read to the end
+    std::string daten;
+  };
+  const std::vector<Fall> faelle = {
+      {"Host: beispiel.example\r\n" + kHost, 400, ungueltig},
+      {kHost + "Host: beispiel.example\r\n", 400, ungueltig},
+      {kHost + kHost, 400, ungueltig},
+      {kHost + "host: 127.0.0.1:7746\r\n", 400, ungueltig},
+      {kHost + "Origin: null\r\nOrigin: null\r\n", 403, webseite},
+      {kHost + "Origin: null\r\norigin: https://beispiel.example\r\n", 403, webseite},
+      {kHost + "Sec-Fetch-Site: none\r\nSec-Fetch-Site: none\r\n", 403, webseite},
+      {kHost + "Origin: null\r\nSec-Fetch-Site: none\r\n", 0, ""},
+      {kHost, 0, ""},
+  };
+  for (const Fall& f : faelle) {
+    for (size_t schritt : {size_t{1} << 20, size_t{5}}) {
+      SCOPED_TRACE(f.kopfzeilen + " in reads of " + std::to_string(schritt));
+      dienst::AnfrageLeser leser;
+      const Stand stand =
+          fuettern(leser, "POST /x HTTP/1.1\r\n" + f.kopfzeilen + "Content-Length: 2\r\n\r\nab", schritt).stand;
+      if (f.status == 0) {
+        ASSERT_EQ(stand, Stand::fertig);
+        EXPECT_EQ(leser.anfrage().koerper, "ab");
+      } else {
+        ASSERT_EQ(stand, Stand::absage);
+        EXPECT_EQ(leser.absage().status, f.status);
+        EXPECT_EQ(leser.absage().daten, f.daten);
+      }
+    }
+  }
+}
+
+// "Expect: 100-continue" of an HTTP/1.1 head with a body still to come: a head that passes its checks
+// waits for the body and asks its caller for the interim reply; a refused one is answered at once, without
+// the body. Without the expectation, or from an HTTP/1.0 client, a refused head waits for its body as ever.
+TEST(AnfrageLeser, AHeadThatExpectsToContinueIsDecidedAtOnce) {
+  struct Fall {
+    std::string kopf;
+    Stand stand;       // once the head is in
+    bool weiter;       // the interim reply is due
+    int status;        // of a refusal
+  };
+  const std::string post = "POST /x HTTP/1.1\r\n";
+  const std::string laenge = "Content-Length: 5\r\n";
+  const std::string fremd = "Host: beispiel.example\r\n";
+  const std::vector<Fall> faelle = {
+      {post + kHost + "Expect: 100-continue\r\n" + laenge, Stand::mehr, true, 0},
+      {post + kHost + "expect:  100-Continue \r\n" + laenge, Stand::mehr, true, 0},
+      {post + fremd + "Expect: 100-continue\r\n" + laenge, Stand::absage, false, 421},
+      {post + "Expect: 100-continue\r\n" + laenge, Stand::absage, false, 421},
+      {post + kHost + "Origin: https://beispiel.example\r\nExpect: 100-continue\r\n" + laenge, Stand::absage, false, 403},
+      {post + kHost + "Origin: null\r\nOrigin: null\r\nExpect: 100-continue\r\n" + laenge, Stand::absage, false, 403},
+      // No expectation, another one, or an HTTP/1.0 client: the body is waited for.
+      {post + fremd + laenge, Stand::mehr, false, 0},
+      {post + kHost + laenge, Stand::mehr, false, 0},
+      {post + kHost + "Expect: 200-ok\r\n" + laenge, Stand::mehr, false, 0},
+      {"POST /x HTTP/1.0\r\n" + kHost + "Expect: 100-continue\r\n" + laenge, Stand::mehr, false, 0},
+      {"POST /x HTTP/1.0\r\n" + fremd + "Expect: 100-continue\r\n" + laenge, Stand::mehr, false, 0},
+      // Nothing to continue with: the request is complete.
+      {post + kHost + "Expect: 100-continue\r\nContent-Length: 0\r\n", Stand::fertig, false, 0},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.kopf);
+    dienst::AnfrageLeser leser;
+    ASSERT_EQ(leser.hinzu(f.kopf + "\r\n", kPort), f.stand);
+    EXPECT_EQ(leser.weiterErbeten(), f.weiter);
+    if (f.stand == Stand::absage) {
+      EXPECT_EQ(leser.absage().status, f.status);
+    }
+    if (f.stand == Stand::mehr) {
+      // The body that follows completes the request, or its refusal, as without the expectation.
+      const Stand ende = leser.hinzu("hallo", kPort);
+      EXPECT_FALSE(leser.weiterErbeten());
+      if (f.kopf.find(fremd) != std::string::npos) {
+        ASSERT_EQ(ende, Stand::absage);
+        EXPECT_EQ(leser.absage().status, 421);
+      } else {
+        ASSERT_EQ(ende, Stand::fertig);
+        EXPECT_EQ(leser.anfrage().koerper, "hallo");
+      }
+    }
+  }
+  // A body that came with its head needs no interim reply.
+  dienst::AnfrageLeser mitKoerper;
+  ASSERT_EQ(mitKoerper.hinzu(post + kHost + "Expect: 100-continue\r\n" + laenge + "\r\nhallo", kPort), Stand::fertig);
+  EXPECT_FALSE(mitKoerper.weiterErbeten());
+}
+
 }  // namespace

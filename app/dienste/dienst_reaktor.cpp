@@ -12,6 +12,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -532,7 +533,7 @@ class DienstReaktor::Faden {
   void koerperBeginnen(Eintrag it) {
     Verbindung& v = it->second;
     if (raumFuerKoerper(v)) {
-      if (!ereignisseSetzen(it, EPOLLIN)) schliessen(it);
+      if (!weiterSagen(v) || !ereignisseSetzen(it, EPOLLIN)) schliessen(it);
       return;
     }
     if (!lauf_.nehmen(lauf_.geparkte_, lauf_.optionen_.hoechstensVerbindungen)) {
@@ -564,6 +565,10 @@ class DienstReaktor::Faden {
       geparkt_.pop_front();
       lauf_.weniger(lauf_.geparkte_, lauf_.optionen_.hoechstensVerbindungen);
       v.phase = Phase::lesen;
+      if (!weiterSagen(v)) {
+        schliessen(it);
+        continue;
+      }
       // What arrived meanwhile is read at once.
       try {
         lesen(it, lesepuffer);
@@ -571,6 +576,19 @@ class DienstReaktor::Faden {
         schliessen(it);
       }
     }
+  }
+
+  // A client that waits to hear before it sends its body hears now that it may. The connection has sent
+  // nothing yet, so its empty send buffer takes these few bytes whole; false when it did not (the caller
+  // closes the connection).
+  static bool weiterSagen(const Verbindung& v) {
+    if (!v.leser.weiterErbeten()) return true;
+    constexpr std::string_view kWeiter = "HTTP/1.1 100 Continue\r\n\r\n";
+    ssize_t n;
+    do {
+      n = send(v.fd, kWeiter.data(), kWeiter.size(), MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(kWeiter.size());
   }
 
   void ausgelastet(Eintrag it) {

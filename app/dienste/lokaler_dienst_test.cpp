@@ -128,7 +128,8 @@ TEST_F(DienstTest, ChecksOfRequestLineHostAndWebPages) {
       {"GET /x HTTP/1.1\r\nHost: 127.0.0.1:" + p + "0\r\n\r\n", 421, fremd},
       {"GET /x HTTP/1.1\r\nHost: LOCALHOST:" + p + "\r\n\r\n", 200, nullptr},
       {"GET /x HTTP/1.1\r\nhOsT:\t localhost:" + p + " \t\r\n\r\n", 200, nullptr},
-      {"GET /x HTTP/1.1\r\nHost: beispiel.example\r\nHost: 127.0.0.1:" + p + "\r\n\r\n", 200, nullptr},
+      // A second Host is refused, whichever of the two is right.
+      {"GET /x HTTP/1.1\r\nHost: beispiel.example\r\nHost: 127.0.0.1:" + p + "\r\n\r\n", 400, ungueltig},
       {"GET /x HTTP/1.1\r\n" + host() + "Origin: https://beispiel.example\r\n\r\n", 403, webseite},
       {"GET /x HTTP/1.1\r\n" + host() + "Origin: \r\n\r\n", 403, webseite},
       {"GET /x HTTP/1.1\r\n" + host() + "Origin: null\r\n\r\n", 200, nullptr},
