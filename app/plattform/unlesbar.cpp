@@ -14,8 +14,8 @@ namespace plattform::unlesbar {
 namespace {
 
 std::mutex lock;
-std::vector<std::string> wartend;
-std::function<void(const std::string&)> empfaenger;
+std::vector<Meldung> wartend;
+std::function<void(const Meldung&)> empfaenger;
 
 std::string heute() {
   const std::time_t t = std::time(nullptr);
@@ -43,21 +43,22 @@ int umbenennen(const std::filesystem::path& quelle, const std::filesystem::path&
   return 0;
 }
 
-void melden(std::string text) {
+}  // namespace
+
+void melden(std::string text, std::string titel) {
   std::cerr << text << '\n';
-  std::function<void(const std::string&)> an;
+  Meldung meldung{std::move(titel), std::move(text)};
+  std::function<void(const Meldung&)> an;
   {
     std::lock_guard halt(lock);
     if (!empfaenger) {
-      wartend.push_back(std::move(text));
+      wartend.push_back(std::move(meldung));
       return;
     }
     an = empfaenger;
   }
-  an(text);
+  an(meldung);
 }
-
-}  // namespace
 
 std::filesystem::path freierName(const std::filesystem::path& datei, const std::string& datum) {
   const std::string basis = datei.filename().string() + ".unlesbar-" + datum;
@@ -87,21 +88,27 @@ bool beiseitelegen(const std::filesystem::path& datei) {
   return true;
 }
 
-void anzeigenMit(std::function<void(const std::string&)> anzeigen) {
-  std::vector<std::string> alte;
+void anzeigenMit(std::function<void(const Meldung&)> anzeigen) {
+  std::vector<Meldung> alte;
   {
     std::lock_guard halt(lock);
     empfaenger = anzeigen;
     if (empfaenger) alte.swap(wartend);
   }
-  for (const std::string& text : alte) anzeigen(text);
+  for (const Meldung& meldung : alte) anzeigen(meldung);
+}
+
+std::vector<Meldung> abholenMitTitel() {
+  std::lock_guard halt(lock);
+  std::vector<Meldung> alte;
+  alte.swap(wartend);
+  return alte;
 }
 
 std::vector<std::string> abholen() {
-  std::lock_guard halt(lock);
-  std::vector<std::string> alte;
-  alte.swap(wartend);
-  return alte;
+  std::vector<std::string> texte;
+  for (Meldung& m : abholenMitTitel()) texte.push_back(std::move(m.text));
+  return texte;
 }
 
 }  // namespace plattform::unlesbar

@@ -1,7 +1,9 @@
 // A stored file that the application cannot read is never written over: before anything new is written
 // there, it is moved aside, unchanged, under a new name beside it ("<name>.unlesbar-<YYYY-MM-DD>", then
 // "-2", "-3", …; an earlier kept copy is never replaced), and a German message saying where it lies waits
-// to be shown to the user once. Thread-safe; nothing here throws.
+// to be shown to the user once. The same queue carries the other messages about the user's stored data
+// (a file left where it is, settings that could not be saved), each with its alert's title. Thread-safe;
+// nothing here throws.
 #pragma once
 
 #include <filesystem>
@@ -12,8 +14,15 @@
 
 namespace plattform::unlesbar {
 
-// The title of the alert that shows the messages.
+// The title of the alert that shows the messages about files that could not be read.
 inline constexpr const char* titel = "Gespeicherte Daten nicht lesbar";
+// The title of the alert about settings that could not be saved.
+inline constexpr const char* titelUngesichert = "Einstellungen nicht gesichert";
+
+struct Meldung {
+  std::string titel;
+  std::string text;
+};
 
 // The free name for a copy of `datei` kept aside on the local day `datum` ("2026-12-14"): the first of
 // "<name>.unlesbar-<datum>", "<name>.unlesbar-<datum>-2", … that does not exist yet.
@@ -25,12 +34,18 @@ std::filesystem::path freierName(const std::filesystem::path& datei, const std::
 // so).
 bool beiseitelegen(const std::filesystem::path& datei);
 
+// Queues a message for the user. Every message also goes to the standard error stream at once, so a
+// program without a window shows it there.
+void melden(std::string text, std::string titel = unlesbar::titel);
+
 // The messages for the user, each once. `anzeigen` receives every queued message at once, on this thread,
 // and every later one on the thread that queued it; nothing ({}) queues them again. Without a receiver
-// the messages wait and also go to the standard error stream.
-void anzeigenMit(std::function<void(const std::string&)> anzeigen);
+// the messages wait.
+void anzeigenMit(std::function<void(const Meldung&)> anzeigen);
 
-// The messages queued and not yet handed to a receiver, oldest first; taking them empties the queue.
+// The texts of the messages queued and not yet handed to a receiver, oldest first; taking them empties the
+// queue. The same with their titles.
 std::vector<std::string> abholen();
+std::vector<Meldung> abholenMitTitel();
 
 }  // namespace plattform::unlesbar

@@ -88,7 +88,10 @@ TEST_F(UnlesbarTest, WaitingMessagesReachTheReceiverOnceAndLaterOnesAsTheyCome) 
   { std::ofstream(ordner_ / "b.ini") << "y"; }
   ASSERT_TRUE(beiseitelegen(ordner_ / "a.ini"));
   std::vector<std::string> gezeigt;
-  anzeigenMit([&gezeigt](const std::string& text) { gezeigt.push_back(text); });
+  anzeigenMit([&gezeigt](const Meldung& m) {
+    EXPECT_STREQ(m.titel.c_str(), titel);
+    gezeigt.push_back(m.text);
+  });
   ASSERT_EQ(gezeigt.size(), 1u);
   EXPECT_EQ(gezeigt[0].rfind("„a.ini“", 0), 0u);
   // Found on another thread: handed over there.

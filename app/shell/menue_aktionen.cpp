@@ -163,7 +163,7 @@ MenueLeiste::Handlungen Steuerung::handlungen() {
        [&app] {
          for (Gtk::Window* w : app.get_windows()) w->minimize();
        }},
-      {"beenden", [&app] { app.quit(); }},
+      {"beenden", [this] { beendenAufWunsch(); }},
       {"widerrufen", [&app] { bearbeiten(app, "text.undo", WEBKIT_EDITING_COMMAND_UNDO); }},
       {"wiederholen", [&app] { bearbeiten(app, "text.redo", WEBKIT_EDITING_COMMAND_REDO); }},
       {"ausschneiden", [&app] { bearbeiten(app, "clipboard.cut", WEBKIT_EDITING_COMMAND_CUT); }},

@@ -158,9 +158,23 @@ void Steuerung::fensterHinzugekommen(Gtk::Window* fenster) {
   });
 }
 
+void Steuerung::beendenAufWunsch() {
+  // Saved while the windows are still up, so a save that fails is told before they go (the saves at
+  // shutdown run again, and find nothing new to tell).
+  beenden();
+  unlesbar_alarm::wennGelesen([this] { anwendung_->quit(); });
+}
+
 void Steuerung::vielleichtBeenden() {
-  for (Gtk::Window* fenster : anwendung_->get_windows()) {
-    if (fenster->get_visible()) return;
-  }
-  anwendung_->quit();
+  auto keinesSichtbar = [this] {
+    for (Gtk::Window* fenster : anwendung_->get_windows()) {
+      if (fenster->get_visible()) return false;
+    }
+    return true;
+  };
+  if (!keinesSichtbar()) return;
+  // The last hide saved the working copy and the window's size: a failure is read before the end.
+  unlesbar_alarm::wennGelesen([this, keinesSichtbar] {
+    if (keinesSichtbar()) anwendung_->quit();
+  });
 }

@@ -40,6 +40,8 @@ class Steuerung {
   void wiederOeffnen();
   // The application is about to end: saves the Pro working copy and the window size.
   void beenden();
+  // The user quits: saves as at the end, shows a failure of it first, then ends the main loop.
+  void beendenAufWunsch();
 
   Gtk::Window* fenster() { return fenster_.get(); }
   WebKitWebView* web() { return web_; }
