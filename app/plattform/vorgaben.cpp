@@ -2,6 +2,10 @@
 
 #include <glib.h>
 
+#include <charconv>
+#include <functional>
+
+#include "plattform/atomar.h"
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
 #include "plattform/unlesbar.h"
@@ -11,13 +15,26 @@ namespace plattform {
 namespace {
 
 constexpr const char* gruppe = "Phasenhof";
-// Settings are a few kilobytes, a long working copy a few megabytes; anything far larger is not ours.
-constexpr size_t kHoechstens = size_t{64} << 20;
+// A text may fill the file only so far that the small settings (numbers, sizes) always fit beside it:
+// up to 159/160 of the largest size (1 MiB left of 160 MiB).
+size_t textGrenze(size_t hoechstens) { return hoechstens - hoechstens / 160; }
 
-std::string fehlerText(GError* fehler) {
-  std::string text = fehler != nullptr ? fehler->message : "unbekannter Fehler";
-  g_clear_error(&fehler);
-  return text;
+// Megabytes with one decimal and a decimal comma, whatever the process's locale.
+std::string megabyte(size_t bytes) {
+  char text[32];
+  auto [ende, fehler] = std::to_chars(text, text + sizeof text, static_cast<double>(bytes) / 1e6,
+                                      std::chars_format::fixed, 1);
+  std::string mb(text, fehler == std::errc() ? ende : text);
+  if (const size_t punkt = mb.find('.'); punkt != std::string::npos) mb[punkt] = ',';
+  return mb + " MB";
+}
+
+// The setting as the user knows it, at the start of a sentence.
+std::string benennung(const std::string& schluessel) {
+  if (schluessel == "profiEntwurfText") return "Der Text des Profi-Fensters";
+  if (schluessel == "profiEntwurfTitel") return "Der Titel des Profi-Fensters";
+  if (schluessel == "tempoPython") return "Die Liste der selbst gewählten Python-Umgebungen";
+  return "Der Wert „" + schluessel + "“";
 }
 
 }  // namespace
@@ -27,11 +44,12 @@ Vorgaben& Vorgaben::global() {
   return *vorgaben;
 }
 
-Vorgaben::Vorgaben(std::filesystem::path datei) : datei_(std::move(datei)), datenbank_(g_key_file_new()) {
+Vorgaben::Vorgaben(std::filesystem::path datei, size_t hoechstens)
+    : datei_(std::move(datei)), hoechstens_(hoechstens), datenbank_(g_key_file_new()) {
   std::error_code fehler;
   if (std::filesystem::symlink_status(datei_, fehler).type() == std::filesystem::file_type::not_found) return;
   vorgaben_text::Gelesen gelesen;
-  if (const std::optional<std::string> bytes = liesDatei(datei_, kHoechstens)) {
+  if (const std::optional<std::string> bytes = liesDatei(datei_, hoechstens_)) {
     gelesen = vorgaben_text::lesen(*bytes);
   } else {
     gelesen.beschaedigt = true;
@@ -46,6 +64,10 @@ Vorgaben::~Vorgaben() { g_key_file_free(datenbank_); }
 std::optional<std::string> Vorgaben::text(std::string_view schluessel) const {
   const std::string k(schluessel);
   std::lock_guard halt(lock_);
+  if (auto hier = nurHier_.find(k); hier != nurHier_.end()) {
+    if (const std::string* text = std::get_if<std::string>(&hier->second)) return *text;
+    return std::nullopt;
+  }
   gchar* wert = g_key_file_get_string(datenbank_, gruppe, k.c_str(), nullptr);
   if (wert == nullptr) return std::nullopt;
   std::string text(wert);
@@ -56,6 +78,7 @@ std::optional<std::string> Vorgaben::text(std::string_view schluessel) const {
 std::optional<long long> Vorgaben::ganzzahl(std::string_view schluessel) const {
   const std::string k(schluessel);
   std::lock_guard halt(lock_);
+  if (nurHier_.count(k) != 0) return std::nullopt;
   GError* fehler = nullptr;
   const gint64 wert = g_key_file_get_int64(datenbank_, gruppe, k.c_str(), &fehler);
   if (fehler != nullptr) {
@@ -68,6 +91,7 @@ std::optional<long long> Vorgaben::ganzzahl(std::string_view schluessel) const {
 std::optional<double> Vorgaben::zahl(std::string_view schluessel) const {
   const std::string k(schluessel);
   std::lock_guard halt(lock_);
+  if (nurHier_.count(k) != 0) return std::nullopt;
   GError* fehler = nullptr;
   const double wert = g_key_file_get_double(datenbank_, gruppe, k.c_str(), &fehler);
   if (fehler != nullptr) {
@@ -80,6 +104,7 @@ std::optional<double> Vorgaben::zahl(std::string_view schluessel) const {
 std::optional<bool> Vorgaben::wahr(std::string_view schluessel) const {
   const std::string k(schluessel);
   std::lock_guard halt(lock_);
+  if (nurHier_.count(k) != 0) return std::nullopt;
   GError* fehler = nullptr;
   const gboolean wert = g_key_file_get_boolean(datenbank_, gruppe, k.c_str(), &fehler);
   if (fehler != nullptr) {
@@ -92,6 +117,10 @@ std::optional<bool> Vorgaben::wahr(std::string_view schluessel) const {
 std::vector<std::string> Vorgaben::textListe(std::string_view schluessel) const {
   const std::string k(schluessel);
   std::lock_guard halt(lock_);
+  if (auto hier = nurHier_.find(k); hier != nurHier_.end()) {
+    if (const auto* liste = std::get_if<std::vector<std::string>>(&hier->second)) return *liste;
+    return {std::get<std::string>(hier->second)};
+  }
   gsize anzahl = 0;
   gchar** werte = g_key_file_get_string_list(datenbank_, gruppe, k.c_str(), &anzahl, nullptr);
   std::vector<std::string> liste;
@@ -103,58 +132,156 @@ std::vector<std::string> Vorgaben::textListe(std::string_view schluessel) const 
 std::optional<std::string> Vorgaben::setzeTextListe(std::string_view schluessel,
                                                     const std::vector<std::string>& werte) {
   const std::string k(schluessel);
-  std::vector<const gchar*> zeiger;
-  for (const std::string& w : werte) zeiger.push_back(w.c_str());
-  zeiger.push_back(nullptr);
-  std::lock_guard halt(lock_);
-  g_key_file_set_string_list(datenbank_, gruppe, k.c_str(), zeiger.data(), werte.size());
-  return sichern();
+  Ergebnis e;
+  {
+    std::lock_guard halt(lock_);
+    if (auto grund = vorgaben_text::nichtHaltbar(werte)) {
+      e = nichtGesichert(k, werte, *grund);
+    } else {
+      std::vector<const gchar*> zeiger;
+      for (const std::string& w : werte) zeiger.push_back(w.c_str());
+      zeiger.push_back(nullptr);
+      e = aendern(k, [&] { g_key_file_set_string_list(datenbank_, gruppe, k.c_str(), zeiger.data(), werte.size()); },
+                  [&] { return NurHier(werte); });
+    }
+  }
+  return melden(std::move(e));
 }
 
 std::optional<std::string> Vorgaben::setzeText(std::string_view schluessel, std::string_view wert) {
-  const std::string k(schluessel), w(wert);
-  std::lock_guard halt(lock_);
-  g_key_file_set_string(datenbank_, gruppe, k.c_str(), w.c_str());
-  return sichern();
+  const std::string k(schluessel);
+  Ergebnis e;
+  {
+    std::lock_guard halt(lock_);
+    if (auto grund = vorgaben_text::nichtHaltbar(wert)) {
+      e = nichtGesichert(k, std::string(wert), *grund);
+    } else {
+      e = aendern(k, [&] { g_key_file_set_string(datenbank_, gruppe, k.c_str(), std::string(wert).c_str()); },
+                  [&] { return NurHier(std::string(wert)); });
+    }
+  }
+  return melden(std::move(e));
 }
 
 std::optional<std::string> Vorgaben::setzeGanzzahl(std::string_view schluessel, long long wert) {
   const std::string k(schluessel);
-  std::lock_guard halt(lock_);
-  g_key_file_set_int64(datenbank_, gruppe, k.c_str(), wert);
-  return sichern();
+  Ergebnis e;
+  {
+    std::lock_guard halt(lock_);
+    e = aendern(k, [&] { g_key_file_set_int64(datenbank_, gruppe, k.c_str(), wert); }, {});
+  }
+  return melden(std::move(e));
 }
 
 std::optional<std::string> Vorgaben::setzeZahl(std::string_view schluessel, double wert) {
   const std::string k(schluessel);
-  std::lock_guard halt(lock_);
-  g_key_file_set_double(datenbank_, gruppe, k.c_str(), wert);
-  return sichern();
+  Ergebnis e;
+  {
+    std::lock_guard halt(lock_);
+    e = aendern(k, [&] { g_key_file_set_double(datenbank_, gruppe, k.c_str(), wert); }, {});
+  }
+  return melden(std::move(e));
 }
 
 std::optional<std::string> Vorgaben::setzeWahr(std::string_view schluessel, bool wert) {
   const std::string k(schluessel);
-  std::lock_guard halt(lock_);
-  g_key_file_set_boolean(datenbank_, gruppe, k.c_str(), wert ? TRUE : FALSE);
-  return sichern();
+  Ergebnis e;
+  {
+    std::lock_guard halt(lock_);
+    e = aendern(k, [&] { g_key_file_set_boolean(datenbank_, gruppe, k.c_str(), wert ? TRUE : FALSE); }, {});
+  }
+  return melden(std::move(e));
 }
 
 std::optional<std::string> Vorgaben::entfernen(std::string_view schluessel) {
   const std::string k(schluessel);
-  std::lock_guard halt(lock_);
-  if (!g_key_file_remove_key(datenbank_, gruppe, k.c_str(), nullptr)) return std::nullopt;
-  return sichern();
+  Ergebnis e;
+  {
+    std::lock_guard halt(lock_);
+    nurHier_.erase(k);
+    wertGemeldet_.erase(k);
+    // The file changes only when it held the key.
+    if (!g_key_file_remove_key(datenbank_, gruppe, k.c_str(), nullptr)) return std::nullopt;
+    e = sichern();
+  }
+  return melden(std::move(e));
 }
 
-std::optional<std::string> Vorgaben::sichern() {
-  if (gesperrt_) return "„" + datei_.string() + "“ ist unlesbar und bleibt, wie sie ist.";
-  if (datei_.has_parent_path()) {
-    if (auto fehler = ordnerAnlegen(datei_.parent_path())) return fehler;
+Vorgaben::Ergebnis Vorgaben::aendern(const std::string& schluessel, const std::function<void()>& tun,
+                                     const std::function<NurHier()>& nurHier) {
+  gchar* vorher = g_key_file_get_value(datenbank_, gruppe, schluessel.c_str(), nullptr);
+  tun();
+  gsize laenge = 0;
+  gchar* inhalt = g_key_file_to_data(datenbank_, &laenge, nullptr);
+  // What the reader would refuse is not written: a text that makes the file too large stays in memory,
+  // and the file keeps the value saved before.
+  if (nurHier && laenge > textGrenze(hoechstens_)) {
+    if (vorher != nullptr) {
+      g_key_file_set_value(datenbank_, gruppe, schluessel.c_str(), vorher);
+    } else {
+      g_key_file_remove_key(datenbank_, gruppe, schluessel.c_str(), nullptr);
+    }
+    g_free(vorher);
+    g_free(inhalt);
+    return nichtGesichert(schluessel, nurHier(),
+                          "Mit ihm wäre die Datei " + megabyte(laenge) + " groß; sie fasst höchstens " +
+                              megabyte(textGrenze(hoechstens_)) + ".");
   }
-  GError* fehler = nullptr;
-  // Writes a temporary file and renames it over the old one.
-  if (!g_key_file_save_to_file(datenbank_, datei_.c_str(), &fehler)) return fehlerText(fehler);
-  return std::nullopt;
+  g_free(vorher);
+  nurHier_.erase(schluessel);
+  wertGemeldet_.erase(schluessel);
+  Ergebnis e;
+  if (laenge > hoechstens_) {
+    e = dateiFehler("die Datei wäre " + megabyte(laenge) + " groß");
+  } else {
+    e = schreiben(std::string_view(inhalt, laenge));
+  }
+  g_free(inhalt);
+  return e;
+}
+
+Vorgaben::Ergebnis Vorgaben::nichtGesichert(const std::string& schluessel, NurHier wert, const std::string& grund) {
+  nurHier_.insert_or_assign(schluessel, std::move(wert));
+  Ergebnis e{grund, ""};
+  if (wertGemeldet_.insert(schluessel).second) {
+    e.meldung = benennung(schluessel) + " ließ sich nicht in den Einstellungen „" + datei_.string() + "“ sichern. " +
+                grund + " Die übrigen Einstellungen sind gesichert; in der Datei bleibt der zuvor gesicherte Wert, "
+                "der neue gilt nur bis zum Beenden.";
+  }
+  return e;
+}
+
+Vorgaben::Ergebnis Vorgaben::sichern() {
+  gsize laenge = 0;
+  gchar* inhalt = g_key_file_to_data(datenbank_, &laenge, nullptr);
+  Ergebnis e = schreiben(std::string_view(inhalt, laenge));
+  g_free(inhalt);
+  return e;
+}
+
+Vorgaben::Ergebnis Vorgaben::schreiben(std::string_view inhalt) {
+  if (gesperrt_) return {"„" + datei_.string() + "“ ist unlesbar und bleibt, wie sie ist.", ""};  // told at start
+  std::optional<std::string> fehler;
+  if (datei_.has_parent_path()) fehler = ordnerAnlegen(datei_.parent_path());
+  if (!fehler) fehler = schreibeAtomar(datei_, inhalt);
+  if (!fehler) return {};
+  return dateiFehler(*fehler);
+}
+
+Vorgaben::Ergebnis Vorgaben::dateiFehler(const std::string& grund) {
+  Ergebnis e{grund, ""};
+  if (!dateiGemeldet_) {
+    dateiGemeldet_ = true;
+    e.meldung = "Phasenhof konnte die Einstellungen nicht sichern: „" + datei_.string() + "“ (" + grund +
+                "). Änderungen an den Einstellungen, auch am Arbeitsstand des Profi-Fensters, gelten nur bis zum "
+                "Beenden.";
+  }
+  return e;
+}
+
+std::optional<std::string> Vorgaben::melden(Ergebnis e) {
+  if (!e.meldung.empty()) unlesbar::melden(std::move(e.meldung), unlesbar::titelUngesichert);
+  return std::move(e.fehler);
 }
 
 }  // namespace plattform

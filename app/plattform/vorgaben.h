@@ -1,15 +1,25 @@
 // The user's settings, kept in one GLib key file (group "Phasenhof"). Thread-safe: one lock guards the
-// contents and the file; every change is saved at once and replaces the file atomically. A missing file
-// reads as empty. A file that cannot be read whole (vorgaben_text.h) gives what can be read, and is moved
-// aside with a message for the user (unlesbar.h) before anything is saved; when it cannot be moved,
-// nothing is saved over it. Numbers are stored independently of the locale.
+// contents and the file; every change is saved at once and replaces the file atomically (through a link, so
+// a linked file stays linked). A missing file reads as empty. A file that cannot be read whole
+// (vorgaben_text.h) gives what can be read, and is moved aside with a message for the user (unlesbar.h)
+// before anything is saved; when it cannot be moved, nothing is saved over it. Numbers are stored
+// independently of the locale.
+// Every value written reads back equal. A value the file cannot hold (not UTF-8, too large for the reader)
+// is kept in memory only, the file keeps the value saved before, and the user is told (once until the key
+// is saved again); the other settings are saved all the same. A file that cannot be written is told to the
+// user once per instance (the process's settings: once per start), where and why.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 typedef struct _GKeyFile GKeyFile;
@@ -18,10 +28,15 @@ namespace plattform {
 
 class Vorgaben {
  public:
+  // The largest settings file read and written: room for the largest program the Pro window opens
+  // (64 MiB), whose every byte the key file may write as two ("\n" for a line end), and for the rest.
+  static constexpr size_t kHoechstens = size_t{160} << 20;
+
   // The process's settings: konfigOrdner() / "vorgaben.ini", read on first use.
   static Vorgaben& global();
 
-  explicit Vorgaben(std::filesystem::path datei);
+  // `hoechstens`: the file's largest size, read and written (smaller in tests).
+  explicit Vorgaben(std::filesystem::path datei, size_t hoechstens = kHoechstens);
   ~Vorgaben();
   Vorgaben(const Vorgaben&) = delete;
   Vorgaben& operator=(const Vorgaben&) = delete;
@@ -36,8 +51,8 @@ class Vorgaben {
   // A list of texts (the key file's list form); empty when the key is missing or holds no list.
   std::vector<std::string> textListe(std::string_view schluessel) const;
 
-  // Each change is saved at once; the answer is the system's error text when saving failed (the value
-  // is kept in memory all the same).
+  // Each change is saved at once; the answer is the German reason when it was not (the value is kept in
+  // memory all the same, and the user has been told).
   std::optional<std::string> setzeText(std::string_view schluessel, std::string_view wert);
   std::optional<std::string> setzeGanzzahl(std::string_view schluessel, long long wert);
   std::optional<std::string> setzeZahl(std::string_view schluessel, double wert);
@@ -46,12 +61,32 @@ class Vorgaben {
   std::optional<std::string> entfernen(std::string_view schluessel);
 
  private:
-  std::optional<std::string> sichern();  // with lock_ held
+  using NurHier = std::variant<std::string, std::vector<std::string>>;
+  struct Ergebnis {
+    std::optional<std::string> fehler;
+    std::string meldung;  // for the user; empty when there is nothing to tell
+  };
+
+  // With lock_ held. `tun` changes the key file at `schluessel`, then the file is saved; when that makes
+  // the file too large and `nurHier` gives the value (texts), the value stays in memory only and the file
+  // keeps what it had.
+  Ergebnis aendern(const std::string& schluessel, const std::function<void()>& tun,
+                   const std::function<NurHier()>& nurHier);
+  Ergebnis nichtGesichert(const std::string& schluessel, NurHier wert, const std::string& grund);
+  Ergebnis sichern();
+  Ergebnis schreiben(std::string_view inhalt);
+  Ergebnis dateiFehler(const std::string& grund);
+  // Without the lock: tells the user, answers the reason.
+  static std::optional<std::string> melden(Ergebnis e);
 
   std::filesystem::path datei_;
+  size_t hoechstens_;
   mutable std::mutex lock_;
   GKeyFile* datenbank_;
   bool gesperrt_ = false;  // the file is unreadable and could not be moved aside
+  std::map<std::string, NurHier, std::less<>> nurHier_;  // values the file cannot hold
+  bool dateiGemeldet_ = false;
+  std::set<std::string, std::less<>> wertGemeldet_;
 };
 
 }  // namespace plattform

@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -219,6 +228,298 @@ TEST_F(VorgabenTest, AnUnreadableEntryInTheFilesPlaceIsMovedAsideToo) {
   EXPECT_EQ(lies(kopien[0] / "inhalt"), "x");
   EXPECT_EQ(unlesbar::abholen().size(), 1u);
   EXPECT_EQ(Vorgaben(ordner_ / "vorgaben.ini").wahr("gesehen"), true);
+}
+
+TEST_F(VorgabenTest, ALinkedFileStaysALinkAndItsTargetTakesEveryChange) {
+  // As dotfile managers keep it: the settings file is a link to a file in another folder.
+  std::filesystem::create_directories(ordner_ / "konfig");
+  std::filesystem::create_directories(ordner_ / "punktdateien");
+  const auto ziel = ordner_ / "punktdateien" / "vorgaben.ini";
+  { std::ofstream(ziel, std::ios::binary) << kGespeichert; }
+  const auto datei = ordner_ / "konfig" / "vorgaben.ini";
+  std::filesystem::create_symlink("../punktdateien/vorgaben.ini", datei);
+  {
+    Vorgaben v(datei);
+    EXPECT_FALSE(v.setzeText("profiEntwurfTitel", "Neu"));
+    EXPECT_FALSE(v.setzeGanzzahl("datenschutzHinweisBestaetigt", 2));
+  }
+  ASSERT_TRUE(std::filesystem::is_symlink(datei));
+  EXPECT_EQ(std::filesystem::read_symlink(datei), "../punktdateien/vorgaben.ini");
+  Vorgaben wieder(ziel);
+  EXPECT_EQ(wieder.text("profiEntwurfTitel"), "Neu");
+  EXPECT_EQ(wieder.ganzzahl("datenschutzHinweisBestaetigt"), 2);
+  EXPECT_EQ(wieder.text("profiEntwurfText"), "QUBITS 3\nH 0\n# meine lange Arbeit");
+  // Nothing else appeared beside the link or its target.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner_ / "konfig"), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner_ / "punktdateien"), {}), 1);
+}
+
+// The messages of one kind, taken from the queue.
+std::vector<std::string> meldungenMit(const std::vector<unlesbar::Meldung>& alle, const char* titel) {
+  std::vector<std::string> texte;
+  for (const auto& m : alle) {
+    if (m.titel == titel) texte.push_back(m.text);
+  }
+  return texte;
+}
+
+// Text that the key file treats specially comes often: escapes, separators, white space, line ends, null
+// bytes, bytes that are no UTF-8, characters of two and three bytes.
+std::string zufallsText(std::mt19937& zufall, size_t laenge) {
+  static const std::vector<std::string> teile = {
+      std::string(1, '\0'), "\n", "\r", "\t", "\f", "\v", " ", "\\", ";", "#", "=", "[", "]", "\xc3\xa4",
+      "\xe2\x82\xac", "\xff", "\xc3", "\x80", "\\n", "\\s", "\\;", "a", "Z", "0", "/"};
+  std::string text;
+  while (text.size() < laenge) {
+    if (zufall() % 5 == 0) {
+      text += static_cast<char>(zufall() % 256);
+    } else {
+      text += teile[zufall() % teile.size()];
+    }
+  }
+  text.resize(laenge);
+  return text;
+}
+
+TEST_F(VorgabenTest, EveryValueWrittenReadsBackEqualAndOneTheFileCannotHoldIsToldAndSavesNothingElseLess) {
+  std::filesystem::create_directories(ordner_);
+  const auto datei = ordner_ / "vorgaben.ini";
+  // A small largest size, so that the size rule is met often; the real one is tried below.
+  constexpr size_t kGrenze = 64 << 10;
+  std::mt19937 zufall(20261214);
+  unlesbar::abholen();
+  std::optional<std::string> gesichertText;
+  std::vector<std::string> gesichertListe;
+  int gesichert = 0, abgelehnt = 0;
+  for (int runde = 0; runde < 400; ++runde) {
+    SCOPED_TRACE("Runde " + std::to_string(runde));
+    const size_t laenge = runde % 10 == 9 ? zufall() % (kGrenze * 3 / 4) : zufall() % (runde % 3 == 0 ? 8 : 300);
+    const bool alsListe = runde % 4 == 3;
+    std::vector<std::string> liste;
+    for (size_t i = 0, n = zufall() % 4; alsListe && i < n; ++i) liste.push_back(zufallsText(zufall, laenge / 2));
+    const std::string wert = zufallsText(zufall, laenge);
+    std::optional<std::string> fehler;
+    {
+      Vorgaben v(datei, kGrenze);
+      EXPECT_FALSE(v.setzeGanzzahl("vorher", runde));
+      fehler = alsListe ? v.setzeTextListe(alsListe ? "liste" : "text", liste) : v.setzeText("text", wert);
+      EXPECT_FALSE(v.setzeGanzzahl("nachher", runde));
+      // In memory the value is there either way.
+      if (alsListe) {
+        EXPECT_EQ(v.textListe("liste"), liste);
+      } else {
+        EXPECT_EQ(v.text("text"), wert);
+      }
+    }
+    const std::vector<unlesbar::Meldung> meldungen = unlesbar::abholenMitTitel();
+    Vorgaben wieder(datei, kGrenze);
+    // The next start reads the file whole: nothing kept aside, no message about it.
+    ASSERT_TRUE(meldungenMit(unlesbar::abholenMitTitel(), unlesbar::titel).empty());
+    ASSERT_TRUE(meldungenMit(meldungen, unlesbar::titel).empty());
+    ASSERT_TRUE(aufbewahrte(ordner_).empty());
+    EXPECT_EQ(wieder.ganzzahl("vorher"), runde);
+    EXPECT_EQ(wieder.ganzzahl("nachher"), runde);
+    const std::vector<std::string> ungesichert = meldungenMit(meldungen, unlesbar::titelUngesichert);
+    if (!fehler) {
+      ++gesichert;
+      EXPECT_TRUE(ungesichert.empty());
+      if (alsListe) {
+        gesichertListe = liste;
+      } else {
+        gesichertText = wert;
+      }
+    } else {
+      ++abgelehnt;
+      ASSERT_EQ(ungesichert.size(), 1u);
+      EXPECT_NE(ungesichert[0].find(*fehler), std::string::npos) << ungesichert[0];
+      EXPECT_NE(ungesichert[0].find(datei.string()), std::string::npos) << ungesichert[0];
+    }
+    // The file holds the last value that could be saved.
+    EXPECT_EQ(wieder.text("text"), gesichertText);
+    EXPECT_EQ(wieder.textListe("liste"), gesichertListe);
+  }
+  // Both ways were taken often.
+  EXPECT_GT(gesichert, 50);
+  EXPECT_GT(abgelehnt, 50);
+}
+
+TEST_F(VorgabenTest, WhatTheFileCannotHoldIsToldOnceWithItsReasonAndTheOtherSettingsAreSaved) {
+  std::filesystem::create_directories(ordner_);
+  const auto datei = ordner_ / "vorgaben.ini";
+  struct Wert {
+    const char* name;
+    std::string text;
+    const char* grund;  // nullptr: saved
+  };
+  const std::vector<Wert> werte = {
+      {"ein Pfad mit dem Byte 0xFF", "/opt/py\xffthon/bin/python3", "kein UTF-8"},
+      {"ein Null-Byte", std::string("a\0b", 3), "Null-Byte"},
+      {"ein Seitenvorschub am Anfang", "\fx", "Seitenvorschub"},
+      {"ein Seitenvorschub am Ende", "x\f", nullptr},
+      {"führende Leerzeichen und Tabulatoren", "  \t x", nullptr},
+      {"nichts", "", nullptr},
+  };
+  for (const Wert& w : werte) {
+    SCOPED_TRACE(w.name);
+    std::filesystem::remove_all(ordner_);
+    unlesbar::abholen();
+    {
+      Vorgaben v(datei);
+      EXPECT_FALSE(v.setzeText("tempoWahl", "vorher"));
+      const auto fehler = v.setzeTextListe("tempoPython", {w.text, "/usr/bin/python3"});
+      EXPECT_EQ(fehler.has_value(), w.grund != nullptr);
+      EXPECT_EQ(v.setzeText("tempoWahl", w.text).has_value(), w.grund != nullptr);
+      EXPECT_FALSE(v.setzeGanzzahl("datenschutzHinweisBestaetigt", 1));
+      // Told once per key, also when saved again.
+      v.setzeTextListe("tempoPython", {w.text, "/usr/bin/python3"});
+      EXPECT_EQ(v.textListe("tempoPython"), (std::vector<std::string>{w.text, "/usr/bin/python3"}));
+    }
+    const std::vector<std::string> meldungen = meldungenMit(unlesbar::abholenMitTitel(), unlesbar::titelUngesichert);
+    Vorgaben wieder(datei);
+    EXPECT_TRUE(unlesbar::abholen().empty());
+    EXPECT_EQ(wieder.ganzzahl("datenschutzHinweisBestaetigt"), 1);
+    if (w.grund == nullptr) {
+      EXPECT_TRUE(meldungen.empty());
+      EXPECT_EQ(wieder.textListe("tempoPython"), (std::vector<std::string>{w.text, "/usr/bin/python3"}));
+      EXPECT_EQ(wieder.text("tempoWahl"), w.text);
+      continue;
+    }
+    ASSERT_EQ(meldungen.size(), 2u);
+    EXPECT_EQ(meldungen[0].rfind("Die Liste der selbst gewählten Python-Umgebungen ließ sich nicht in den "
+                                 "Einstellungen „" + datei.string() + "“ sichern.", 0), 0u) << meldungen[0];
+    EXPECT_NE(meldungen[0].find(w.grund), std::string::npos) << meldungen[0];
+    EXPECT_NE(meldungen[0].find("Die übrigen Einstellungen sind gesichert"), std::string::npos) << meldungen[0];
+    EXPECT_EQ(meldungen[1].rfind("Der Wert „tempoWahl“ ließ sich nicht", 0), 0u) << meldungen[1];
+    EXPECT_TRUE(wieder.textListe("tempoPython").empty());
+    EXPECT_EQ(wieder.text("tempoWahl"), "vorher");
+  }
+}
+
+TEST_F(VorgabenTest, AWorkingCopyAsLargeAsTheLargestProgramTheWindowOpensSavesAndReadsBack) {
+  std::filesystem::create_directories(ordner_);
+  const auto datei = ordner_ / "vorgaben.ini";
+  unlesbar::abholen();
+  // 64 MiB of line ends: the key file writes each as two bytes.
+  const std::string gross(size_t{64} << 20, '\n');
+  {
+    Vorgaben v(datei);
+    EXPECT_FALSE(v.setzeText("profiEntwurfTitel", "Groß"));
+    EXPECT_FALSE(v.setzeText("profiEntwurfText", gross));
+  }
+  EXPECT_GT(std::filesystem::file_size(datei), size_t{128} << 20);
+  Vorgaben wieder(datei);
+  EXPECT_TRUE(wieder.text("profiEntwurfText") == gross);
+  EXPECT_EQ(wieder.text("profiEntwurfTitel"), "Groß");
+  EXPECT_TRUE(unlesbar::abholen().empty());
+  EXPECT_TRUE(aufbewahrte(ordner_).empty());
+}
+
+TEST_F(VorgabenTest, ATextTooLargeForTheFileIsToldAndTheFileKeepsTheOneSavedBefore) {
+  std::filesystem::create_directories(ordner_);
+  const auto datei = ordner_ / "vorgaben.ini";
+  unlesbar::abholen();
+  constexpr size_t kGrenze = 160 << 10;  // as the real 160 MiB, a thousand times smaller
+  {
+    Vorgaben v(datei, kGrenze);
+    EXPECT_FALSE(v.setzeText("profiEntwurfText", std::string(60 << 10, '\n')));
+    const auto fehler = v.setzeText("profiEntwurfText", std::string(100 << 10, '\n'));
+    ASSERT_TRUE(fehler);
+    EXPECT_EQ(*fehler, "Mit ihm wäre die Datei 0,2 MB groß; sie fasst höchstens 0,2 MB.");
+    EXPECT_FALSE(v.setzeText("profiEntwurfTitel", "Größer"));
+    EXPECT_EQ(v.text("profiEntwurfText"), std::string(100 << 10, '\n'));
+    // A number still fits beside the largest text.
+    EXPECT_FALSE(v.setzeText("profiEntwurfText", std::string((160 << 10) / 2 - 1024, '\n')));
+    EXPECT_FALSE(v.setzeGanzzahl("datenschutzHinweisBestaetigt", 1));
+  }
+  const auto meldungen = meldungenMit(unlesbar::abholenMitTitel(), unlesbar::titelUngesichert);
+  ASSERT_EQ(meldungen.size(), 1u);
+  EXPECT_EQ(meldungen[0], "Der Text des Profi-Fensters ließ sich nicht in den Einstellungen „" + datei.string() +
+                              "“ sichern. Mit ihm wäre die Datei 0,2 MB groß; sie fasst höchstens 0,2 MB. Die übrigen "
+                              "Einstellungen sind gesichert; in der Datei bleibt der zuvor gesicherte Wert, der neue "
+                              "gilt nur bis zum Beenden.");
+  Vorgaben danach(datei, kGrenze);
+  EXPECT_EQ(danach.text("profiEntwurfText"), std::string((160 << 10) / 2 - 1024, '\n'));
+  EXPECT_EQ(danach.text("profiEntwurfTitel"), "Größer");
+  EXPECT_EQ(danach.ganzzahl("datenschutzHinweisBestaetigt"), 1);
+  EXPECT_TRUE(unlesbar::abholen().empty());
+}
+
+// Runs `pruefen` in a child process as a user who is not root, when this process is root (root writes into
+// any folder): the folder `ordner` then belongs to that user. Answers the child's exit status.
+template <class Pruefen>
+int alsAndererNutzer(const std::filesystem::path& ordner, Pruefen pruefen) {
+  const pid_t kind = fork();
+  if (kind == 0) {
+    if (geteuid() == 0) {
+      constexpr uid_t kNiemand = 65534;
+      if (chown(ordner.c_str(), kNiemand, kNiemand) != 0) _exit(90);
+      for (const auto& e : std::filesystem::recursive_directory_iterator(ordner)) {
+        if (lchown(e.path().c_str(), kNiemand, kNiemand) != 0) _exit(91);
+      }
+      if (setgroups(0, nullptr) != 0 || setresgid(kNiemand, kNiemand, kNiemand) != 0 ||
+          setresuid(kNiemand, kNiemand, kNiemand) != 0)
+        _exit(92);
+    }
+    _exit(pruefen());
+  }
+  int status = 0;
+  waitpid(kind, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(VorgabenTest, AFolderTheUserCannotWriteIsToldOnceWithWhereAndWhy) {
+  const auto konfig = ordner_ / "phasenhof";
+  std::filesystem::create_directories(konfig);
+  const auto datei = konfig / "vorgaben.ini";
+  { std::ofstream(datei, std::ios::binary) << kGespeichert; }
+  const int status = alsAndererNutzer(ordner_, [&] {
+    chmod(konfig.c_str(), 0555);
+    unlesbar::abholen();
+    Vorgaben v(datei);
+    if (v.text("profiEntwurfTitel") != "Arbeit") return 10;
+    // Typing in the editor, then quitting: three keys, then the window's size.
+    if (!v.setzeText("profiEntwurfText", "QUBITS 1\nH 0\n")) return 11;
+    if (!v.setzeText("profiEntwurfTitel", "Neu")) return 12;
+    if (!v.setzeText("fenster.Phasenhof", "1400x900")) return 13;
+    if (v.text("profiEntwurfTitel") != "Neu") return 14;  // the session goes on with it
+    const auto meldungen = unlesbar::abholenMitTitel();
+    if (meldungen.size() != 1 || meldungen[0].titel != unlesbar::titelUngesichert) return 15;
+    const std::string erwartet = "Phasenhof konnte die Einstellungen nicht sichern: „" + datei.string() + "“ (";
+    if (meldungen[0].text.rfind(erwartet, 0) != 0) {
+      std::cerr << meldungen[0].text << "\n";
+      return 16;
+    }
+    if (meldungen[0].text.find("Arbeitsstand des Profi-Fensters") == std::string::npos) return 17;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(lies(datei), kGespeichert);
+}
+
+TEST_F(VorgabenTest, AFullDiskIsToldOnceAndTheOldFileStaysWhole) {
+  std::filesystem::create_directories(ordner_);
+  if (mount("tmpfs", ordner_.c_str(), "tmpfs", 0, "size=300k") != 0) GTEST_SKIP() << "no tmpfs to fill here";
+  struct Aushaengen {
+    std::filesystem::path ort;
+    ~Aushaengen() { umount(ort.c_str()); }
+  } aushaengen{ordner_};
+  const auto datei = ordner_ / "vorgaben.ini";
+  { std::ofstream(datei, std::ios::binary) << kGespeichert; }
+  unlesbar::abholen();
+  {
+    Vorgaben v(datei);
+    // A long working copy: more than the disk holds.
+    EXPECT_TRUE(v.setzeText("profiEntwurfText", std::string(400 << 10, 'H')));
+    EXPECT_TRUE(v.setzeText("profiEntwurfTitel", "Lang"));
+  }
+  const auto meldungen = unlesbar::abholenMitTitel();
+  ASSERT_EQ(meldungen.size(), 1u);
+  EXPECT_STREQ(meldungen[0].titel.c_str(), unlesbar::titelUngesichert);
+  EXPECT_EQ(meldungen[0].text.rfind("Phasenhof konnte die Einstellungen nicht sichern: „" + datei.string() + "“ (", 0), 0u)
+      << meldungen[0].text;
+  EXPECT_EQ(lies(datei), kGespeichert);
+  // No half-written temporary file stays.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner_), {}), 1);
 }
 
 }  // namespace

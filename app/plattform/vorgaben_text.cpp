@@ -52,11 +52,44 @@ Art art(std::string_view zeile) {
   return istSchluessel(z) ? Art::schluessel : Art::unhaltbar;
 }
 
+// A whole file as the application writes it: UTF-8, every line ends, it loads, and every value reads as a
+// text or a list. Then every line is one the format holds (the loader takes each line as the line-by-line
+// reading below does), so the file is its own text; one load in place of one per line keeps a working copy
+// of many megabytes quick to read.
+bool ganzHaltbar(std::string_view bytes) {
+  if (bytes.empty()) return true;
+  if (bytes.back() != '\n' || !istUtf8(bytes)) return false;
+  GKeyFile* datei = g_key_file_new();
+  bool gut = g_key_file_load_from_data(datei, bytes.data(), bytes.size(), G_KEY_FILE_NONE, nullptr);
+  gchar** gruppen = gut ? g_key_file_get_groups(datei, nullptr) : nullptr;
+  for (gchar** g = gruppen; gut && g != nullptr && *g != nullptr; ++g) {
+    gchar** schluessel = g_key_file_get_keys(datei, *g, nullptr, nullptr);
+    for (gchar** s = schluessel; gut && s != nullptr && *s != nullptr; ++s) {
+      GError* fehler = nullptr;
+      g_free(g_key_file_get_string(datei, *g, *s, &fehler));
+      if (fehler != nullptr) {
+        g_clear_error(&fehler);
+        g_strfreev(g_key_file_get_string_list(datei, *g, *s, nullptr, &fehler));
+      }
+      gut = fehler == nullptr;
+      g_clear_error(&fehler);
+    }
+    g_strfreev(schluessel);
+  }
+  g_strfreev(gruppen);
+  g_key_file_free(datei);
+  return gut;
+}
+
 }  // namespace
 
 Gelesen lesen(std::string_view bytes) {
   Gelesen g;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (ganzHaltbar(bytes)) {
+    g.text.assign(bytes);
+    return g;
+  }
   // Every line the key file writes ends in a line end; a last line without one was cut.
   if (!bytes.empty() && bytes.back() != '\n') g.beschaedigt = true;
   bool inGruppe = false;
@@ -97,6 +130,26 @@ Gelesen lesen(std::string_view bytes) {
     g.beschaedigt = true;
   }
   return g;
+}
+
+namespace {
+
+std::optional<std::string> nichtHaltbar(std::string_view wert, bool amZeilenanfang) {
+  if (wert.find('\0') != std::string_view::npos) return "Der Wert enthält ein Null-Byte.";
+  if (!istUtf8(wert)) return "Der Wert enthält Bytes, die kein UTF-8 sind.";
+  if (amZeilenanfang && !wert.empty() && wert.front() == '\f') return "Der Wert beginnt mit einem Seitenvorschub.";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> nichtHaltbar(std::string_view wert) { return nichtHaltbar(wert, true); }
+
+std::optional<std::string> nichtHaltbar(const std::vector<std::string>& werte) {
+  for (size_t i = 0; i < werte.size(); ++i) {
+    if (auto grund = nichtHaltbar(werte[i], i == 0)) return grund;
+  }
+  return std::nullopt;
 }
 
 }  // namespace plattform::vorgaben_text

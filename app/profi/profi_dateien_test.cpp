@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -420,6 +422,61 @@ TEST_F(Entwurf, AnEditSurvivesACrash) {
   g_spawn_close_pid(kind);
   Profi& p = neu();
   EXPECT_EQ(p.text(), "QUBITS 4\nH 3\n");
+}
+
+// A program without a window tells on its standard error stream that the working copy could not be saved:
+// here the settings folder is read-only for the user (as root, who writes anywhere, the program runs as
+// the user "nobody", who owns the folders).
+TEST_F(Entwurf, AWorkingCopyThatCannotBeSavedIsToldOnStandardError) {
+  const std::string sonde = PH_BUILD_ROOT "/bin/profi-probe";
+  ASSERT_TRUE(std::filesystem::exists(sonde));
+  const auto konfig = ort / "config" / "phasenhof";
+  std::filesystem::create_directories(konfig);
+  std::filesystem::create_directories(ort / "data");
+  const std::string alt = "[Phasenhof]\nprofiEntwurfText=QUBITS 1\\n\ndatenschutzHinweisBestaetigt=1\n";
+  { std::ofstream(konfig / "vorgaben.ini", std::ios::binary) << alt; }
+  ASSERT_EQ(chmod(konfig.c_str(), 0555), 0);
+  std::vector<std::string> befehl = {sonde, "tippen", "QUBITS 4\nH 3\n"};
+  if (geteuid() == 0) {
+    constexpr uid_t kNiemand = 65534;
+    ASSERT_EQ(chown(ort.c_str(), kNiemand, kNiemand), 0);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(ort))
+      ASSERT_EQ(lchown(e.path().c_str(), kNiemand, kNiemand), 0);
+    befehl.insert(befehl.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  std::vector<gchar*> argv;
+  for (std::string& teil : befehl) argv.push_back(teil.data());
+  argv.push_back(nullptr);
+  GPid kind = 0;
+  gint fehlerausgabe = -1;
+  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, argv.data(), nullptr,
+                                       GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH |
+                                                   G_SPAWN_STDOUT_TO_DEV_NULL),
+                                       nullptr, nullptr, &kind, nullptr, nullptr, &fehlerausgabe, nullptr));
+  // The save comes two seconds after the edit; a busy machine may take much longer.
+  const std::string erwartet = "Phasenhof konnte die Einstellungen nicht sichern: „" + (konfig / "vorgaben.ini").string() + "“ (";
+  std::string gelesen;
+  const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (gelesen.find("Beenden.\n") == std::string::npos && std::chrono::steady_clock::now() < ende) {
+    pollfd p{fehlerausgabe, POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) continue;
+    char puffer[512];
+    const ssize_t n = read(fehlerausgabe, puffer, sizeof puffer);
+    if (n <= 0) break;
+    gelesen.append(puffer, static_cast<size_t>(n));
+  }
+  kill(kind, SIGTERM);
+  int status = 0;
+  waitpid(kind, &status, 0);
+  g_spawn_close_pid(kind);
+  close(fehlerausgabe);
+  EXPECT_NE(gelesen.find(erwartet), std::string::npos) << gelesen;
+  EXPECT_NE(gelesen.find("Arbeitsstand des Profi-Fensters"), std::string::npos) << gelesen;
+  chmod(konfig.c_str(), 0755);
+  std::ifstream f(konfig / "vorgaben.ini", std::ios::binary);
+  std::stringstream inhalt;
+  inhalt << f.rdbuf();
+  EXPECT_EQ(inhalt.str(), alt);
 }
 
 }  // namespace
