@@ -1,11 +1,14 @@
 #include "profi/verlauf_ablage.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <unordered_set>
 
 #include "plattform/atomar.h"
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
+#include "plattform/unlesbar.h"
 #include "profi/lauf_json.h"
 
 namespace VerlaufAblage {
@@ -26,6 +29,33 @@ bool istLaufDatei(const std::string& name) {
   return name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0;
 }
 
+// A run file that cannot be read is told once per process; it stays where it is (it may be a newer
+// version's, or the user's to mend).
+void unlesbareMelden(const std::filesystem::path& o, const std::vector<std::string>& namen) {
+  static std::mutex lock;
+  static std::set<std::filesystem::path> gemeldet;
+  std::vector<std::string> neu;
+  {
+    std::lock_guard halt(lock);
+    for (const std::string& name : namen) {
+      if (gemeldet.insert(o / name).second) neu.push_back(name);
+    }
+  }
+  if (neu.empty()) return;
+  constexpr size_t kGenannt = 10;
+  std::string liste;
+  for (size_t i = 0; i < neu.size() && i < kGenannt; ++i) liste += (i == 0 ? "„" : ", „") + neu[i] + "“";
+  if (neu.size() > kGenannt) liste += " und " + std::to_string(neu.size() - kGenannt) + " weitere";
+  if (neu.size() == 1) {
+    plattform::unlesbar::melden(liste + " im Verlauf ließ sich nicht lesen; der Lauf fehlt in der Liste. Phasenhof "
+                                "lässt die Datei unverändert, wo sie ist: in „" + o.string() + "“.");
+  } else {
+    plattform::unlesbar::melden(std::to_string(neu.size()) + " Dateien im Verlauf ließen sich nicht lesen: " + liste +
+                                "; ihre Läufe fehlen in der Liste. Phasenhof lässt die Dateien unverändert, wo sie "
+                                "sind: in „" + o.string() + "“.");
+  }
+}
+
 }  // namespace
 
 std::filesystem::path ordner() {
@@ -38,6 +68,7 @@ std::vector<Lauf> laden() {
   const std::filesystem::path o = ordner();
   std::vector<Lauf> laeufe;
   std::unordered_set<plattform::Uuid> gesehen;
+  std::vector<std::string> kaputt;
   for (const std::string& name : plattform::eintraege(o)) {
     if (istTempDatei(name)) {
       std::error_code fehler;
@@ -47,11 +78,18 @@ std::vector<Lauf> laden() {
     }
     if (!istLaufDatei(name)) continue;
     const std::optional<std::string> inhalt = plattform::liesDatei(o / name, hoechsteGroesse);
-    if (!inhalt) continue;
-    std::optional<Lauf> lauf = lauf_json::lesenText(*inhalt);
-    if (!lauf || !gesehen.insert(lauf->id).second) continue;
+    std::optional<Lauf> lauf;
+    if (inhalt) lauf = lauf_json::lesenText(*inhalt);
+    if (!lauf) {
+      // A folder or a device under a run's name is nothing the history wrote: left alone without a word.
+      std::error_code fehler;
+      if (std::filesystem::is_regular_file(o / name, fehler)) kaputt.push_back(name);
+      continue;
+    }
+    if (!gesehen.insert(lauf->id).second) continue;
     laeufe.push_back(std::move(*lauf));
   }
+  unlesbareMelden(o, kaputt);
   std::stable_sort(laeufe.begin(), laeufe.end(), [](const Lauf& a, const Lauf& b) { return a.datum > b.datum; });
   return laeufe;
 }

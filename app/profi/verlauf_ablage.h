@@ -1,7 +1,8 @@
 // The run history on disk: one compact JSON file per run, "<ID>.json", in $XDG_DATA_HOME/phasenhof/Verlauf.
 // Files are replaced atomically, so a reader beside a writer sees whole versions only. Loading takes regular
 // files named "*.json" of at most 64 MiB, skips anything it cannot read (a second file of an id already
-// loaded included) and never changes a file. No lock, no cache; callable from any thread.
+// loaded included) and never changes a file; a run file it cannot read or decode is told to the user once
+// per process (plattform/unlesbar.h), and stays where it is. No lock, no cache; callable from any thread.
 #pragma once
 
 #include <filesystem>

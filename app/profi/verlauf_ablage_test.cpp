@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "plattform/unlesbar.h"
 #include "profi/lauf_json.h"
 
 extern char** environ;
@@ -160,11 +161,20 @@ TEST_F(VerlaufTest, BadFilesAreSkippedAndLeftAsTheyWere) {
   ASSERT_EQ(mkfifo((o / "fifo.json").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", o / "null.json");
 
+  plattform::unlesbar::abholen();
   const auto t0 = steady_clock::now();
   const std::vector<Lauf> geladen = VerlaufAblage::laden();
   EXPECT_LT(duration<double>(steady_clock::now() - t0).count(), 5.0);
   ASSERT_EQ(geladen.size(), 1u);
   EXPECT_EQ(geladen[0].titel == "gut" || geladen[0].titel == doppelt.titel, true);
+  // The regular files that hold no run are told in one message; a second file of a run, a folder, a FIFO,
+  // a device and names that are no run files are not.
+  const std::vector<std::string> meldungen = plattform::unlesbar::abholen();
+  ASSERT_EQ(meldungen.size(), 1u);
+  EXPECT_EQ(meldungen[0].rfind("5 Dateien im Verlauf ließen sich nicht lesen: ", 0), 0u) << meldungen[0];
+  for (const char* name : {"6F9619FF-8B86-4011-B42D-00C04FC964FF.json", "leer.json", "ohne.json",
+                           "zeile-davor.json", "latin1.json"})
+    EXPECT_NE(meldungen[0].find("„" + std::string(name) + "“"), std::string::npos) << name;
   // A new run is saved beside them: runs are written under their own id only, never over a file that
   // could not be read.
   ASSERT_TRUE(VerlaufAblage::sichern(laufAm(8, "neu")));
@@ -173,6 +183,32 @@ TEST_F(VerlaufTest, BadFilesAreSkippedAndLeftAsTheyWere) {
   EXPECT_TRUE(std::filesystem::is_directory(o / "ordner.json"));
   EXPECT_TRUE(std::filesystem::is_fifo(o / "fifo.json"));
   EXPECT_TRUE(std::filesystem::is_symlink(o / "null.json"));
+}
+
+TEST_F(VerlaufTest, ADamagedRunFileIsToldOnceAndStaysWhereItIs) {
+  plattform::unlesbar::abholen();
+  const Lauf montag = laufAm(7, "Montag"), dienstag = laufAm(8, "Dienstag"), mittwoch = laufAm(9, "Mittwoch");
+  for (const Lauf* l : {&montag, &dienstag, &mittwoch}) ASSERT_TRUE(VerlaufAblage::sichern(*l));
+  ASSERT_EQ(VerlaufAblage::laden().size(), 3u);
+  EXPECT_TRUE(plattform::unlesbar::abholen().empty());
+  // Cut by 5 bytes, as a full disk or a crash of another program leaves it.
+  const auto datei = VerlaufAblage::ordner() / (dienstag.id.text() + ".json");
+  const std::string ganz = lies(datei);
+  std::filesystem::resize_file(datei, ganz.size() - 5);
+  const std::string abgeschnitten = lies(datei);
+
+  EXPECT_EQ(VerlaufAblage::laden().size(), 2u);
+  const std::vector<plattform::unlesbar::Meldung> meldungen = plattform::unlesbar::abholenMitTitel();
+  ASSERT_EQ(meldungen.size(), 1u);
+  EXPECT_EQ(meldungen[0].titel, "Gespeicherte Daten nicht lesbar");
+  EXPECT_EQ(meldungen[0].text, "„" + dienstag.id.text() + ".json“ im Verlauf ließ sich nicht lesen; der Lauf fehlt in "
+                               "der Liste. Phasenhof lässt die Datei unverändert, wo sie ist: in „" +
+                               VerlaufAblage::ordner().string() + "“.");
+  // Once: a later load in the same process says nothing again; the file is as it was.
+  EXPECT_EQ(VerlaufAblage::laden().size(), 2u);
+  EXPECT_TRUE(plattform::unlesbar::abholen().empty());
+  EXPECT_EQ(lies(datei), abgeschnitten);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}), 3);
 }
 
 TEST_F(VerlaufTest, ALoadBesideALoopingSaveSeesWholeVersionsOnly) {
