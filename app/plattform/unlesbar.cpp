@@ -10,6 +10,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "plattform/fehlergrund.h"
+
 namespace plattform::unlesbar {
 namespace {
 
@@ -79,7 +81,7 @@ bool beiseitelegen(const std::filesystem::path& datei) {
   }
   if (fehler == ENOENT && !gibtEs(datei)) return true;
   if (fehler != 0) {
-    melden("„" + datei.string() + "“ ließ sich nicht lesen und auch nicht beiseitelegen (" + std::generic_category().message(fehler) +
+    melden("„" + datei.string() + "“ ließ sich nicht lesen und auch nicht beiseitelegen (" + fehlerGrund(fehler) +
            "). Phasenhof lässt die Datei, wie sie ist, und sichert nichts darin.");
     return false;
   }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "plattform/atomar.h"
+#include "plattform/atomar_reste.h"
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
 #include "plattform/unlesbar.h"
@@ -261,6 +262,11 @@ Vorgaben::Ergebnis Vorgaben::sichern() {
 
 Vorgaben::Ergebnis Vorgaben::schreiben(std::string_view inhalt) {
   if (gesperrt_) return {"„" + datei_.string() + "“ ist unlesbar und bleibt, wie sie ist.", ""};  // told at start
+  // What saves killed midway left (ours, and GLib's writer's of earlier versions) goes at the first save.
+  if (!resteEntfernt_) {
+    resteEntfernt_ = true;
+    entferneAtomarReste(datei_, GlibReste::auch);
+  }
   std::optional<std::string> fehler;
   if (datei_.has_parent_path()) fehler = ordnerAnlegen(datei_.parent_path());
   if (!fehler) fehler = schreibeAtomar(datei_, inhalt);

@@ -7,7 +7,8 @@
 // Every value written reads back equal. A value the file cannot hold (not UTF-8, too large for the reader)
 // is kept in memory only, the file keeps the value saved before, and the user is told (once until the key
 // is saved again); the other settings are saved all the same. A file that cannot be written is told to the
-// user once per instance (the process's settings: once per start), where and why.
+// user once per instance (the process's settings: once per start), where and why. The first save removes
+// what earlier saves, killed midway, left beside the file (plattform/atomar_reste.h).
 #pragma once
 
 #include <cstddef>
@@ -86,6 +87,7 @@ class Vorgaben {
   bool gesperrt_ = false;  // the file is unreadable and could not be moved aside
   std::map<std::string, NurHier, std::less<>> nurHier_;  // values the file cannot hold
   bool dateiGemeldet_ = false;
+  bool resteEntfernt_ = false;
   std::set<std::string, std::less<>> wertGemeldet_;
 };
 

@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -18,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "plattform/schreibschutz_testhilfe.h"
 #include "plattform/unlesbar.h"
 
 namespace plattform {
@@ -444,82 +441,79 @@ TEST_F(VorgabenTest, ATextTooLargeForTheFileIsToldAndTheFileKeepsTheOneSavedBefo
   EXPECT_TRUE(unlesbar::abholen().empty());
 }
 
-// Runs `pruefen` in a child process as a user who is not root, when this process is root (root writes into
-// any folder): the folder `ordner` then belongs to that user. Answers the child's exit status.
-template <class Pruefen>
-int alsAndererNutzer(const std::filesystem::path& ordner, Pruefen pruefen) {
-  const pid_t kind = fork();
-  if (kind == 0) {
-    if (geteuid() == 0) {
-      constexpr uid_t kNiemand = 65534;
-      if (chown(ordner.c_str(), kNiemand, kNiemand) != 0) _exit(90);
-      for (const auto& e : std::filesystem::recursive_directory_iterator(ordner)) {
-        if (lchown(e.path().c_str(), kNiemand, kNiemand) != 0) _exit(91);
-      }
-      if (setgroups(0, nullptr) != 0 || setresgid(kNiemand, kNiemand, kNiemand) != 0 ||
-          setresuid(kNiemand, kNiemand, kNiemand) != 0)
-        _exit(92);
-    }
-    _exit(pruefen());
-  }
-  int status = 0;
-  waitpid(kind, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
+// As root, who writes into any folder, the settings are used by the user "nobody" in a child process.
 TEST_F(VorgabenTest, AFolderTheUserCannotWriteIsToldOnceWithWhereAndWhy) {
   const auto konfig = ordner_ / "phasenhof";
   std::filesystem::create_directories(konfig);
   const auto datei = konfig / "vorgaben.ini";
   { std::ofstream(datei, std::ios::binary) << kGespeichert; }
-  const int status = alsAndererNutzer(ordner_, [&] {
-    chmod(konfig.c_str(), 0555);
+  ASSERT_EQ(chmod(konfig.c_str(), 0555), 0);
+  const std::optional<std::string> falsch = testhilfe::alsAndererNutzer([&]() -> std::optional<std::string> {
     unlesbar::abholen();
     Vorgaben v(datei);
-    if (v.text("profiEntwurfTitel") != "Arbeit") return 10;
+    if (v.text("profiEntwurfTitel") != "Arbeit") return "nicht gelesen";
     // Typing in the editor, then quitting: three keys, then the window's size.
-    if (!v.setzeText("profiEntwurfText", "QUBITS 1\nH 0\n")) return 11;
-    if (!v.setzeText("profiEntwurfTitel", "Neu")) return 12;
-    if (!v.setzeText("fenster.Phasenhof", "1400x900")) return 13;
-    if (v.text("profiEntwurfTitel") != "Neu") return 14;  // the session goes on with it
+    if (!v.setzeText("profiEntwurfText", "QUBITS 1\nH 0\n")) return "Text gesichert";
+    if (!v.setzeText("profiEntwurfTitel", "Neu")) return "Titel gesichert";
+    if (!v.setzeText("fenster.Phasenhof", "1400x900")) return "Größe gesichert";
+    if (v.text("profiEntwurfTitel") != "Neu") return "nicht im Speicher";  // the session goes on with it
     const auto meldungen = unlesbar::abholenMitTitel();
-    if (meldungen.size() != 1 || meldungen[0].titel != unlesbar::titelUngesichert) return 15;
-    const std::string erwartet = "Phasenhof konnte die Einstellungen nicht sichern: „" + datei.string() + "“ (";
-    if (meldungen[0].text.rfind(erwartet, 0) != 0) {
-      std::cerr << meldungen[0].text << "\n";
-      return 16;
-    }
-    if (meldungen[0].text.find("Arbeitsstand des Profi-Fensters") == std::string::npos) return 17;
-    return 0;
+    if (meldungen.size() != 1) return std::to_string(meldungen.size()) + " Meldungen";
+    if (meldungen[0].titel != unlesbar::titelUngesichert) return meldungen[0].titel;
+    if (meldungen[0].text != "Phasenhof konnte die Einstellungen nicht sichern: „" + datei.string() +
+                                 "“ (keine Berechtigung). Änderungen an den Einstellungen, auch am Arbeitsstand des "
+                                 "Profi-Fensters, gelten nur bis zum Beenden.")
+      return meldungen[0].text;
+    return std::nullopt;
   });
-  EXPECT_EQ(status, 0);
+  chmod(konfig.c_str(), 0755);
+  EXPECT_FALSE(falsch) << *falsch;
   EXPECT_EQ(lies(datei), kGespeichert);
 }
 
 TEST_F(VorgabenTest, AFullDiskIsToldOnceAndTheOldFileStaysWhole) {
   std::filesystem::create_directories(ordner_);
-  if (mount("tmpfs", ordner_.c_str(), "tmpfs", 0, "size=300k") != 0) GTEST_SKIP() << "no tmpfs to fill here";
-  struct Aushaengen {
-    std::filesystem::path ort;
-    ~Aushaengen() { umount(ort.c_str()); }
-  } aushaengen{ordner_};
+  testhilfe::KleinesDateisystem platte(ordner_, "300k");
+  if (!platte.bereit()) GTEST_SKIP() << "no tmpfs to fill here";
   const auto datei = ordner_ / "vorgaben.ini";
   { std::ofstream(datei, std::ios::binary) << kGespeichert; }
   unlesbar::abholen();
   {
     Vorgaben v(datei);
     // A long working copy: more than the disk holds.
-    EXPECT_TRUE(v.setzeText("profiEntwurfText", std::string(400 << 10, 'H')));
+    EXPECT_EQ(v.setzeText("profiEntwurfText", std::string(400 << 10, 'H')), "Datenträger voll");
     EXPECT_TRUE(v.setzeText("profiEntwurfTitel", "Lang"));
   }
   const auto meldungen = unlesbar::abholenMitTitel();
   ASSERT_EQ(meldungen.size(), 1u);
   EXPECT_STREQ(meldungen[0].titel.c_str(), unlesbar::titelUngesichert);
-  EXPECT_EQ(meldungen[0].text.rfind("Phasenhof konnte die Einstellungen nicht sichern: „" + datei.string() + "“ (", 0), 0u)
+  EXPECT_EQ(meldungen[0].text.rfind("Phasenhof konnte die Einstellungen nicht sichern: „" + datei.string() +
+                                    "“ (Datenträger voll).", 0), 0u)
       << meldungen[0].text;
   EXPECT_EQ(lies(datei), kGespeichert);
   // No half-written temporary file stays.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner_), {}), 1);
+}
+
+TEST_F(VorgabenTest, TheFirstSaveRemovesWhatSavesKilledMidwayLeftAndNothingElse) {
+  std::filesystem::create_directories(ordner_);
+  const auto datei = ordner_ / "vorgaben.ini";
+  { std::ofstream(datei, std::ios::binary) << kGespeichert; }
+  // Two leftovers of killed saves (GLib's writer of earlier versions, and ours), and two files of the user.
+  const std::vector<std::string> reste = {"vorgaben.ini.Xy12Ab", ".vorgaben.ini.Ab12Cd34"};
+  const std::vector<std::string> bleiben = {"vorgaben.ini.alt", "vorgaben.ini.unlesbar-2026-12-01"};
+  for (const auto& name : reste) std::ofstream(ordner_ / name) << "[Phasenhof]\nprofiEntwurfText=hal";
+  for (const auto& name : bleiben) std::ofstream(ordner_ / name) << "meins";
+  const auto frueher = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& name : reste) std::filesystem::last_write_time(ordner_ / name, frueher);
+  for (const auto& name : bleiben) std::filesystem::last_write_time(ordner_ / name, frueher);
+  {
+    Vorgaben v(datei);
+    EXPECT_FALSE(v.setzeWahr("gesehen", true));
+  }
+  for (const auto& name : reste) EXPECT_FALSE(std::filesystem::exists(ordner_ / name)) << name;
+  for (const auto& name : bleiben) EXPECT_EQ(lies(ordner_ / name), "meins") << name;
+  EXPECT_EQ(Vorgaben(datei).wahr("gesehen"), true);
 }
 
 }  // namespace
