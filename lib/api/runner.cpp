@@ -280,6 +280,8 @@ std::string run_one(std::string_view text, int threads, int* qubits) {
     }
     v.add(r);
     if (groups.size() >= 2) v.group_details.push_back(group_details(group, r));
+    // The group's shots are in `words` now: a run of many groups holds one group's at a time, not all.
+    std::vector<uint64_t>().swap(r.shots);
     results.push_back(std::move(r));
   }
 
