@@ -7,7 +7,7 @@ if(TARGET profi_probe_test)
   target_compile_definitions(profi_probe_test PRIVATE PH_PROBE="$<TARGET_FILE:profi-probe>")
 endif()
 # The local service's tests under hostile clients run the service in a profi-probe child.
-foreach(_t lokaler_dienst_feindlich_test lokaler_dienst_rahmen_test)
+foreach(_t lokaler_dienst_feindlich_test lokaler_dienst_rahmen_test lokaler_dienst_speicher_test)
   if(TARGET ${_t})
     add_dependencies(${_t} profi-probe)
     target_compile_definitions(${_t} PRIVATE PH_PROBE="$<TARGET_FILE:profi-probe>")

@@ -121,6 +121,7 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
     // Only the announced body is kept; bytes beyond it are ignored.
     const size_t fehlt = koerperLaenge_ - koerper_.size();
     if (teil.size() > fehlt) uebrig_ = true;
+    if (koerper_.capacity() < koerperLaenge_) koerper_.reserve(koerperLaenge_);
     koerper_.append(teil.substr(0, fehlt));
     return koerper_.size() == koerperLaenge_ ? pruefen(port) : stand_;
   }
@@ -232,8 +233,9 @@ AnfrageLeser::Stand AnfrageLeser::hinzu(std::string_view teil, uint16_t port) {
       return absagen(std::move(*antwort));
     }
   }
-  // The body gets a buffer of its own, of exactly its size; the head's buffer goes.
-  koerper_.reserve(koerperLaenge_);
+  // The body gets a buffer of its own, of exactly its size, once its first bytes are here; the head's
+  // buffer goes.
+  if (schon > 0) koerper_.reserve(koerperLaenge_);
   koerper_.append(schonImKopf.substr(0, koerperLaenge_));
   koerper_.append(schonDanach.substr(0, koerperLaenge_ - koerper_.size()));
   std::string().swap(puffer_);
@@ -271,10 +273,14 @@ AnfrageLeser::Stand AnfrageLeser::pruefen(uint16_t port) {
   return stand_ = Stand::fertig;
 }
 
+std::string antwortKopf(const Lieferung& antwort) {
+  return "HTTP/1.1 " + std::to_string(antwort.status) + " " + phrase(antwort.status) +
+         "\r\nContent-Type: " + antwort.art + "\r\nContent-Length: " + std::to_string(antwort.daten.size()) +
+         "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+}
+
 std::string antwortText(const Lieferung& antwort) {
-  std::string text = "HTTP/1.1 " + std::to_string(antwort.status) + " " + phrase(antwort.status) +
-                     "\r\nContent-Type: " + antwort.art + "\r\nContent-Length: " + std::to_string(antwort.daten.size()) +
-                     "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+  std::string text = antwortKopf(antwort);
   text += antwort.daten;
   return text;
 }

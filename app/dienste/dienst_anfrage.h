@@ -95,5 +95,7 @@ class AnfrageLeser {
 // The reply's bytes: status line with the reason phrase, the reply's Content-Type, the fixed headers and
 // the body unchanged.
 std::string antwortText(const Lieferung& antwort);
+// The same without the body: the head, up to and with its closing empty line.
+std::string antwortKopf(const Lieferung& antwort);
 
 }  // namespace dienst

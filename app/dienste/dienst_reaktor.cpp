@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,7 +81,8 @@ int koepfeFuer(int gewuenscht) {
   return static_cast<int>(std::clamp<rlim_t>(grenze.rlim_cur / 4, 64, kKoepfeHoechstens));
 }
 
-const char* const kAusgelastet = "Der Dienst ist ausgelastet: zu viele große Anfragen auf einmal. Bitte später erneut senden.";
+// Once the service has been idle this long, the memory its requests left in the allocator goes back.
+constexpr std::chrono::milliseconds kAufraeumenNach{2000};
 
 int faedenFuer(int gewuenscht) {
   if (gewuenscht > 0) return gewuenscht;
@@ -135,11 +137,12 @@ class DienstReaktor::Faden {
     const uint64_t eins = 1;
     [[maybe_unused]] ssize_t n = write(wecker_, &eins, sizeof eins);
   }
-  // From a worker: the reply of connection `id`, answered on `spur`.
-  void antworten(uint64_t id, std::string text, Spur spur) {
+  // From a worker: the reply of connection `id`, answered on `spur`, its head and body apart, and its
+  // bytes on the budget, which the connection takes over.
+  void antworten(uint64_t id, std::string kopf, std::string text, uint64_t gebucht, Spur spur) {
     {
       std::lock_guard<std::mutex> h(postLock_);
-      antworten_.push_back({id, std::move(text), spur});
+      antworten_.push_back({id, std::move(kopf), std::move(text), gebucht, spur});
     }
     wecken();
   }
@@ -158,13 +161,15 @@ class DienstReaktor::Faden {
     Uhr::time_point kopfDa;  // when the head was complete, or when its parked body could go on
     Uhr::time_point frist;
     dienst::AnfrageLeser leser;
-    std::string antwort;
+    std::string kopf;     // the reply's head, when it was made apart from its body
+    std::string antwort;  // the reply, or its body
     size_t geschrieben = 0;
     size_t groesste = 0;  // the most bytes its buffer or its reply held
     uint32_t ereignisse = 0;
     bool imSatz = false;       // in the epoll set
     bool kopfPlatz = false;    // holds one of the head places
     bool koerperPlatz = false;  // holds one of the body places
+    bool koerperFehlt = false;  // the head is in, its body has not begun: it holds no room for it yet
     uint64_t gebucht = 0;      // bytes of its body or its reply on the budget
     std::shared_ptr<Kern::Auftraggeber> wer;  // its run on the pool: cancelled when the client goes
   };
@@ -199,9 +204,13 @@ class DienstReaktor::Faden {
         auto it = verbindungen_.find(a.id);
         if (it != verbindungen_.end() && it->second.phase == Phase::arbeiten) {
           it->second.wer.reset();
+          it->second.kopf = std::move(a.kopf);
           it->second.antwort = std::move(a.text);
-          beginneSchreiben(it);
+          beginneSchreiben(it, a.gebucht);
+        } else {
+          lauf_.konto_->zurueck(a.gebucht);
         }
+        lauf_.stiller();
       }
       for (Spur spur : {Spur::kern, Spur::neben}) {
         std::deque<uint64_t>& wartend = wartend_[static_cast<int>(spur)];
@@ -224,6 +233,7 @@ class DienstReaktor::Faden {
       if (annehmenAb_ != Uhr::time_point{}) aufwachen = std::min(aufwachen, annehmenAb_);
       // Parked bodies wait for memory that other threads and the workers give back: look again soon.
       if (!geparkt_.empty()) aufwachen = std::min(aufwachen, Uhr::now() + std::chrono::milliseconds(10));
+      if (const auto still = lauf_.stillAb()) aufwachen = std::min(aufwachen, *still + kAufraeumenNach);
       int warten = -1;
       if (aufwachen != Uhr::time_point::max()) {
         const auto rest = std::chrono::ceil<std::chrono::milliseconds>(aufwachen - Uhr::now()).count();
@@ -260,6 +270,7 @@ class DienstReaktor::Faden {
         }
       }
       fristenPruefen();
+      lauf_.aufraeumen();
     }
 
     for (auto it = verbindungen_.begin(); it != verbindungen_.end();) {
@@ -360,6 +371,7 @@ class DienstReaktor::Faden {
       v.angenommen = Uhr::now();
       v.frist = v.angenommen + std::min(optionenFrist(), lauf_.optionen_.kopfFrist);
       auto [it, neu] = verbindungen_.emplace(id, std::move(v));
+      lauf_.aktiver();
       fristMerken(it->second.frist);
       // The request has often arrived with the connection already: the connection joins the epoll set
       // only when it has to wait.
@@ -419,6 +431,12 @@ class DienstReaktor::Faden {
         return;
       }
       case Phase::lesen:
+        if (v.koerperFehlt) {
+          // The body begins (or the peer has gone): now it needs its room.
+          if (ereignis & (EPOLLERR | EPOLLHUP)) schliessen(it);
+          else if (koerperBeginnen(it)) lesen(it, lesepuffer);
+          return;
+        }
         lesen(it, lesepuffer);
         return;
     }
@@ -447,8 +465,11 @@ class DienstReaktor::Faden {
       case Stand::mehr:
         if (!kopfVorher && v.leser.kopfFertig()) {
           // The head is in: the body is read only with a body place and its announced bytes on the
-          // budget; until both are free it waits unread, and its head place stays taken.
-          koerperBeginnen(it);
+          // budget; until both are free it waits unread, and its head place stays taken. A body that has
+          // not begun takes neither, so announcing one costs the others nothing, unless its client waits
+          // to hear that it may send it.
+          if (v.leser.koerperDa() == 0 && !v.leser.weiterErbeten()) koerperAbwarten(it);
+          else if (koerperBeginnen(it) && !ereignisseSetzen(it, EPOLLIN)) schliessen(it);
           return;
         }
         if (!ereignisseSetzen(it, EPOLLIN)) schliessen(it);
@@ -472,7 +493,7 @@ class DienstReaktor::Faden {
         if (lauf_.optionen_.sofort) {
           const dienst::Anfrage& a = v.leser.anfrage();
           if (lauf_.optionen_.sofort(a.methode, a.pfad)) {
-            v.antwort = DienstReaktor::beantworten(lauf_.optionen_.wege, a);
+            v.antwort = dienst::antwortText(DienstReaktor::beantworten(lauf_.optionen_.wege, a));
             buchungZurueck(v);
             beginneSchreiben(it);
             return;
@@ -509,11 +530,17 @@ class DienstReaktor::Faden {
   bool raumFuerKoerper(Verbindung& v) {
     if (!koerperPlatzNehmen()) return false;
     if (!lauf_.konto_->nehmen(v.leser.koerperAngesagt())) {
-      lauf_.weniger(lauf_.koerper_, lauf_.optionen_.hoechstensVerbindungen);
-      return false;
+      // A body that has fallen behind the least rate gives its room up, as it gives up its place.
+      const Eintrag weg = verdraengbar(true);
+      if (weg != verbindungen_.end()) schliessen(weg);
+      if (weg == verbindungen_.end() || !lauf_.konto_->nehmen(v.leser.koerperAngesagt())) {
+        lauf_.weniger(lauf_.koerper_, lauf_.optionen_.hoechstensVerbindungen);
+        return false;
+      }
     }
     v.gebucht = v.leser.koerperAngesagt();
     v.koerperPlatz = true;
+    v.koerperFehlt = false;
     if (v.kopfPlatz) {
       v.kopfPlatz = false;
       lauf_.weniger(lauf_.koepfe_, lauf_.koepfeGrenze_);
@@ -527,24 +554,39 @@ class DienstReaktor::Faden {
     return true;
   }
 
-  // The head is in and a body follows: read it now, or park it unread until there is room. Parked bodies
-  // are few; beyond them, and after waiting the whole time limit, the client hears that the service is
-  // busy.
-  void koerperBeginnen(Eintrag it) {
+  // The head is in and its body has not begun: the connection keeps its head place and waits for the
+  // body's first bytes, within the body's time from now.
+  void koerperAbwarten(Eintrag it) {
+    Verbindung& v = it->second;
+    v.koerperFehlt = true;
+    v.kopfDa = Uhr::now();
+    v.frist = std::min(v.angenommen + optionenFrist(),
+                       v.kopfDa + lauf_.optionen_.koerperFrist + mindestDauer(v.leser.koerperAngesagt()));
+    fristMerken(v.frist);
+    if (!ereignisseSetzen(it, EPOLLIN)) schliessen(it);
+  }
+
+  // The body begins, or its client waits to hear that it may send it: true when it may be read now.
+  // Otherwise it is parked unread until there is room (or answered, or closed). Parked bodies are few;
+  // beyond them, and after waiting the whole time limit, the client hears that the service is busy.
+  bool koerperBeginnen(Eintrag it) {
     Verbindung& v = it->second;
     if (raumFuerKoerper(v)) {
-      if (!weiterSagen(v) || !ereignisseSetzen(it, EPOLLIN)) schliessen(it);
-      return;
+      if (weiterSagen(v)) return true;
+      schliessen(it);
+      return false;
     }
+    v.koerperFehlt = false;
     if (!lauf_.nehmen(lauf_.geparkte_, lauf_.optionen_.hoechstensVerbindungen)) {
       ausgelastet(it);
-      return;
+      return false;
     }
     v.phase = Phase::geparkt;
     v.frist = Uhr::now() + optionenFrist();
     fristMerken(v.frist);
     geparkt_.push_back(it->first);
     if (!ereignisseSetzen(it, 0)) schliessen(it);
+    return false;
   }
 
   // Parked bodies go on, the longest waiting first, as long as there is room.
@@ -595,7 +637,7 @@ class DienstReaktor::Faden {
     Verbindung& v = it->second;
     plaetzeZurueck(v);
     buchungZurueck(v);
-    v.antwort = dienst::antwortText(Lieferung::fehler(503, kAusgelastet));
+    v.antwort = dienst::antwortText(Lieferung::fehler(503, dienst::kAusgelastet));
     beginneSchreiben(it);
   }
 
@@ -614,13 +656,15 @@ class DienstReaktor::Faden {
   }
 
   // The request goes to the pool of its lane; its reply comes back through `antworten`. Its body's bytes
-  // stay on the budget until the route is done with it; a run of the library's lane runs for a caller of
-  // its own, cancelled when the client goes. A large request gives its memory back to the system before
-  // the reply goes out.
+  // begin the request's share of the budget, which its route's work grows before it allocates and which
+  // ends as the reply's bytes, so that nothing the request holds goes uncounted; a run of the library's
+  // lane runs for a caller of its own, cancelled when the client goes. A large request gives its memory
+  // back to the system before the reply goes out.
   void uebergeben(Eintrag it) {
     Verbindung& v = it->second;
     v.phase = Phase::arbeiten;
     ++laufendHier_;
+    lauf_.aktiver();
     std::weak_ptr<DienstReaktor> schwach = lauf_.weak_from_this();
     Faden* selbst = this;
     const Spur spur = v.spur;
@@ -629,42 +673,67 @@ class DienstReaktor::Faden {
     pool.einreihen([schwach, selbst, spur, id = it->first, wege = lauf_.optionen_.wege, konto = lauf_.konto_,
                     gebucht = std::exchange(v.gebucht, 0), wer = v.wer,
                     anfrage = std::move(v.leser.anfrage())]() mutable {
-      std::string text;
-      // A client gone before the run began needs no run.
-      if (!wer || !wer->abgebrochen()) {
-        const bool gross = anfrage.koerper.size() >= kGrosserPuffer;
-        const dienst::Speicherkonto::Fuer budget(konto.get());
-        std::optional<Kern::Fuer> fuer;
-        if (wer) fuer.emplace(*wer);
-        text = DienstReaktor::beantworten(wege, anfrage);
-        std::string().swap(anfrage.koerper);
-        if (gross) malloc_trim(0);
+      std::string kopf, text;
+      uint64_t bytes = 0;
+      {
+        dienst::Arbeitsanteil anteil(*konto, gebucht);
+        // A client gone before the run began needs no run.
+        if (!wer || !wer->abgebrochen()) {
+          const bool gross = anfrage.koerper.size() >= kGrosserPuffer;
+          std::optional<Kern::Fuer> fuer;
+          if (wer) fuer.emplace(*wer);
+          Lieferung antwort = DienstReaktor::beantworten(wege, anfrage);
+          std::string().swap(anfrage.koerper);
+          kopf = dienst::antwortKopf(antwort);
+          text = std::move(antwort.daten);
+          if (gross) malloc_trim(0);
+        }
+        bytes = anteil.uebergeben(kopf.size() + text.size());
       }
-      konto->zurueck(gebucht);
-      if (auto lauf = schwach.lock()) selbst->antworten(id, std::move(text), spur);
+      if (auto lauf = schwach.lock()) selbst->antworten(id, std::move(kopf), std::move(text), bytes, spur);
+      else konto->zurueck(bytes);
     });
   }
 
   // The reply goes out within its own time: the body's limit after the head, by the reply's size, from
-  // now; progress does not stretch it. Its bytes are on the budget until they are out.
-  void beginneSchreiben(Eintrag it) {
+  // now; progress does not stretch it. Its bytes are on the budget until they are out: `gebucht` when a
+  // worker took them already, else taken now (a small reply of the I/O thread).
+  void beginneSchreiben(Eintrag it, std::optional<uint64_t> gebucht = std::nullopt) {
     Verbindung& v = it->second;
     v.phase = Phase::schreiben;
     v.geschrieben = 0;
-    v.groesste = std::max(v.groesste, v.antwort.size());
+    const size_t groesse = v.kopf.size() + v.antwort.size();
+    v.groesste = std::max(v.groesste, groesse);
     buchungZurueck(v);
-    v.gebucht = v.antwort.size();
-    lauf_.konto_->dazu(v.gebucht);
-    v.frist = Uhr::now() + lauf_.optionen_.koerperFrist + mindestDauer(v.antwort.size());
+    if (gebucht) {
+      v.gebucht = *gebucht;
+    } else {
+      v.gebucht = groesse;
+      lauf_.konto_->dazu(v.gebucht);
+    }
+    v.frist = Uhr::now() + lauf_.optionen_.koerperFrist + mindestDauer(groesse);
     fristMerken(v.frist);
     schreiben(it);
   }
 
+  // Head and body go out together, from where they lie.
   void schreiben(Eintrag it) {
     Verbindung& v = it->second;
-    while (v.geschrieben < v.antwort.size()) {
-      const ssize_t n = send(v.fd, v.antwort.data() + v.geschrieben, v.antwort.size() - v.geschrieben,
-                             MSG_NOSIGNAL);
+    const size_t groesse = v.kopf.size() + v.antwort.size();
+    while (v.geschrieben < groesse) {
+      iovec teile[2];
+      int anzahl = 0;
+      if (v.geschrieben < v.kopf.size()) {
+        teile[anzahl++] = {v.kopf.data() + v.geschrieben, v.kopf.size() - v.geschrieben};
+        teile[anzahl++] = {v.antwort.data(), v.antwort.size()};
+      } else {
+        const size_t schon = v.geschrieben - v.kopf.size();
+        teile[anzahl++] = {v.antwort.data() + schon, v.antwort.size() - schon};
+      }
+      msghdr nachricht{};
+      nachricht.msg_iov = teile;
+      nachricht.msg_iovlen = static_cast<size_t>(anzahl);
+      const ssize_t n = sendmsg(v.fd, &nachricht, MSG_NOSIGNAL);
       if (n < 0) {
         if (errno == EINTR) continue;
         if ((errno == EAGAIN || errno == EWOULDBLOCK) && ereignisseSetzen(it, EPOLLOUT)) return;
@@ -673,6 +742,7 @@ class DienstReaktor::Faden {
       }
       v.geschrieben += static_cast<size_t>(n);
     }
+    std::string().swap(v.kopf);
     std::string().swap(v.antwort);
     buchungZurueck(v);
     // Everything the peer sent was read: closing sends the end at once. Otherwise its unread bytes
@@ -696,6 +766,7 @@ class DienstReaktor::Faden {
     const bool gross = v.groesste >= kGrosserPuffer;
     close(v.fd);  // also takes it out of the epoll set: no descriptor of it was duplicated
     verbindungen_.erase(it);
+    lauf_.stiller();
     if (gross) malloc_trim(0);
   }
 
@@ -734,7 +805,9 @@ class DienstReaktor::Faden {
 
   struct Beantwortet {
     uint64_t id;
+    std::string kopf;
     std::string text;
+    uint64_t gebucht;
     Spur spur;
   };
   std::mutex postLock_;
@@ -761,11 +834,21 @@ DienstReaktor::DienstReaktor(int lauscher, uint16_t port, const LokalerDienst::O
       ausgefallen_(std::move(ausgefallen)),
       koepfeGrenze_(koepfeFuer(optionen.hoechstensKoepfe)),
       konto_(std::make_shared<dienst::Speicherkonto>(optionen.speicher)) {
+  // Buffers of a MiB and more (bodies, shot fields, replies) come from the system and go back to it when
+  // freed. Left to itself the allocator raises that threshold to the largest buffer freed, up to 32 MiB,
+  // and keeps the later ones in the arenas of the threads that freed them.
+  static const bool grosseDirekt = [] {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 4 << 20);
+    return true;
+  }();
+  (void)grosseDirekt;
   if (!optionen_.wege) {
     optionen_.wege = &dienst::antwort;
     if (!optionen_.sofort) optionen_.sofort = &dienst::sofort;
     if (!optionen_.ohneKern) optionen_.ohneKern = &dienst::ohneKern;
     if (!optionen_.vorab) optionen_.vorab = &dienst::vorab;
+    if (!optionen_.aufraeumen) optionen_.aufraeumen = &dienst::aufraeumen;
   }
   const int n = faedenFuer(optionen_.faeden);
   try {
@@ -807,16 +890,18 @@ void DienstReaktor::verbinden() {
   for (auto& r : faeden_) r->verbinden();
 }
 
-std::string DienstReaktor::beantworten(const LokalerDienst::Wege& wege, const dienst::Anfrage& anfrage) {
+Lieferung DienstReaktor::beantworten(const LokalerDienst::Wege& wege, const dienst::Anfrage& anfrage) {
   Lieferung ergebnis;
   try {
     ergebnis = wege(anfrage.methode, anfrage.pfad, anfrage.koerper);
+  } catch (const dienst::Speichermangel& f) {
+    ergebnis = Lieferung::fehler(503, f.what());
   } catch (const std::exception& f) {
     ergebnis = Lieferung::fehler(500, f.what());
   } catch (...) {
     ergebnis = Lieferung::fehler(500, "Unerwarteter Fehler.");
   }
-  return dienst::antwortText(ergebnis);
+  return ergebnis;
 }
 
 bool DienstReaktor::nehmen(std::atomic<int>& zahl, int grenze) {
@@ -844,4 +929,31 @@ void DienstReaktor::ausfallen() {
   halt_ = true;
   for (auto& r : faeden_) r->wecken();
   ausgefallen_(this);
+}
+
+void DienstReaktor::aktiver() { aktiv_.fetch_add(1); }
+
+void DienstReaktor::stiller() {
+  if (aktiv_.fetch_sub(1) == 1) {
+    stillSeit_.store(Uhr::now().time_since_epoch().count());
+    aufgeraeumt_.store(false);
+  }
+}
+
+std::optional<std::chrono::steady_clock::time_point> DienstReaktor::stillAb() const {
+  if (aufgeraeumt_.load() || aktiv_.load() != 0) return std::nullopt;
+  return Uhr::time_point(Uhr::duration(stillSeit_.load()));
+}
+
+void DienstReaktor::aufraeumen() {
+  const auto still = stillAb();
+  if (!still || Uhr::now() < *still + kAufraeumenNach) return;
+  // Idle: what the routes keep for their next request, and then what the requests left in the allocator's
+  // arenas, of every thread, goes back to the system, whatever its size; once, on a pool thread, as the
+  // routes may wait for the library.
+  if (aufgeraeumt_.exchange(true)) return;
+  plattform::ElastischerPool::global().einreihen([routen = optionen_.aufraeumen] {
+    if (routen) routen();
+    malloc_trim(0);
+  });
 }

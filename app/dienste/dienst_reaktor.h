@@ -6,9 +6,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,7 @@ class DienstReaktor : public std::enable_shared_from_this<DienstReaktor> {
   // service's own threads (its route never calls the library).
   enum class Spur { kern, neben };
 
-  static std::string beantworten(const LokalerDienst::Wege& wege, const dienst::Anfrage& anfrage);
+  static Lieferung beantworten(const LokalerDienst::Wege& wege, const dienst::Anfrage& anfrage);
   std::atomic<int>& laufende(Spur spur) { return spur == Spur::kern ? laufende_ : nebenher_; }
   // A place among the heads, bodies, parked bodies or answered requests of all threads, if fewer than
   // `grenze` are taken.
@@ -57,6 +59,13 @@ class DienstReaktor : public std::enable_shared_from_this<DienstReaktor> {
   // The listener failed for good: out of the service, which no longer runs. The start was reported
   // already, so nothing more is said. Once for all threads.
   void ausfallen();
+  // A connection or a request on a pool begins, or ends.
+  void aktiver();
+  void stiller();
+  // Since when nothing has been open or answered, while what that left has not been given back yet.
+  std::optional<std::chrono::steady_clock::time_point> stillAb() const;
+  // Gives back, once the service has been idle for a while, what its requests left in the allocator.
+  void aufraeumen();
 
   const int lauscher_;
   const uint16_t port_;
@@ -75,4 +84,7 @@ class DienstReaktor : public std::enable_shared_from_this<DienstReaktor> {
   std::atomic<int> geparkte_{0};  // heads whose body waits for room, the same
   std::atomic<int> laufende_{0};  // requests being answered on the pool, all threads together
   std::atomic<int> nebenher_{0};  // requests being answered on the service's own threads, the same
+  std::atomic<int> aktiv_{0};     // open connections and requests on a pool, all threads together
+  std::atomic<std::chrono::steady_clock::rep> stillSeit_{0};  // when `aktiv_` last fell to 0
+  std::atomic<bool> aufgeraeumt_{true};
 };

@@ -29,12 +29,26 @@ namespace {
 
 constexpr int64_t kHoechstensSchuesse = 1'048'576;
 
-// What a run's work holds on the service's budget: the body parsed (the parser's buffer and the text it
-// makes) and its program copied, a few times the body; the shot field (at most 60 qubits a shot) with its tally; then, once the qubits are known,
-// the named answers, the reply object and its text for every distinct answer.
+// What a run's work holds on the service's budget, taken before it is allocated: the body parsed (the
+// parser's buffer and the text it makes) and its program copied, a few times the body; then, once the
+// program is prepared, the shots (the library's words, at most three of 8 bytes a shot, and the field of a
+// byte a qubit), the tally of the distinct answers with their keys, and the reply text, whose answers have
+// a known width.
 constexpr uint64_t kJeKoerperbyte = 4;
-constexpr uint64_t kJeSchuss = 80;
-uint64_t jeAntwort(int64_t qubits) { return 2 * static_cast<uint64_t>(qubits) + 200; }
+constexpr uint64_t kJeSchuss = 24;
+constexpr uint64_t kJeVerschiedene = 112;  // the tally while it grows, its values, their keys and counts
+constexpr uint64_t kJeEintrag = 3 + 7 + 1;  // quotes, colon, a count of up to 1,048,576, comma
+constexpr uint64_t kAntwortRest = 4096;     // the reply's other members and its head
+
+uint64_t laufBrauchtSpeicher(const Vorbereitet& v, int64_t schuesse) {
+  const int64_t q = v.qubits;
+  const int64_t verschieden = q >= 62 ? schuesse : std::min<int64_t>(schuesse, int64_t{1} << q);
+  const uint64_t feld = static_cast<uint64_t>(schuesse) * (kJeSchuss + static_cast<uint64_t>(std::max<int64_t>(q, 1)));
+  return feld + static_cast<uint64_t>(verschieden) * (kJeVerschiedene + kJeEintrag + antwortBreite(v)) + kAntwortRest;
+}
+
+// A route of the service has run something in the library since the last clean-up.
+std::atomic<bool> kernBenutzt{false};
 
 // A JSON number with a whole value that fits 64 signed bits; anything else counts as absent.
 std::optional<int64_t> ganz(const json& objekt, const char* schluessel) {
@@ -77,7 +91,7 @@ json info() {
   return *einmal;
 }
 
-Lieferung rechnen(const json& koerper, Arbeitsanteil& anteil) {
+Lieferung rechnen(const json& koerper) {
   const auto beginn = std::chrono::steady_clock::now();
   // The program is read where the parsed body holds it: a large text is not copied once more.
   const json* programm = gemeinsam::feld(koerper, "program");
@@ -96,31 +110,33 @@ Lieferung rechnen(const json& koerper, Arbeitsanteil& anteil) {
   e.geraet = *d;
 
   // Prepared once, run once, counted once: the service keeps no history and needs no histogram.
-  anteil.mehr(static_cast<uint64_t>(e.schuesse) * kJeSchuss);
-  ProfiRechner::Stichprobe s = ProfiRechner::stichprobe(text, formatVon(text), e);
+  kernBenutzt = true;
+  ProfiRechner::Stichprobe s = ProfiRechner::stichprobe(text, formatVon(text), e, [&](const Vorbereitet& v) {
+    speicherBrauchen(laufBrauchtSpeicher(v, e.schuesse));
+  });
   if (s.fehler) return Lieferung::json(400, {{"error", *s.fehler}, {"line", s.fehlerZeile ? json(*s.fehlerZeile) : json(nullptr)}});
-  const int64_t q = s.programm.qubits;
-  const int64_t verschieden = q >= 62 ? e.schuesse : std::min<int64_t>(e.schuesse, int64_t{1} << q);
-  anteil.mehr(static_cast<uint64_t>(verschieden) * jeAntwort(q));
-  json counts = zaehlen(s.programm, *s.feld, e.schuesse);
+  std::vector<gemeinsam::Antwortzahl> zahlen = gemeinsam::feldZaehlen(*s.feld, s.programm.qubits, e.schuesse);
+  s.feld.reset();
   const Rechenweg& weg = *s.weg;
   const double gesamt = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
-  return Lieferung::json(200,
-          {{"counts", std::move(counts)},
-           {"qubits", s.programm.qubits},
-           {"shots", e.schuesse},
-           {"seed", e.startwert},
-           {"method", weg.verfahren},
-           {"device", weg.geraet},
-           {"precision", weg.genauigkeit},
-           {"norm_error", weg.normfehler},
-           {"seconds", {{"parse", weg.lesen}, {"simulate", weg.rechnen}, {"sample", weg.ziehen}, {"total", gesamt}}}});
+  // The reply is written straight from the tally: a tree of a million answers would cost many times it.
+  return Lieferung::roh(mitZaehlung(
+      s.programm, zahlen,
+      {{"qubits", s.programm.qubits},
+       {"shots", e.schuesse},
+       {"seed", e.startwert},
+       {"method", weg.verfahren},
+       {"device", weg.geraet},
+       {"precision", weg.genauigkeit},
+       {"norm_error", weg.normfehler},
+       {"seconds", {{"parse", weg.lesen}, {"simulate", weg.rechnen}, {"sample", weg.ziehen}, {"total", gesamt}}}}));
 }
 
 Lieferung erwartung(const json& koerper) {
   std::optional<std::string> programm = gemeinsam::text(koerper, "program");
   const std::optional<std::string> pauli = gemeinsam::text(koerper, "pauli");
   if (!programm || !pauli) return Lieferung::fehler(400, "„program“ und „pauli“ (zum Beispiel \"Z0 Z1\") fehlen.");
+  kernBenutzt = true;
   try {
     const Erwartung e = ProfiRechner::erwartung(neuerLauf(std::move(*programm), Einstellungen{}), *pauli);
     return Lieferung::json(200, {{"pauli", e.pauli}, {"value", e.wert}});
@@ -149,16 +165,29 @@ std::optional<Lieferung> vorab(const std::string&, const std::string& pfad, uint
   return std::nullopt;
 }
 
+void aufraeumen() {
+  if (!kernBenutzt.exchange(false)) return;
+  // A run of one qubit finds no spare state of its size, and the library lets the states it keeps for its
+  // next run go (up to two of up to 256 MiB each).
+  Einstellungen e;
+  e.schuesse = 1;
+  ProfiRechner::stichprobe("QUBITS 1\nT 0\n", ProgrammFormat::eigen, e);
+}
+
 Lieferung antwort(const std::string& methode, const std::string& pfad, const std::string& koerper) {
   // Only the routes that read the body parse it; the job service reads its own.
   if (methode == "GET" && pfad == "/v1/info") return Lieferung::json(200, info());
-  if (methode == "POST" && pfad == "/v1/run") {
-    Arbeitsanteil anteil(koerper.size() * kJeKoerperbyte);
-    return rechnen(anfrage_json::objekt(koerper), anteil);
-  }
-  if (methode == "POST" && pfad == "/v1/expectation") {
-    const Arbeitsanteil anteil(koerper.size() * kJeKoerperbyte);
-    return erwartung(anfrage_json::objekt(koerper));
+  try {
+    if (methode == "POST" && pfad == "/v1/run") {
+      speicherBrauchen(koerper.size() * kJeKoerperbyte);
+      return rechnen(anfrage_json::objekt(koerper));
+    }
+    if (methode == "POST" && pfad == "/v1/expectation") {
+      speicherBrauchen(koerper.size() * kJeKoerperbyte);
+      return erwartung(anfrage_json::objekt(koerper));
+    }
+  } catch (const Speichermangel& f) {
+    return Lieferung::fehler(503, f.what());
   }
   if (pfad.rfind("/api/", 0) == 0) return Werkstatt::shared().antwort(methode, pfad, std::string_view(koerper));
   return Lieferung::fehler(404, "Unbekannter Weg. GET /v1/info zeigt alle.");

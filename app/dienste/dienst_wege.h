@@ -23,6 +23,10 @@ bool sofort(const std::string& methode, const std::string& pfad);
 // record, which asks the library once. They need not wait for the library's requests.
 bool ohneKern(const std::string& methode, const std::string& pfad);
 
+// Once the service is idle: gives back what the library keeps for its next run, when a route used it since
+// the last call. Waits for the library; call it off the I/O threads.
+void aufraeumen();
+
 // The reply to a request whose announced body is beyond its route's own limit, decided before the body is
 // read: the job service's refusal for a body above its limit; nothing otherwise.
 std::optional<Lieferung> vorab(const std::string& methode, const std::string& pfad,

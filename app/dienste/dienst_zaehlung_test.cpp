@@ -30,7 +30,28 @@ TEST(DienstZaehlung, AgreesWithCountingShotByShot) {
       ++erwartet[ProfiRechner::schluessel(v, q == 64 ? wert : wert & ((uint64_t{1} << q) - 1))];
     }
     EXPECT_EQ(dienst::zaehlen(v, feld, schuesse), json(erwartet)) << q << " qubits";
+    // The reply written straight from the tally is the JSON of the tally and the other members.
+    const json rest = {{"qubits", q}, {"shots", schuesse}, {"seconds", {{"total", 0.25}}}};
+    EXPECT_EQ(dienst::mitZaehlung(v, gemeinsam::feldZaehlen(feld, q, schuesse), rest),
+              json({{"counts", erwartet}, {"qubits", q}, {"shots", schuesse}, {"seconds", {{"total", 0.25}}}}).dump())
+        << q << " qubits";
   }
+}
+
+// Answers wider than 64 places (more classical bits than a key holds) and an empty tally are written as
+// their JSON too.
+TEST(DienstZaehlung, RepliesWrittenStraightFromTheTally) {
+  Vorbereitet v;
+  v.qubits = 2;
+  v.clbits = 70;
+  v.cregs = {{"a", 35}, {"b", 35}};
+  for (int i = 0; i < 70; ++i) v.mess.push_back(i % 2);
+  const std::vector<uint8_t> feld = {0, 0, 1, 0, 1, 1, 1, 0, 0, 1};
+  const json rest = {{"shots", 5}};
+  EXPECT_EQ(dienst::mitZaehlung(v, gemeinsam::feldZaehlen(feld, 2, 5), rest),
+            json({{"counts", dienst::zaehlen(v, feld, 5)}, {"shots", 5}}).dump());
+  EXPECT_EQ(dienst::mitZaehlung(v, {}, json::object()), R"({"counts":{}})");
+  EXPECT_EQ(dienst::mitZaehlung(v, {}, rest), R"({"counts":{},"shots":5})");
 }
 
 // Values that differ only in qubits no classical bit shows share one text: their counts are summed.

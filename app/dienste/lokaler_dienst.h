@@ -44,19 +44,21 @@ class LokalerDienst {
     std::chrono::milliseconds koerperFrist = std::chrono::seconds(5);
     // Connections reading their body at once, bodies waiting unread for room, and requests being answered
     // at once, each counted on its own (the answered ones once for the library's routes and once for the
-    // others). A head whose body finds no body place takes the place of a body that has fallen behind the
-    // least rate after a grace of 2 s, the one that has done so the longest; with none, or without room
-    // in `speicher`, its body waits unread, and beyond this many waiting bodies, or after waiting `frist`,
-    // it is answered 503. Requests beyond the answering limit wait, read, until one is answered.
+    // others). A body that has not begun holds no body place and no room in `speicher`. A body that begins
+    // and finds no body place, or no room, takes those of a body that has fallen behind the least rate
+    // after a grace of 2 s, the one that has done so the longest; with none, its body waits unread, and
+    // beyond this many waiting bodies, or after waiting `frist`, it is answered 503. Requests beyond the
+    // answering limit wait, read, until one is answered.
     int hoechstensVerbindungen = 64;
     // Connections waiting for or reading their head (and those whose body waits), apart from the bodies
     // being read; 0: 4096, at most a quarter of the descriptors the process may open. A fresh connection
     // beyond them takes the place of one that has waited a little (50 ms) for its head; with none, it
     // waits in the listen backlog.
     int hoechstensKoepfe = 0;
-    // Bytes of request bodies (from their head on, by the announced size), of the work of routes that
-    // count theirs, and of replies not yet written, together: a body is read only while all of it stays
-    // within half of them (else it waits unread), a route's work waits for room unless it is the oldest.
+    // Bytes of request bodies (from their first bytes on, by the announced size), of the work of routes
+    // that count theirs, and of replies not yet written, together, never beyond them: a body is read only
+    // while all of it stays within half of them (else it waits unread), a route's work waits for room, the
+    // oldest first, and is answered 503 when it can never have it.
     uint64_t speicher = uint64_t{512} << 20;
     // I/O threads; 0: half the processor cores, 1 to 4.
     int faeden = 0;
@@ -73,6 +75,10 @@ class LokalerDienst {
     // limit). Empty with `wege` given: none; empty otherwise: that of the application's own routes.
     std::function<std::optional<Lieferung>(const std::string& methode, const std::string& pfad, uint64_t laenge)>
         vorab;
+    // Run on a pool thread once the service has been idle for 2 s: what the route table keeps for its next
+    // request goes back. Empty with `wege` given: nothing; empty otherwise: that of the application's own
+    // routes.
+    std::function<void()> aufraeumen;
     // Where the completion of a start goes when the I/O thread reports it; empty: the main loop.
     std::function<void(std::function<void()>)> melden;
   };

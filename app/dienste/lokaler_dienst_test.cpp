@@ -430,9 +430,9 @@ TEST_F(DienstTest, HeadTimeLimit) {
   EXPECT_EQ(aufrufe.load(), 1);
 }
 
-// The limits count each phase on its own: with every body place taken, a fresh head is still read and
-// answered, a further body waits unread until a place is free, and requests beyond the answering limit
-// wait for a free place.
+// The limits count each phase on its own: with every body place taken by a body that has begun, a fresh
+// head is still read and answered, a further body waits unread until a place is free, and requests beyond
+// the answering limit wait for a free place.
 TEST_F(DienstTest, LimitsPerPhase) {
   LokalerDienst::Optionen o = optionen();
   o.hoechstensVerbindungen = 2;
@@ -445,7 +445,7 @@ TEST_F(DienstTest, LimitsPerPhase) {
   std::vector<int> koerper;
   for (int i = 0; i < 2; ++i) {
     koerper.push_back(testnetz::verbinden(p));
-    ASSERT_TRUE(testnetz::senden(koerper.back(), "POST /k HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\n"));
+    ASSERT_TRUE(testnetz::senden(koerper.back(), "POST /k HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\no"));
   }
   EXPECT_EQ(testnetz::fragen(p, testnetz::anfrage("GET", "/frisch", p), 10s).json["pfad"], "/frisch");
   // A third body waits unread while the two others hold the body places: its last byte, sent once its head
@@ -455,7 +455,7 @@ TEST_F(DienstTest, LimitsPerPhase) {
   EXPECT_FALSE(testnetz::lesbar(dritter, 300ms));
   ASSERT_TRUE(testnetz::senden(dritter, "k"));
   EXPECT_FALSE(testnetz::lesbar(dritter, 500ms));
-  ASSERT_TRUE(testnetz::senden(koerper[0], "ok"));
+  ASSERT_TRUE(testnetz::senden(koerper[0], "k"));
   EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(koerper[0])).status, 200);
   EXPECT_EQ(testnetz::zerlegen(testnetz::bisEnde(dritter)).json["koerper"], "ok");
   for (int fd : {koerper[0], koerper[1], dritter}) close(fd);
@@ -557,7 +557,7 @@ TEST_F(DienstTest, SlowBodiesGiveWayToFreshConnections) {
   for (int i = 0; i < 2; ++i) {
     langsam.push_back(testnetz::verbinden(p));
     ASSERT_TRUE(testnetz::senden(langsam.back(), "POST /langsam HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(p) +
-                                                     "\r\nContent-Length: 1000000\r\n\r\n"));
+                                                     "\r\nContent-Length: 1000000\r\n\r\nx"));
   }
   const auto anfang = std::chrono::steady_clock::now();
   const int frisch = testnetz::verbinden(p);

@@ -40,7 +40,8 @@ std::string ausKern(const Kern::Antwort& antwort, const Vorbereitet& v, const Ei
 
 }  // namespace
 
-Stichprobe stichprobe(std::string_view programm, ProgrammFormat format, const Einstellungen& e) {
+Stichprobe stichprobe(std::string_view programm, ProgrammFormat format, const Einstellungen& e,
+                      const std::function<void(const Vorbereitet&)>& vorDemLauf) {
   const auto beginn = std::chrono::steady_clock::now();
   Stichprobe s;
   try {
@@ -58,6 +59,7 @@ Stichprobe stichprobe(std::string_view programm, ProgrammFormat format, const Ei
     s.fehler = "Höchstens 60 Qubits.";
     return s;
   }
+  if (vorDemLauf) vorDemLauf(v);
 
   Kern::Antwort ergebnis = Kern::rechnenMitFeld(auftragRechnen(v, e));
   if (!ergebnis.fertig()) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ namespace ProfiRechner {
 // field (shots x qubits bytes, byte i * qubits + j non-zero for a 1) and how the library computed it
 // (gesamt: the wall time up to the field's arrival); otherwise the German error, its program line where
 // known, and whether a cancel ended it. The prepared program stays for naming the answers.
+// `vorDemLauf`, if given, sees the prepared program before the library runs it (what it throws goes to the
+// caller).
 struct Stichprobe {
   Vorbereitet programm;
   std::optional<std::vector<uint8_t>> feld;
@@ -28,7 +31,8 @@ struct Stichprobe {
   std::optional<int64_t> fehlerZeile;
   bool abgebrochen = false;
 };
-Stichprobe stichprobe(std::string_view programm, ProgrammFormat format, const Einstellungen& e);
+Stichprobe stichprobe(std::string_view programm, ProgrammFormat format, const Einstellungen& e,
+                      const std::function<void(const Vorbereitet&)>& vorDemLauf = {});
 
 // The run with its outcome filled in (qubits, dynamisch, fehler, fehlerZeile, abgebrochen, haeufig,
 // verschieden, rest, weg) and, on success, its shot field. Never throws.
