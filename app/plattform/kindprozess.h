@@ -3,6 +3,11 @@
 // close-on-exec, so a child started concurrently never holds another's pipe ends. SIGPIPE is ignored in
 // this process from the first call on (a child that exits before reading its input must not end the app).
 // Blocks the calling thread; callable from several threads at once.
+//
+// No child outlives this process. The kernel sends the child SIGKILL when the thread that started it ends,
+// so whenever this process ends, a crash included (the call blocks that thread for the child's whole life).
+// On the program's orderly ends (exit(), and kinderBeenden from a quit or a signal) its process group goes
+// too, with whatever the child started in turn.
 #pragma once
 
 #include <chrono>
@@ -52,12 +57,19 @@ struct KindErgebnis {
   bool gestartet = false;           // false: the program could not be started (see startFehler)
   int startFehler = 0;              // errno of the failed start (ENOENT, EACCES ...)
   bool zeitUeberschritten = false;  // stopped at its limit
+  // The program is ending (kinderBeenden): the child was stopped for it, or never started.
+  bool beendet = false;
   int status = -1;                  // exit status; -signal when a signal ended it
   std::string ausgabe;              // standard output, raw bytes
   std::string fehlerausgabe;        // standard error with Fehlerausgabe::getrennt, raw bytes
 };
 
 KindErgebnis kindLaufen(const KindAuftrag& auftrag);
+
+// The program is ending: every child running now goes, with its process group (SIGTERM, then SIGKILL for
+// what is left after half a second at most), and no child is started from now on (kindLaufen answers
+// `beendet`). Called by exit() as well, once a child has been started. Any thread; safe in a signal handler.
+void kinderBeenden();
 
 // The short form: standard input from /dev/null, output (and standard error when asked) read into one
 // text, the child killed at once at its limit.

@@ -237,3 +237,88 @@ TEST(KindLaufen, ConcurrentChildrenHoldNoOtherPipes) {
 
 }  // namespace
 }  // namespace plattform
+
+#include "plattform/prozesse_testhilfe.h"
+
+namespace plattform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How the program that started the children ends.
+enum class Ende { kinderBeenden, exitAllein, sigkill, sigsegv };
+
+// In a program of its own (a death test): a thread runs a shell that becomes a sleep, carrying `marke`,
+// and, with `enkel`, leaves a sleeping grandchild first; once they run, the program ends as `ende` says.
+// Exit code 0 when what the program saw itself held; another code names what did not.
+[[noreturn]] void programmMitKind(Ende ende, bool enkel, const std::string& marke) {
+  prozesse::nichtsVererben();
+  const auto eintrag = marke.find('=');
+  KindAuftrag a;
+  a.programm = "/bin/sh";
+  a.argumente = {"-c", enkel ? "sleep 300 & exec sleep 301" : "exec sleep 301"};
+  a.umgebung = {{marke.substr(0, eintrag), marke.substr(eintrag + 1)}};
+  a.grenze = 600s;
+  std::atomic<bool> fertig{false};
+  KindErgebnis ergebnis;
+  std::thread lauf([&] {
+    ergebnis = kindLaufen(a);
+    fertig = true;
+  });
+  if ((enkel && !prozesse::warteAuf(marke, "sleep 300", 60s)) || !prozesse::warteAuf(marke, "sleep 301", 60s))
+    std::_Exit(10);
+  switch (ende) {
+    case Ende::kinderBeenden: {
+      kinderBeenden();
+      const auto frist = std::chrono::steady_clock::now() + 30s;
+      while (!fertig && std::chrono::steady_clock::now() < frist) std::this_thread::sleep_for(10ms);
+      if (!fertig) std::_Exit(11);
+      lauf.join();
+      if (!ergebnis.gestartet || !ergebnis.beendet || ergebnis.zeitUeberschritten) std::_Exit(12);
+      // Nothing starts any more.
+      const KindErgebnis danach = kindLaufen(sh("exit 0"));
+      if (danach.gestartet || !danach.beendet) std::_Exit(13);
+      std::exit(0);
+    }
+    case Ende::exitAllein:
+      lauf.detach();
+      std::exit(0);
+    case Ende::sigkill:
+      ::raise(SIGKILL);
+      break;
+    case Ende::sigsegv:
+      ::raise(SIGSEGV);
+      break;
+  }
+  std::_Exit(14);
+}
+
+// No child outlives the program, however it ends. On its orderly ends (kinderBeenden, exit) the child's
+// whole group goes, a grandchild too; a crash ends the child, whose death the kernel ties to the program's.
+TEST(KindLaufen, NoChildOutlivesTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    Ende ende;
+    bool enkel;
+  } faelle[] = {
+      {"kinderBeenden", Ende::kinderBeenden, true},
+      {"exit", Ende::exitAllein, true},
+      {"SIGKILL", Ende::sigkill, false},
+      {"SIGSEGV", Ende::sigsegv, false},
+  };
+  for (const auto& f : faelle) {
+    const std::string marke = prozesse::marke(f.name);
+    if (f.ende == Ende::kinderBeenden || f.ende == Ende::exitAllein) {
+      EXPECT_EXIT(programmMitKind(f.ende, f.enkel, marke), ::testing::ExitedWithCode(0), "") << f.name;
+    } else {
+      // Under a sanitizer a crash may end in its report and an exit code rather than the signal.
+      EXPECT_EXIT(programmMitKind(f.ende, f.enkel, marke), [](int) { return true; }, "") << f.name;
+    }
+    // The kernel ends them at once; a little time to tear them down.
+    EXPECT_EQ(prozesse::text(prozesse::uebrigNach(marke, 2s)), "") << f.name;
+  }
+}
+
+}  // namespace
+}  // namespace plattform
