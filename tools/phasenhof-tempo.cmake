@@ -8,3 +8,10 @@ if(TARGET phasenhof_tempo_test)
   # The header-only test helpers for places that take no file.
   target_include_directories(phasenhof_tempo_test PRIVATE ${PROJECT_SOURCE_DIR}/app)
 endif()
+
+ph_test(NAME phasenhof_tempo_ende_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof-tempo_ende_test.cpp)
+if(TARGET phasenhof_tempo_ende_test)
+  add_dependencies(phasenhof_tempo_ende_test phasenhof-tempo)
+  target_include_directories(phasenhof_tempo_ende_test PRIVATE ${PROJECT_SOURCE_DIR}/app)
+  target_compile_definitions(phasenhof_tempo_ende_test PRIVATE PH_TEMPO="$<TARGET_FILE:phasenhof-tempo>")
+endif()

@@ -5,14 +5,17 @@
 //   phasenhof-tempo [--umfang kurz|normal|gruendlich] [--gegner alle|keine|KEY,KEY…] [--html DATEI]
 //                   [--faelle DATEI]
 //
-// Progress goes to standard error, the summary to standard output. Ctrl-C cancels the run; what was measured
-// is still reported. Exit status 0 when both files were written. A place the HTML report cannot be written to
-// is refused before anything is measured.
+// Progress goes to standard error, the summary to standard output. Ctrl-C cancels the run and ends a
+// competitor script under way at once; what was measured is still reported (during the search for Python
+// it ends the program with status 130). SIGTERM ends the program at once. No script outlives the program.
+// Exit status 0 when both files were written. A place the HTML report cannot be written to is refused before
+// anything is measured.
 #include <glib-unix.h>
 #include <glib.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -22,6 +25,7 @@
 #include <string>
 
 #include "plattform/atomar.h"
+#include "plattform/kindprozess.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
 #include "tempo/tempo_bericht.h"
@@ -52,6 +56,23 @@ std::optional<std::string> zielFehler(const std::filesystem::path& ziel) {
   if (!std::filesystem::is_directory(ordner, f)) return ordner.string() + " ist kein Ordner.";
   if (access(ordner.c_str(), W_OK | X_OK) != 0) return "In den Ordner " + ordner.string() + " lässt sich nicht schreiben.";
   return std::nullopt;
+}
+
+// Ctrl-C: the run stops at its next step, the library call and the script under way at once.
+gboolean unterbrechen(gpointer daten) {
+  auto* lage = static_cast<std::pair<Tempo*, bool>*>(daten);
+  lage->second = true;
+  lage->first->abbrechen();
+  plattform::kinderBeenden();
+  return G_SOURCE_CONTINUE;
+}
+
+// SIGTERM: the program ends as the signal would end it, its scripts first.
+gboolean beenden(gpointer) {
+  plattform::kinderBeenden();
+  std::signal(SIGTERM, SIG_DFL);
+  std::raise(SIGTERM);
+  return G_SOURCE_REMOVE;
 }
 
 std::set<std::string> teile(const std::string& liste) {
@@ -105,11 +126,18 @@ int main(int argc, char** argv) {
   if (!faelle.empty()) dienste.faelle = faelle;
   Tempo t(std::move(dienste));
   t.setzeUmfang(umfang);
+  std::pair<Tempo*, bool> unterbrochen{&t, false};
+  g_unix_signal_add(SIGINT, unterbrechen, &unterbrochen);
+  g_unix_signal_add(SIGTERM, beenden, nullptr);
 
   if (gegner != "keine") {
     std::cerr << "Suche Python-Umgebungen …\n";
     t.suchen();
     warteBis([&] { return !t.suchtPython(); });
+    if (unterbrochen.second) {
+      std::cerr << "phasenhof-tempo: abgebrochen\n";
+      return 130;
+    }
     std::set<std::string> gefunden;
     for (const Gegner& g : t.gefunden()) {
       std::cerr << "  " << g.name << " " << g.version << " (" << g.python << ")\n";
@@ -127,11 +155,6 @@ int main(int argc, char** argv) {
   t.signal_schritt_changed().connect([&] {
     if (!t.schritt().empty()) std::cerr << "[" << t.erledigt() << "/" << t.gesamt() << "] " << t.schritt() << "\n";
   });
-  g_unix_signal_add(SIGINT, [](gpointer modell) -> gboolean {
-    static_cast<Tempo*>(modell)->abbrechen();
-    return G_SOURCE_CONTINUE;
-  }, &t);
-
   t.starten();
   if (!t.laeuft()) return fehler(t.meldung().value_or("Die Messung ließ sich nicht starten."));
   warteBis([&] { return !t.laeuft(); });

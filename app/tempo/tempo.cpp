@@ -88,6 +88,7 @@ void Tempo::suchen() {
     std::vector<std::pair<std::string, std::string>> antworten;  // interpreter, output of a successful probe
     for (const std::string& python : kandidaten()) {
       std::optional<SkriptAntwort> a = ausfuehren(python, {"probe"}, kProbeGrenze, {});
+      if (a && a->beendet) break;  // the program is ending
       if (a && a->status == 0) antworten.emplace_back(python, std::move(a->text));
     }
     std::vector<Gegner> gefunden = skript_zeilen::gefunden(antworten);

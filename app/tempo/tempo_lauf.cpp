@@ -47,6 +47,7 @@ struct Tempo::Lauf {
 
   std::vector<TempoFall> ergebnis;
   bool vollstaendig = true;
+  bool programmEndet = false;  // a competitor was stopped because the program is ending
 
   bool abgebrochen() const { return abbruch->load(); }
 
@@ -139,6 +140,12 @@ struct Tempo::Lauf {
         bahn(f.fall, g.key, laeufeFuer(g.key, f.qubits), false);
         std::optional<SkriptAntwort> a = dienste.ausfuehren(g.python, {"messen", g.key, liste, f.fall}, Zeit::kGrenze,
                                                             [this](const std::string& z) { zeileLesen(z); });
+        if (a && a->beendet) {
+          // The program is ending: this case was not measured and no later one will be.
+          programmEndet = true;
+          vollstaendig = false;
+          return;
+        }
         Zeit z;
         std::optional<double> s = a && a->status == 0 ? skript_zeilen::outer(a->text) : std::nullopt;
         if (s) {
@@ -165,6 +172,10 @@ struct Tempo::Lauf {
     }
     kern("Anfang");
     gegnerMessen();
+    // Ending without a cancel (the application quits): nobody waits for a report, and the process is
+    // taking itself down under this thread, so nothing more is touched. A cancel (Ctrl-C of the
+    // command-line program) still reports what was measured.
+    if (programmEndet && !abgebrochen()) return;
     if (!abgebrochen()) kern("Ende");
 
     TempoBericht b;

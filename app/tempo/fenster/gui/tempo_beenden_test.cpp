@@ -1,0 +1,100 @@
+// Ctrl+Q in the benchmark window while a competitor script hangs: the application quits as its program does
+// (in a process of its own, the test's death-test child), and no process of the run is left afterwards.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <glibmm/main.h>
+
+#include "dienste/werkstatt.h"
+#include "gui_testhilfe.h"
+#include "plattform/prozesse_testhilfe.h"
+#include "plattform/vorgaben.h"
+#include "shell/steuerung.h"
+#include "tempo/fenster/tempo_fenster.h"
+#include "tempo/tempo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The application's life as its main() runs it, with these steps once it is up: open the benchmark window,
+// start a run against the stand-in Qiskit Aer, and once its script has loaded, press Ctrl+Q in the window.
+// Exit code: the application's, or 20 and more when a step did not come about within its bound.
+[[noreturn]] void anwendungBisStrgQ(const std::string& marke) {
+  prozesse::nichtsVererben();
+  plattform::Vorgaben::global().setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
+  auto app = Gtk::Application::create("example.phasenhof.TempoBeenden", Gio::Application::Flags::NON_UNIQUE);
+  Steuerung steuerung(app);
+  steuerung.verbinden();
+  Tempo& t = Tempo::shared();
+  t.setzeFaelle(fs::path(PH_TESTDATA) / "tempo" / "faelle.json");
+  int schritt = 0;
+  const auto beginn = std::chrono::steady_clock::now();
+  app->signal_activate().connect([&] {
+    Glib::signal_timeout().connect([&]() -> bool {
+      if (std::chrono::steady_clock::now() - beginn > 240s) std::_Exit(20 + schritt);
+      Gtk::Window* w = TempoFenster::fenster();
+      switch (schritt) {
+        case 0:
+          app->activate_action("tempoOeffnen");
+          ++schritt;
+          break;
+        case 1:
+          if (w && w->get_mapped() && !t.suchtPython() && !t.gefunden().empty()) {
+            t.setzeGewaehlt({"aer"});
+            t.starten();
+            ++schritt;
+          }
+          break;
+        case 2:
+          if (t.laufend() && t.laufend()->bahn == "aer" && t.laufend()->bereit &&
+              prozesse::warteAuf(marke, " messen aer ", 0ms)) {
+            gui::bildschirmfoto("tempo-vor-strg-q");
+            // A person's key press, through the X server, into the benchmark window.
+            if (!gui::fokus(*w)) std::_Exit(30);
+            ++schritt;
+            gui::ausfuehren("xdotool key --clearmodifiers ctrl+q");
+          }
+          break;
+        default:
+          break;
+      }
+      return true;
+    }, 100);
+  });
+  const int status = app->run(0, nullptr);
+  // As main() does after the loop.
+  Werkstatt::schliessen();
+  std::exit(status);
+}
+
+TEST(TempoBeenden, CtrlQDuringARunLeavesNoScriptRunning) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  char muster[] = "/tmp/phasenhof-tempo-beenden.XXXXXX";
+  ASSERT_NE(mkdtemp(muster), nullptr);
+  const fs::path heim = muster;
+  setenv("HOME", heim.c_str(), 1);
+  setenv("TMPDIR", heim.c_str(), 1);
+  setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
+  for (const char* verhalten : {"haengt", "stur"}) {
+    setenv("PHASENHOF_ERSATZ_GEGNER", verhalten, 1);
+    const std::string marke = prozesse::marke(verhalten);
+    const auto gleich = marke.find('=');
+    setenv(marke.substr(0, gleich).c_str(), marke.substr(gleich + 1).c_str(), 1);
+    EXPECT_EXIT(anwendungBisStrgQ(marke), ::testing::ExitedWithCode(0), "") << verhalten;
+    unsetenv(marke.substr(0, gleich).c_str());
+    // WebKit's own helper processes carry the marker too; they end with their connection to the
+    // application, by WebKit's rules, and are no part of the run.
+    std::vector<prozesse::Prozess> uebrig;
+    for (const prozesse::Prozess& p : prozesse::uebrigNach(marke, 2s))
+      if (p.befehl.find("/webkitgtk-6.0/") == std::string::npos) uebrig.push_back(p);
+    EXPECT_EQ(prozesse::text(uebrig), "") << verhalten;
+  }
+  fs::remove_all(heim);
+}
+
+}  // namespace

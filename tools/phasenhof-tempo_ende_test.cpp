@@ -1,0 +1,137 @@
+// phasenhof-tempo ended while a competitor script hangs (the stand-in "haengt", or "stur", which also ignores
+// SIGTERM): by Ctrl-C, by SIGTERM, by a crash. Ctrl-C still reports what was measured, at once; no process
+// of the run is left once the program has ended, however it ended.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "plattform/prozesse_testhilfe.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct PhasenhofTempoEnde : ::testing::Test {
+  void SetUp() override {
+    char muster[] = "/tmp/phasenhof-tempo-ende.XXXXXX";
+    ASSERT_NE(mkdtemp(muster), nullptr);
+    ort = muster;
+  }
+  void TearDown() override { fs::remove_all(ort); }
+
+  // Starts the program on the test case list against the stand-in Qiskit Aer behaving as `verhalten`, with
+  // a home of its own and `marke` in its environment; its output goes to files in `ort`.
+  pid_t starten(const std::string& verhalten, const std::string& marke) {
+    std::vector<std::string> umgebung = {
+        "HOME=" + ort.string(),
+        "XDG_DATA_HOME=" + (ort / "daten").string(),
+        "XDG_CONFIG_HOME=" + (ort / "konfig").string(),
+        "TMPDIR=" + ort.string(),
+        std::string("PYTHONPATH=") + PH_TESTDATA + "/tempo/gegner",
+        "PHASENHOF_ERSATZ_GEGNER=aer=" + verhalten,
+        marke,
+    };
+    for (char** e = environ; *e; ++e) {
+      const std::string eintrag = *e;
+      const std::string name = eintrag.substr(0, eintrag.find('=') + 1);
+      bool ersetzt = false;
+      for (const std::string& u : umgebung) ersetzt = ersetzt || u.rfind(name, 0) == 0;
+      if (!ersetzt) umgebung.push_back(eintrag);
+    }
+    std::vector<std::string> argumente = {PH_TEMPO, "--umfang", "kurz", "--gegner", "aer", "--faelle",
+                                          std::string(PH_TESTDATA) + "/tempo/faelle.json", "--html",
+                                          (ort / "bericht.html").string()};
+    std::vector<char*> argv, envp;
+    for (std::string& a : argumente) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& u : umgebung) envp.push_back(u.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&aktionen, 1, (ort / "aus.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&aktionen, 2, (ort / "fehler.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int r = posix_spawn(&pid, argv[0], &aktionen, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&aktionen);
+    return r == 0 ? pid : -1;
+  }
+
+  // Waits up to `frist` for the program's end; its wait status, or nothing (and it is killed) past that.
+  static std::optional<int> warteAufEnde(pid_t pid, std::chrono::milliseconds frist) {
+    const auto ende = std::chrono::steady_clock::now() + frist;
+    for (;;) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) return status;
+      if (std::chrono::steady_clock::now() >= ende) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  std::string lies(const std::string& name) const {
+    std::ifstream f(ort / name);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+  fs::path ort;
+};
+
+TEST_F(PhasenhofTempoEnde, NoProcessOfTheRunOutlivesTheProgram) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const struct {
+    int signal;
+    const char* verhalten;
+  } faelle[] = {
+      {SIGINT, "haengt"}, {SIGINT, "stur"}, {SIGTERM, "haengt"},
+      {SIGTERM, "stur"},  {SIGKILL, "stur"}, {SIGSEGV, "haengt"},
+  };
+  for (const auto& f : faelle) {
+    const std::string fall = std::string(strsignal(f.signal)) + " mit " + f.verhalten;
+    const std::string marke = prozesse::marke(fall.substr(0, fall.find(' ')) + "-" + f.verhalten);
+    const pid_t pid = starten(f.verhalten, marke);
+    ASSERT_GT(pid, 0) << fall;
+    // The competitor's measuring script runs (after the search and the library's first round).
+    const bool misst = prozesse::warteAuf(marke, " messen aer ", 180s);
+    EXPECT_TRUE(misst) << fall << "\n" << lies("fehler.txt");
+    kill(pid, f.signal);
+    // Ctrl-C ends the hanging script at once: the program reports and ends well within the script's own
+    // limit of 330 s.
+    const std::optional<int> status = warteAufEnde(pid, 120s);
+    ASSERT_TRUE(status) << fall << ": did not end\n" << lies("fehler.txt");
+    if (f.signal == SIGINT) {
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << fall << " " << *status << "\n" << lies("fehler.txt");
+      EXPECT_NE(lies("aus.txt").find(" (abgebrochen)\n"), std::string::npos) << fall << "\n" << lies("aus.txt");
+      EXPECT_NE(lies("fehler.txt").find("Abgebrochen. Das Ergebnis zeigt, was bis dahin gemessen war."),
+                std::string::npos) << fall;
+      // The case under way was not measured, so it has no entry, not a failure of the competitor.
+      EXPECT_EQ(lies("aus.txt").find("lief nicht durch"), std::string::npos) << fall << "\n" << lies("aus.txt");
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == f.signal) << fall << " " << *status;
+    }
+    const auto uebrig = prozesse::uebrigNach(marke, 2s);
+    EXPECT_EQ(prozesse::text(uebrig), "") << fall;
+  }
+}
+
+}  // namespace
