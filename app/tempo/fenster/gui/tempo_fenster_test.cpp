@@ -307,4 +307,31 @@ TEST_F(TempoFensterTest, TheRaceScrollsToTheCaseBeingMeasured) {
   ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft(); }, 60000));
 }
 
+// A report that cannot be stored (here a file in the place of the storage folder, so no path leads in,
+// whoever runs the test) is shown all the same, and the window says where it was not stored and why.
+TEST_F(TempoFensterTest, AReportThatIsNotStoredIsSaidInTheWindow) {
+  unsetenv("PYTHONPATH");
+  const fs::path ordner = plattform::datenOrdner() / "Tempo";
+  fs::remove_all(ordner);
+  fs::create_directories(ordner.parent_path());
+  std::ofstream(ordner) << "kein Ordner";
+  ASSERT_TRUE(fs::is_regular_file(ordner));
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  Tempo& t = Tempo::shared();
+  TempoAnsicht* ansicht = TempoFenster::ansicht();
+  ASSERT_TRUE(gui::klickeAuf(ansicht->startKnopf()));
+  ASSERT_TRUE(gui::warteBis([&] { return t.laeuft(); }));
+  ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft(); }, 200000));
+  ASSERT_TRUE(t.bericht());
+  const std::string meldung = "Der Bericht ließ sich nicht speichern: " + (ordner / "letzter.json").string() +
+                              " (ein Teil des Pfads ist kein Ordner).";
+  EXPECT_TRUE(gui::warteBis([&] { return gui::texte(*w).find(meldung) != std::string::npos; })) << gui::texte(*w);
+  ASSERT_TRUE(gui::warteBis([&] { return ansicht->ergebnis() != nullptr; }));
+  ansicht->get_vadjustment()->set_value(0);
+  gui::pumpen(1500);
+  gui::bildschirmfoto("tempo-nicht-gespeichert");
+  fs::remove(ordner);
+}
+
 }  // namespace
