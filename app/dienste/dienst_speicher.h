@@ -29,8 +29,9 @@ class Speichermangel : public std::runtime_error {
 
 class Speicherkonto {
  public:
-  // A share that has waited `geduld` for room is refused as busy.
-  explicit Speicherkonto(uint64_t grenze, std::chrono::milliseconds geduld = std::chrono::seconds(60))
+  // A share that has waited `geduld` for room is refused as busy: long enough for the runs ahead of it on
+  // a slow machine, short of waiting for ever.
+  explicit Speicherkonto(uint64_t grenze, std::chrono::milliseconds geduld = std::chrono::minutes(5))
       : grenze_(grenze), geduld_(geduld) {}
   Speicherkonto(const Speicherkonto&) = delete;
   Speicherkonto& operator=(const Speicherkonto&) = delete;
