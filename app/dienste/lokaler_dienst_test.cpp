@@ -152,6 +152,26 @@ TEST_F(DienstTest, ChecksOfRequestLineHostAndWebPages) {
   }
 }
 
+// A head with "Expect: 100-continue" hears the interim reply before it sends its body, then the route's
+// reply; a foreign Host hears its refusal at once.
+TEST_F(DienstTest, ExpectContinueGetsTheInterimReply) {
+  const int fd = testnetz::verbinden(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(testnetz::senden(fd, "POST /x HTTP/1.1\r\n" + host() + "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n"));
+  const std::string weiter = "HTTP/1.1 100 Continue\r\n\r\n";
+  std::string anfang(weiter.size(), '\0');
+  ASSERT_EQ(recv(fd, anfang.data(), anfang.size(), MSG_WAITALL), static_cast<ssize_t>(anfang.size()));
+  EXPECT_EQ(anfang, weiter);
+  ASSERT_TRUE(testnetz::senden(fd, "zb"));
+  const auto a = testnetz::zerlegen(testnetz::bisEnde(fd));
+  close(fd);
+  EXPECT_EQ(a.json, (json{{"koerper", "zb"}, {"methode", "POST"}, {"pfad", "/x"}}));
+
+  const auto fremd = testnetz::fragen(
+      port, "POST /x HTTP/1.1\r\nHost: beispiel.example\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
+  EXPECT_EQ(fremd.status, 421);
+}
+
 // What reaches the route: the method unchanged, the path without query and not normalised, the body cut
 // to its announced length.
 TEST_F(DienstTest, MethodPathAndBodyReachTheRoute) {
