@@ -127,7 +127,9 @@ TEST_F(PhasenhofTempoEnde, NoProcessOfTheRunOutlivesTheProgram) {
       // The case under way was not measured, so it has no entry, not a failure of the competitor.
       EXPECT_EQ(lies("aus.txt").find("lief nicht durch"), std::string::npos) << fall << "\n" << lies("aus.txt");
     } else {
-      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == f.signal) << fall << " " << *status;
+      // A sanitizer's handler turns the crash into its report and an exit status.
+      const bool bericht = f.signal == SIGSEGV && WIFEXITED(*status) && WEXITSTATUS(*status) != 0;
+      EXPECT_TRUE((WIFSIGNALED(*status) && WTERMSIG(*status) == f.signal) || bericht) << fall << " " << *status;
     }
     const auto uebrig = prozesse::uebrigNach(marke, 2s);
     EXPECT_EQ(prozesse::text(uebrig), "") << fall;
