@@ -17,13 +17,21 @@ const fs::file_time_type kAltVor = fs::file_time_type::clock::now() - std::chron
 
 bool istAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-// GLib's temporary name for `name`: name + "." + six letters or digits (g_mkstemp's "XXXXXX").
+// GLib's temporary name for `name`: name + "." + six letters or digits (g_mkstemp's "XXXXXX"). Six
+// characters of one kind only ("backup", "BACKUP", a date like "241214") are how people name their own copies,
+// and GLib draws such a name about once in a hundred: those stay, the rare leftover among them with them.
 bool istGlibTemporaer(const std::string& eintrag, const std::string& name) {
   if (eintrag.size() != name.size() + 7 || eintrag.compare(0, name.size(), name) != 0 || eintrag[name.size()] != '.')
     return false;
-  for (size_t i = name.size() + 1; i < eintrag.size(); ++i)
-    if (!istAlnum(eintrag[i])) return false;
-  return true;
+  bool klein = false, gross = false, ziffer = false;
+  for (size_t i = name.size() + 1; i < eintrag.size(); ++i) {
+    const char c = eintrag[i];
+    if (!istAlnum(c)) return false;
+    klein |= c >= 'a' && c <= 'z';
+    gross |= c >= 'A' && c <= 'Z';
+    ziffer |= c >= '0' && c <= '9';
+  }
+  return int{klein} + int{gross} + int{ziffer} >= 2;
 }
 
 template <typename Passt>

@@ -63,15 +63,17 @@ TEST_F(AtomarReste, RemovesOnlyTheWritersOwnOldTemporaryFiles) {
 
 TEST_F(AtomarReste, GlibsLeftoversOnlyWhenAskedAndBesideTheNameAsGiven) {
   const fs::path ziel = ordner / "vorgaben.ini";
-  for (const char* n : {"vorgaben.ini.Ab12Cd", "vorgaben.ini.XXXXXX", "vorgaben.ini.Ab12C", "vorgaben.ini.Ab12Cde",
-                        "vorgaben.ini.Ab-2Cd", "vorgaben.ini.bak", "andere.ini.Ab12Cd", ".vorgaben.ini.Ab12Cd"})
+  for (const char* n : {"vorgaben.ini.Ab12Cd", "vorgaben.ini.xYzzyQ", "vorgaben.ini.Ab12C", "vorgaben.ini.Ab12Cde",
+                        "vorgaben.ini.Ab-2Cd", "vorgaben.ini.bak", "andere.ini.Ab12Cd", ".vorgaben.ini.Ab12Cd",
+                        "vorgaben.ini.backup", "vorgaben.ini.BACKUP", "vorgaben.ini.241214"})
     alt(ordner / n);
   std::ofstream(ordner / "vorgaben.ini.Jetzt0") << "im Gange";
   EXPECT_EQ(entferneAtomarReste(ziel), 0u);
   EXPECT_EQ(entferneAtomarReste(ziel, GlibReste::auch), 2u);
   EXPECT_EQ(namen(ordner), (std::set<std::string>{"vorgaben.ini.Ab12C", "vorgaben.ini.Ab12Cde", "vorgaben.ini.Ab-2Cd",
                                                   "vorgaben.ini.bak", "andere.ini.Ab12Cd", ".vorgaben.ini.Ab12Cd",
-                                                  "vorgaben.ini.Jetzt0"}));
+                                                  "vorgaben.ini.Jetzt0", "vorgaben.ini.backup", "vorgaben.ini.BACKUP",
+                                                  "vorgaben.ini.241214"}));
 }
 
 // The writer's files lie beside the file a link leads to; a long name's temporary names are cut as the

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "plattform/atomar.h"
+#include "plattform/atomar_name.h"
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
 #include "plattform/unlesbar.h"
@@ -19,9 +20,13 @@ constexpr size_t hoechsteGroesse = size_t{64} << 20;
 // Taken when the process starts: a temporary file older than that belongs to a write that died.
 const std::filesystem::file_time_type kProzessStart = std::filesystem::file_time_type::clock::now();
 
-// ".<id>.json.<letters>": the temporary file of an atomic write.
+// ".<id>.json." and the atomic writer's random letters: the temporary file of a run's write. Nothing else
+// that merely looks hidden is ours to remove.
 bool istTempDatei(const std::string& name) {
-  return name.size() > 7 && name[0] == '.' && name.find(".json.") != std::string::npos;
+  if (name.size() <= plattform::atomar_name::kZufallsZeichen) return false;
+  const std::string praefix = name.substr(0, name.size() - plattform::atomar_name::kZufallsZeichen);
+  return praefix.size() > 7 && praefix[0] == '.' && praefix.ends_with(".json.") &&
+         plattform::atomar_name::istTemporaer(name, praefix);
 }
 
 bool istLaufDatei(const std::string& name) {

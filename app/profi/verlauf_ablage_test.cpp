@@ -116,14 +116,21 @@ TEST_F(VerlaufTest, NewestFirstOneFilePerRunAndRemoving) {
 // of a write that runs now.
 TEST_F(VerlaufTest, LeftoversOfDeadWritesGoAtTheStart) {
   ASSERT_TRUE(VerlaufAblage::sichern(laufAm(7, "Montag")));
-  const auto alt = VerlaufAblage::ordner() / ".1234.json.AbCdEf";
-  const auto neu = VerlaufAblage::ordner() / ".5678.json.GhIjKl";
+  const auto alt = VerlaufAblage::ordner() / ".1234.json.AbCdEf12";
+  const auto neu = VerlaufAblage::ordner() / ".5678.json.GhIjKl34";
   std::ofstream(alt) << "{\"halb";
   std::ofstream(neu) << "{\"halb";
-  std::filesystem::last_write_time(alt, std::filesystem::file_time_type::clock::now() - hours(1));
+  // Hidden files of the user's that only look alike stay, however old.
+  const std::vector<std::filesystem::path> fremde = {
+      VerlaufAblage::ordner() / ".notiz.json.bak", VerlaufAblage::ordner() / ".1234.json.AbCdEf",
+      VerlaufAblage::ordner() / ".1234.json.AbCd-f12", VerlaufAblage::ordner() / ".1234.jsonx.AbCdEf12"};
+  for (const auto& f : fremde) std::ofstream(f) << "meins";
+  for (const auto& f : std::vector{alt, fremde[0], fremde[1], fremde[2], fremde[3]})
+    std::filesystem::last_write_time(f, std::filesystem::file_time_type::clock::now() - hours(1));
   EXPECT_EQ(VerlaufAblage::laden().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(alt));
   EXPECT_TRUE(std::filesystem::exists(neu));
+  for (const auto& f : fremde) EXPECT_TRUE(std::filesystem::exists(f)) << f;
 }
 
 TEST_F(VerlaufTest, AFailedWriteIsReported) {
