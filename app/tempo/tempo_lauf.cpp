@@ -177,6 +177,8 @@ struct Tempo::Lauf {
     // command-line program) still reports what was measured.
     if (programmEndet && !abgebrochen()) return;
     if (!abgebrochen()) kern("Ende");
+    // A cancel that came during the last step has cut that step short all the same.
+    if (abgebrochen()) vollstaendig = false;
 
     TempoBericht b;
     b.hinweise = tempo_hinweise::zusammen(anfang, dienste.zustand());

@@ -263,6 +263,56 @@ TEST_F(TempoLauf, CancelInTheCompetitorPhaseKeepsWhatWasMeasured) {
   EXPECT_TRUE(t->bericht()->vollstaendig);
 }
 
+// A cancel that comes during the run's very last step still cuts the run short: the report says so, with or
+// without competitors. That step waits until the cancel has reached the services.
+TEST_F(TempoLauf, ACancelDuringTheLastStepIsNoCompleteRun) {
+  struct Fall {
+    std::vector<std::string> gegner;
+    std::string schritt;
+  };
+  const std::vector<Fall> faelle = {
+      {{"aer"}, "Qiskit Aer: Q 5"},
+      {{}, "Phasenhof-Kern einfach, Ende: Q 5"},
+  };
+  for (const Fall& fall : faelle) {
+    TempoDienste d = tempo_test::stille();
+    d.faelle = liste({{"Q 4", 4}, {"Q 5", 5}});
+    auto abgebrochen = std::make_shared<std::atomic<bool>>(false);
+    auto gewartet = std::make_shared<std::atomic<bool>>(false);
+    d.kernAbbrechen = [abgebrochen] { abgebrochen->store(true); };
+    const auto warteAufAbbruch = [abgebrochen, gewartet] {
+      gewartet->store(true);
+      const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!abgebrochen->load() && std::chrono::steady_clock::now() < bis)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    // The last step: the competitor's script for "Q 5", or the second simple core measurement of "Q 5".
+    auto kern = d.kernMessen;
+    auto einfachQ5 = std::make_shared<int>(0);
+    d.kernMessen = [kern, warteAufAbbruch, einfachQ5](const json& f, bool einfach,
+                                                      const std::function<void(double)>& beiLauf) {
+      if (einfach && f.at("case") == "Q 5" && ++*einfachQ5 == 2) warteAufAbbruch();
+      return kern(f, einfach, beiLauf);
+    };
+    d.ausfuehren = [warteAufAbbruch](const std::string&, const std::vector<std::string>& a, double,
+                                     const TempoDienste::Zeile&) {
+      if (a.size() == 4 && a[3] == "Q 5") warteAufAbbruch();
+      return std::optional<SkriptAntwort>(SkriptAntwort{0, "{\"outer\": 3}"});
+    };
+    auto t = modell(d, fall.gegner);
+    sigc::connection einmal = t->signal_schritt_changed().connect([&] {
+      if (t->schritt() != fall.schritt) return;
+      t->abbrechen();
+      einmal.disconnect();
+    });
+    t->starten();
+    ASSERT_TRUE(fertig(*t)) << fall.schritt;
+    EXPECT_TRUE(gewartet->load()) << fall.schritt;
+    EXPECT_FALSE(t->bericht()->vollstaendig) << fall.schritt;
+    EXPECT_EQ(t->meldung(), "Abgebrochen. Das Ergebnis zeigt, was bis dahin gemessen war.") << fall.schritt;
+  }
+}
+
 // A report that cannot be stored is said in the window's message, after the cancel notice when there is
 // one, and the earlier report stays. Where the test runs as root, a read-only tmpfs over the folder stands
 // in for the folder the user may not write (without mounting: the folder made a file, so no path leads in).
