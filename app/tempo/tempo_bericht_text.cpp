@@ -31,6 +31,8 @@ std::string faktorText(std::optional<double> bis) {
 
 std::string kachelSatz(const Kachel& k) {
   if (k.von == 0) return "Kein Vergleich mit " + kurzname(k.gegner.name) + " möglich.";
+  // Every counted case hit the competitor's time limit: a factor would be a guess.
+  if (!k.bis) return "Kein Faktor möglich: " + kurzname(k.gegner.name) + " brauchte jedes Mal über 5 Minuten.";
   return "Unser Kern ist bis zu " + faktorText(k.bis) + "-mal so schnell wie " + kurzname(k.gegner.name) + ".";
 }
 

@@ -64,6 +64,9 @@ TEST(TempoTexte, ResultViewLines) {
             (std::array<std::string, 3>{"PennyLane Lightning, einfach 0.38 · einfache Genauigkeit",
                                         "Kein Vergleich mit Lightning möglich.",
                                         "Für keine Schaltung gibt es von beiden eine Zeit."}));
+  // Every counted case over the competitor's limit: no factor to give, said in words.
+  EXPECT_EQ(tempo_texte::kachelZeilen(Kachel{k.gegner, 2, 2, 2, std::nullopt})[1],
+            "Kein Faktor möglich: Lightning brauchte jedes Mal über 5 Minuten.");
 }
 
 // A case's name in the window: cut after 48 characters (not bytes) with "…", the tooltip cut after 500.
