@@ -56,9 +56,11 @@ inline uint16_t freierBlock(int anzahl) {
   return 0;
 }
 
-// A connected client socket, or -1.
-inline int verbinden(uint16_t port) {
+// A connection to the service on `port`, or -1; a non-zero `empfangsPuffer` sets the receive buffer's size
+// before connecting (so that a client that reads nothing soon stops the service's writes).
+inline int verbinden(uint16_t port, int empfangsPuffer = 0) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (empfangsPuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &empfangsPuffer, sizeof empfangsPuffer);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);

@@ -70,20 +70,7 @@ std::string alleH(int qubits) {
 }
 
 // A connection that reads nothing, with a receive buffer of 4 KiB, or -1.
-int nichtLesend(uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int klein = 4096;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &klein, sizeof klein);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+int nichtLesend(uint16_t port) { return testnetz::verbinden(port, 4096); }
 
 // Bytes waiting unread on `fd`.
 int wartend(int fd) {
