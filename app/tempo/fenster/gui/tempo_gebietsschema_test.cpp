@@ -79,8 +79,8 @@ TEST_F(OhneSprache, DatesNumbersAndHintsAreGermanAndAHugeTimeIsNoWin) {
   EXPECT_NE(texte.find("2. Nov. 2026, 15:30 · Kurz · Rechenwerk · 23 GB"), std::string::npos) << texte;
   EXPECT_EQ(texte.find("Nov 2"), std::string::npos) << texte;
   EXPECT_NE(texte.find("Andere Programme rechneten gerade mit, Last 15,4."), std::string::npos) << texte;
-  EXPECT_NE(texte.find("Unser Kern ist bis zu –-mal so schnell wie Qiskit Aer."), std::string::npos) << texte;
-  EXPECT_NE(texte.find("Schneller in 0 von 0 Schaltungen."), std::string::npos) << texte;
+  EXPECT_NE(texte.find("Kein Vergleich mit Qiskit Aer möglich."), std::string::npos) << texte;
+  EXPECT_NE(texte.find("Für keine Schaltung gibt es von beiden eine Zeit."), std::string::npos) << texte;
   EXPECT_NE(texte.find("Kern exakt 23,10 ms · Kern einfach 12,00 ms · Qiskit Aer lief nicht durch"),
             std::string::npos) << texte;
   gui::bildschirmfoto("tempo-c-utf8");
