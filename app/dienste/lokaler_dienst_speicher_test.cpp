@@ -30,8 +30,10 @@ using Uhr = std::chrono::steady_clock;
 namespace {
 
 constexpr size_t kMiB = size_t{1} << 20;
+#ifndef PH_SANITIZED  // a sanitizer's quarantine keeps freed memory resident: no bound on the peak there
 // The budget and the margin the service keeps beside it.
 constexpr size_t kBudgetMitRand = 512 * kMiB + 64 * kMiB;
+#endif
 
 double sekunden(Uhr::duration d) { return std::chrono::duration<double>(d).count(); }
 

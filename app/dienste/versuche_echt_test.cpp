@@ -1,5 +1,6 @@
 // The experiments and the job service through the real library.
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -233,16 +234,31 @@ TEST(WerkstattEcht, CancelStopsALargeLockSearch) {
   EXPECT_TRUE(abgebrochen.contains("completedAt"));
   EXPECT_EQ(einreichen("a"), std::make_pair(202, abgebrochen));
   // How soon the run stops is the library's matter (it looks at the cancel between its passes); the
-  // record must meanwhile stay cancelled and the service closed to other pages.
+  // record must meanwhile stay cancelled and the service closed to other pages. A page's job is taken
+  // again only once the cancelled run has left the library: that may happen between any two requests, so
+  // the first job taken ends the watch (it is a short one, and it is a new job, not the cancelled one).
   // Sanitizer builds run a pass many times slower; the bound only keeps a stuck run from hanging the test.
-  while (alsJson(w.antwort("GET", "/api/status", std::nullopt)).second["busy"] == true &&
-         std::chrono::steady_clock::now() - beginn < std::chrono::seconds(240)) {
-    EXPECT_EQ(einreichen("b").first, 409);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto andereSeite = [&] {
+    return alsJson(w.antwort("POST", "/api/run", json{{"request", {{"preset", "bell"}}}, {"clientKey", "b"}}.dump()));
+  };
+  std::optional<double> sekunden;
+  while (!sekunden && std::chrono::steady_clock::now() - beginn < std::chrono::seconds(240)) {
+    const auto [status, andere] = andereSeite();
+    if (status == 202) {
+      EXPECT_NE(andere["id"], id);
+      sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
+    } else {
+      EXPECT_EQ(status, 409) << andere.dump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
-  double sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
-  std::printf("Abbruch bis Ende des Laufs: %.0f ms\n", sekunden * 1e3);
-  EXPECT_LT(sekunden, 240.0);
+  ASSERT_TRUE(sekunden) << "the cancelled run still held the service after 240 s";
+  std::printf("Abbruch bis Ende des Laufs: %.0f ms\n", *sekunden * 1e3);
+  // The short job taken at the end runs to its end; the cancelled record is still the same.
+  for (const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+       alsJson(w.antwort("GET", "/api/status", std::nullopt)).second["busy"] == true &&
+       std::chrono::steady_clock::now() < bis;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(alsJson(w.antwort("GET", "/api/jobs/" + id, std::nullopt)).second, abgebrochen);
 }
 
