@@ -191,9 +191,11 @@ int rechnen(int argc, char** argv) {
       return 1;
     }
   }
-  if (sichern && !ergebnis.fehler && !VerlaufAblage::sichern(ergebnis)) {
-    std::cerr << "profi-probe: der Lauf ließ sich nicht sichern\n";
-    return 1;
+  if (sichern && !ergebnis.fehler) {
+    if (const std::optional<std::string> grund = VerlaufAblage::sichernMitGrund(ergebnis)) {
+      std::cerr << "profi-probe: Der Lauf ließ sich nicht sichern: " << *grund << "\n";
+      return 1;
+    }
   }
   if (ergebnis.fehler) {
     std::cerr << "fehler: " << *ergebnis.fehler << "\n";

@@ -1,9 +1,16 @@
 // Runs the built profi-probe as a user would: prepared programs, German errors with their line, the gateway.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "befehl_testhilfe.h"
 
@@ -89,6 +96,62 @@ TEST(ProfiProbe, RunsExportsAndKeepsAHistory) {
   EXPECT_EQ(falsch.aus, "fehler: Zeile 3: Qubit 2 liegt außerhalb von QUBITS 2.\nzeile: 3\n");
   std::system(("rm -rf " + ordner + " " + ordner + "-b.npy " + ordner + "-b.csv").c_str());
 }
+
+#ifndef PH_SANITIZED  // programs of tens of megabytes, whose runs take several times that in a sanitizer
+// A run is saved only when the history reads it back: a run file of 71 MB (over the 64 MiB the history once
+// read) is saved and listed; one that would pass the history's limit is refused in German with exit status
+// 1, and nothing is written.
+TEST(ProfiProbe, TheHistoryKeepsWhatItReadsBackAndRefusesTheRest) {
+  const struct {
+    std::string name;
+    char zeichen;  // a 36 MB program of comment lines of this character
+    bool gesichert;
+  } faelle[] = {
+      {"anfuehrung", '"', true},  // written twice as long: a run file of 71 MB
+      {"steuer", '\x01', false},  // six times as long: 213 MB
+  };
+  for (const auto& f : faelle) {
+    char muster[] = "/tmp/ph-probe-verlauf.XXXXXX";
+    ASSERT_NE(mkdtemp(muster), nullptr);
+    const std::filesystem::path ordner = muster;
+    const std::filesystem::path programm = ordner / (f.name + ".qasm");
+    {
+      std::ofstream aus(programm, std::ios::binary);
+      aus << "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[1];\ncreg c[1];\nh q[0];\nmeasure q -> c;\n";
+      const std::string zeile = "//" + std::string(200, f.zeichen) + "\n";
+      for (size_t n = 0; n < 36'000'000 / zeile.size(); ++n) aus << zeile;
+    }
+    const std::string umgebung = "LC_ALL=C XDG_DATA_HOME=" + (ordner / "daten").string() + " ";
+    const Ergebnis lauf = starte(umgebung + probe + " rechnen " + programm.string() + " --schuesse 10 --sichern 2>" +
+                                 (ordner / "fehler.txt").string() + " >/dev/null");
+    std::stringstream fehler;
+    fehler << std::ifstream(ordner / "fehler.txt").rdbuf();
+    const std::filesystem::path verlaufOrdner = ordner / "daten" / "phasenhof" / "Verlauf";
+    const Ergebnis verlauf = starte(umgebung + probe + " verlauf 2>&1");
+    EXPECT_EQ(verlauf.status, 0) << f.name;
+    if (f.gesichert) {
+      EXPECT_EQ(lauf.status, 0) << f.name << ": " << fehler.str();
+      EXPECT_EQ(fehler.str(), "") << f.name;
+      const std::vector<std::filesystem::directory_entry> dateien{
+          std::filesystem::directory_iterator(verlaufOrdner), {}};
+      ASSERT_EQ(dateien.size(), 1u) << f.name;
+      EXPECT_GT(dateien[0].file_size(), 70'000'000u) << f.name;
+      // One line, the run's, and no word about a file that could not be read.
+      EXPECT_TRUE(verlauf.aus.ends_with(" " + f.name + "\n")) << f.name << ": " << verlauf.aus;
+      EXPECT_EQ(std::count(verlauf.aus.begin(), verlauf.aus.end(), '\n'), 1) << f.name << ": " << verlauf.aus;
+    } else {
+      EXPECT_EQ(lauf.status, 1) << f.name;
+      EXPECT_EQ(fehler.str().rfind("profi-probe: Der Lauf ließ sich nicht sichern: Seine Datei wäre 213,", 0), 0u)
+          << f.name << ": " << fehler.str();
+      EXPECT_TRUE(fehler.str().ends_with(" MB groß; der Verlauf fasst höchstens 201,3 MB je Lauf.\n"))
+          << f.name << ": " << fehler.str();
+      EXPECT_EQ(verlauf.aus, "") << f.name;
+      EXPECT_TRUE(std::filesystem::is_empty(verlaufOrdner)) << f.name;
+    }
+    std::filesystem::remove_all(ordner);
+  }
+}
+#endif
 
 TEST(ProfiProbe, KernShowsTheGateway) {
   const Ergebnis e = starte(probe + " kern");

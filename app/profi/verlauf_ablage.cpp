@@ -1,6 +1,7 @@
 #include "profi/verlauf_ablage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <set>
 #include <unordered_set>
@@ -11,11 +12,10 @@
 #include "plattform/ordner.h"
 #include "plattform/unlesbar.h"
 #include "profi/lauf_json.h"
+#include "profi/zahlform.h"
 
 namespace VerlaufAblage {
 namespace {
-
-constexpr size_t hoechsteGroesse = size_t{64} << 20;
 
 // Taken when the process starts: a temporary file older than that belongs to a write that died.
 const std::filesystem::file_time_type kProzessStart = std::filesystem::file_time_type::clock::now();
@@ -82,7 +82,7 @@ std::vector<Lauf> laden() {
       continue;
     }
     if (!istLaufDatei(name)) continue;
-    const std::optional<std::string> inhalt = plattform::liesDatei(o / name, hoechsteGroesse);
+    const std::optional<std::string> inhalt = plattform::liesDatei(o / name, kHoechstens);
     std::optional<Lauf> lauf;
     if (inhalt) lauf = lauf_json::lesenText(*inhalt);
     if (!lauf) {
@@ -104,7 +104,16 @@ bool sichern(const Lauf& lauf) { return !sichernMitGrund(lauf); }
 std::optional<std::string> sichernMitGrund(const Lauf& lauf) {
   const std::optional<nlohmann::json> o = lauf_json::schreiben(lauf);
   if (!o) return "Der Lauf enthält eine Zahl, die nicht endlich ist.";
-  return plattform::schreibeAtomar(ordner() / (lauf.id.text() + ".json"), o->dump());
+  const std::string inhalt = o->dump();
+  // What laden() would not read is not written.
+  if (inhalt.size() > kHoechstens) {
+    // In tenths of a megabyte, the size rounded up and the limit down, so that the two never read alike.
+    const Zahlform& z = Zahlform::nutzer();
+    return "Seine Datei wäre " + z.dezimal(std::ceil(static_cast<double>(inhalt.size()) / 1e5) / 10, 1) +
+           " MB groß; der Verlauf fasst höchstens " +
+           z.dezimal(std::floor(static_cast<double>(kHoechstens) / 1e5) / 10, 1) + " MB je Lauf.";
+  }
+  return plattform::schreibeAtomar(ordner() / (lauf.id.text() + ".json"), inhalt);
 }
 
 void entfernen(const plattform::Uuid& id) { plattform::entferneDatei(ordner() / (id.text() + ".json")); }

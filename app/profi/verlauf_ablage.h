@@ -1,10 +1,11 @@
 // The run history on disk: one compact JSON file per run, "<ID>.json", in $XDG_DATA_HOME/phasenhof/Verlauf.
 // Files are replaced atomically, so a reader beside a writer sees whole versions only. Loading takes regular
-// files named "*.json" of at most 64 MiB, skips anything it cannot read (a second file of an id already
+// files named "*.json" of at most kHoechstens, skips anything it cannot read (a second file of an id already
 // loaded included) and never changes a file; a run file it cannot read or decode is told to the user once
 // per process (plattform/unlesbar.h), and stays where it is. No lock, no cache; callable from any thread.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,13 @@
 
 namespace VerlaufAblage {
 
+// The largest run file, written and read. It holds a run of the largest program the Pro window opens
+// (64 MiB) when the program's text grows at most twofold in JSON (a quote, a backslash, a tab or a line end
+// takes two bytes; any other byte one), beside the largest results a run carries (4,096 answers of up to
+// 8,191 characters, the state of 14 qubits: under 40 MB). Any other control character takes six bytes: a
+// run whose file would be larger than this is not saved.
+inline constexpr size_t kHoechstens = size_t{192} << 20;
+
 // The folder; it is made on every call when missing.
 std::filesystem::path ordner();
 
@@ -22,9 +30,11 @@ std::filesystem::path ordner();
 // died before this process started are removed on the way.
 std::vector<Lauf> laden();
 
-// Writes the run's file; false when nothing was written (a number that is not finite, a write error).
+// Writes the run's file; false when nothing was written (a number that is not finite, a file larger than
+// kHoechstens, a write error). Then the file of the run saved before, if any, stays as it was.
 bool sichern(const Lauf& lauf);
-// The same, answering why nothing was written (the system's error text), or nothing on success.
+// The same, answering why nothing was written (a German sentence, or the cause of the write error), or
+// nothing on success.
 std::optional<std::string> sichernMitGrund(const Lauf& lauf);
 
 void entfernen(const plattform::Uuid& id);

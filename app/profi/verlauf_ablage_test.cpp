@@ -18,6 +18,7 @@
 
 #include "plattform/unlesbar.h"
 #include "profi/lauf_json.h"
+#include "profi/zahlform.h"
 
 extern char** environ;
 
@@ -216,6 +217,73 @@ TEST_F(VerlaufTest, ADamagedRunFileIsToldOnceAndStaysWhereItIs) {
   EXPECT_TRUE(plattform::unlesbar::abholen().empty());
   EXPECT_EQ(lies(datei), abgeschnitten);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}), 3);
+}
+
+#ifndef PH_SANITIZED  // half a gigabyte in use at once, several times that in a sanitizer's shadow
+// The largest program the Pro window opens, every byte of it one that JSON writes as two, with the largest
+// results a run can carry: the run is saved and reads back as it was.
+TEST_F(VerlaufTest, TheLargestRunOfTheLargestProgramReadsBack) {
+  Lauf l = laufAm(4, "Groß");
+  l.format = ProgrammFormat::qasm;
+  const std::string zweifach = "\"\\\t\r\n";
+  l.text.reserve(size_t{64} << 20);
+  while (l.text.size() < (size_t{64} << 20)) l.text += zweifach;
+  l.text.resize(size_t{64} << 20);
+  // 4,096 answers of 4,096 one-bit registers, the answer's number in its first twelve.
+  std::string nullen(2 * 4096 - 1, ' ');
+  for (size_t stelle = 0; stelle < nullen.size(); stelle += 2) nullen[stelle] = '0';
+  for (int i = 0; i < 4096; ++i) {
+    std::string schluessel = nullen;
+    for (int bit = 0; bit < 12; ++bit)
+      if ((i >> bit) & 1) schluessel[static_cast<size_t>(2 * bit)] = '1';
+    l.haeufig.push_back({std::move(schluessel), 4096 - i});
+  }
+  l.verschieden = 4096;
+  l.zJeQubit = std::vector<double>(60, -0.123456789012345678);
+  l.zustand = grosserLauf(1).zustand;
+  for (int i = 0; i < 100; ++i) l.erwartungen.push_back({plattform::Uuid::neu(), "X0 Y1 Z59", -0.987654321012345678});
+  ASSERT_EQ(VerlaufAblage::sichernMitGrund(l), std::nullopt);
+  EXPECT_GT(std::filesystem::file_size(VerlaufAblage::ordner() / (l.id.text() + ".json")), size_t{160} << 20);
+  plattform::unlesbar::abholen();
+  const std::vector<Lauf> geladen = VerlaufAblage::laden();
+  EXPECT_TRUE(plattform::unlesbar::abholen().empty());
+  ASSERT_EQ(geladen.size(), 1u);
+  EXPECT_TRUE(geladen[0] == l);
+}
+#endif
+
+// Writer and reader share one limit: a run file of exactly the largest size reads back; a run one byte larger
+// is refused with both sizes, and the version saved before stays as it was, with nothing beside it.
+TEST_F(VerlaufTest, ARunFileAsLargeAsTheLimitReadsBackAndOneByteMoreIsRefused) {
+  Lauf l = laufAm(5, "Steuerzeichen");
+  l.format = ProgrammFormat::qasm;
+  // JSON writes such a control character as six bytes: the file is six times the text in memory.
+  const size_t rahmen = lauf_json::schreiben(l)->dump().size();
+  const size_t rest = VerlaufAblage::kHoechstens - rahmen;
+  l.text = std::string(rest / 6, '\x01') + std::string(rest % 6, 'x');
+  const std::filesystem::path datei = VerlaufAblage::ordner() / (l.id.text() + ".json");
+  ASSERT_EQ(VerlaufAblage::sichernMitGrund(l), std::nullopt);
+  ASSERT_EQ(std::filesystem::file_size(datei), VerlaufAblage::kHoechstens);
+  plattform::unlesbar::abholen();
+  {
+    const std::vector<Lauf> geladen = VerlaufAblage::laden();
+    EXPECT_TRUE(plattform::unlesbar::abholen().empty());
+    ASSERT_EQ(geladen.size(), 1u);
+    EXPECT_TRUE(geladen[0] == l);
+  }
+
+  struct stat vorher {};
+  ASSERT_EQ(stat(datei.c_str(), &vorher), 0);
+  l.text += 'x';
+  const std::string komma = Zahlform::nutzer().komma;
+  EXPECT_EQ(VerlaufAblage::sichernMitGrund(l), "Seine Datei wäre 201" + komma + "4 MB groß; der Verlauf fasst "
+                                               "höchstens 201" + komma + "3 MB je Lauf.");
+  // Not written at all: every write puts a new file in the old one's place.
+  struct stat nachher {};
+  ASSERT_EQ(stat(datei.c_str(), &nachher), 0);
+  EXPECT_EQ(nachher.st_ino, vorher.st_ino);
+  EXPECT_EQ(nachher.st_size, vorher.st_size);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}), 1);
 }
 
 TEST_F(VerlaufTest, ALoadBesideALoopingSaveSeesWholeVersionsOnly) {
