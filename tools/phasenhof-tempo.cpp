@@ -7,7 +7,8 @@
 //
 // Progress goes to standard error, the summary to standard output. Ctrl-C cancels the run and ends a
 // competitor script under way at once; what was measured is still reported (during the search for Python
-// it ends the program with status 130). SIGTERM ends the program at once. No script outlives the program.
+// it ends the program with status 130). SIGTERM, and SIGHUP when the terminal closes, end the program at
+// once. No script outlives the program, nor what a script started.
 // Exit status 0 when both files were written. A place the HTML report cannot be written to is refused before
 // anything is measured.
 #include <glib-unix.h>
@@ -67,11 +68,13 @@ gboolean unterbrechen(gpointer daten) {
   return G_SOURCE_CONTINUE;
 }
 
-// SIGTERM: the program ends as the signal would end it, its scripts first.
-gboolean beenden(gpointer) {
+// SIGTERM, and SIGHUP of a closed terminal: the program ends as the signal would end it, its scripts first,
+// with whatever they started.
+gboolean beenden(gpointer daten) {
+  const int nummer = GPOINTER_TO_INT(daten);
   plattform::kinderBeenden();
-  std::signal(SIGTERM, SIG_DFL);
-  std::raise(SIGTERM);
+  std::signal(nummer, SIG_DFL);
+  std::raise(nummer);
   return G_SOURCE_REMOVE;
 }
 
@@ -128,7 +131,8 @@ int main(int argc, char** argv) {
   t.setzeUmfang(umfang);
   std::pair<Tempo*, bool> unterbrochen{&t, false};
   g_unix_signal_add(SIGINT, unterbrechen, &unterbrochen);
-  g_unix_signal_add(SIGTERM, beenden, nullptr);
+  g_unix_signal_add(SIGTERM, beenden, GINT_TO_POINTER(SIGTERM));
+  g_unix_signal_add(SIGHUP, beenden, GINT_TO_POINTER(SIGHUP));
 
   if (gegner != "keine") {
     std::cerr << "Suche Python-Umgebungen …\n";

@@ -1,6 +1,7 @@
-// phasenhof-tempo ended while a competitor script hangs (the stand-in "haengt", or "stur", which also ignores
-// SIGTERM): by Ctrl-C, by SIGTERM, by a crash. Ctrl-C still reports what was measured, at once; no process
-// of the run is left once the program has ended, however it ended.
+// phasenhof-tempo ended while a competitor script hangs (the stand-in "haengt", "stur", which also ignores
+// SIGTERM, or "mitkind", which has started a process of its own): by Ctrl-C, by SIGTERM, by a closed
+// terminal (SIGHUP), by a crash. Ctrl-C still reports what was measured, at once; no process of the run is
+// left once the program has ended, however it ended (after a crash, what a script started may stay).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -103,16 +104,18 @@ TEST_F(PhasenhofTempoEnde, NoProcessOfTheRunOutlivesTheProgram) {
     int signal;
     const char* verhalten;
   } faelle[] = {
-      {SIGINT, "haengt"}, {SIGINT, "stur"}, {SIGTERM, "haengt"},
-      {SIGTERM, "stur"},  {SIGKILL, "stur"}, {SIGSEGV, "haengt"},
+      {SIGINT, "haengt"}, {SIGINT, "stur"},  {SIGTERM, "haengt"}, {SIGTERM, "stur"},
+      {SIGHUP, "mitkind"}, {SIGKILL, "stur"}, {SIGSEGV, "haengt"},
   };
   for (const auto& f : faelle) {
     const std::string fall = std::string(strsignal(f.signal)) + " mit " + f.verhalten;
     const std::string marke = prozesse::marke(fall.substr(0, fall.find(' ')) + "-" + f.verhalten);
     const pid_t pid = starten(f.verhalten, marke);
     ASSERT_GT(pid, 0) << fall;
-    // The competitor's measuring script runs (after the search and the library's first round).
-    const bool misst = prozesse::warteAuf(marke, " messen aer ", 180s);
+    // The competitor's measuring script runs (after the search and the library's first round), and so does
+    // the process it starts.
+    const char* laeuft = std::string(f.verhalten) == "mitkind" ? " ersatz-kind" : " messen aer ";
+    const bool misst = prozesse::warteAuf(marke, laeuft, 180s);
     EXPECT_TRUE(misst) << fall << "\n" << lies("fehler.txt");
     kill(pid, f.signal);
     // Ctrl-C ends the hanging script at once: the program reports and ends well within the script's own

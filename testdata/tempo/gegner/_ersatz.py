@@ -5,7 +5,8 @@ misbehaviour chosen by PHASENHOF_ERSATZ_GEGNER for tests of the runner.
 PHASENHOF_ERSATZ_GEGNER: one behaviour for every stand-in, or "key=behaviour,key=behaviour" by the
 competitor key of the command line. Behaviours: "langsam" (0.4 s per run), "tor" (each run of a case
 waits until the file named after the case appears in the folder PHASENHOF_ERSATZ_TOR, two minutes at
-most: a test holds a case until it has seen what it checks), "haengt" (a run never ends), "stur" (never
+most: a test holds a case until it has seen what it checks), "haengt" (a run never ends), "mitkind" (starts
+a process of its own that never ends, its last argument "ersatz-kind", then hangs as "haengt"), "stur" (never
 ends and ignores SIGTERM), "absturz" (the process dies of SIGSEGV), "muell" (broken output, then exit 0),
 "riesig" (a result of 1e300 seconds, then exit 0), "outer:ZAHL" (a result of ZAHL seconds as written, then
 exit 0), "riesenlauf" (the first run reports "LAUF 1e300", waits at the gate as "tor" does, then the
@@ -14,6 +15,7 @@ result 5e-324 seconds and exit 0).
 import json
 import os
 import signal
+import subprocess
 import sys
 import time
 
@@ -75,6 +77,10 @@ def warten():
 def lauf(key):
     art = verhalten(key)
     if art == "haengt":
+        time.sleep(10 ** 6)
+    elif art == "mitkind":
+        subprocess.Popen([sys.executable, "-c", "import time; time.sleep(10 ** 6)", "ersatz-kind"],
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
         time.sleep(10 ** 6)
     elif art == "stur":
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
