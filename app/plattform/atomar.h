@@ -2,9 +2,10 @@
 // temporary file in the same folder (named "." + name + "." + random letters, so it never ends in ".json";
 // a long name is cut so the temporary name stays within the folder's limit: plattform/atomar_name.h), are
 // flushed to disk, renamed over the target, and the folder is flushed. An existing target keeps its
-// permission bits; a link is written through to its target; a target that is not a regular file (a folder,
-// a device, a FIFO) is refused. Answers nothing on success, else the cause in German (plattform/fehlergrund.h);
-// no temporary file stays behind (unless the process is killed while writing: plattform/atomar_reste.h).
+// permission bits; a link is written through to the file the system opens through it; a target that is not
+// a regular file (a folder, a device, a FIFO) is refused. Answers nothing on success, else the cause in
+// German (plattform/fehlergrund.h); no temporary file stays behind (unless the process is killed while
+// writing: plattform/atomar_reste.h).
 #pragma once
 
 #include <filesystem>

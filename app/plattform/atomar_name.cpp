@@ -1,28 +1,44 @@
 #include "plattform/atomar_name.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 
 namespace plattform::atomar_name {
+namespace {
+
+// The folder `pfad` lies in, found as the system finds it: every link on the way followed, so that ".." in
+// a link's text leads above the folder the link really lies in. As given where it cannot be found (a
+// missing folder: opening a file there answers why).
+std::filesystem::path echterOrdner(const std::filesystem::path& pfad) {
+  const std::filesystem::path ordner = pfad.has_parent_path() ? pfad.parent_path() : ".";
+  std::error_code fehler;
+  std::filesystem::path echt = std::filesystem::canonical(ordner, fehler);
+  return fehler ? ordner : echt;
+}
+
+}  // namespace
 
 std::optional<std::filesystem::path> aufloesen(const std::filesystem::path& gewaehlt, int& fehler) {
   std::filesystem::path ziel = gewaehlt;
-  std::error_code fs;
-  for (int tiefe = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(ziel, fs)); ++tiefe) {
-    if (tiefe == 40) {
+  for (int verweise = 0;; ++verweise) {
+    struct stat st {};
+    if (::lstat(ziel.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (verweise == 40) {
       fehler = ELOOP;
       return std::nullopt;
     }
+    std::error_code fs;
     const std::filesystem::path verweis = std::filesystem::read_symlink(ziel, fs);
     if (fs) {
       fehler = fs.value();
       return std::nullopt;
     }
-    ziel = verweis.is_absolute() ? verweis : (ziel.parent_path() / verweis).lexically_normal();
+    ziel = verweis.is_absolute() ? verweis : echterOrdner(ziel) / verweis;
   }
-  return ziel;
+  return echterOrdner(ziel) / ziel.filename();
 }
 
 std::size_t namensGrenze(const std::filesystem::path& ordner) {

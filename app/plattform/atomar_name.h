@@ -1,7 +1,8 @@
 // The names the atomic writer uses: the file a target's bytes go to (the target after its links) and the
 // names of its temporary files (".", the target's name, ".", then kZufallsZeichen letters or digits), kept
 // within the folder's limit for a name. Shared by the writer and by the removal of what an interrupted save
-// left behind, so both agree on every name. Pure but for reading links and the folder's name limit.
+// left behind, so both agree on every name. Pure but for reading links and folders and the
+// folder's name limit.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,10 @@ namespace plattform::atomar_name {
 
 inline constexpr std::size_t kZufallsZeichen = 8;
 
-// `ziel` after its symbolic links (a dangling link answers the file it names); nothing, with the errno in
-// `fehler`, when a link cannot be read or the links loop.
+// `ziel` after its symbolic links, each link's text taken from the folder that link really lies in (that
+// folder's own links followed too), as the system does when it opens `ziel`; a dangling link answers the
+// file it names. The folder of the answer is free of links where it exists. Nothing, with the errno in
+// `fehler`, when a link cannot be read or more than 40 follow one another.
 std::optional<std::filesystem::path> aufloesen(const std::filesystem::path& ziel, int& fehler);
 
 // The longest name a file in `ordner` may have (NAME_MAX where the folder does not say).

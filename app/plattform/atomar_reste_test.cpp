@@ -78,19 +78,32 @@ TEST_F(AtomarReste, GlibsLeftoversOnlyWhenAskedAndBesideTheNameAsGiven) {
 
 // The writer's files lie beside the file a link leads to; a long name's temporary names are cut as the
 // writer cuts them, so its leftovers are found too.
-TEST_F(AtomarReste, FollowsALinkAndALongNamesCut) {
+TEST_F(AtomarReste, FollowsLinksAsTheSystemDoesAndALongNamesCut) {
   fs::create_directories(ordner / "echt");
   std::ofstream(ordner / "echt" / "ziel.ini") << "x";
   fs::create_symlink("echt/ziel.ini", ordner / "verweis.ini");
-  alt(ordner / "echt" / ".ziel.ini.AbCd1234");
-  alt(ordner / ".verweis.ini.AbCd1234");
+  alt(ordner / "echt" / ".ziel.ini.Ab1Cd2Ef");
+  alt(ordner / ".verweis.ini.Ab1Cd2Ef");
   EXPECT_EQ(entferneAtomarReste(ordner / "verweis.ini"), 1u);
   EXPECT_EQ(namen(ordner / "echt"), std::set<std::string>{"ziel.ini"});
-  EXPECT_TRUE(fs::exists(ordner / ".verweis.ini.AbCd1234"));
+  EXPECT_TRUE(fs::exists(ordner / ".verweis.ini.Ab1Cd2Ef"));
+  // A link in a linked folder, leading out of it: its target lies above the folder link's target, not in
+  // the link's neighbour c/dot.
+  fs::create_directories(ordner / "real" / "phasenhof");
+  fs::create_directories(ordner / "real" / "dot");
+  fs::create_directories(ordner / "c" / "dot");
+  fs::create_symlink("../real/phasenhof", ordner / "c" / "phasenhof");
+  fs::create_symlink("../dot/v.ini", ordner / "real" / "phasenhof" / "vorgaben.ini");
+  std::ofstream(ordner / "real" / "dot" / "v.ini") << "x";
+  alt(ordner / "real" / "dot" / ".v.ini.Ab1Cd2Ef");
+  alt(ordner / "c" / "dot" / ".v.ini.Ab1Cd2Ef");
+  EXPECT_EQ(entferneAtomarReste(ordner / "c" / "phasenhof" / "vorgaben.ini"), 1u);
+  EXPECT_EQ(namen(ordner / "real" / "dot"), std::set<std::string>{"v.ini"});
+  EXPECT_EQ(namen(ordner / "c" / "dot"), std::set<std::string>{".v.ini.Ab1Cd2Ef"});
 
   const std::string lang(250, 'l');
-  const std::string geschnitten = "." + std::string(245, 'l') + ".AbCd1234";
-  const std::string zuKurz = "." + std::string(244, 'l') + ".AbCd1234";
+  const std::string geschnitten = "." + std::string(245, 'l') + ".Ab1Cd2Ef";
+  const std::string zuKurz = "." + std::string(244, 'l') + ".Ab1Cd2Ef";
   alt(ordner / geschnitten);
   alt(ordner / zuKurz);
   EXPECT_EQ(entferneAtomarReste(ordner / lang), 1u);

@@ -72,6 +72,74 @@ TEST_F(Atomar, WritesThroughALinkToItsTarget) {
   EXPECT_EQ(lies(ordner_ / "echt" / "neu.txt"), "frisch");
 }
 
+// Each link is followed from the folder it really lies in, as the system follows it: "x/.." of a linked
+// folder x is the folder above x's target, not x's neighbour. The settings folder is a link
+// (c/phasenhof -> real/phasenhof), the file in it a relative link out of it; a folder c/dot beside the link
+// must neither take the text nor make a save fail when it is missing.
+TEST_F(Atomar, FollowsEachLinkFromTheFolderItReallyLiesIn) {
+  namespace fs = std::filesystem;
+  for (const bool nebenan : {true, false}) {
+    SCOPED_TRACE(nebenan ? "c/dot exists" : "no c/dot");
+    fs::remove_all(ordner_);
+    const fs::path real = ordner_ / "real", c = ordner_ / "c";
+    fs::create_directories(real / "phasenhof");
+    fs::create_directories(real / "dot");
+    fs::create_directories(real / "tief" / "innen");
+    fs::create_directories(c);
+    if (nebenan) fs::create_directories(c / "dot");
+    fs::create_symlink("../real/phasenhof", c / "phasenhof");
+    for (const char* n : {"v.ini", "w.ini", "v3.ini"}) std::ofstream(real / "dot" / n) << "alt";
+    // Relative, out of the linked folder.
+    fs::create_symlink("../dot/v.ini", real / "phasenhof" / "vorgaben.ini");
+    // Three steps, the second in a folder reached through a folder link, the last back up from there.
+    fs::create_symlink("../dot/ab/stufe2", real / "phasenhof" / "kette");
+    fs::create_symlink("../tief/innen", real / "dot" / "ab");
+    fs::create_symlink("../../dot/stufe3", real / "tief" / "innen" / "stufe2");
+    fs::create_symlink("v3.ini", real / "dot" / "stufe3");
+    // Absolute, through the linked folder, on to a relative link.
+    fs::create_symlink(c / "phasenhof" / "weiter.ini", real / "phasenhof" / "absolut.ini");
+    fs::create_symlink("../dot/w.ini", real / "phasenhof" / "weiter.ini");
+    // Dangling: the file is made where the link points.
+    fs::create_symlink("../dot/neu.ini", real / "phasenhof" / "haengt.ini");
+    // A loop only for the system: read by names alone it would end in c/dot.
+    fs::create_symlink("../dot/kreis", real / "phasenhof" / "kreis");
+    fs::create_symlink("../phasenhof/kreis", real / "dot" / "kreis");
+
+    const struct {
+      const char* gewaehlt;
+      fs::path datei;  // takes the text; empty: refused with `grund`
+      std::string grund;
+    } faelle[] = {
+        {"vorgaben.ini", real / "dot" / "v.ini", ""},
+        {"kette", real / "dot" / "v3.ini", ""},
+        {"absolut.ini", real / "dot" / "w.ini", ""},
+        {"haengt.ini", real / "dot" / "neu.ini", ""},
+        {"kreis", "", "zu viele Verweise hintereinander"},
+    };
+    for (const auto& f : faelle) {
+      SCOPED_TRACE(f.gewaehlt);
+      const fs::path gewaehlt = c / "phasenhof" / f.gewaehlt;
+      if (f.datei.empty()) {
+        EXPECT_EQ(pruefeAtomar(gewaehlt), f.grund);
+        EXPECT_EQ(schreibeAtomar(gewaehlt, "neu"), f.grund);
+        continue;
+      }
+      EXPECT_EQ(pruefeAtomar(gewaehlt), std::nullopt);
+      EXPECT_EQ(schreibeAtomar(gewaehlt, std::string("neu ") + f.gewaehlt), std::nullopt);
+      EXPECT_EQ(lies(f.datei), std::string("neu ") + f.gewaehlt);
+    }
+    // Every link stays, nothing else was made: no file beside a link, no temporary file left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(real / "phasenhof"), {}), 6);
+    EXPECT_EQ(std::distance(fs::directory_iterator(real / "dot"), {}), 7);
+    EXPECT_EQ(std::distance(fs::directory_iterator(real / "tief" / "innen"), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(c), {}), nebenan ? 2 : 1);
+    if (nebenan) {
+      EXPECT_TRUE(fs::is_empty(c / "dot"));
+    }
+    EXPECT_TRUE(fs::is_symlink(real / "phasenhof" / "haengt.ini"));
+  }
+}
+
 // Each refusal names its cause in German, the check before a long job answers the same, and neither leaves
 // a file behind or touches the old one. Root writes anywhere, so the read-only folder is tried by a child
 // process that runs as "nobody".

@@ -251,6 +251,36 @@ TEST_F(VorgabenTest, ALinkedFileStaysALinkAndItsTargetTakesEveryChange) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner_ / "punktdateien"), {}), 1);
 }
 
+// The settings folder is a link (c/phasenhof -> real/phasenhof) and the file in it a link out of it: the
+// system reads real/dot/v.ini, so that file takes what is saved, whether or not c/dot exists beside the
+// folder link, and the next start reads what was typed.
+TEST_F(VorgabenTest, ALinkOutOfALinkedFolderIsFollowedAsTheSystemReadsIt) {
+  for (const bool nebenan : {true, false}) {
+    SCOPED_TRACE(nebenan ? "c/dot exists" : "no c/dot");
+    std::filesystem::remove_all(ordner_);
+    std::filesystem::create_directories(ordner_ / "real" / "phasenhof");
+    std::filesystem::create_directories(ordner_ / "real" / "dot");
+    std::filesystem::create_directories(ordner_ / "c");
+    if (nebenan) std::filesystem::create_directories(ordner_ / "c" / "dot");
+    std::filesystem::create_symlink("../real/phasenhof", ordner_ / "c" / "phasenhof");
+    std::filesystem::create_symlink("../dot/v.ini", ordner_ / "real" / "phasenhof" / "vorgaben.ini");
+    { std::ofstream(ordner_ / "real" / "dot" / "v.ini", std::ios::binary) << kGespeichert; }
+    const auto datei = ordner_ / "c" / "phasenhof" / "vorgaben.ini";
+    {
+      Vorgaben v(datei);
+      EXPECT_EQ(v.text("profiEntwurfTitel"), "Arbeit");
+      EXPECT_EQ(v.setzeText("profiEntwurfTitel", "Getippt"), std::nullopt);
+    }
+    EXPECT_EQ(Vorgaben(datei).text("profiEntwurfTitel"), "Getippt");
+    EXPECT_EQ(Vorgaben(datei).text("profiEntwurfText"), "QUBITS 3\nH 0\n# meine lange Arbeit");
+    EXPECT_TRUE(std::filesystem::is_symlink(ordner_ / "real" / "phasenhof" / "vorgaben.ini"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner_ / "real" / "dot"), {}), 1);
+    if (nebenan) {
+      EXPECT_TRUE(std::filesystem::is_empty(ordner_ / "c" / "dot"));
+    }
+  }
+}
+
 // The messages of one kind, taken from the queue.
 std::vector<std::string> meldungenMit(const std::vector<unlesbar::Meldung>& alle, const char* titel) {
   std::vector<std::string> texte;
