@@ -15,14 +15,18 @@
 namespace plattform {
 namespace {
 
+// Drawn again until it is an ending the removal of leftovers takes for the writer's (about two draws).
 std::string zufallsBuchstaben() {
   static constexpr char zeichen[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char roh[atomar_name::kZufallsZeichen];
-  if (getrandom(roh, sizeof roh, 0) != static_cast<ssize_t>(sizeof roh)) {
-    for (unsigned char& b : roh) b = static_cast<unsigned char>(g_random_int());
-  }
   std::string text;
-  for (unsigned char b : roh) text += zeichen[b % (sizeof zeichen - 1)];
+  while (!atomar_name::istZufallsTeil(text)) {
+    unsigned char roh[atomar_name::kZufallsZeichen];
+    if (getrandom(roh, sizeof roh, 0) != static_cast<ssize_t>(sizeof roh)) {
+      for (unsigned char& b : roh) b = static_cast<unsigned char>(g_random_int());
+    }
+    text.clear();
+    for (unsigned char b : roh) text += zeichen[b % (sizeof zeichen - 1)];
+  }
   return text;
 }
 

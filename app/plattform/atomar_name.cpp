@@ -19,6 +19,14 @@ std::filesystem::path echterOrdner(const std::filesystem::path& pfad) {
   return fehler ? ordner : echt;
 }
 
+// Capital, small letter, digit; -1 for anything else.
+int art(char c) {
+  if (c >= 'A' && c <= 'Z') return 0;
+  if (c >= 'a' && c <= 'z') return 1;
+  if (c >= '0' && c <= '9') return 2;
+  return -1;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> aufloesen(const std::filesystem::path& gewaehlt, int& fehler) {
@@ -60,14 +68,20 @@ std::string praefix(const std::filesystem::path& ordner, const std::string& name
   return praefix;
 }
 
-bool istTemporaer(const std::string& eintrag, const std::string& praefix) {
-  if (eintrag.size() != praefix.size() + kZufallsZeichen || eintrag.compare(0, praefix.size(), praefix) != 0)
-    return false;
-  for (size_t i = praefix.size(); i < eintrag.size(); ++i) {
-    const char c = eintrag[i];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+bool istZufallsTeil(std::string_view teil) {
+  if (teil.size() != kZufallsZeichen) return false;
+  int lauf = 0;
+  for (size_t i = 0; i < teil.size(); ++i) {
+    if (art(teil[i]) < 0) return false;
+    lauf = i > 0 && art(teil[i]) == art(teil[i - 1]) ? lauf + 1 : 1;
+    if (lauf == 3) return false;
   }
   return true;
+}
+
+bool istTemporaer(const std::string& eintrag, const std::string& praefix) {
+  return eintrag.size() > praefix.size() && eintrag.compare(0, praefix.size(), praefix) == 0 &&
+         istZufallsTeil(std::string_view(eintrag).substr(praefix.size()));
 }
 
 }  // namespace plattform::atomar_name

@@ -15,33 +15,13 @@ namespace fs = std::filesystem;
 // written just after the start may carry an earlier time: the last two seconds before it count as now.
 const fs::file_time_type kAltVor = fs::file_time_type::clock::now() - std::chrono::seconds(2);
 
-bool istAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-// GLib's temporary name for `name`: name + "." + six letters or digits (g_mkstemp's "XXXXXX"). Six
-// characters of one kind only ("backup", "BACKUP", a date like "241214") are how people name their own copies,
-// and GLib draws such a name about once in a hundred: those stay, the rare leftover among them with them.
-bool istGlibTemporaer(const std::string& eintrag, const std::string& name) {
-  if (eintrag.size() != name.size() + 7 || eintrag.compare(0, name.size(), name) != 0 || eintrag[name.size()] != '.')
-    return false;
-  bool klein = false, gross = false, ziffer = false;
-  for (size_t i = name.size() + 1; i < eintrag.size(); ++i) {
-    const char c = eintrag[i];
-    if (!istAlnum(c)) return false;
-    klein |= c >= 'a' && c <= 'z';
-    gross |= c >= 'A' && c <= 'Z';
-    ziffer |= c >= '0' && c <= '9';
-  }
-  return int{klein} + int{gross} + int{ziffer} >= 2;
-}
-
-template <typename Passt>
-std::size_t entferneIn(const fs::path& ordner, Passt passt) {
+std::size_t entferneIn(const fs::path& ordner, const std::string& praefix) {
   std::size_t entfernt = 0;
   std::error_code fehler;
   fs::directory_iterator it(ordner, fehler);
   for (; !fehler && it != fs::directory_iterator(); it.increment(fehler)) {
     const fs::path& pfad = it->path();
-    if (!passt(pfad.filename().string())) continue;
+    if (!atomar_name::istTemporaer(pfad.filename().string(), praefix)) continue;
     std::error_code f;
     // A link, a folder or a FIFO of that name is no leftover of ours.
     if (!fs::is_regular_file(fs::symlink_status(pfad, f))) continue;
@@ -54,22 +34,13 @@ std::size_t entferneIn(const fs::path& ordner, Passt passt) {
 
 }  // namespace
 
-std::size_t entferneAtomarReste(const fs::path& gewaehlt, GlibReste glib) {
-  std::size_t entfernt = 0;
+std::size_t entferneAtomarReste(const fs::path& gewaehlt) {
   int egal = 0;
-  // The writer's temporary files lie beside the file a link leads to.
-  if (const std::optional<fs::path> ziel = atomar_name::aufloesen(gewaehlt, egal)) {
-    const fs::path ordner = ziel->has_parent_path() ? ziel->parent_path() : ".";
-    const std::string praefix = atomar_name::praefix(ordner, ziel->filename().string());
-    entfernt += entferneIn(ordner, [&](const std::string& e) { return atomar_name::istTemporaer(e, praefix); });
-  }
-  // GLib's writer replaced the link itself, so its files lie beside the name as given.
-  const std::string name = gewaehlt.filename().string();
-  if (glib == GlibReste::auch && !name.empty()) {
-    const fs::path ordner = gewaehlt.has_parent_path() ? gewaehlt.parent_path() : ".";
-    entfernt += entferneIn(ordner, [&](const std::string& e) { return istGlibTemporaer(e, name); });
-  }
-  return entfernt;
+  // The writer's temporary files lie beside the file the links lead to.
+  const std::optional<fs::path> ziel = atomar_name::aufloesen(gewaehlt, egal);
+  if (!ziel) return 0;
+  const fs::path ordner = ziel->has_parent_path() ? ziel->parent_path() : ".";
+  return entferneIn(ordner, atomar_name::praefix(ordner, ziel->filename().string()));
 }
 
 }  // namespace plattform

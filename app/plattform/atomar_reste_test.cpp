@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -37,43 +42,68 @@ struct AtomarReste : ::testing::Test {
   fs::path ordner;
 };
 
-TEST_F(AtomarReste, RemovesOnlyTheWritersOwnOldTemporaryFiles) {
+// A save killed midway, in a process of its own: it may write only 4 KiB into a file, so writing more ends
+// it (SIGXFSZ) with its temporary file left as the writer named it. Answers that name.
+std::string vomGetoetetenSchreiber(const fs::path& ziel) {
+  std::set<std::string> vorher;
+  for (const auto& e : fs::directory_iterator(ziel.parent_path())) vorher.insert(e.path().filename().string());
+  const pid_t kind = ::fork();
+  if (kind == 0) {
+    const rlimit keinAbbild{0, 0}, klein{4096, 4096};
+    ::setrlimit(RLIMIT_CORE, &keinAbbild);
+    ::setrlimit(RLIMIT_FSIZE, &klein);
+    ::signal(SIGXFSZ, SIG_DFL);
+    schreibeAtomar(ziel, std::string(1 << 16, 'x'));
+    ::_exit(0);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(kind, &status, 0), kind);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  for (const auto& e : fs::directory_iterator(ziel.parent_path())) {
+    if (!vorher.count(e.path().filename().string())) return e.path().filename().string();
+  }
+  ADD_FAILURE() << "the killed writer left nothing";
+  return {};
+}
+
+// The writer's temporary files of killed saves go; a name a person may have given a copy stays, however
+// close it comes: a date, a word, a word with a number, GLib's style of names, a neighbour of the right
+// name. Everything an hour old, as a copy made earlier that day.
+TEST_F(AtomarReste, RemovesTheWritersTemporariesButNoNameAPersonMayHaveChosen) {
   const fs::path ziel = ordner / "vorgaben.ini";
-  std::ofstream(ziel) << "[Vorgaben]\n";
-  const std::set<std::string> reste = {".vorgaben.ini.AbCd1234", ".vorgaben.ini.zzzzzzzz", ".vorgaben.ini.00000000"};
+  std::ofstream(ziel) << "[Phasenhof]\n";
+  std::set<std::string> reste;
+  for (int i = 0; i < 12; ++i) reste.insert(vomGetoetetenSchreiber(ziel));
+  ASSERT_EQ(reste.size(), 12u);
+  // As earlier versions drew them: any eight letters and digits, of which those without three of one kind in a
+  // row are taken for the writer's.
+  for (const char* n : {".vorgaben.ini.aZ3kQ9bX", ".vorgaben.ini.Ab12Cd34", ".vorgaben.ini.zQ9Yx0Pw"}) reste.insert(n);
+  const std::set<std::string> bleiben = {
+      // People's copies in the writer's shape: dates, numbers, words, words with numbers, capitals.
+      ".vorgaben.ini.20241214", ".vorgaben.ini.00000000", ".vorgaben.ini.original", ".vorgaben.ini.Original",
+      ".vorgaben.ini.ORIGINAL", ".vorgaben.ini.Backup01", ".vorgaben.ini.BackUp01", ".vorgaben.ini.BACKUP01",
+      ".vorgaben.ini.Kopie001", ".vorgaben.ini.KopieAlt", ".vorgaben.ini.Sicher01", ".vorgaben.ini.save0001",
+      ".vorgaben.ini.v2Backup", ".vorgaben.ini.Dez2024a", ".vorgaben.ini.Kopie1v2", ".vorgaben.ini.zzzzzzzz",
+      ".vorgaben.ini.AbCd1234",
+      // GLib's names (no writer of ours makes them), the random-looking one too.
+      "vorgaben.ini.Backup", "vorgaben.ini.Kopie1", "vorgaben.ini.bak001", "vorgaben.ini.Sicher", "vorgaben.ini.save01",
+      "vorgaben.ini.Ab12Cd", "vorgaben.ini.xYzzyQ",
+      // Another length, another character, another target, another place of the dots.
+      ".vorgaben.ini.aZ3kQ9b", ".vorgaben.ini.aZ3kQ9bX1", ".vorgaben.ini.aZ3-Q9bX", ".vorgaben.ini.aZ3.Q9bX",
+      "vorgaben.ini.aZ3kQ9bX", ".vorgaben.inix.aZ3kQ9bX", ".andere.ini.aZ3kQ9bX", ".vorgaben.ini.", "vorgaben.ini~",
+      ".vorgaben.ini.aZ3kQ9bX~"};
   for (const std::string& n : reste) alt(ordner / n);
-  // Look-alikes that stay: another length, another character, another target, another place of the dots.
-  const std::set<std::string> bleiben = {"vorgaben.ini",           ".vorgaben.ini.AbCd123",  ".vorgaben.ini.AbCd12345",
-                                         ".vorgaben.ini.AbCd-234", ".vorgaben.ini.AbCd.234", "vorgaben.ini.AbCd1234",
-                                         ".vorgaben.inix.AbCd1234", ".andere.ini.AbCd1234",  ".vorgaben.ini.",
-                                         "vorgaben.ini.Ab12Cd",     "vorgaben.ini~",          ".vorgaben.ini.AbCd1234~"};
-  for (const std::string& n : bleiben)
-    if (n != "vorgaben.ini") alt(ordner / n);
+  for (const std::string& n : bleiben) alt(ordner / n);
   // Of the right name but no regular file, or written since this process started.
-  fs::create_directory(ordner / ".vorgaben.ini.Ordner00");
-  fs::create_symlink("vorgaben.ini", ordner / ".vorgaben.ini.Verweis0");
-  std::ofstream(ordner / ".vorgaben.ini.Jetzt000") << "im Gange";
+  fs::create_directory(ordner / ".vorgaben.ini.Or1dN3r0");
+  fs::create_symlink("vorgaben.ini", ordner / ".vorgaben.ini.Ve1rW3s0");
+  std::ofstream(ordner / ".vorgaben.ini.Je1tZ3t0") << "im Gange";
 
   EXPECT_EQ(entferneAtomarReste(ziel), reste.size());
   std::set<std::string> erwartet = bleiben;
-  erwartet.insert({".vorgaben.ini.Ordner00", ".vorgaben.ini.Verweis0", ".vorgaben.ini.Jetzt000"});
+  erwartet.insert({"vorgaben.ini", ".vorgaben.ini.Or1dN3r0", ".vorgaben.ini.Ve1rW3s0", ".vorgaben.ini.Je1tZ3t0"});
   EXPECT_EQ(namen(ordner), erwartet);
   EXPECT_EQ(entferneAtomarReste(ziel), 0u);
-}
-
-TEST_F(AtomarReste, GlibsLeftoversOnlyWhenAskedAndBesideTheNameAsGiven) {
-  const fs::path ziel = ordner / "vorgaben.ini";
-  for (const char* n : {"vorgaben.ini.Ab12Cd", "vorgaben.ini.xYzzyQ", "vorgaben.ini.Ab12C", "vorgaben.ini.Ab12Cde",
-                        "vorgaben.ini.Ab-2Cd", "vorgaben.ini.bak", "andere.ini.Ab12Cd", ".vorgaben.ini.Ab12Cd",
-                        "vorgaben.ini.backup", "vorgaben.ini.BACKUP", "vorgaben.ini.241214"})
-    alt(ordner / n);
-  std::ofstream(ordner / "vorgaben.ini.Jetzt0") << "im Gange";
-  EXPECT_EQ(entferneAtomarReste(ziel), 0u);
-  EXPECT_EQ(entferneAtomarReste(ziel, GlibReste::auch), 2u);
-  EXPECT_EQ(namen(ordner), (std::set<std::string>{"vorgaben.ini.Ab12C", "vorgaben.ini.Ab12Cde", "vorgaben.ini.Ab-2Cd",
-                                                  "vorgaben.ini.bak", "andere.ini.Ab12Cd", ".vorgaben.ini.Ab12Cd",
-                                                  "vorgaben.ini.Jetzt0", "vorgaben.ini.backup", "vorgaben.ini.BACKUP",
-                                                  "vorgaben.ini.241214"}));
 }
 
 // The writer's files lie beside the file a link leads to; a long name's temporary names are cut as the

@@ -262,10 +262,10 @@ Vorgaben::Ergebnis Vorgaben::sichern() {
 
 Vorgaben::Ergebnis Vorgaben::schreiben(std::string_view inhalt) {
   if (gesperrt_) return {"„" + datei_.string() + "“ ist unlesbar und bleibt, wie sie ist.", ""};  // told at start
-  // What saves killed midway left (ours, and GLib's writer's of earlier versions) goes at the first save.
+  // What saves killed midway left goes at the first save.
   if (!resteEntfernt_) {
     resteEntfernt_ = true;
-    entferneAtomarReste(datei_, GlibReste::auch);
+    entferneAtomarReste(datei_);
   }
   std::optional<std::string> fehler;
   if (datei_.has_parent_path()) fehler = ordnerAnlegen(datei_.parent_path());

@@ -529,9 +529,11 @@ TEST_F(VorgabenTest, TheFirstSaveRemovesWhatSavesKilledMidwayLeftAndNothingElse)
   std::filesystem::create_directories(ordner_);
   const auto datei = ordner_ / "vorgaben.ini";
   { std::ofstream(datei, std::ios::binary) << kGespeichert; }
-  // Two leftovers of killed saves (GLib's writer of earlier versions, and ours), and two files of the user.
-  const std::vector<std::string> reste = {"vorgaben.ini.Xy12Ab", ".vorgaben.ini.Ab12Cd34"};
-  const std::vector<std::string> bleiben = {"vorgaben.ini.alt", "vorgaben.ini.unlesbar-2026-12-01"};
+  // A leftover of a killed save, and files of the user: one in the writer's shape of name (a date), one in
+  // the shape GLib's writer once used (the settings are no longer written that way: a user's copy).
+  const std::vector<std::string> reste = {".vorgaben.ini.Ab12Cd34"};
+  const std::vector<std::string> bleiben = {"vorgaben.ini.alt", "vorgaben.ini.unlesbar-2026-12-01",
+                                            ".vorgaben.ini.20241214", "vorgaben.ini.Xy12Ab"};
   for (const auto& name : reste) std::ofstream(ordner_ / name) << "[Phasenhof]\nprofiEntwurfText=hal";
   for (const auto& name : bleiben) std::ofstream(ordner_ / name) << "meins";
   const auto frueher = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
