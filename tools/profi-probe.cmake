@@ -1,6 +1,8 @@
 # profi-probe: a command-line driver of the application's Pro model, for tests; built, not installed.
 ph_app_executable(profi-probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/profi-probe.cpp LIBS ph_profi ph_dienste)
 
+# Its service case serves on the ports 7746 … 7755 as the application does.
+set(PH_TEST_LOCK_profi_probe_test dienst_ports)
 ph_test(NAME profi_probe_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/profi-probe_test.cpp)
 if(TARGET profi_probe_test)
   add_dependencies(profi_probe_test profi-probe)

@@ -15,7 +15,8 @@
 //   profi-probe umschreiben FILE [--format F]            the program in the other format, or the German
 //                                                        refusal and its line on standard error (exit 1)
 //   profi-probe dienst                                   the local HTTP service without a window: prints its
-//                                                        port once it serves, runs until SIGTERM or SIGINT
+//                                                        port once it serves, runs until SIGTERM, SIGINT or
+//                                                        SIGHUP (the terminal closed)
 //   profi-probe tippen TEXT                              the Pro model on the settings and folders of the
 //                                                        XDG variables: TEXT into its editor as a person
 //                                                        types it, then the main loop runs until the
@@ -330,8 +331,13 @@ gboolean beenden(gpointer schleife) {
 // The service on the main loop of this process, as the menu would start it.
 int dienst() {
   GMainLoop* schleife = g_main_loop_new(nullptr, FALSE);
+  // Ended by SIGTERM, Ctrl-C, or a closed terminal (SIGHUP, unless started to ignore it, as by nohup): the
+  // service stops as the menu stops it.
   g_unix_signal_add(SIGTERM, beenden, schleife);
   g_unix_signal_add(SIGINT, beenden, schleife);
+  struct sigaction geerbt {};
+  if (sigaction(SIGHUP, nullptr, &geerbt) == 0 && geerbt.sa_handler != SIG_IGN)
+    g_unix_signal_add(SIGHUP, beenden, schleife);
   int status = 0;
   LokalerDienst::shared().starten([&](std::optional<std::string> fehler) {
     if (fehler) {

@@ -1,15 +1,23 @@
 // Runs the built profi-probe as a user would: prepared programs, German errors with their line, the gateway.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "befehl_testhilfe.h"
@@ -152,6 +160,82 @@ TEST(ProfiProbe, TheHistoryKeepsWhatItReadsBackAndRefusesTheRest) {
   }
 }
 #endif
+
+// `profi-probe dienst` ends as the menu stops the service, exit status 0, on SIGTERM, on Ctrl-C and when its
+// terminal closes (SIGHUP); started to ignore SIGHUP (nohup), it keeps ignoring it.
+TEST(ProfiProbe, TheServiceStopsWhenEndedOrItsTerminalCloses) {
+  using namespace std::chrono_literals;
+  const struct {
+    int signal;
+    bool ignoriert;  // the signal ignored from the start, as under nohup; then SIGTERM ends the service
+  } faelle[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGHUP, true}};
+  for (const auto& f : faelle) {
+    const std::string fall = std::string(strsignal(f.signal)) + (f.ignoriert ? " ignoriert" : "");
+    char muster[] = "/tmp/ph-probe-dienst.XXXXXX";
+    ASSERT_NE(mkdtemp(muster), nullptr);
+    const std::string ordner = muster;
+    std::vector<std::string> umgebung;
+    for (char** e = environ; *e != nullptr; ++e)
+      if (!std::string_view(*e).starts_with("XDG_")) umgebung.emplace_back(*e);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+      umgebung.push_back(std::string(name) + "=" + ordner);
+    std::vector<char*> envp;
+    for (std::string& e : umgebung) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int rohr[2];
+    ASSERT_EQ(pipe2(rohr, O_CLOEXEC), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(rohr[1], STDOUT_FILENO);
+      // As started from a terminal, or under nohup.
+      signal(f.signal, f.ignoriert ? SIG_IGN : SIG_DFL);
+      const char* argv[] = {probe.c_str(), "dienst", nullptr};
+      execve(argv[0], const_cast<char* const*>(argv), envp.data());
+      _exit(127);
+    }
+    close(rohr[1]);
+    // Its port, once it serves.
+    std::string zeile;
+    const auto frist = std::chrono::steady_clock::now() + 120s;
+    pollfd warten{rohr[0], POLLIN, 0};
+    char c = 0;
+    while (c != '\n' && std::chrono::steady_clock::now() < frist && poll(&warten, 1, 1000) >= 0) {
+      if (!(warten.revents & (POLLIN | POLLHUP))) continue;
+      if (read(rohr[0], &c, 1) != 1) break;
+      zeile.push_back(c);
+    }
+    close(rohr[0]);
+    EXPECT_GT(std::atoi(zeile.c_str()), 0) << fall << ": " << zeile;
+    if (f.ignoriert) {
+      std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+      std::string eintrag;
+      while (std::getline(status, eintrag) && !eintrag.starts_with("SigIgn:")) {
+      }
+      const unsigned long long ignoriert =
+          eintrag.starts_with("SigIgn:") ? std::stoull(eintrag.substr(7), nullptr, 16) : 0;
+      EXPECT_TRUE(ignoriert & (1ull << (f.signal - 1))) << fall << ": " << eintrag;
+      kill(pid, SIGTERM);
+    } else {
+      kill(pid, f.signal);
+    }
+    int ende = 0;
+    pid_t fertig = 0;
+    const auto bis = std::chrono::steady_clock::now() + 60s;
+    while ((fertig = waitpid(pid, &ende, WNOHANG)) == 0 && std::chrono::steady_clock::now() < bis)
+      std::this_thread::sleep_for(10ms);
+    if (fertig == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &ende, 0);
+      ADD_FAILURE() << fall << ": still running after 60 s";
+    } else {
+      const std::string wie = WIFSIGNALED(ende) ? std::string(strsignal(WTERMSIG(ende)))
+                                                : "status " + std::to_string(WEXITSTATUS(ende));
+      EXPECT_TRUE(WIFEXITED(ende) && WEXITSTATUS(ende) == 0) << fall << ": " << wie;
+    }
+    std::filesystem::remove_all(ordner);
+  }
+}
 
 TEST(ProfiProbe, KernShowsTheGateway) {
   const Ergebnis e = starte(probe + " kern");

@@ -76,6 +76,11 @@ void Steuerung::verbinden() {
   anwendung_->signal_window_added().connect([this](Gtk::Window* fenster) { fensterHinzugekommen(fenster); });
   g_unix_signal_add(SIGTERM, signalBeenden, anwendung_.get());
   g_unix_signal_add(SIGINT, signalBeenden, anwendung_.get());
+  // A closed terminal (SIGHUP) ends the application as SIGTERM does, through the main loop: the working
+  // copy is saved and the benchmark's scripts end with the program. Started to ignore it (nohup), it stays.
+  struct sigaction geerbt {};
+  if (sigaction(SIGHUP, nullptr, &geerbt) == 0 && geerbt.sa_handler != SIG_IGN)
+    g_unix_signal_add(SIGHUP, signalBeenden, anwendung_.get());
 }
 
 void Steuerung::starten() {

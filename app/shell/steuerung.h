@@ -1,7 +1,7 @@
 // The application controller: one per process, made before the main loop runs and kept to its end. It owns
 // the main window, its web view and the handler of the scheme "phasenhof", and the menu bar with the
 // actions of its items; it quits when a hide leaves no window of the application visible, and saves the
-// Pro working copy on every way out (last window, quit, SIGTERM, SIGINT). Main thread only.
+// Pro working copy on every way out (last window, quit, SIGTERM, SIGINT, SIGHUP). Main thread only.
 #pragma once
 
 #include <memory>
@@ -31,7 +31,7 @@ class Steuerung {
   Steuerung& operator=(const Steuerung&) = delete;
 
   // Connects the controller to its application's signals: the first activation launches, later ones
-  // reopen, shutdown saves; SIGTERM and SIGINT end the main loop like a quit.
+  // reopen, shutdown saves; SIGTERM, SIGINT and SIGHUP (a closed terminal) end the main loop like a quit.
   void verbinden();
 
   // Launching: window, web view, scheme, menu bar, start page, privacy notice, install advice.

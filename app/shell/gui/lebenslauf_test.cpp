@@ -1,6 +1,7 @@
 // The application's life under its own main loop: another window keeps it running when the main window
 // closes, an activation shows the main window again, the last window closing quits, and every way out
-// (last window, SIGTERM, SIGINT) leaves the Pro working copy in the settings file.
+// (last window, SIGTERM, SIGINT, SIGHUP of a closed terminal) leaves the Pro working copy in the settings
+// file.
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -101,6 +102,8 @@ TEST_P(Signal, EndsTheMainLoopAndSavesTheWorkingCopy) {
   auto app = neueAnwendung();
   plattform::Vorgaben::global().setzeText("profiEntwurfText", "QUBITS 1\nH 0\n");
   plattform::Vorgaben::global().setzeText("profiEntwurfFormat", "eigen");
+  // As started from a terminal, whatever the test's own parent ignores.
+  std::signal(GetParam(), SIG_DFL);
   Steuerung steuerung(app);
   Ablauf ablauf;
   ablauf.schritte = {[] { kill(getpid(), GetParam()); }};
@@ -111,6 +114,6 @@ TEST_P(Signal, EndsTheMainLoopAndSavesTheWorkingCopy) {
   EXPECT_NE(datei.find("profiEntwurfFormat=eigen"), std::string::npos) << datei;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lebenslauf, Signal, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Lebenslauf, Signal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
 }  // namespace

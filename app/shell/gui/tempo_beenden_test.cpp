@@ -1,5 +1,7 @@
-// Ctrl+Q in the benchmark window while a competitor script hangs: the application quits as its program does
-// (in a process of its own, the test's death-test child), and no process of the run is left afterwards.
+// Ctrl+Q in the benchmark window, or a closed terminal (SIGHUP), while a competitor script hangs: the
+// application quits as its program does (in a process of its own, the test's death-test child), and no
+// process of the run is left afterwards, nor one the script started.
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,10 +23,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The application's life as its main() runs it, with these steps once it is up: open the benchmark window,
-// start a run against the stand-in Qiskit Aer, and once its script has loaded, press Ctrl+Q in the window.
-// Exit code: the application's, or 20 and more when a step did not come about within its bound.
-[[noreturn]] void anwendungBisStrgQ(const std::string& marke) {
+// start a run against the stand-in Qiskit Aer, and once the process whose command line holds `laeuft` runs
+// (the script, or what it started), press Ctrl+Q in the window, or with `aufgelegt` hang up as a closing
+// terminal does. Exit code: the application's, or 20 and more when a step did not come about within its
+// bound.
+[[noreturn]] void anwendungBisEnde(const std::string& marke, const std::string& laeuft, bool aufgelegt) {
   prozesse::nichtsVererben();
+  // As started from a terminal, whatever the test's own parent ignores.
+  std::signal(SIGHUP, SIG_DFL);
   plattform::Vorgaben::global().setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
   auto app = Gtk::Application::create("example.phasenhof.TempoBeenden", Gio::Application::Flags::NON_UNIQUE);
   Steuerung steuerung(app);
@@ -51,8 +57,13 @@ using namespace std::chrono_literals;
           break;
         case 2:
           if (t.laufend() && t.laufend()->bahn == "aer" && t.laufend()->bereit &&
-              prozesse::warteAuf(marke, " messen aer ", 0ms)) {
+              prozesse::warteAuf(marke, laeuft, 0ms)) {
             gui::bildschirmfoto("tempo-vor-strg-q");
+            if (aufgelegt) {
+              ++schritt;
+              kill(getpid(), SIGHUP);
+              break;
+            }
             // A person's key press, through the X server, into the benchmark window.
             if (!gui::fokus(*w)) std::_Exit(30);
             ++schritt;
@@ -71,7 +82,7 @@ using namespace std::chrono_literals;
   std::exit(status);
 }
 
-TEST(TempoBeenden, CtrlQDuringARunLeavesNoScriptRunning) {
+TEST(TempoBeenden, QuittingDuringARunLeavesNoScriptRunning) {
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   char muster[] = "/tmp/phasenhof-tempo-beenden.XXXXXX";
@@ -80,12 +91,18 @@ TEST(TempoBeenden, CtrlQDuringARunLeavesNoScriptRunning) {
   setenv("HOME", heim.c_str(), 1);
   setenv("TMPDIR", heim.c_str(), 1);
   setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
-  for (const char* verhalten : {"haengt", "stur"}) {
+  // "stur" ignores SIGTERM; "mitkind" has started a process of its own ("ersatz-kind").
+  const struct {
+    const char* verhalten;
+    bool aufgelegt;  // SIGHUP, else Ctrl+Q
+  } faelle[] = {{"haengt", false}, {"stur", false}, {"mitkind", true}};
+  for (const auto& [verhalten, aufgelegt] : faelle) {
     setenv("PHASENHOF_ERSATZ_GEGNER", verhalten, 1);
     const std::string marke = prozesse::marke(verhalten);
     const auto gleich = marke.find('=');
     setenv(marke.substr(0, gleich).c_str(), marke.substr(gleich + 1).c_str(), 1);
-    EXPECT_EXIT(anwendungBisStrgQ(marke), ::testing::ExitedWithCode(0), "") << verhalten;
+    const char* laeuft = aufgelegt ? " ersatz-kind" : " messen aer ";
+    EXPECT_EXIT(anwendungBisEnde(marke, laeuft, aufgelegt), ::testing::ExitedWithCode(0), "") << verhalten;
     unsetenv(marke.substr(0, gleich).c_str());
     // WebKit's own helper processes carry the marker too; they end with their connection to the
     // application, by WebKit's rules, and are no part of the run.
