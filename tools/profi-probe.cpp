@@ -22,7 +22,8 @@
 //                                                        types it, then the main loop runs until the
 //                                                        process is ended (for the crash test)
 // Without --format the format is found as the Pro window finds it: OpenQASM for a ".qasm" file or a text
-// that names OPENQASM.
+// that names OPENQASM. A FILE that is not UTF-8 text is refused as the Pro window refuses to open it (exit
+// status 1); one that cannot be read is told with exit status 2.
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -42,6 +43,7 @@
 #include "dienste/lokaler_dienst.h"
 #include "kern/kern.h"
 #include "plattform/atomar.h"
+#include "plattform/utf8.h"
 #include "profi/auftraege.h"
 #include "profi/ausgabe.h"
 #include "profi/profi.h"
@@ -86,6 +88,24 @@ bool lies(const std::string& datei, std::string& text) {
   return true;
 }
 
+// A program file ("-": standard input) as the Pro window opens one, or nothing after a message with the
+// exit status in `status`: 2 when it cannot be read, 1 when it is not UTF-8 text (the window's words).
+std::optional<std::string> liesProgramm(const std::string& datei, int& status) {
+  std::string text;
+  if (!lies(datei, text)) {
+    std::cerr << "profi-probe: " << datei << " lässt sich nicht lesen\n";
+    status = 2;
+    return std::nullopt;
+  }
+  if (plattform::gueltigesUtf8(text) != text) {
+    const std::string name = plattform::gueltigesUtf8(std::filesystem::path(datei).filename().string());
+    std::cerr << "fehler: „" << name << "“ ließ sich nicht als Text lesen.\n";
+    status = 1;
+    return std::nullopt;
+  }
+  return text;
+}
+
 // Without --format: OpenQASM for a ".qasm" file (any case) or a text that names OPENQASM, else native.
 ProgrammFormat vermutetesFormat(const std::string& datei, const std::string& text) {
   std::string endung = datei.size() >= 5 ? datei.substr(datei.size() - 5) : "";
@@ -104,19 +124,17 @@ int fehler(const ProfiFehler& e) {
 int vorbereiten(int argc, char** argv) {
   if (argc != 3 && argc != 5) return nutzung();
   const std::string datei = argv[2];
-  std::string text;
-  if (!lies(datei, text)) {
-    std::cerr << "profi-probe: " << datei << " lässt sich nicht lesen\n";
-    return 2;
-  }
-  ProgrammFormat format = vermutetesFormat(datei, text);
+  int status = 0;
+  const std::optional<std::string> text = liesProgramm(datei, status);
+  if (!text) return status;
+  ProgrammFormat format = vermutetesFormat(datei, *text);
   if (argc == 5) {
     const auto gewaehlt = std::string_view(argv[3]) == "--format" ? programm_format::aus(argv[4]) : std::nullopt;
     if (!gewaehlt) return nutzung();
     format = *gewaehlt;
   }
   try {
-    const Vorbereitet v = ProfiRechner::vorbereiten(text, format);
+    const Vorbereitet v = ProfiRechner::vorbereiten(*text, format);
     nlohmann::json cregs = nlohmann::json::array();
     for (const auto& [name, groesse] : v.cregs) cregs.push_back({name, groesse});
     const nlohmann::json o = {{"qubits", v.qubits}, {"zeilen", v.zeilen}, {"clbits", v.clbits},
@@ -128,17 +146,15 @@ int vorbereiten(int argc, char** argv) {
   }
 }
 
-// The run of a program file, or nothing (after a message) when the file cannot be read.
-std::optional<Lauf> laufAus(const std::string& datei) {
-  std::string text;
-  if (!lies(datei, text)) {
-    std::cerr << "profi-probe: " << datei << " lässt sich nicht lesen\n";
-    return std::nullopt;
-  }
+// The run of a program file, or nothing (after a message, with the exit status in `status`) when the file
+// is refused. Its title is the file's name without extension, made UTF-8 as the window makes it.
+std::optional<Lauf> laufAus(const std::string& datei, int& status) {
+  std::optional<std::string> text = liesProgramm(datei, status);
+  if (!text) return std::nullopt;
   Lauf lauf;
-  lauf.titel = std::filesystem::path(datei).stem().string();
-  lauf.format = vermutetesFormat(datei, text);
-  lauf.text = std::move(text);
+  lauf.titel = plattform::gueltigesUtf8(std::filesystem::path(datei).stem().string());
+  lauf.format = vermutetesFormat(datei, *text);
+  lauf.text = std::move(*text);
   return lauf;
 }
 
@@ -150,8 +166,9 @@ bool zahlAus(const char* text, int64_t& ziel) {
 
 int rechnen(int argc, char** argv) {
   if (argc < 3) return nutzung();
-  std::optional<Lauf> lauf = laufAus(argv[2]);
-  if (!lauf) return 2;
+  int status = 0;
+  std::optional<Lauf> lauf = laufAus(argv[2], status);
+  if (!lauf) return status;
   std::string art, ziel;
   bool sichern = false;
   for (int i = 3; i < argc; ++i) {
@@ -208,8 +225,9 @@ int rechnen(int argc, char** argv) {
 
 int erwartung(int argc, char** argv) {
   if (argc != 4) return nutzung();
-  const std::optional<Lauf> lauf = laufAus(argv[2]);
-  if (!lauf) return 2;
+  int status = 0;
+  const std::optional<Lauf> lauf = laufAus(argv[2], status);
+  if (!lauf) return status;
   try {
     const Erwartung e = ProfiRechner::erwartung(*lauf, argv[3]);
     std::cout << nlohmann::json{{"pauli", e.pauli}, {"wert", e.wert}}.dump(2) << "\n";
@@ -221,8 +239,9 @@ int erwartung(int argc, char** argv) {
 
 int zustand(int argc, char** argv) {
   if (argc != 3) return nutzung();
-  const std::optional<Lauf> lauf = laufAus(argv[2]);
-  if (!lauf) return 2;
+  int status = 0;
+  const std::optional<Lauf> lauf = laufAus(argv[2], status);
+  if (!lauf) return status;
   try {
     nlohmann::json liste = nlohmann::json::array();
     for (const Amplitude& a : ProfiRechner::zustand(*lauf))
@@ -254,14 +273,15 @@ struct Programmdatei {
   long long schuesse = 2048;
 };
 
-std::optional<Programmdatei> programmdatei(int argc, char** argv, bool mitSchuessen) {
+// Nothing after wrong use (`status` 0: the caller shows the usage) or a refused file (its exit status).
+std::optional<Programmdatei> programmdatei(int argc, char** argv, bool mitSchuessen, int& status) {
+  status = 0;
   if (argc < 3) return std::nullopt;
   Programmdatei p;
   const std::string datei = argv[2];
-  if (!lies(datei, p.text)) {
-    std::cerr << "profi-probe: " << datei << " lässt sich nicht lesen\n";
-    return std::nullopt;
-  }
+  std::optional<std::string> text = liesProgramm(datei, status);
+  if (!text) return std::nullopt;
+  p.text = std::move(*text);
   p.format = vermutetesFormat(datei, p.text);
   for (int i = 3; i < argc; i += 2) {
     const std::string_view option = argv[i];
@@ -297,23 +317,26 @@ nlohmann::json alsJson(const Programmansicht& v) {
 }
 
 int lesen(int argc, char** argv) {
-  const auto p = programmdatei(argc, argv, false);
-  if (!p) return nutzung();
+  int status = 0;
+  const auto p = programmdatei(argc, argv, false, status);
+  if (!p) return status != 0 ? status : nutzung();
   std::cout << alsJson(ProgrammLeser::lesen(p->text, p->format)).dump(2) << "\n";
   return 0;
 }
 
 int worte(int argc, char** argv) {
-  const auto p = programmdatei(argc, argv, true);
-  if (!p) return nutzung();
+  int status = 0;
+  const auto p = programmdatei(argc, argv, true, status);
+  if (!p) return status != 0 ? status : nutzung();
   for (const std::string& zeile : ProgrammLeser::inWorten(ProgrammLeser::lesen(p->text, p->format), p->schuesse))
     std::cout << zeile << "\n";
   return 0;
 }
 
 int umschreiben(int argc, char** argv) {
-  const auto p = programmdatei(argc, argv, false);
-  if (!p) return nutzung();
+  int status = 0;
+  const auto p = programmdatei(argc, argv, false, status);
+  if (!p) return status != 0 ? status : nutzung();
   try {
     std::cout << (p->format == ProgrammFormat::qasm ? ProgrammLeser::nachPhasenhof(p->text)
                                                     : ProgrammLeser::nachOpenQASM(p->text));

@@ -161,6 +161,45 @@ TEST(ProfiProbe, TheHistoryKeepsWhatItReadsBackAndRefusesTheRest) {
 }
 #endif
 
+// A program file that is not UTF-8 (a comment saved as Latin-1) is refused by every command as the Pro window
+// refuses to open it: the window's words, exit status 1, nothing on standard output and no run in the history.
+// A file name that is not UTF-8 is made so for the run's title, as the window makes it.
+TEST(ProfiProbe, RefusesAProgramThatIsNotUtf8AsTheWindowDoes) {
+  char muster[] = "/tmp/ph-probe-utf8.XXXXXX";
+  ASSERT_NE(mkdtemp(muster), nullptr);
+  const std::string ordner = muster;
+  const std::string umgebung = "XDG_DATA_HOME=" + ordner + " ";
+  const std::string latin1 = daten + "latin1_kommentar.qasm";
+  const struct {
+    std::string argumente, name;
+  } faelle[] = {
+      {"vorbereiten " + latin1, "latin1_kommentar.qasm"},
+      {"rechnen " + latin1 + " --sichern", "latin1_kommentar.qasm"},
+      {"rechnen - --sichern <" + latin1, "-"},
+      {"erwartung " + latin1 + " Z0", "latin1_kommentar.qasm"},
+      {"zustand " + latin1, "latin1_kommentar.qasm"},
+      {"lesen " + latin1, "latin1_kommentar.qasm"},
+      {"worte " + latin1, "latin1_kommentar.qasm"},
+      {"umschreiben " + latin1, "latin1_kommentar.qasm"},
+  };
+  for (const auto& f : faelle) {
+    const Ergebnis e = starte(umgebung + probe + " " + f.argumente + " 2>" + ordner + "/fehler.txt");
+    std::stringstream fehler;
+    fehler << std::ifstream(ordner + "/fehler.txt").rdbuf();
+    EXPECT_EQ(e.status, 1) << f.argumente;
+    EXPECT_EQ(e.aus, "") << f.argumente;
+    EXPECT_EQ(fehler.str(), "fehler: „" + f.name + "“ ließ sich nicht als Text lesen.\n") << f.argumente;
+  }
+  EXPECT_EQ(starte(umgebung + probe + " verlauf 2>&1").aus, "");
+
+  const std::string bell = ordner + "/Gl\xfc" "ck.qasm";
+  std::filesystem::copy_file(daten + "bell.qasm", bell);
+  const Ergebnis lauf = starte(umgebung + probe + " rechnen '" + bell + "' --schuesse 10");
+  ASSERT_EQ(lauf.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(lauf.aus)["titel"], "Gl\uFFFD" "ck");
+  std::filesystem::remove_all(ordner);
+}
+
 // `profi-probe dienst` ends as the menu stops the service, exit status 0, on SIGTERM, on Ctrl-C and when its
 // terminal closes (SIGHUP); started to ignore SIGHUP (nohup), it keeps ignoring it.
 TEST(ProfiProbe, TheServiceStopsWhenEndedOrItsTerminalCloses) {
