@@ -146,7 +146,7 @@ void order_quality(benchmark::State& state) {
   }
   const std::string file = "/tmp/netz_paths.txt";
   std::ofstream(file) << lines;
-  std::istringstream theirs(run_command(std::string("/usr/bin/python3 ") + PH_TESTDATA_DIR +
+  std::istringstream theirs(run_command(std::string("/usr/bin/python3 ") + PH_TESTDATA +
                                         "/reference/network_einsum.py paths < " + file + " 2>&1"));
   std::remove(file.c_str());
   std::vector<double> ours(nets.size());

@@ -9,8 +9,8 @@
 namespace {
 
 void lauf(benchmark::State& state, const char* messung) {
-  const std::string katalog = STEINAUFBAU_DATEN "/katalog";
-  const std::string aufbau = STEINAUFBAU_DATEN "/aufbauten/nachbau-guenstig.json";
+  const std::string katalog = STEINAUFBAU_DATEN + "/katalog";
+  const std::string aufbau = STEINAUFBAU_DATEN + "/aufbauten/nachbau-guenstig.json";
   const std::string threads = std::to_string(state.range(0));
   const char* argv[] = {"steinaufbau", katalog.c_str(), aufbau.c_str(), "--messung", messung, "--threads",
                         threads.c_str()};

@@ -4,7 +4,7 @@ ph_app_executable(phasenhof-tempo SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof-te
 ph_test(NAME phasenhof_tempo_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof-tempo_test.cpp)
 if(TARGET phasenhof_tempo_test)
   add_dependencies(phasenhof_tempo_test phasenhof-tempo)
-  target_compile_definitions(phasenhof_tempo_test PRIVATE PH_TEMPO="$<TARGET_FILE:phasenhof-tempo>")
+  ph_ort_im_bau(phasenhof_tempo_test PH_TEMPO $<TARGET_FILE:phasenhof-tempo>)
   # The header-only test helpers for places that take no file.
   target_include_directories(phasenhof_tempo_test PRIVATE ${PROJECT_SOURCE_DIR}/app)
 endif()
@@ -13,5 +13,5 @@ ph_test(NAME phasenhof_tempo_ende_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenh
 if(TARGET phasenhof_tempo_ende_test)
   add_dependencies(phasenhof_tempo_ende_test phasenhof-tempo)
   target_include_directories(phasenhof_tempo_ende_test PRIVATE ${PROJECT_SOURCE_DIR}/app)
-  target_compile_definitions(phasenhof_tempo_ende_test PRIVATE PH_TEMPO="$<TARGET_FILE:phasenhof-tempo>")
+  ph_ort_im_bau(phasenhof_tempo_ende_test PH_TEMPO $<TARGET_FILE:phasenhof-tempo>)
 endif()

@@ -20,5 +20,5 @@ install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMA
 ph_test(NAME phasenhof_cli_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof_cli_test.cpp)
 if(TARGET phasenhof_cli_test)
   add_dependencies(phasenhof_cli_test phasenhof)
-  target_compile_definitions(phasenhof_cli_test PRIVATE PH_CLI="${PH_BUILD_LIBEXEC}/phasenhof")
+  ph_ort_im_bau(phasenhof_cli_test PH_CLI ${PH_BUILD_LIBEXEC}/phasenhof)
 endif()

@@ -25,7 +25,7 @@
 namespace {
 
 const std::string probe = PH_PROBE;
-const std::string daten = PH_TESTDATA "/profi/";
+const std::string daten = PH_TESTDATA + "/profi/";
 
 TEST(ProfiProbe, PreparesProgramsOfBothFormats) {
   const struct {

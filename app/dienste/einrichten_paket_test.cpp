@@ -26,7 +26,7 @@ class PaketInstallation : public ::testing::Test {
     wurzel_ = fs::temp_directory_path() / ("ph-einrichten-paket-" + std::to_string(::getpid()));
     fs::remove_all(wurzel_);
     fs::create_directories(wurzel_ / "arbeit");
-    fs::copy_file(PH_TESTDATA "/profi/bell.qasm", wurzel_ / "arbeit" / "bell.qasm");
+    fs::copy_file(PH_TESTDATA + "/profi/bell.qasm", wurzel_ / "arbeit" / "bell.qasm");
   }
   void TearDown() override { fs::remove_all(wurzel_); }
 

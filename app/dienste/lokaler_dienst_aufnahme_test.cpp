@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* const kDatei = PH_TESTDATA "/dienst/aufnahme.json";
+const std::string kDatei = PH_TESTDATA + "/dienst/aufnahme.json";
 
 using aufnahme::ersetzt;
 using aufnahme::istId;
@@ -51,7 +51,7 @@ std::string maskiert(const std::string& roh) {
 bool laeuftNoch(const std::string& roh) { return roh.find("\"status\":\"running\"") != std::string::npos; }
 
 TEST(DienstAufnahme, EveryRouteAnswersAsRecorded) {
-  json faelle = aufnahme::lesen(kDatei);
+  json faelle = aufnahme::lesen(kDatei.c_str());
   ASSERT_TRUE(faelle.is_array()) << kDatei;
   const bool schreiben = std::getenv("PH_AUFNAHME_SCHREIBEN") != nullptr;
 
@@ -89,7 +89,7 @@ TEST(DienstAufnahme, EveryRouteAnswersAsRecorded) {
     }
   }
   if (schreiben) {
-    aufnahme::schreiben(kDatei, faelle);
+    aufnahme::schreiben(kDatei.c_str(), faelle);
   }
 }
 

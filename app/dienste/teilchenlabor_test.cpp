@@ -116,7 +116,7 @@ TEST(Teilchenlabor, FreeFermionsAsNumpy) {
                         Fall{30, "paar", 25, 120}}) {
     SCOPED_TRACE(std::to_string(f.plaetze) + " " + f.start + " " + std::to_string(f.unordnung));
     const double w = f.unordnung / 10.0;
-    json ref = json::parse(python("/usr/bin/python3 " PH_TESTDATA "/freie_fermionen.py " + std::to_string(f.plaetze) + " " +
+    json ref = json::parse(python("/usr/bin/python3 " + PH_TESTDATA + "/freie_fermionen.py " + std::to_string(f.plaetze) + " " +
                                   f.start + " " + Teilchenlabor::zahl(w) + " " + std::to_string(f.schritte)));
     auto d = Teilchenlabor::unordnung(f.plaetze, w);
     ASSERT_EQ(ref["d"].size(), d.size());

@@ -111,7 +111,7 @@ json python(const std::string& befehl) {
 // Block questions about random playground circuits, asked through the job service, against a numpy state
 // vector: the page's bits put the highest qubit first, the library's the lowest.
 TEST(VersucheEcht, BlockQuestionsAgreeWithAStateVector) {
-  const json faelle = python("/usr/bin/python3 " PH_TESTDATA "/netz_fragen.py 40 20261212");
+  const json faelle = python("/usr/bin/python3 " + PH_TESTDATA + "/netz_fragen.py 40 20261212");
   if (faelle.is_null()) GTEST_SKIP() << "no numpy for /usr/bin/python3";
   int nr = 0;
   for (const json& f : faelle) {
@@ -138,7 +138,7 @@ TEST(VersucheEcht, BlockQuestionsAgreeWithAStateVector) {
 // probability above 1e-12, written highest qubit first; a circuit without superposition answers its one
 // basis state every time. Skipped while the library answers that it has no such question.
 TEST(VersucheEcht, ExactAnswersAreAnswersOfTheStateVector) {
-  const json faelle = python("/usr/bin/python3 " PH_TESTDATA "/netz_fragen.py 20 20261213");
+  const json faelle = python("/usr/bin/python3 " + PH_TESTDATA + "/netz_fragen.py 20 20261213");
   if (faelle.is_null()) GTEST_SKIP() << "no numpy for /usr/bin/python3";
   const json frage = {{"art", "antworten"}, {"anzahl", 8}};
   const json fest = alsAuftrag({{"preset", "circuit"}, {"qubits", 3}, {"program", "X0.CX0-2.SWAP1-2"}, {"frage", frage}},

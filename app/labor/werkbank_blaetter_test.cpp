@@ -167,7 +167,7 @@ TEST(WerkbankEinbau, OnlyMountedPartsAndExactNames) {
 }
 
 TEST(WerkbankBlatt, ShippedStlAndPngFilesAreWellFormed) {
-  const std::string befehl = "/usr/bin/python3 '" PH_TESTDATA "/werkbank/blaetter_pruefen.py' '" +
+  const std::string befehl = "/usr/bin/python3 '" + PH_TESTDATA + "/werkbank/blaetter_pruefen.py' '" +
                              gelieferteZuzazidwurzel().string() + "' 2>&1";
   FILE* p = popen(befehl.c_str(), "r");
   ASSERT_NE(p, nullptr);

@@ -255,7 +255,7 @@ void spektrumVergleichen(const nlohmann::json& anfrage, size_t punkte, std::opti
   const fs::path datei = fs::temp_directory_path() / "anfrage.json";
   std::ofstream(datei) << anfrage.dump();
   const std::string nachgerechnet = befehlAusgabe(
-      "/usr/bin/python3 '" PH_TESTDATA "/werkbank/spektrum_nachrechnen.py' '" + Zuzazidlabor::helfer().string() + "' '" +
+      "/usr/bin/python3 '" + PH_TESTDATA + "/werkbank/spektrum_nachrechnen.py' '" + Zuzazidlabor::helfer().string() + "' '" +
       (gelieferteZuzazidwurzel() / "zuzazid/katalog").string() + "' '" + datei.string() + "' " + threads());
   fs::remove(datei);
   EXPECT_EQ(s, nlohmann::json::parse(nachgerechnet, nullptr, false)) << nachgerechnet.substr(0, 300);

@@ -42,8 +42,8 @@ TEST(Ordner, AnlegenMakesParentsAndReportsTheSystemError) {
 
 TEST(Ressourcen, LieBesideTheProgramsFolder) {
   // Tests run from <build>/tests, so the resources are <build>/share/phasenhof.
-  EXPECT_EQ(programmOrdner(), std::filesystem::path(PH_BUILD_ROOT "/tests").lexically_normal());
-  EXPECT_EQ(ressourcenOrdner(), std::filesystem::path(PH_BUILD_ROOT "/share/phasenhof").lexically_normal());
+  EXPECT_EQ(programmOrdner(), std::filesystem::path(PH_BUILD_ROOT + "/tests").lexically_normal());
+  EXPECT_EQ(ressourcenOrdner(), std::filesystem::path(PH_BUILD_ROOT + "/share/phasenhof").lexically_normal());
   EXPECT_EQ(ressource("profi-beispiele.json"), ressourcenOrdner() / "profi-beispiele.json");
 }
 

@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 
 json pythonFixture() {
-  std::ifstream f(PH_TESTDATA "/profi/lauf_python.json");
+  std::ifstream f(PH_TESTDATA + "/profi/lauf_python.json");
   std::stringstream s;
   s << f.rdbuf();
   return json::parse(s.str());

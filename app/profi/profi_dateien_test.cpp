@@ -392,7 +392,7 @@ TEST_F(Entwurf, AnExplicitSaveWritesAllThreeKeys) {
 }
 
 TEST_F(Entwurf, AnEditSurvivesACrash) {
-  const std::string sonde = PH_BUILD_ROOT "/bin/profi-probe";
+  const std::string sonde = PH_BUILD_ROOT + "/bin/profi-probe";
   ASSERT_TRUE(std::filesystem::exists(sonde));
   gchar* argv[] = {const_cast<gchar*>(sonde.c_str()), const_cast<gchar*>("tippen"),
                    const_cast<gchar*>("QUBITS 4\nH 3\n"), nullptr};
@@ -428,7 +428,7 @@ TEST_F(Entwurf, AnEditSurvivesACrash) {
 // here the settings folder is read-only for the user (as root, who writes anywhere, the program runs as
 // the user "nobody", who owns the folders).
 TEST_F(Entwurf, AWorkingCopyThatCannotBeSavedIsToldOnStandardError) {
-  const std::string sonde = PH_BUILD_ROOT "/bin/profi-probe";
+  const std::string sonde = PH_BUILD_ROOT + "/bin/profi-probe";
   ASSERT_TRUE(std::filesystem::exists(sonde));
   const auto konfig = ort / "config" / "phasenhof";
   std::filesystem::create_directories(konfig);

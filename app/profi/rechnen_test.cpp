@@ -234,7 +234,7 @@ TEST(Rechnen, EightCallersAtOnceGetWhatOneCallerGets) {
 }
 
 TEST(Rechnen, AgreesWithAnIndependentStateVectorSimulation) {
-  FILE* p = popen("/usr/bin/python3 " PH_TESTDATA "/profi/referenz.py 100 20261212", "r");
+  FILE* p = popen(("/usr/bin/python3 " + PH_TESTDATA + "/profi/referenz.py 100 20261212").c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string text;
   char puffer[65536];

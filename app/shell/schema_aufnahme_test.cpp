@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* const kDatei = PH_TESTDATA "/schema/aufnahme.json";
+const std::string kDatei = PH_TESTDATA + "/schema/aufnahme.json";
 
 using aufnahme::ersetzt;
 using aufnahme::istId;
@@ -48,7 +48,7 @@ json aufgezeichnet(const Lieferung& l) {
 }
 
 TEST(SchemaAufnahme, EveryRouteAnswersAsRecorded) {
-  json faelle = aufnahme::lesen(kDatei);
+  json faelle = aufnahme::lesen(kDatei.c_str());
   ASSERT_TRUE(faelle.is_array()) << kDatei;
   const bool schreiben = std::getenv("PH_AUFNAHME_SCHREIBEN") != nullptr;
 
@@ -79,7 +79,7 @@ TEST(SchemaAufnahme, EveryRouteAnswersAsRecorded) {
     }
   }
   if (schreiben) {
-    aufnahme::schreiben(kDatei, faelle);
+    aufnahme::schreiben(kDatei.c_str(), faelle);
   }
   Werkstatt::schliessen();
 }

@@ -55,7 +55,7 @@ using testing::brickwork;
 std::vector<double> light_cone(const std::string& body, const std::vector<int>& qubits) {
   const std::string file = std::string(PH_BUILD_ROOT) + "/lichtkegel-" + std::to_string(getpid()) + ".txt";
   { std::ofstream(file) << body; }
-  std::string command = "/usr/bin/python3 " PH_TESTDATA "/lichtkegel.py";
+  std::string command = "/usr/bin/python3 " + PH_TESTDATA + "/lichtkegel.py";
   for (int q : qubits) {
     command += ' ';
     command += std::to_string(q);

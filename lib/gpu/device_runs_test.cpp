@@ -597,7 +597,7 @@ TEST(DeviceDenseWideLightCone, Child) {
   const std::vector<int> qubits = {0, n / 2};
   const std::string file = std::string(PH_BUILD_ROOT) + "/lichtkegel-" + std::to_string(getpid()) + ".txt";
   { std::ofstream(file) << body; }
-  std::string command = "/usr/bin/python3 " PH_TESTDATA "/lichtkegel.py";
+  std::string command = "/usr/bin/python3 " + PH_TESTDATA + "/lichtkegel.py";
   for (int q : qubits) command += " " + std::to_string(q);
   FILE* p = popen((command + " < " + file).c_str(), "r");
   ASSERT_NE(p, nullptr);

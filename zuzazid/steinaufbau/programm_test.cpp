@@ -17,7 +17,7 @@ namespace {
 
 const std::string kKatalog = std::string(STEINAUFBAU_DATEN) + "/katalog";
 // The shipped start setup with one place more that only counts for the price (a part without a price).
-const std::string kStart = PH_TESTDATA "/zuzazid/steinaufbau/nachbau-mit-halter.json";
+const std::string kStart = PH_TESTDATA + "/zuzazid/steinaufbau/nachbau-mit-halter.json";
 
 struct Lauf {
   int status = -1;
@@ -49,7 +49,7 @@ Lauf starte_programm(const std::string& umgebung, const std::string& args) {
   TestOrdner o;
   const std::string aus = o.pfad() + "/aus", fehler = o.pfad() + "/fehler";
   const std::string befehl =
-      umgebung + " '" STEINAUFBAU_PROGRAMM "' " + args + " >'" + aus + "' 2>'" + fehler + "'";
+      umgebung + " '" + STEINAUFBAU_PROGRAMM + "' " + args + " >'" + aus + "' 2>'" + fehler + "'";
   const int roh = std::system(befehl.c_str());
   Lauf l;
   l.status = WIFEXITED(roh) ? WEXITSTATUS(roh) : -1;
@@ -259,7 +259,7 @@ TEST(ProgrammDatei, GleicheBytesUnterDeutscherLocaleUndJederThreadzahl) {
 
 TEST(ProgrammDatei, UnabhaengigNachgerechnet) {
   const Lauf l = starte_programm(
-      "/usr/bin/python3 '" PH_TESTDATA "/zuzazid/steinaufbau/nachrechnen.py'",
+      "/usr/bin/python3 '" + PH_TESTDATA + "/zuzazid/steinaufbau/nachrechnen.py'",
       "'" + kKatalog + "' '" + kStart + "'");
   EXPECT_EQ(l.status, 0) << l.aus << l.fehler;
 }

@@ -485,7 +485,7 @@ class EinrichtenAusDemMenue : public gui::Hauptfenster {
     fs::remove_all(wurzel_);
     fs::create_directories(wurzel_ / "heim");
     fs::create_directories(wurzel_ / "arbeit");
-    fs::copy_file(PH_TESTDATA "/profi/bell.qasm", wurzel_ / "arbeit" / "bell.qasm");
+    fs::copy_file(PH_TESTDATA + "/profi/bell.qasm", wurzel_ / "arbeit" / "bell.qasm");
     ::setenv("HOME", (wurzel_ / "heim").c_str(), 1);
     const auto venv = plattform::kindAusfuehren(
         kPython, {"-m", "venv", "--system-site-packages", (wurzel_ / "umgebung").string()}, 120s,

@@ -12,8 +12,7 @@ if(PH_TESTS)
     add_executable(${_tn} ${t})
     ph_warnings(${_tn})
     target_link_libraries(${_tn} PRIVATE ph_shell PkgConfig::PH_X11 GTest::gtest_main Threads::Threads)
-    target_compile_definitions(${_tn} PRIVATE PH_BUILD_ROOT="${PROJECT_BINARY_DIR}"
-      PH_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
+    target_link_libraries(${_tn} PRIVATE ph_testorte)
     set_target_properties(${_tn} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests
       CROSSCOMPILING_EMULATOR ${_gui}/unter_xvfb.sh)
     add_dependencies(${_tn} ph_web)

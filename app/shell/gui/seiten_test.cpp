@@ -74,7 +74,7 @@ TEST_F(SeitenTest, PlaygroundRunsACircuitAndShowsRefusals) {
 
 // Block questions typed into the playground: the page's answer against a numpy state vector.
 TEST_F(SeitenTest, PlaygroundBlockQuestionsAgreeWithAStateVector) {
-  FILE* p = popen("/usr/bin/python3 " PH_TESTDATA "/netz_fragen.py 3 7", "r");
+  FILE* p = popen(("/usr/bin/python3 " + PH_TESTDATA + "/netz_fragen.py 3 7").c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string ausgabe;
   char puffer[4096];

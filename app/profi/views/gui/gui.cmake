@@ -15,8 +15,7 @@ if(PH_TESTS)
       target_include_directories(${_tn} PRIVATE ${PROJECT_SOURCE_DIR}/app/shell/gui)
       add_dependencies(${_tn} ph_web)
     endif()
-    target_compile_definitions(${_tn} PRIVATE PH_BUILD_ROOT="${PROJECT_BINARY_DIR}"
-      PH_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
+    target_link_libraries(${_tn} PRIVATE ph_testorte)
     set_target_properties(${_tn} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests
       CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/app/shell/gui/unter_xvfb.sh)
     ph_display_test_properties(${_tn} _eigenschaften)

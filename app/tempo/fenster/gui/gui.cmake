@@ -9,8 +9,7 @@ if(PH_TESTS)
     ph_warnings(${_tn})
     target_include_directories(${_tn} PRIVATE ${PROJECT_SOURCE_DIR}/app/shell/gui)
     target_link_libraries(${_tn} PRIVATE ph_shell PkgConfig::PH_X11 GTest::gtest_main Threads::Threads)
-    target_compile_definitions(${_tn} PRIVATE PH_BUILD_ROOT="${PROJECT_BINARY_DIR}"
-      PH_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
+    target_link_libraries(${_tn} PRIVATE ph_testorte)
     set_target_properties(${_tn} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests
       CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/app/shell/gui/unter_xvfb.sh)
     add_dependencies(${_tn} ph_web)
