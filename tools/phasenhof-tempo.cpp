@@ -26,6 +26,7 @@
 #include <string>
 
 #include "plattform/atomar.h"
+#include "plattform/fehlergrund.h"
 #include "plattform/kindprozess.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
@@ -47,15 +48,35 @@ void warteBis(const std::function<bool()>& bedingung) {
   while (!bedingung()) g_main_context_iteration(nullptr, TRUE);
 }
 
+// The folder by its full path, as the user reads it: a relative one from the working folder, without "." steps.
+std::filesystem::path vollerPfad(const std::filesystem::path& ordner) {
+  std::error_code f;
+  const std::filesystem::path voll = std::filesystem::absolute(ordner, f);
+  if (f) return ordner;
+  std::filesystem::path ohnePunkte;
+  for (const std::filesystem::path& teil : voll)
+    if (teil != "." && !teil.empty()) ohnePunkte /= teil;
+  return ohnePunkte;
+}
+
 // Why no file can be written at `ziel` (its folder missing, no folder, not writable, or a folder in its
-// place); nothing when it can.
+// place), naming the folder by its full path and the cause; nothing when it can.
 std::optional<std::string> zielFehler(const std::filesystem::path& ziel) {
   std::error_code f;
   if (std::filesystem::is_directory(ziel, f)) return "An dieser Stelle liegt ein Ordner.";
   const std::filesystem::path ordner = ziel.has_parent_path() ? ziel.parent_path() : std::filesystem::path(".");
-  if (!std::filesystem::exists(ordner, f)) return "Den Ordner " + ordner.string() + " gibt es nicht.";
-  if (!std::filesystem::is_directory(ordner, f)) return ordner.string() + " ist kein Ordner.";
-  if (access(ordner.c_str(), W_OK | X_OK) != 0) return "In den Ordner " + ordner.string() + " lässt sich nicht schreiben.";
+  const std::string name = vollerPfad(ordner).string();
+  const std::filesystem::file_type art = std::filesystem::status(ordner, f).type();
+  if (art == std::filesystem::file_type::not_found) {
+    // A file on the way in place of a folder says so.
+    const std::string grund = f == std::errc::not_a_directory ? " (" + plattform::fehlerGrund(f) + ")" : "";
+    return "Den Ordner " + name + " gibt es nicht" + grund + ".";
+  }
+  if (art == std::filesystem::file_type::none)
+    return "In den Ordner " + name + " lässt sich nicht schreiben (" + plattform::fehlerGrund(f) + ").";
+  if (art != std::filesystem::file_type::directory) return name + " ist kein Ordner.";
+  if (access(ordner.c_str(), W_OK | X_OK) != 0)
+    return "In den Ordner " + name + " lässt sich nicht schreiben (" + plattform::fehlerGrund(errno) + ").";
   return std::nullopt;
 }
 

@@ -1,7 +1,10 @@
 // phasenhof-tempo as a developer runs it: a whole benchmark on the test case list, the library alone and
 // with two stand-in simulators found by the system's Python, writing the stored report and the HTML page.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +146,106 @@ TEST_F(PhasenhofTempo, AReportThatWasNotStoredIsAFailure) {
     for (int i = 0; i < 200 && fueller; ++i) fueller << block << std::flush;
   }
   nichtGespeichert("", "Datenträger voll");
+}
+
+// Where the report cannot go, the refusal names the folder by its full path and why, before anything is
+// measured: a read-only disk (a tmpfs the test mounts), a folder the user may not write into (as root the
+// program runs as the user "nobody"), and the same folder as the working folder with the default name.
+TEST_F(PhasenhofTempo, AReportPlaceThatCannotBeWrittenNamesItsFolderInFullAndWhy) {
+  const bool root = geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "as root without setpriv";
+  const std::string alsNutzer = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  EXPECT_TRUE(!root || starte("chown -R 65534:65534 " + ort.string()).status == 0);
+  const fs::path zu = ort / "zu", nurLesbar = ort / "nurlesbar";
+  fs::create_directories(zu);
+  fs::create_directories(nurLesbar);
+  ASSERT_EQ(chmod(zu.c_str(), 0555), 0);
+  plattform::testhilfe::KleinesDateisystem platte(nurLesbar, "100k");
+  const bool mitPlatte = platte.nurLesbar();
+  const std::string umgebung = "HOME=" + ort.string() + " XDG_DATA_HOME=" + (ort / "daten").string() +
+                               " XDG_CONFIG_HOME=" + (ort / "konfig").string() + " ";
+  const std::string programm = std::string(PH_TEMPO) + " --faelle " + PH_TESTDATA + "/tempo/faelle.json --umfang kurz";
+  const struct {
+    std::string befehl, meldung;
+  } faelle[] = {
+      {umgebung + alsNutzer + programm + " --html " + (zu / "x.html").string(),
+       "--html " + (zu / "x.html").string() + ": In den Ordner " + zu.string() +
+           " lässt sich nicht schreiben (keine Berechtigung)."},
+      {"cd " + zu.string() + " && " + umgebung + alsNutzer + programm,
+       "--html phasenhof-tempo.html: In den Ordner " + zu.string() + " lässt sich nicht schreiben (keine Berechtigung)."},
+      {"cd " + ort.string() + " && " + umgebung + alsNutzer + programm + " --html ./zu/./x.html",
+       "--html ./zu/./x.html: In den Ordner " + zu.string() + " lässt sich nicht schreiben (keine Berechtigung)."},
+      {mitPlatte ? umgebung + programm + " --html " + (nurLesbar / "x.html").string() : "",
+       "--html " + (nurLesbar / "x.html").string() + ": In den Ordner " + nurLesbar.string() +
+           " lässt sich nicht schreiben (schreibgeschütztes Dateisystem)."},
+  };
+  for (const auto& f : faelle) {
+    if (f.befehl.empty()) continue;  // no tmpfs can be mounted here
+    const Ergebnis e = starte(f.befehl + " 2>" + (ort / "fehler.txt").string());
+    EXPECT_EQ(e.status, 1) << f.befehl;
+    EXPECT_EQ(e.aus, "") << f.befehl;
+    EXPECT_EQ(lies(ort / "fehler.txt"), "phasenhof-tempo: " + f.meldung + "\n") << f.befehl;
+  }
+  chmod(zu.c_str(), 0755);
+  EXPECT_FALSE(fs::exists(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json"));
+  if (!mitPlatte) GTEST_SKIP() << "the read-only disk was left out: no tmpfs can be mounted here";
+}
+
+// A data folder the benchmark cannot use: root's of mode 0700 after a start as root with the user's home
+// (for a user other than root, mode 0), or one in which no folder can be made. The program still starts at
+// once, says why at the start where a stored report cannot even be looked at, runs, writes the page and
+// ends with the report's cause (as root it runs as the user "nobody").
+TEST_F(PhasenhofTempo, ADataFolderThatCannotBeUsedIsToldWithItsCauseAndTheRunEnds) {
+  const bool root = geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "as root without setpriv";
+  const std::string alsNutzer = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const fs::path daten = ort / "daten", phasenhof = daten / "phasenhof";
+  const fs::path letzter = phasenhof / "Tempo" / "letzter.json";
+  const struct {
+    std::string fall;
+    bool mitBericht;
+    std::string amAnfang;
+  } faelle[] = {
+      {"root's folder of mode 0700", true,
+       "„" + letzter.string() + "“ ließ sich nicht lesen und auch nicht beiseitelegen (keine Berechtigung). "
+       "Phasenhof lässt die Datei, wie sie ist, und sichert nichts darin.\n"},
+      {"a data folder in which no folder can be made", false, ""},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    chmod(phasenhof.c_str(), 0755);
+    chmod(daten.c_str(), 0755);
+    fs::remove_all(daten);
+    fs::create_directories(daten);
+    ASSERT_EQ(chmod(daten.c_str(), 0755), 0);
+    std::string frueher;
+    if (f.mitBericht) {
+      ASSERT_EQ(starte(befehl("--umfang kurz --gegner keine")).status, 0) << lies(ort / "fehler.txt");
+      frueher = lies(letzter);
+      ASSERT_FALSE(frueher.empty());
+      ASSERT_EQ(chmod(phasenhof.c_str(), root ? 0700 : 0), 0);
+    } else if (!root) {
+      ASSERT_EQ(chmod(daten.c_str(), 0555), 0);  // as root's of mode 0755 is to "nobody"
+    }
+    // The page's folder is the user's.
+    EXPECT_TRUE(!root || lchown(ort.c_str(), 65534, 65534) == 0);
+    fs::remove(ort / "bericht.html");
+    const Ergebnis e = starteHoechstens(befehl("--umfang kurz --gegner keine", alsNutzer), std::chrono::minutes(2));
+    const std::string fehler = lies(ort / "fehler.txt");
+    EXPECT_EQ(e.status, 1) << fehler;
+    EXPECT_NE(e.aus.find("Klein 6: Kern exakt "), std::string::npos) << e.aus;
+    if (f.amAnfang.empty()) {
+      EXPECT_EQ(fehler.find("ließ sich nicht lesen"), std::string::npos) << fehler;
+    } else {
+      EXPECT_EQ(fehler.rfind(f.amAnfang, 0), 0u) << fehler;
+      EXPECT_EQ(fehler.find(f.amAnfang, 1), std::string::npos) << fehler;
+    }
+    EXPECT_NE(fehler.find("Der Bericht ließ sich nicht speichern: " + letzter.string() + " (keine Berechtigung).\n"),
+              std::string::npos) << fehler;
+    EXPECT_NE(lies(ort / "bericht.html").find("<b>Klein 4</b>"), std::string::npos);
+    chmod(phasenhof.c_str(), 0755);
+    EXPECT_EQ(lies(letzter), frueher);
+  }
 }
 
 // A stand-in that answers 1e300 seconds: the time was never measured, so it is "lief nicht durch" in the

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -322,6 +324,80 @@ TEST(ProfiProbe, ReadsDescribesAndConvertsPrograms) {
   const Ergebnis abgelehnt = starte("printf 'QUBITS 2\\nCNOT 0 1\\n' | " + probe + " umschreiben - 2>&1");
   EXPECT_EQ(abgelehnt.status, 1);
   EXPECT_EQ(abgelehnt.aus, "fehler: Zeile 2: „CNOT 0 1“ lässt sich nicht umschreiben.\nzeile: 2\n");
+}
+
+size_t wieOft(const std::string& text, const std::string& teil) {
+  size_t n = 0;
+  for (size_t i = text.find(teil); i != std::string::npos; i = text.find(teil, i + teil.size())) ++n;
+  return n;
+}
+
+// Folders a user may find after a start as root with the user's home (root's, mode 0700; for a user other
+// than root, mode 0) or after a disk went away (a link to a folder that is not there). The Pro model
+// starts, takes the typed text and tells the cause once, on standard error. As root the program runs as
+// the user "nobody".
+TEST(ProfiProbe, AStartWithFoldersItCannotUseTypesAndSaysWhy) {
+  namespace fs = std::filesystem;
+  const bool root = geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "as root without setpriv";
+  char muster[] = "/tmp/ph-probe-start.XXXXXX";
+  ASSERT_NE(mkdtemp(muster), nullptr);
+  const fs::path ort = muster;
+  const fs::path konfig = ort / "konfig" / "phasenhof", daten = ort / "daten" / "phasenhof";
+  const auto sperren = [root](const fs::path& ordner) { ASSERT_EQ(chmod(ordner.c_str(), root ? 0700 : 0), 0); };
+  const struct {
+    std::string fall;
+    std::function<void()> anlegen;
+    std::string bis, meldung;
+  } faelle[] = {
+      {"settings folder that may not be entered",
+       [&] {
+         fs::create_directories(konfig);
+         std::ofstream(konfig / "vorgaben.ini") << "[Phasenhof]\ndatenschutzHinweisBestaetigt=1\n";
+         sperren(konfig);
+       },
+       "getippt\n",
+       "„" + (konfig / "vorgaben.ini").string() + "“ ließ sich nicht lesen und auch nicht beiseitelegen (keine "
+       "Berechtigung). Phasenhof lässt die Datei, wie sie ist, und sichert nichts darin.\n"},
+      {"data folder that may not be entered",
+       [&] {
+         fs::create_directories(daten / "Verlauf");
+         sperren(daten);
+       },
+       "getippt\n",
+       "Der Verlauf in „" + (daten / "Verlauf").string() +
+           "“ ließ sich nicht lesen (keine Berechtigung); die Läufe darin fehlen in der Liste.\n"},
+      // The working copy is saved two seconds after the typing.
+      {"settings folder a link to a folder that is not there",
+       [&] { fs::create_symlink(ort / "usb" / "phasenhof", konfig); },
+       "Beenden.\n",
+       "Phasenhof konnte die Einstellungen nicht sichern: „" + (konfig / "vorgaben.ini").string() +
+           "“ (die Verknüpfung „" + konfig.string() + "“ führt zum Ordner „" + (ort / "usb" / "phasenhof").string() +
+           "“, den es nicht gibt). Änderungen an den Einstellungen, auch am Arbeitsstand des Profi-Fensters, gelten "
+           "nur bis zum Beenden.\n"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    for (const fs::path& o : {ort / "konfig", ort / "daten"}) {
+      chmod((o / "phasenhof").c_str(), 0700);
+      fs::remove_all(o);
+      fs::create_directories(o);
+    }
+    for (const fs::path& o : {ort, ort / "konfig", ort / "daten"})
+      EXPECT_TRUE(!root || lchown(o.c_str(), 65534, 65534) == 0) << o;
+    f.anlegen();
+    const Ergebnis e = starteHoechstens(
+        "HOME=" + ort.string() + " XDG_CONFIG_HOME=" + (ort / "konfig").string() + " XDG_DATA_HOME=" +
+            (ort / "daten").string() + (root ? " setpriv --reuid=65534 --regid=65534 --clear-groups " : " ") + probe +
+            " tippen 'H 0' 2>&1",
+        std::chrono::minutes(2), f.bis);
+    EXPECT_EQ(e.status, kAngehalten) << e.aus;
+    EXPECT_EQ(wieOft(e.aus, f.meldung), 1u) << e.aus;
+    EXPECT_EQ(wieOft(e.aus, "getippt\n"), 1u) << e.aus;
+  }
+  chmod(konfig.c_str(), 0700);
+  chmod(daten.c_str(), 0700);
+  fs::remove_all(ort);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "plattform/ordner.h"
 
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +17,21 @@ std::filesystem::path xdgOrdner(const char* variable, const char* ersatz) {
   return std::filesystem::path(g_get_home_dir()) / ersatz;
 }
 
+// The cause for a link at `verweis` whose target is missing: where the link leads, as the system follows it
+// (a relative target from the folder the link really lies in).
+std::string insLeere(const std::filesystem::path& verweis) {
+  std::error_code fehler;
+  std::filesystem::path ziel = std::filesystem::read_symlink(verweis, fehler);
+  if (fehler) return fehlerGrund(ENOENT);
+  if (ziel.is_relative()) {
+    const std::filesystem::path wo = std::filesystem::canonical(verweis.parent_path(), fehler);
+    ziel = (fehler ? verweis.parent_path() : wo) / ziel;
+  }
+  const std::filesystem::path gefolgt = std::filesystem::weakly_canonical(ziel, fehler);
+  if (!fehler) ziel = gefolgt;
+  return "die Verknüpfung „" + verweis.string() + "“ führt zum Ordner „" + ziel.string() + "“, den es nicht gibt";
+}
+
 }  // namespace
 
 std::filesystem::path konfigOrdner() { return xdgOrdner("XDG_CONFIG_HOME", ".config") / "phasenhof"; }
@@ -25,7 +41,26 @@ std::filesystem::path datenOrdner() { return xdgOrdner("XDG_DATA_HOME", ".local/
 std::filesystem::path temporaerOrdner() { return g_get_tmp_dir(); }
 
 std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner) {
-  if (g_mkdir_with_parents(ordner.c_str(), 0700) != 0) return fehlerGrund(errno);
+  // One step at a time from the root, so that the cause is the one of the step that fails: a folder on the
+  // way that cannot be entered, one that cannot be made, or a link to nowhere (which mkdir would take for
+  // an existing name).
+  std::filesystem::path weg;
+  for (const std::filesystem::path& teil : ordner) {
+    if (teil.empty()) continue;
+    weg /= teil;
+    struct stat info {};
+    if (::stat(weg.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) continue;
+      return fehlerGrund(ENOTDIR);
+    }
+    if (errno != ENOENT) return fehlerGrund(errno);
+    if (::lstat(weg.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return insLeere(weg);
+    if (::mkdir(weg.c_str(), 0700) == 0) continue;
+    const int nummer = errno;
+    // Made at the same moment by another process: as good.
+    if (nummer == EEXIST && ::stat(weg.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    return fehlerGrund(nummer);
+  }
   return std::nullopt;
 }
 

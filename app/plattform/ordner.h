@@ -16,7 +16,9 @@ std::filesystem::path datenOrdner();
 std::filesystem::path temporaerOrdner();
 
 // Creates the folder and its missing parents (mode 0700). Answers the cause in German on failure
-// (plattform/fehlergrund.h).
+// (plattform/fehlergrund.h): the one of the step that failed, such as a folder on the way that may not be
+// entered ("keine Berechtigung"), and for a link on the way whose target is missing, the link and where it
+// leads. Such a target is not made: it may lie on a disk not mounted now.
 std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner);
 
 }  // namespace plattform

@@ -1,5 +1,6 @@
 // Test helper: places where a write fails although the test runs as root, who may write anywhere. A child
-// process that gives up root for the user "nobody" (a folder of mode 555 then refuses it), and a small
+// process that gives up root for the user "nobody" (a folder of mode 555 then refuses it; the test waits for
+// its answer a bounded time, so a child that hangs fails the test rather than stop it), and a small
 // tmpfs of its own (full after a few hundred kilobytes, or mounted read-only) where mounting is allowed.
 // Tests only; each says which it used.
 #pragma once
@@ -7,9 +8,13 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -20,8 +25,10 @@ namespace plattform::testhilfe {
 inline constexpr uid_t kNiemand = 65534;
 
 // Runs `tun` in a child process, as "nobody" when this process is root (else as this user), and answers
-// what it answered; "kein Kind" when the child could not start, change its user or write its answer.
-inline std::optional<std::string> alsAndererNutzer(const std::function<std::optional<std::string>()>& tun) {
+// what it answered; "kein Kind" when the child could not start, change its user or write its answer, and
+// "nach N s nicht fertig" when it had not answered within `frist` (it is killed then).
+inline std::optional<std::string> alsAndererNutzer(const std::function<std::optional<std::string>()>& tun,
+                                                   std::chrono::milliseconds frist = std::chrono::minutes(2)) {
   int rohr[2];
   if (::pipe(rohr) != 0) return "kein Kind";
   const pid_t kind = ::fork();
@@ -38,15 +45,27 @@ inline std::optional<std::string> alsAndererNutzer(const std::function<std::opti
   ::close(rohr[1]);
   std::string gelesen;
   char puffer[4096];
-  for (ssize_t n; (n = ::read(rohr[0], puffer, sizeof puffer)) != 0;) {
+  const auto ende = std::chrono::steady_clock::now() + frist;
+  bool abgelaufen = false;
+  for (;;) {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+    if (rest.count() <= 0) {
+      abgelaufen = true;
+      break;
+    }
+    pollfd bereit{rohr[0], POLLIN, 0};
+    if (::poll(&bereit, 1, static_cast<int>(std::min<long long>(rest.count(), 60000))) <= 0) continue;
+    const ssize_t n = ::read(rohr[0], puffer, sizeof puffer);
     if (n > 0) gelesen.append(puffer, static_cast<size_t>(n));
-    else if (errno != EINTR) break;
+    else if (n == 0 || errno != EINTR) break;
   }
   ::close(rohr[0]);
+  if (abgelaufen && kind > 0) ::kill(kind, SIGKILL);
   int status = 0;
-  if (kind < 0 || ::waitpid(kind, &status, 0) != kind || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      gelesen.empty())
-    return "kein Kind";
+  const bool geendet = kind > 0 && ::waitpid(kind, &status, 0) == kind;
+  if (abgelaufen)
+    return "nach " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(frist).count()) + " s nicht fertig";
+  if (!geendet || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || gelesen.empty()) return "kein Kind";
   if (gelesen[0] == '0') return std::nullopt;
   return gelesen.substr(1);
 }

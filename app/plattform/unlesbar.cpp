@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include "plattform/fehlergrund.h"
@@ -28,12 +30,19 @@ std::string heute() {
   return text;
 }
 
-// Also a dangling link or an entry that cannot be looked at counts: only a name that is surely free does not.
-bool gibtEs(const std::filesystem::path& pfad) {
-  std::error_code fehler;
-  const auto art = std::filesystem::symlink_status(pfad, fehler).type();
-  return art != std::filesystem::file_type::not_found;
+// Whether something stands at `pfad` (a dangling link too): 0 when it does, ENOENT when surely nothing does,
+// else the cause why it cannot be looked at (as EACCES in a folder that may not be entered).
+int nachsehen(const std::filesystem::path& pfad) {
+  struct stat info {};
+  if (::lstat(pfad.c_str(), &info) == 0) return 0;
+  return errno;
 }
+
+// Copies kept aside on one day, at most: the search for a free name ends there.
+constexpr int kHoechstensKopien = 1000;
+
+// Each file that could not be moved aside is told once per process (every store that meets it asks again).
+std::set<std::filesystem::path> festGemeldet;
 
 // Renames without replacing: 0 on success, else the errno; EEXIST when `ziel` is taken.
 int umbenennen(const std::filesystem::path& quelle, const std::filesystem::path& ziel) {
@@ -62,32 +71,50 @@ void melden(std::string text, std::string titel) {
   an(meldung);
 }
 
-std::filesystem::path freierName(const std::filesystem::path& datei, const std::string& datum) {
+std::optional<std::filesystem::path> freierName(const std::filesystem::path& datei, const std::string& datum,
+                                               int& fehler) {
   const std::string basis = datei.filename().string() + ".unlesbar-" + datum;
-  std::filesystem::path name = datei.parent_path() / basis;
-  for (int n = 2; gibtEs(name); ++n) name = datei.parent_path() / (basis + "-" + std::to_string(n));
-  return name;
+  for (int n = 1; n <= kHoechstensKopien; ++n) {
+    std::filesystem::path name = datei.parent_path() / (n == 1 ? basis : basis + "-" + std::to_string(n));
+    fehler = nachsehen(name);
+    if (fehler == ENOENT) return name;
+    if (fehler != 0) return std::nullopt;
+  }
+  fehler = EEXIST;
+  return std::nullopt;
 }
 
 bool beiseitelegen(const std::filesystem::path& datei) {
-  if (!gibtEs(datei)) return true;
-  const std::string datum = heute();
-  int fehler = EEXIST;
-  std::filesystem::path ziel;
-  // Another process may take the free name first: then the next one.
-  for (int versuch = 0; versuch < 100 && fehler == EEXIST; ++versuch) {
-    ziel = freierName(datei, datum);
-    fehler = umbenennen(datei, ziel);
+  int fehler = nachsehen(datei);
+  // Nothing there (a file on the way in place of a folder holds nothing either).
+  if (fehler == ENOENT || fehler == ENOTDIR) return true;
+  std::optional<std::filesystem::path> ziel;
+  if (fehler == 0) {
+    const std::string datum = heute();
+    fehler = EEXIST;
+    // Another process may take the free name first: then the next one.
+    for (int versuch = 0; versuch < 100 && fehler == EEXIST; ++versuch) {
+      ziel = freierName(datei, datum, fehler);
+      if (!ziel) break;
+      fehler = umbenennen(datei, *ziel);
+    }
   }
-  if (fehler == ENOENT && !gibtEs(datei)) return true;
-  if (fehler != 0) {
-    melden("„" + datei.string() + "“ ließ sich nicht lesen und auch nicht beiseitelegen (" + fehlerGrund(fehler) +
-           "). Phasenhof lässt die Datei, wie sie ist, und sichert nichts darin.");
-    return false;
+  if (fehler == 0) {
+    melden("„" + datei.filename().string() + "“ ließ sich nicht lesen. Phasenhof hat die Datei unverändert "
+           "aufbewahrt als „" + ziel->string() + "“ und beginnt an ihrer Stelle eine neue.");
+    return true;
   }
-  melden("„" + datei.filename().string() + "“ ließ sich nicht lesen. Phasenhof hat die Datei unverändert aufbewahrt "
-         "als „" + ziel.string() + "“ und beginnt an ihrer Stelle eine neue.");
-  return true;
+  if (fehler == ENOENT && nachsehen(datei) == ENOENT) return true;  // gone meanwhile
+  {
+    std::lock_guard halt(lock);
+    if (!festGemeldet.insert(datei).second) return false;
+  }
+  const std::string grund = !ziel && fehler == EEXIST
+                                ? "schon " + std::to_string(kHoechstensKopien) + " Kopien von heute daneben"
+                                : fehlerGrund(fehler);
+  melden("„" + datei.string() + "“ ließ sich nicht lesen und auch nicht beiseitelegen (" + grund +
+         "). Phasenhof lässt die Datei, wie sie ist, und sichert nichts darin.");
+  return false;
 }
 
 void anzeigenMit(std::function<void(const Meldung&)> anzeigen) {

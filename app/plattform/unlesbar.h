@@ -25,13 +25,16 @@ struct Meldung {
 };
 
 // The free name for a copy of `datei` kept aside on the local day `datum` ("2026-12-14"): the first of
-// "<name>.unlesbar-<datum>", "<name>.unlesbar-<datum>-2", … that does not exist yet.
-std::filesystem::path freierName(const std::filesystem::path& datei, const std::string& datum);
+// "<name>.unlesbar-<datum>", "<name>.unlesbar-<datum>-2", … up to "-1000" that does not exist yet. Nothing
+// when a name cannot be looked at (`fehler` then holds why, as EACCES in a folder that may not be entered)
+// or when all are taken (EEXIST).
+std::optional<std::filesystem::path> freierName(const std::filesystem::path& datei, const std::string& datum,
+                                               int& fehler);
 
 // Moves the unreadable `datei` aside (under freierName with today's date, without ever replacing a file)
 // and queues the message. Answers whether `datei` may now be written: true when it was moved (or was gone
-// already), false when it stays in place, and then the caller must not write over it (the message says
-// so).
+// already), false when it stays in place or cannot even be looked at, and then the caller must not write
+// over it (the message says so and why, once per file and process).
 bool beiseitelegen(const std::filesystem::path& datei);
 
 // Queues a message for the user. Every message also goes to the standard error stream at once, so a

@@ -1,11 +1,15 @@
 #include "plattform/unlesbar.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "plattform/schreibschutz_testhilfe.h"
 
 namespace plattform::unlesbar {
 namespace {
@@ -83,6 +87,32 @@ TEST_F(UnlesbarTest, AFileThatCannotBeMovedStaysAndMustNotBeWritten) {
       << meldungen[0];
 }
 
+// A folder the user may not enter (root's with mode 0700, as after one start as root with the user's home;
+// for a user other than root, one of mode 0): nothing in it can be looked at, not even whether a name is
+// free. The cause is told at once and once per file, however often a store asks, and nothing moves.
+TEST_F(UnlesbarTest, InAFolderThatMayNotBeEnteredTheCauseIsToldOnceAndNothingMoves) {
+  const auto gesperrt = ordner_ / "phasenhof";
+  std::filesystem::create_directories(gesperrt);
+  const auto datei = gesperrt / "vorgaben.ini";
+  { std::ofstream(datei) << "[Phasenhof]\n"; }
+  ASSERT_EQ(chmod(gesperrt.c_str(), geteuid() == 0 ? 0700 : 0), 0);
+  const std::optional<std::string> falsch = testhilfe::alsAndererNutzer([&]() -> std::optional<std::string> {
+    if (beiseitelegen(datei)) return "darf geschrieben werden";
+    if (beiseitelegen(datei)) return "beim zweiten Mal darf geschrieben werden";
+    const std::vector<std::string> meldungen = abholen();
+    if (meldungen.size() != 1) return std::to_string(meldungen.size()) + " Meldungen";
+    return meldungen[0] == "„" + datei.string() + "“ ließ sich nicht lesen und auch nicht beiseitelegen (keine "
+                                                  "Berechtigung). Phasenhof lässt die Datei, wie sie ist, und "
+                                                  "sichert nichts darin."
+               ? std::nullopt
+               : std::optional<std::string>(meldungen[0]);
+  });
+  chmod(gesperrt.c_str(), 0700);
+  EXPECT_FALSE(falsch) << *falsch;
+  EXPECT_EQ(lies(datei), "[Phasenhof]\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(gesperrt), {}), 1);
+}
+
 TEST_F(UnlesbarTest, WaitingMessagesReachTheReceiverOnceAndLaterOnesAsTheyCome) {
   { std::ofstream(ordner_ / "a.ini") << "x"; }
   { std::ofstream(ordner_ / "b.ini") << "y"; }
@@ -102,7 +132,9 @@ TEST_F(UnlesbarTest, WaitingMessagesReachTheReceiverOnceAndLaterOnesAsTheyCome) 
 }
 
 TEST(UnlesbarName, TheFirstFreeNameOfTheDay) {
-  EXPECT_EQ(freierName("/gibt/es/nicht/vorgaben.ini", "2026-12-14"), "/gibt/es/nicht/vorgaben.ini.unlesbar-2026-12-14");
+  int fehler = 0;
+  EXPECT_EQ(freierName("/gibt/es/nicht/vorgaben.ini", "2026-12-14", fehler),
+            "/gibt/es/nicht/vorgaben.ini.unlesbar-2026-12-14");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "plattform/atomar.h"
 #include "plattform/atomar_name.h"
 #include "plattform/dateien.h"
+#include "plattform/fehlergrund.h"
 #include "plattform/ordner.h"
 #include "plattform/unlesbar.h"
 #include "profi/lauf_json.h"
@@ -61,16 +62,38 @@ void unlesbareMelden(const std::filesystem::path& o, const std::vector<std::stri
   }
 }
 
+// A history folder that is there but cannot be read is told once per process, with the cause: its runs
+// are missing from the list. (One that is not there holds none.)
+void ordnerUnlesbarMelden(const std::filesystem::path& o) {
+  std::error_code fehler;
+  std::filesystem::directory_iterator probe(o, fehler);
+  if (!fehler || fehler == std::errc::no_such_file_or_directory || fehler == std::errc::not_a_directory) return;
+  static std::mutex lock;
+  static std::set<std::filesystem::path> gemeldet;
+  {
+    std::lock_guard halt(lock);
+    if (!gemeldet.insert(o).second) return;
+  }
+  plattform::unlesbar::melden("Der Verlauf in „" + o.string() + "“ ließ sich nicht lesen (" +
+                              plattform::fehlerGrund(fehler) + "); die Läufe darin fehlen in der Liste.");
+}
+
+std::filesystem::path ordnerPfad() { return plattform::datenOrdner() / "Verlauf"; }
+
+// Makes the folder when missing; answers why it cannot be, or nothing.
+std::optional<std::string> ordnerFehler() { return plattform::ordnerAnlegen(ordnerPfad()); }
+
 }  // namespace
 
 std::filesystem::path ordner() {
-  std::filesystem::path o = plattform::datenOrdner() / "Verlauf";
+  std::filesystem::path o = ordnerPfad();
   plattform::ordnerAnlegen(o);
   return o;
 }
 
 std::vector<Lauf> laden() {
   const std::filesystem::path o = ordner();
+  ordnerUnlesbarMelden(o);
   std::vector<Lauf> laeufe;
   std::unordered_set<plattform::Uuid> gesehen;
   std::vector<std::string> kaputt;
@@ -113,6 +136,7 @@ std::optional<std::string> sichernMitGrund(const Lauf& lauf) {
            " MB groß; der Verlauf fasst höchstens " +
            z.dezimal(std::floor(static_cast<double>(kHoechstens) / 1e5) / 10, 1) + " MB je Lauf.";
   }
+  if (std::optional<std::string> grund = ordnerFehler()) return grund;
   return plattform::schreibeAtomar(ordner() / (lauf.id.text() + ".json"), inhalt);
 }
 

@@ -2,7 +2,9 @@
 // Files are replaced atomically, so a reader beside a writer sees whole versions only. Loading takes regular
 // files named "*.json" of at most kHoechstens, skips anything it cannot read (a second file of an id already
 // loaded included) and never changes a file; a run file it cannot read or decode is told to the user once
-// per process (plattform/unlesbar.h), and stays where it is. No lock, no cache; callable from any thread.
+// per process (plattform/unlesbar.h), and stays where it is; so is a folder that is there but cannot be read.
+// A run that cannot be saved answers why (a folder that cannot be made names its own cause). No lock, no
+// cache; callable from any thread.
 #pragma once
 
 #include <cstddef>

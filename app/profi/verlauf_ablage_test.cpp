@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "plattform/schreibschutz_testhilfe.h"
 #include "plattform/unlesbar.h"
 #include "profi/lauf_json.h"
 #include "profi/zahlform.h"
@@ -284,6 +285,67 @@ TEST_F(VerlaufTest, ARunFileAsLargeAsTheLimitReadsBackAndOneByteMoreIsRefused) {
   EXPECT_EQ(nachher.st_ino, vorher.st_ino);
   EXPECT_EQ(nachher.st_size, vorher.st_size);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}), 1);
+}
+
+// The data folder as a user may find it (as root, who enters and writes anywhere, the history is used by the
+// user "nobody" in a child process; for another user the folders take modes that refuse that user): a
+// history that is there but may not be entered is told once with its cause; one that cannot be made holds
+// nothing to tell, and a save says the cause of the step that failed.
+TEST_F(VerlaufTest, AFolderThatMayNotBeEnteredOrMadeIsToldWithItsCause) {
+  const bool root = geteuid() == 0;
+  const std::filesystem::path phasenhof = wurzel_ / "phasenhof";
+  const struct {
+    std::string fall;
+    std::function<void()> anlegen;
+    std::string gelesen;  // what loading tells, once
+    std::string gesichert;
+  } faelle[] = {
+      {"root's folder of mode 0700 after a start as root, with a saved run in it",
+       [&] {
+         ASSERT_TRUE(VerlaufAblage::sichern(laufAm(3, "früher")));
+         ASSERT_EQ(chmod(phasenhof.c_str(), root ? 0700 : 0), 0);
+       },
+       "Der Verlauf in „" + (phasenhof / "Verlauf").string() +
+           "“ ließ sich nicht lesen (keine Berechtigung); die Läufe darin fehlen in der Liste.",
+       "keine Berechtigung"},
+      {"a data folder in which the user may not make folders",
+       [&] {
+         std::filesystem::create_directories(wurzel_);
+         if (!root) {  // root's of mode 0755 refuses nobody
+           ASSERT_EQ(chmod(wurzel_.c_str(), 0555), 0);
+         }
+       },
+       "", "keine Berechtigung"},
+      {"a link to a folder that is not there",
+       [&] {
+         std::filesystem::create_directories(wurzel_);
+         std::filesystem::create_symlink("fehlt/phasenhof", phasenhof);
+       },
+       "",
+       "die Verknüpfung „" + phasenhof.string() + "“ führt zum Ordner „" + (wurzel_ / "fehlt" / "phasenhof").string() +
+           "“, den es nicht gibt"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    std::filesystem::remove_all(wurzel_);
+    f.anlegen();
+    const std::optional<std::string> falsch =
+        plattform::testhilfe::alsAndererNutzer([&]() -> std::optional<std::string> {
+          plattform::unlesbar::abholen();
+          if (!VerlaufAblage::laden().empty() || !VerlaufAblage::laden().empty()) return "Läufe geladen";
+          const std::vector<std::string> meldungen = plattform::unlesbar::abholen();
+          const std::vector<std::string> erwartet =
+              f.gelesen.empty() ? std::vector<std::string>{} : std::vector<std::string>{f.gelesen};
+          if (meldungen != erwartet)
+            return std::to_string(meldungen.size()) + " Meldungen" + (meldungen.empty() ? "" : ": " + meldungen[0]);
+          const std::optional<std::string> grund = VerlaufAblage::sichernMitGrund(laufAm(4, "neu"));
+          if (grund != f.gesichert) return "gesichert: " + grund.value_or("ja");
+          return std::nullopt;
+        });
+    EXPECT_FALSE(falsch) << *falsch;
+    chmod(wurzel_.c_str(), 0755);
+    chmod(phasenhof.c_str(), 0755);
+  }
 }
 
 TEST_F(VerlaufTest, ALoadBesideALoopingSaveSeesWholeVersionsOnly) {
