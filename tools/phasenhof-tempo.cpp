@@ -7,8 +7,8 @@
 //
 // Progress goes to standard error, the summary to standard output. Ctrl-C cancels the run and ends a
 // competitor script under way at once; what was measured is still reported (during the search for Python
-// it ends the program with status 130). SIGTERM, and SIGHUP when the terminal closes, end the program at
-// once. No script outlives the program, nor what a script started.
+// it ends the program with status 130). SIGTERM, and SIGHUP when the terminal closes (unless started to ignore
+// it, as by nohup), end the program at once. No script outlives the program, nor what a script started.
 // Exit status 0 when both files were written. A place the HTML report cannot be written to is refused before
 // anything is measured.
 #include <glib-unix.h>
@@ -26,6 +26,7 @@
 #include <string>
 
 #include "plattform/atomar.h"
+#include "plattform/aufgelegt.h"
 #include "plattform/fehlergrund.h"
 #include "plattform/kindprozess.h"
 #include "tempo/tempo.h"
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
   std::pair<Tempo*, bool> unterbrochen{&t, false};
   g_unix_signal_add(SIGINT, unterbrechen, &unterbrochen);
   g_unix_signal_add(SIGTERM, beenden, GINT_TO_POINTER(SIGTERM));
-  g_unix_signal_add(SIGHUP, beenden, GINT_TO_POINTER(SIGHUP));
+  plattform::beiAufgelegtemTerminal(beenden, GINT_TO_POINTER(SIGHUP));
 
   if (gegner != "keine") {
     std::cerr << "Suche Python-Umgebungen …\n";

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -37,7 +38,8 @@ struct PhasenhofTempoEnde : ::testing::Test {
 
   // Starts the program on the test case list against the stand-in Qiskit Aer behaving as `verhalten`, with
   // a home of its own and `marke` in its environment; its output goes to files in `ort`.
-  pid_t starten(const std::string& verhalten, const std::string& marke) {
+  // With `nohup`, SIGHUP is ignored from the start, as nohup starts a program.
+  pid_t starten(const std::string& verhalten, const std::string& marke, bool nohup = false) {
     std::vector<std::string> umgebung = {
         "HOME=" + ort.string(),
         "XDG_DATA_HOME=" + (ort / "daten").string(),
@@ -68,7 +70,10 @@ struct PhasenhofTempoEnde : ::testing::Test {
     posix_spawn_file_actions_addopen(&aktionen, 1, (ort / "aus.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&aktionen, 2, (ort / "fehler.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
+    // An ignored signal stays ignored in the started program.
+    const sighandler_t vorher = ::signal(SIGHUP, nohup ? SIG_IGN : SIG_DFL);
     const int r = posix_spawn(&pid, argv[0], &aktionen, nullptr, argv.data(), envp.data());
+    ::signal(SIGHUP, vorher);
     posix_spawn_file_actions_destroy(&aktionen);
     return r == 0 ? pid : -1;
   }
@@ -137,6 +142,33 @@ TEST_F(PhasenhofTempoEnde, NoProcessOfTheRunOutlivesTheProgram) {
     const auto uebrig = prozesse::uebrigNach(marke, 2s);
     EXPECT_EQ(prozesse::text(uebrig), "") << fall;
   }
+}
+
+// Started under nohup, the run goes on when the terminal closes: SIGHUP is dropped, SIGTERM still ends it.
+TEST_F(PhasenhofTempoEnde, UnderNohupAClosedTerminalLeavesTheRunGoing) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const std::string marke = prozesse::marke("nohup-mitkind");
+  const pid_t pid = starten("mitkind", marke, true);
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(prozesse::warteAuf(marke, " ersatz-kind", 180s)) << lies("fehler.txt");
+  // Its handlers are all in place by now: SIGHUP is still ignored, not caught.
+  std::ifstream zustand("/proc/" + std::to_string(pid) + "/status");
+  std::string zeile;
+  const unsigned long long hup = 1ull << (SIGHUP - 1);
+  while (std::getline(zustand, zeile)) {
+    if (zeile.rfind("SigIgn:", 0) == 0) {
+      EXPECT_NE(std::stoull(zeile.substr(7), nullptr, 16) & hup, 0u) << zeile;
+    } else if (zeile.rfind("SigCgt:", 0) == 0) {
+      EXPECT_EQ(std::stoull(zeile.substr(7), nullptr, 16) & hup, 0u) << zeile;
+    }
+  }
+  kill(pid, SIGHUP);
+  // A signal that is ignored is dropped when it is sent: what ends the program now is SIGTERM.
+  kill(pid, SIGTERM);
+  const std::optional<int> status = warteAufEnde(pid, 120s);
+  ASSERT_TRUE(status) << "did not end\n" << lies("fehler.txt");
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+  EXPECT_EQ(prozesse::text(prozesse::uebrigNach(marke, 2s)), "");
 }
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "dienste/lokaler_dienst.h"
 #include "kern/kern.h"
 #include "plattform/atomar.h"
+#include "plattform/aufgelegt.h"
 #include "plattform/utf8.h"
 #include "profi/auftraege.h"
 #include "profi/ausgabe.h"
@@ -358,9 +359,7 @@ int dienst() {
   // service stops as the menu stops it.
   g_unix_signal_add(SIGTERM, beenden, schleife);
   g_unix_signal_add(SIGINT, beenden, schleife);
-  struct sigaction geerbt {};
-  if (sigaction(SIGHUP, nullptr, &geerbt) == 0 && geerbt.sa_handler != SIG_IGN)
-    g_unix_signal_add(SIGHUP, beenden, schleife);
+  plattform::beiAufgelegtemTerminal(beenden, schleife);
   int status = 0;
   LokalerDienst::shared().starten([&](std::optional<std::string> fehler) {
     if (fehler) {

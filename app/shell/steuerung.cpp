@@ -7,6 +7,7 @@
 #include "dienste/einrichten.h"
 #include "dienste/werkstatt.h"
 #include "kern/kern.h"
+#include "plattform/aufgelegt.h"
 #include "plattform/hauptschleife.h"
 #include "plattform/marke.h"
 #include "plattform/ressourcen.h"
@@ -78,9 +79,7 @@ void Steuerung::verbinden() {
   g_unix_signal_add(SIGINT, signalBeenden, anwendung_.get());
   // A closed terminal (SIGHUP) ends the application as SIGTERM does, through the main loop: the working
   // copy is saved and the benchmark's scripts end with the program. Started to ignore it (nohup), it stays.
-  struct sigaction geerbt {};
-  if (sigaction(SIGHUP, nullptr, &geerbt) == 0 && geerbt.sa_handler != SIG_IGN)
-    g_unix_signal_add(SIGHUP, signalBeenden, anwendung_.get());
+  plattform::beiAufgelegtemTerminal(signalBeenden, anwendung_.get());
 }
 
 void Steuerung::starten() {
