@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "plattform/atomar_name.h"
 #include "plattform/fehlergrund.h"
 
 namespace plattform {
@@ -20,16 +21,13 @@ std::filesystem::path xdgOrdner(const char* variable, const char* ersatz) {
 // The cause for a link at `verweis` whose target is missing: where the link leads, as the system follows it
 // (a relative target from the folder the link really lies in).
 std::string insLeere(const std::filesystem::path& verweis) {
+  int nummer = 0;
+  const std::optional<std::filesystem::path> ziel = atomar_name::aufloesen(verweis, nummer);
+  if (!ziel) return fehlerGrund(nummer);
   std::error_code fehler;
-  std::filesystem::path ziel = std::filesystem::read_symlink(verweis, fehler);
-  if (fehler) return fehlerGrund(ENOENT);
-  if (ziel.is_relative()) {
-    const std::filesystem::path wo = std::filesystem::canonical(verweis.parent_path(), fehler);
-    ziel = (fehler ? verweis.parent_path() : wo) / ziel;
-  }
-  const std::filesystem::path gefolgt = std::filesystem::weakly_canonical(ziel, fehler);
-  if (!fehler) ziel = gefolgt;
-  return "die Verknüpfung „" + verweis.string() + "“ führt zum Ordner „" + ziel.string() + "“, den es nicht gibt";
+  const std::filesystem::path gefolgt = std::filesystem::weakly_canonical(*ziel, fehler);
+  return "die Verknüpfung „" + verweis.string() + "“ führt zum Ordner „" + (fehler ? *ziel : gefolgt).string() +
+         "“, den es nicht gibt";
 }
 
 }  // namespace

@@ -80,9 +80,6 @@ void ordnerUnlesbarMelden(const std::filesystem::path& o) {
 
 std::filesystem::path ordnerPfad() { return plattform::datenOrdner() / "Verlauf"; }
 
-// Makes the folder when missing; answers why it cannot be, or nothing.
-std::optional<std::string> ordnerFehler() { return plattform::ordnerAnlegen(ordnerPfad()); }
-
 }  // namespace
 
 std::filesystem::path ordner() {
@@ -136,8 +133,9 @@ std::optional<std::string> sichernMitGrund(const Lauf& lauf) {
            " MB groß; der Verlauf fasst höchstens " +
            z.dezimal(std::floor(static_cast<double>(kHoechstens) / 1e5) / 10, 1) + " MB je Lauf.";
   }
-  if (std::optional<std::string> grund = ordnerFehler()) return grund;
-  return plattform::schreibeAtomar(ordner() / (lauf.id.text() + ".json"), inhalt);
+  const std::filesystem::path verlauf = ordnerPfad();
+  if (std::optional<std::string> grund = plattform::ordnerAnlegen(verlauf)) return grund;
+  return plattform::schreibeAtomar(verlauf / (lauf.id.text() + ".json"), inhalt);
 }
 
 void entfernen(const plattform::Uuid& id) { plattform::entferneDatei(ordner() / (id.text() + ".json")); }
