@@ -320,10 +320,10 @@ TEST_F(TempoFensterTest, AReportThatIsNotStoredIsSaidInTheWindow) {
   ASSERT_NE(w, nullptr);
   Tempo& t = Tempo::shared();
   TempoAnsicht* ansicht = TempoFenster::ansicht();
+  ASSERT_FALSE(t.bericht());  // nothing stored could be loaded
   ASSERT_TRUE(gui::klickeAuf(ansicht->startKnopf()));
-  ASSERT_TRUE(gui::warteBis([&] { return t.laeuft(); }));
-  ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft(); }, 200000));
-  ASSERT_TRUE(t.bericht());
+  // Without competitors the run may end before a first look at it: its report shows that it ran.
+  ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft() && t.bericht(); }, 200000));
   const std::string meldung = "Der Bericht ließ sich nicht speichern: " + (ordner / "letzter.json").string() +
                               " (ein Teil des Pfads ist kein Ordner).";
   EXPECT_TRUE(gui::warteBis([&] { return gui::texte(*w).find(meldung) != std::string::npos; })) << gui::texte(*w);
