@@ -63,6 +63,8 @@ constexpr std::array kTabelle = std::to_array<Meldung>({
      "Bedingungen auf Registern mit mehr als einem Bit gehen nicht; nimm ein einzelnes Bit"},
     {"a single-bit condition must compare with 0 or 1", "eine Bedingung auf ein Bit vergleicht mit 0 oder 1"},
     {"nested conditions are not supported", "verschachtelte Bedingungen gehen nicht"},
+    {"a measurement into the condition bit must be the last operation of its if statement",
+     "Eine Messung in das Bit der Bedingung muss der letzte Schritt ihrer if-Anweisung sein."},
     {"register size must be at least 1", "ein Register braucht mindestens 1 Platz"},
     {"register '{}' declared twice", "Register '{1}' doppelt angelegt"},
     {"more than 60 qubits", "mehr als 60 Qubits"},

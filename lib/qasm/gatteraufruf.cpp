@@ -209,6 +209,15 @@ void Leser::ereignis_anfuegen(Ereignis e) {
   // Gates and resets always become native lines. More than kMaxZeilen measurements cannot all write
   // distinct classical bits, so such a program is dynamic and every measurement becomes a line as well.
   e.anweisung = depth > 0 ? anweisung_zeile : e.line;
+  if (e.cond_bit >= 0) {
+    // Every native line of an if tests the condition bit when it runs, while the if tests it once, on
+    // entering. The two agree only as long as the if has not measured into that bit; the native program has
+    // no way to keep the old value, so a measurement into it must be the if's last operation.
+    if (bedingung_gemessen > 0)
+      fehler(bedingung_gemessen,
+             "a measurement into the condition bit must be the last operation of its if statement");
+    if (e.kind == ereignis::measure && e.clbit == e.cond_bit) bedingung_gemessen = e.anweisung;
+  }
   std::size_t& zaehler = e.kind == ereignis::measure ? messungen : zeilen_sicher;
   if (++zaehler > kMaxZeilen) fehler(e.anweisung, "program needs more than 65536 native instructions");
   events.push_back(std::move(e));

@@ -197,6 +197,7 @@ void Leser::wenn(int cond_bit) {
   if (value != 0 && value != 1) fehler(line, "a single-bit condition must compare with 0 or 1");
   if (cond_bit >= 0) fehler(line, "nested conditions are not supported");
 
+  bedingung_gemessen = 0;
   if (ist_sym("{")) {
     weiter();
     while (!ist_sym("}")) {

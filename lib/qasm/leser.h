@@ -175,6 +175,8 @@ class Leser {
   std::vector<Ereignis> events;
   int depth = 0;
   int anweisung_zeile = 0;          // line of the statement whose gate call is being expanded
+  int bedingung_gemessen = 0;       // inside an if: line of the statement that measured into its condition
+                                    // bit, 0 while none has
   int ausdruck_tiefe = 0;
   std::uint64_t aufwand = 0;        // body tokens entered by expansions so far
   std::size_t zeilen_sicher = 0;    // gate and reset events: each becomes a native line

@@ -229,6 +229,51 @@ INSTANTIATE_TEST_SUITE_P(
         Fall{"ErrorInsideLibraryBody", kKopf + "gate cx a, b, c { }\nch q[0], q[1];", fehler(2, "gate 'cx' expects 3 qubit(s)")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An if tests its condition once, on entering; each native line of it tests the bit again when it runs. A
+// measurement into the condition bit is therefore translated only as the if's last operation, and refused on
+// its line anywhere before that.
+const std::string kKopf3 = "OPENQASM 3;\nqubit[2] q;\nbit[2] c;\n";  // statements start on line 4
+
+INSTANTIATE_TEST_SUITE_P(
+    ConditionBitWrites, Antworten,
+    ::testing::Values(
+        Fall{"MeasurementIntoConditionAsLastStatement",
+             kKopf3 + "if (c[0] == 1) { reset q[0]; x q[1]; c[0] = measure q[0]; }",
+             antwort(2, 2, 3, true, true, "-1,-1", "[\"c\",2]", "IF 0 1 RESET 0\\nIF 0 1 X 1\\nIF 0 1 M 0 0")},
+        Fall{"BodyMeasuresIntoAnotherBit", kKopf3 + "if (c[0]) { c[1] = measure q[0]; x q[1]; c[1] = measure q[1]; }",
+             antwort(2, 2, 3, true, true, "-1,-1", "[\"c\",2]", "IF 0 1 M 0 1\\nIF 0 1 X 1\\nIF 0 1 M 1 1")},
+        Fall{"BroadcastEndingWithTheConditionBit", kKopf + "if (c[1]) measure q -> c;",
+             antwort(2, 2, 2, true, true, "-1,-1", "[\"c\",2]", "IF 1 1 M 0 0\\nIF 1 1 M 1 1")},
+        Fall{"SingleOpOnAOneBitRegister", "OPENQASM 2.0;\nqreg q[1];\ncreg c[1];\nif(c==1) measure q[0] -> c[0];",
+             antwort(1, 1, 2, true, true, "-1", "[\"c\",1]", "IF 0 1 M 0 0")},
+        // The next if tests the bit anew: the same native lines, meant as they are written.
+        Fall{"NextIfTestsTheNewValue", kKopf3 + "if (c[0]) c[0] = measure q[0];\nif (c[0]) { x q[1]; }",
+             antwort(2, 2, 3, true, true, "-1,-1", "[\"c\",2]", "IF 0 1 M 0 0\\nIF 0 1 X 1")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    ConditionBitWrites, Fehler,
+    ::testing::Values(
+        Fall{"MeasurementThenGate",
+             kKopf3 + "x q[0];\nc[0] = measure q[0];\nif (c[0] == 1) {\n  reset q[0];\n  c[0] = measure q[0];\n"
+                      "  x q[1];\n}\nc[1] = measure q[1];\n",
+             fehler(8, "a measurement into the condition bit must be the last operation of its if statement")},
+        Fall{"ArrowMeasurementThenLibraryGate", kKopf + "if (c[1] == 0) {\n measure q[0] -> c[1];\n\n ch q[0], q[1];\n}",
+             fehler(5, "a measurement into the condition bit must be the last operation of its if statement")},
+        Fall{"OneBitRegisterNegated", "OPENQASM 3;\nqubit[2] q;\nbit b;\nif (!b) { b = measure q[0];\n h q[1]; }",
+             fehler(4, "a measurement into the condition bit must be the last operation of its if statement")},
+        Fall{"BroadcastStartingWithTheConditionBit", kKopf + "if (c[0]) measure q -> c;",
+             fehler(4, "a measurement into the condition bit must be the last operation of its if statement")},
+        Fall{"WholeRegisterAssignment", kKopf3 + "if (c[0] == 1) {\n  h q[1];\n  c = measure q;\n}",
+             fehler(6, "a measurement into the condition bit must be the last operation of its if statement")},
+        Fall{"SameBitTwice", kKopf3 + "if (c[0]) {\n c[0] = measure q[0];\n c[0] = measure q[1];\n}",
+             fehler(5, "a measurement into the condition bit must be the last operation of its if statement")},
+        // Statements without operations in between change nothing.
+        Fall{"GateAfterStatementsWithoutOperations",
+             kKopf3 + "if (c[1]) {\n c[1] = measure q[0];\n barrier q;\n id q[1];\n x q[1];\n}",
+             fehler(5, "a measurement into the condition bit must be the last operation of its if statement")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A chain of n definitions, each calling the one before once, the last one an x.
 std::string kette(int n) {
   std::string t = "OPENQASM 2.0;\nqreg q[1];\ngate g0 a { x a; }\n";
