@@ -115,6 +115,7 @@ std::optional<RegisterResult> try_mps(const GroupTask& task, const RunContext& c
   options.threads = static_cast<unsigned>(std::max(ctx.threads, 1));
   options.seed = ctx.header.seed;
   options.reorder = true;
+  options.group = ctx.chain_groups;
   RegisterResult r;
   try {
     kette::run(task, ctx, list, options, t0, r);
@@ -125,6 +126,7 @@ std::optional<RegisterResult> try_mps(const GroupTask& task, const RunContext& c
   }
   r.method = Method::kMps;
   r.operations = task.gates.size();
+  ++ctx.chain_groups;
   return r;
 }
 

@@ -19,6 +19,9 @@ struct RunContext {
   Rng& rng;
   int threads = 1;
   bool table_request = false;  // small-group mode wants this group's outcome table instead of shots
+  // Groups of this run that the matrix-product-state method has answered so far: the next one draws its
+  // shots from thread generators that none of them used (kette::thread_seed).
+  mutable uint64_t chain_groups = 0;
 
   Output output() const { return header.output; }
   int shots() const { return header.shots; }

@@ -25,6 +25,13 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 
 }  // namespace
 
+uint64_t thread_seed(uint64_t seed, uint64_t group, uint64_t thread) {
+  // The offsets group·2^32 + thread lie below 2^63, so the seeds of a run are distinct; the one that
+  // meets the run's own seed moves into the upper half of offsets, which no other seed uses.
+  const uint64_t s = seed * 1000003u + (group << 32) + thread;
+  return s == seed ? s ^ (uint64_t{1} << 63) : s;
+}
+
 Engine::Engine(int n, const std::vector<netz::Gate>& gates, const Options& options, Clock::time_point start)
     : ordering_(checked_order(n, gates, options.reorder)),
       mps_(n, ordering_.order, options.bond_limit, options.time_limit, options.threads, start),
@@ -42,7 +49,7 @@ std::vector<uint64_t> Engine::sample(int shots) const {
   std::vector<uint64_t> out(total);
   std::atomic<bool> cancelled{false};
   auto draw = [&](size_t i) {
-    std::mt19937_64 rng(options_.seed * 1000003u + i);
+    std::mt19937_64 rng(thread_seed(options_.seed, options_.group, i));
     const size_t first = i * total / threads, last = (i + 1) * total / threads;
     for (size_t s = first; s < last; ++s) {
       if ((s - first) % 64 == 0 && (ph::cancel_flag.load(std::memory_order_relaxed) != 0 || cancelled.load())) {

@@ -22,7 +22,15 @@ struct Options {
   unsigned threads = 1;
   uint64_t seed = 0;
   bool reorder = true;
+  uint64_t group = 0;  // how many groups of the run this method answered before this one
 };
+
+// The seed of the generator of thread `thread` of the run's `group`-th matrix-product-state group (counted
+// from 0), for a run whose own generator is seeded with `seed`: seed·1000003 + group·2^32 + thread (mod
+// 2^64), with its top bit flipped in the one case where that is `seed` itself. For group < 2^31 and
+// thread < 2^32 no two of them are equal, and none equals `seed`: no group draws the numbers of another
+// or of the run's generator. The first group keeps seed·1000003 + thread.
+uint64_t thread_seed(uint64_t seed, uint64_t group, uint64_t thread);
 
 class Engine {
  public:
@@ -30,7 +38,7 @@ class Engine {
   Engine(int n, const std::vector<netz::Gate>& gates, const Options& options, std::chrono::steady_clock::time_point start);
 
   // shots outcomes drawn on min(max(1, shots / 64), threads) threads, thread i with the generator seeded
-  // seed·1000003 + i: the same seed and thread count give the same shots.
+  // thread_seed(seed, group, i): the same seed, group and thread count give the same shots.
   std::vector<uint64_t> sample(int shots) const;
 
   const Ordering& ordering() const { return ordering_; }

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
-
+#include <set>
 
 namespace kette {
 namespace {
@@ -98,6 +98,34 @@ TEST(KetteEngine, ShotsDependOnSeedAndThreadCount) {
   EXPECT_EQ(shots(8, 1000), shots(8, 1000));
   EXPECT_NE(shots(8, 1000), shots(1, 1000));  // eight threads draw other values
   EXPECT_EQ(shots(8, 100), shots(1, 100));    // 100 shots: one thread either way
+}
+
+// Every thread of every group of a run draws from a generator seeded apart from all the others and from
+// the run's own; the first group keeps seed·1000003 + thread wherever that is not the run's own seed.
+// Besides ordinary seeds the table holds those whose first group meets the run's seed: 0 and 2^63 at
+// thread 0, one at thread 2, and one that meets it at thread 4 of the second group.
+TEST(KetteEngine, ThreadSeedsOfARunDiffer) {
+  uint64_t inverse = 500001;  // of 500001 modulo 2^64, by Newton's steps
+  for (int i = 0; i < 5; ++i) inverse *= 2 - 500001 * inverse;
+  const uint64_t low = (uint64_t{1} << 63) - 1;
+  const uint64_t at_thread_2 = (0 - inverse) & low;  // seed·1000002 = -2
+  const uint64_t at_group_1 = ((0 - inverse) * ((uint64_t{1} << 31) + 2)) & low;  // seed·1000002 = -(2^32 + 4)
+  ASSERT_EQ(at_thread_2 * 1000003u + 2, at_thread_2);
+  ASSERT_EQ(at_group_1 * 1000003u + (uint64_t{1} << 32) + 4, at_group_1);
+  for (const uint64_t seed : {uint64_t{1}, uint64_t{42}, ~uint64_t{0}, uint64_t{0}, uint64_t{1} << 63, at_thread_2, at_group_1}) {
+    SCOPED_TRACE(seed);
+    std::set<uint64_t> seen;
+    for (uint64_t group = 0; group < 60; ++group)
+      for (uint64_t thread = 0; thread < 64; ++thread) {
+        const uint64_t s = thread_seed(seed, group, thread);
+        EXPECT_NE(s, seed) << group << " " << thread;
+        seen.insert(s);
+        if (group == 0 && seed * 1000003u + thread != seed) {
+          EXPECT_EQ(s, seed * 1000003u + thread);
+        }
+      }
+    EXPECT_EQ(seen.size(), 60u * 64u);
+  }
 }
 
 }  // namespace
