@@ -1,6 +1,6 @@
 // Reading and removing files for the application's stores. Reading takes regular files only (never a FIFO,
 // a device or a folder, which could block or never end) up to a size limit, and never changes a file.
-// Removing ignores errors. Nothing here throws.
+// Removing a folder answers what stayed and why. Nothing here throws.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,23 @@ bool kopiereDatei(const std::filesystem::path& quelle, const std::filesystem::pa
 // Removes one file (not a folder); false when it could not.
 bool entferneDatei(const std::filesystem::path& datei);
 
-// Removes a folder with everything in it; false when something stayed.
+// What a removal left behind: its path (links on the way followed) and the cause in German
+// (plattform/fehlergrund.h). `mitInhalt`: a folder of which nothing went, named once for its entries.
+struct Geblieben {
+  std::filesystem::path pfad;
+  std::string grund;
+  bool mitInhalt = false;
+};
+
+// Removes the folder `ordner` with everything in it and answers what stayed; nothing when all went or
+// nothing was there. A link at `ordner` is followed as the system follows it (a chain too, each link's text
+// read from the folder it lies in): what the folder it leads to holds goes, that folder and the link stay;
+// a link that leads nowhere holds nothing. Links inside are removed, never followed: what they lead to lies
+// outside and is not the folder's. Anything but a folder at `ordner` is removed itself. When two or more
+// entries of a folder stay, none goes and all for one cause, the folder is named in their place.
+std::vector<Geblieben> entferneOrdnerMitGrund(const std::filesystem::path& ordner);
+
+// The same; false when something stayed.
 bool entferneOrdner(const std::filesystem::path& ordner);
 
 }  // namespace plattform
