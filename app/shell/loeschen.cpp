@@ -1,6 +1,11 @@
 #include "shell/loeschen.h"
 
+#include <filesystem>
+#include <optional>
+
+#include "plattform/vorgaben.h"
 #include "profi/profi.h"
+#include "profi/profi_entwurf.h"
 #include "profi/verlauf_ablage.h"
 #include "shell/menue_dialog.h"
 #include "tempo/tempo.h"
@@ -16,38 +21,81 @@ constexpr const char* kErklaerung =
     "Werkzeugkasten, die zuletzt gewählte Baustufe und alle anderen Angaben, die die Seiten auf diesem Rechner "
     "gemerkt haben. Gesicherte Dateien bleiben, wo du sie gespeichert hast.";
 
+// The settings keys the stores remove: the Pro window's working copy and the benchmark's own interpreters.
+constexpr const char* kSchluessel[] = {profi_entwurf::kText, profi_entwurf::kFormat, profi_entwurf::kTitel,
+                                       "tempoPython"};
+
+// Paths named in the alert; the rest is counted.
+constexpr size_t kGenannt = 10;
+
 struct Nachher {
   Gtk::Window* ueber;
   WebKitWebView* web;
+  std::vector<plattform::Geblieben> geblieben;
 };
 
 void seitenGeleert(GObject* quelle, GAsyncResult* ergebnis, gpointer daten) {
   auto* nachher = static_cast<Nachher*>(daten);
-  webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(quelle), ergebnis, nullptr);
+  auto* verwalter = WEBKIT_WEBSITE_DATA_MANAGER(quelle);
+  GError* fehler = nullptr;
+  if (!webkit_website_data_manager_clear_finish(verwalter, ergebnis, &fehler)) {
+    const char* ort = webkit_website_data_manager_get_base_data_directory(verwalter);
+    nachher->geblieben.push_back({ort ? ort : "Angaben der Seiten",
+                                  std::string("die Seitenansicht meldet: ") + (fehler ? fehler->message : "?")});
+    g_clear_error(&fehler);
+  }
   webkit_web_view_reload(nachher->web);
-  menue::alarm(nachher->ueber, "Gelöscht", "Die gemerkten Angaben sind entfernt.", {{"OK"}});
+  const auto [titel, text] = bericht(nachher->geblieben);
+  menue::alarm(nachher->ueber, titel, text, {{"OK"}});
   g_object_unref(nachher->web);
   delete nachher;
 }
 
 }  // namespace
 
-void gespeichertes() {
+std::vector<plattform::Geblieben> gespeichertes() {
+  // The stores' own removal keeps quiet about what stays. Their folders and keys are removed here first,
+  // each with its answer; the stores' calls below then find only what cannot go.
+  std::vector<plattform::Geblieben> geblieben;
+  for (const std::filesystem::path& ordner : {VerlaufAblage::ordner(), tempo_ablage::ordner()}) {
+    for (plattform::Geblieben& g : plattform::entferneOrdnerMitGrund(ordner)) geblieben.push_back(std::move(g));
+  }
+  plattform::Vorgaben& vorgaben = plattform::Vorgaben::global();
+  std::optional<std::string> vorgabenGrund;
+  for (const char* schluessel : kSchluessel) {
+    std::optional<std::string> grund = vorgaben.entfernen(schluessel);
+    if (grund && !vorgabenGrund) vorgabenGrund = std::move(grund);
+  }
+  if (vorgabenGrund) geblieben.push_back({vorgaben.datei(), *vorgabenGrund});
+
   VerlaufAblage::allesLoeschen();
   Profi::shared().allesVergessen();
   tempo_ablage::allesLoeschen();
   Tempo::shared().vergessen();
+  return geblieben;
+}
+
+std::pair<std::string, std::string> bericht(const std::vector<plattform::Geblieben>& geblieben) {
+  if (geblieben.empty()) return {"Gelöscht", "Die gemerkten Angaben sind entfernt."};
+  std::string text = "Dies ließ sich nicht löschen und bleibt:";
+  for (size_t i = 0; i < geblieben.size() && i < kGenannt; ++i) {
+    const plattform::Geblieben& g = geblieben[i];
+    text += "\n„" + g.pfad.string() + "“" + (g.mitInhalt ? " mit allem darin" : "") + " (" + g.grund + ")";
+  }
+  if (geblieben.size() > kGenannt) text += "\nund " + std::to_string(geblieben.size() - kGenannt) + " weitere";
+  text += "\n\nDie übrigen gemerkten Angaben sind entfernt.";
+  return {"Nicht alles gelöscht", text};
 }
 
 Gtk::MessageDialog* fragen(Gtk::Window* ueber, WebKitWebView* web) {
   return menue::alarm(ueber, kFrage, kErklaerung, {{"Löschen", true}, {"Abbrechen"}}, [ueber, web](int knopf) {
     if (knopf != 0) return;
-    gespeichertes();
+    std::vector<plattform::Geblieben> geblieben = gespeichertes();
     WebKitWebsiteDataManager* daten =
         webkit_network_session_get_website_data_manager(webkit_web_view_get_network_session(web));
     g_object_ref(web);
     webkit_website_data_manager_clear(daten, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, seitenGeleert,
-                                      new Nachher{ueber, web});
+                                      new Nachher{ueber, web, std::move(geblieben)});
   });
 }
 

@@ -1,17 +1,29 @@
 // "Gespeicherte Angaben löschen …": a question, then the run history, the Pro window's list and working
 // copy, the benchmark's storage and shown report and everything the pages stored in the web view are
-// removed; the page reloads and "Gelöscht" follows. The privacy confirmation, window sizes and files the
-// user saved stay. Main thread only.
+// removed; the page reloads and "Gelöscht" follows, or, when anything stayed, an alert naming each path
+// that stays with its cause. The privacy confirmation, window sizes and files the user saved stay. Main
+// thread only.
 #pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 #include <webkit/webkit.h>
 
+#include "plattform/dateien.h"
+
 namespace loeschen {
 
-// The application's own stores (not the web view's): history, Pro model, benchmark.
-void gespeichertes();
+// The application's own stores (not the web view's): history, Pro model, benchmark, and their keys in the
+// settings. Answers what stayed; nothing when everything went.
+std::vector<plattform::Geblieben> gespeichertes();
+
+// The closing alert's title and text: "Gelöscht" when nothing stayed, else the paths that stay (at most
+// ten by name) with their causes.
+std::pair<std::string, std::string> bericht(const std::vector<plattform::Geblieben>& geblieben);
 
 // Asks over `ueber`; on "Löschen" deletes, clears the web view's data, reloads it and reports. Answers the
 // question's dialog.
