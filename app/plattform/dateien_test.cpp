@@ -164,16 +164,23 @@ TEST(Dateien, RemovalNamesWhatStaysAndWhy) {
 TEST(Dateien, RemovalOnAReadOnlyFileSystemNamesTheFolder) {
   const fs::path t = frischerOrdner("ph-dateien-nurlesbar");
   fs::create_directories(t / "platte");
-  testhilfe::KleinesDateisystem platte(t / "platte", "300k");
-  if (!platte.bereit()) GTEST_SKIP() << "no tmpfs can be mounted here";
-  schreibe(t / "platte" / "Verlauf" / "1.json");
-  schreibe(t / "platte" / "Verlauf" / "2.json");
-  schreibe(t / "platte" / "Tempo" / "letzter.json");
-  ASSERT_TRUE(platte.nurLesbar());
-  EXPECT_EQ(text(entferneOrdnerMitGrund(t / "platte" / "Verlauf")),
-            (t / "platte" / "Verlauf").string() + " mit allem darin (schreibgeschütztes Dateisystem)\n");
-  EXPECT_EQ(text(entferneOrdnerMitGrund(t / "platte" / "Tempo")),
-            (t / "platte" / "Tempo" / "letzter.json").string() + " (schreibgeschütztes Dateisystem)\n");
+  bool gemountet = false;
+  {
+    testhilfe::KleinesDateisystem platte(t / "platte", "300k");
+    gemountet = platte.bereit();
+    if (gemountet) {
+      schreibe(t / "platte" / "Verlauf" / "1.json");
+      schreibe(t / "platte" / "Verlauf" / "2.json");
+      schreibe(t / "platte" / "Tempo" / "letzter.json");
+      ASSERT_TRUE(platte.nurLesbar());
+      EXPECT_EQ(text(entferneOrdnerMitGrund(t / "platte" / "Verlauf")),
+                (t / "platte" / "Verlauf").string() + " mit allem darin (schreibgeschütztes Dateisystem)\n");
+      EXPECT_EQ(text(entferneOrdnerMitGrund(t / "platte" / "Tempo")),
+                (t / "platte" / "Tempo" / "letzter.json").string() + " (schreibgeschütztes Dateisystem)\n");
+    }
+  }
+  wegraeumen(t);
+  if (!gemountet) GTEST_SKIP() << "no tmpfs can be mounted here";
 }
 
 }  // namespace
