@@ -1,7 +1,11 @@
 // Runs the built `phasenhof` command as a user would and checks its output and exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -20,6 +24,28 @@ TEST(PhasenhofCli, InfoPrintsCapabilities) {
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.aus.find("\"threads\":2"), std::string::npos) << o.aus;
   EXPECT_NE(o.aus.find("\"version\":\"phasenhof-core 0.9.0-beta (2026-11-17)\""), std::string::npos);
+}
+
+// The remembered answer of the graphics-card probe replaced by a FIFO: `info` neither waits on it nor
+// answers otherwise than with the regular file, and puts the answer back in place.
+TEST(PhasenhofCli, InfoWithAFifoInPlaceOfTheCacheFileAnswersAsUsual) {
+  char muster[] = "/tmp/ph-cli-cache-XXXXXX";
+  ASSERT_NE(mkdtemp(muster), nullptr);
+  const std::filesystem::path cache = muster;
+  const std::string info = "XDG_CACHE_HOME=" + cache.string() + " " + cli + " --threads 2 info";
+  const Ergebnis vorher = starteHoechstens(info, std::chrono::seconds(120));
+  ASSERT_EQ(vorher.status, 0) << vorher.aus;
+  std::vector<std::filesystem::path> dateien;
+  std::error_code f;
+  for (const auto& e : std::filesystem::directory_iterator(cache / "phasenhof", f)) dateien.push_back(e.path());
+  if (dateien.size() != 1) GTEST_SKIP() << "this machine has a graphics device: no answer is remembered";
+  std::filesystem::remove(dateien[0]);
+  ASSERT_EQ(mkfifo(dateien[0].c_str(), 0600), 0);
+  const Ergebnis danach = starteHoechstens(info, std::chrono::seconds(60));
+  EXPECT_EQ(danach.status, 0) << (danach.status == kZuLange ? "still waiting after 60 s" : danach.aus);
+  EXPECT_EQ(danach.aus, vorher.aus);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dateien[0]));
+  std::filesystem::remove_all(cache);
 }
 
 TEST(PhasenhofCli, ErrorAnswerGoesToStandardErrorWithStatusOne) {

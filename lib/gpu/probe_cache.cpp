@@ -59,15 +59,23 @@ bool is_dir(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A small text file whole (at most `limit` bytes; "" when unreadable).
+// A small regular file whole (at most `limit` bytes; "" when unreadable or not a regular file). Opened
+// without waiting: a FIFO or a device in a file's place is turned away, never waited on.
 std::string small_file(const std::string& path, size_t limit) {
   std::string text;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return text;
-  char buf[4096];
-  size_t n = 0;
-  while (text.size() < limit && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  std::fclose(f);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return text;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buf[4096];
+    while (text.size() < limit) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
   if (text.size() > limit) text.resize(limit);
   return text;
 }
@@ -219,13 +227,20 @@ void remember_probe(const std::string& key, bool found_device) {
     return;
   }
   if (!make_dirs(file.substr(0, file.rfind('/')))) return;
-  // Written beside and renamed into place: a reader sees the whole answer or none.
-  const std::string temp = file + '.' + std::to_string(getpid()) + ".tmp";
+  // Written beside, under a fresh name of its own (nothing that stands there is ever opened), and renamed
+  // into place: a reader sees the whole answer or none.
+  std::string temp = file + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return;
   const std::string text = key + kNoDevice;
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) return;
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !written || std::rename(temp.c_str(), file.c_str()) != 0) unlink(temp.c_str());
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 || written != text.size() || std::rename(temp.c_str(), file.c_str()) != 0) unlink(temp.c_str());
 }
 
 }  // namespace ph::phm

@@ -3,7 +3,8 @@
 // graphics device loads neither the OpenCL loader nor its drivers and compilers. The answer holds only
 // while everything that decides the probe is unchanged (the loader's settings, its ICD files and their
 // libraries, the library cache, graphics device nodes and display-class PCI devices). Thread-safe; a
-// missing or unwritable cache folder only means that the probe runs every time.
+// missing or unwritable cache folder only means that the probe runs every time, and anything but a regular
+// file in the cache file's place (a FIFO, a device) is no answer and is never waited on.
 #pragma once
 
 #include <string>

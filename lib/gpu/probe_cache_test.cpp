@@ -1,15 +1,21 @@
 // The remembered "no device" answer: a second process on an unchanged machine loads no OpenCL at all;
 // any change of what decides the probe (ICD files, their libraries, the loader's settings, PH_OPENCL_CPU)
-// makes the probe run again; damaged or unwritable cache files never hide a device.
+// makes the probe run again; damaged or unwritable cache files never hide a device, and a FIFO in a cache
+// file's place is never waited on.
 #include "gpu/probe_cache.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
 #include <iterator>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +167,54 @@ TEST_F(ProbeCacheRuns, WithoutAUsableCacheFolderTheProbeRunsEveryTime) {
   fs::permissions(root_ / "cache", fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_EQ(child(), kNoDeviceLoaded);
   EXPECT_EQ(child(), kNoDeviceLoaded);
+}
+
+// A FIFO in place of the cache file, or of the name a writer once put its answer under before renaming it
+// (the cache file, a dot, the process id, ".tmp"), is never waited on: the reader finds no answer, the
+// writer puts its answer in place all the same. Each step runs on a thread of its own; one that still
+// waits on a FIFO after its bound is let go by opening the FIFO's other end, and fails.
+TEST(ProbeCacheFile, AFifoInTheCacheIsNeverWaitedOn) {
+  char pattern[] = "/tmp/ph-probe-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path root = pattern;
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const std::string saved_xdg = xdg ? xdg : "";
+  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+  // A writer let go finds no reader: it must fail quietly rather than end this program.
+  const auto saved_pipe = std::signal(SIGPIPE, SIG_IGN);
+
+  const std::string key = phm::probe_key();
+  const fs::path file = phm::probe_cache_file(key);
+  fs::create_directories(file.parent_path());
+  const fs::path old_temp = file.string() + "." + std::to_string(getpid()) + ".tmp";
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(old_temp.c_str(), 0600), 0);
+
+  // Runs `step`; false when it was still under way after the bound (and was let go).
+  const auto in_time = [&](const std::function<void()>& step) {
+    std::packaged_task<void()> task(step);
+    std::future<void> done = task.get_future();
+    std::thread runner(std::move(task));
+    const bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    for (const fs::path& fifo : {file, old_temp}) {
+      if (ended || !fs::is_fifo(fifo)) continue;
+      const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) close(fd);
+    }
+    runner.join();
+    return ended;
+  };
+  bool known = true;
+  EXPECT_TRUE(in_time([&] { known = phm::known_without_device(key); }));
+  EXPECT_FALSE(known);
+  EXPECT_TRUE(in_time([&] { phm::remember_probe(key, false); }));
+  // Its answer in place of the FIFO (asked only then: a FIFO left there would be waited on again).
+  EXPECT_TRUE(fs::is_regular_file(file) && phm::known_without_device(key));
+
+  std::signal(SIGPIPE, saved_pipe);
+  if (xdg) setenv("XDG_CACHE_HOME", saved_xdg.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+  fs::remove_all(root);
 }
 
 TEST(ProbeKey, NamesWhatDecidesTheProbe) {
