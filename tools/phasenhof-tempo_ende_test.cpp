@@ -1,7 +1,8 @@
 // phasenhof-tempo ended while a competitor script hangs (the stand-in "haengt", "stur", which also ignores
-// SIGTERM, or "mitkind", which has started a process of its own): by Ctrl-C, by SIGTERM, by a closed
-// terminal (SIGHUP), by a crash. Ctrl-C still reports what was measured, at once; no process of the run is
-// left once the program has ended, however it ended (after a crash, what a script started may stay).
+// SIGTERM, "mitkind", which has started a process of its own, or "entflieht", which has started processes
+// that left its process group, each in another way): by Ctrl-C, by SIGTERM, by a closed terminal (SIGHUP),
+// by a crash or SIGKILL; and at its own end. Ctrl-C still reports what was measured, at once; no process of
+// the run is left once the program has ended, however it ended.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "plattform/prozesse_testhilfe.h"
 
@@ -27,6 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// What the stand-in "entflieht" starts, by their command lines' ends.
+const std::vector<std::string> kEntflohen = {" ersatz-sitzung", " ersatz-setsid", " ersatz-gruppe",
+                                             " ersatz-daemon"};
 
 struct PhasenhofTempoEnde : ::testing::Test {
   void SetUp() override {
@@ -110,7 +116,8 @@ TEST_F(PhasenhofTempoEnde, NoProcessOfTheRunOutlivesTheProgram) {
     const char* verhalten;
   } faelle[] = {
       {SIGINT, "haengt"}, {SIGINT, "stur"},  {SIGTERM, "haengt"}, {SIGTERM, "stur"},
-      {SIGHUP, "mitkind"}, {SIGKILL, "stur"}, {SIGSEGV, "haengt"},
+      {SIGHUP, "mitkind"}, {SIGKILL, "stur"}, {SIGSEGV, "haengt"}, {SIGINT, "entflieht"},
+      {SIGTERM, "entflieht"}, {SIGHUP, "entflieht"}, {SIGKILL, "entflieht"},
   };
   for (const auto& f : faelle) {
     const std::string fall = std::string(strsignal(f.signal)) + " mit " + f.verhalten;
@@ -119,9 +126,12 @@ TEST_F(PhasenhofTempoEnde, NoProcessOfTheRunOutlivesTheProgram) {
     ASSERT_GT(pid, 0) << fall;
     // The competitor's measuring script runs (after the search and the library's first round), and so does
     // the process it starts.
-    const char* laeuft = std::string(f.verhalten) == "mitkind" ? " ersatz-kind" : " messen aer ";
-    const bool misst = prozesse::warteAuf(marke, laeuft, 180s);
-    EXPECT_TRUE(misst) << fall << "\n" << lies("fehler.txt");
+    const std::string verhalten = f.verhalten;
+    const std::vector<std::string> laufen = verhalten == "mitkind"     ? std::vector<std::string>{" ersatz-kind"}
+                                            : verhalten == "entflieht" ? kEntflohen
+                                                                       : std::vector<std::string>{" messen aer "};
+    for (const std::string& laeuft : laufen)
+      EXPECT_TRUE(prozesse::warteAuf(marke, laeuft, 180s)) << fall << ": " << laeuft << "\n" << lies("fehler.txt");
     kill(pid, f.signal);
     // Ctrl-C ends the hanging script at once: the program reports and ends well within the script's own
     // limit of 330 s.
@@ -142,6 +152,22 @@ TEST_F(PhasenhofTempoEnde, NoProcessOfTheRunOutlivesTheProgram) {
     const auto uebrig = prozesse::uebrigNach(marke, 2s);
     EXPECT_EQ(prozesse::text(uebrig), "") << fall;
   }
+}
+
+// A run to its end whose competitor leaves processes outside its process group at each case: the program
+// ends as usual, and none of them is left.
+TEST_F(PhasenhofTempoEnde, AtItsOwnEndNothingAScriptStartedIsLeft) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const std::string marke = prozesse::marke("ende-entflieht");
+  const pid_t pid = starten("entflieht-fertig", marke);
+  ASSERT_GT(pid, 0);
+  const std::optional<int> status = warteAufEnde(pid, 300s);
+  ASSERT_TRUE(status) << "did not end\n" << lies("fehler.txt");
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << lies("fehler.txt");
+  // The competitor was measured: each case has its time.
+  EXPECT_NE(lies("aus.txt").find("Qiskit Aer"), std::string::npos) << lies("aus.txt");
+  EXPECT_EQ(lies("aus.txt").find("lief nicht durch"), std::string::npos) << lies("aus.txt");
+  EXPECT_EQ(prozesse::text(prozesse::uebrigNach(marke, 2s)), "");
 }
 
 // Started under nohup, the run goes on when the terminal closes: SIGHUP is dropped, SIGTERM still ends it.

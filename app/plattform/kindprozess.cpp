@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +16,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "plattform/kindwaechter.h"
 #include "plattform/utf8.h"
 
 extern char** environ;
@@ -33,11 +32,11 @@ int statusVon(int roh) {
   return -1;
 }
 
-// The process groups of the children running now, for kinderBeenden. Lock-free, so that a signal handler
-// may read it; 0 marks a free place. A child that finds no place is still tied to this process's life, only
-// its own children are then left to its limit.
+// The guards of the children running now, for kinderBeenden. Lock-free, so that a signal handler may read
+// it; 0 marks a free place. A child whose guard finds no place is still tied to this process's life, only
+// its own tree is then left to its limit.
 constexpr size_t kPlaetze = 256;
-std::atomic<pid_t> gruppen[kPlaetze];
+std::atomic<pid_t> waechterPlaetze[kPlaetze];
 std::atomic<int> beendende{0};           // calls of kinderBeenden under way
 std::atomic<bool> geschlossen{false};    // the program is ending: no more children
 std::atomic<pid_t> eigenerProzess{0};    // the process the places belong to (a fork without exec copies them)
@@ -53,33 +52,36 @@ void einmalEinrichten() {
   });
 }
 
-size_t eintragen(pid_t gruppe) {
+size_t eintragen(pid_t waechter) {
   for (size_t i = 0; i < kPlaetze; ++i) {
     pid_t frei = 0;
-    if (gruppen[i].compare_exchange_strong(frei, gruppe)) return i;
+    if (waechterPlaetze[i].compare_exchange_strong(frei, waechter)) return i;
   }
   return kPlaetze;
 }
 
-// Frees the place. The group's id stays valid until the child is reaped, which the caller does only after
-// this returned: a kinderBeenden that may have read the id is over by then, so it never signals a group
-// whose id was given to another process meanwhile.
+// Frees the place. The guard's pid stays its own until the guard is reaped, which the caller does only
+// after this returned: a kinderBeenden that may have read the pid is over by then, so it never signals a
+// process that was given the number meanwhile.
 void austragen(size_t platz) {
   if (platz >= kPlaetze) return;
-  gruppen[platz].store(0);
-  while (beendende.load() > 0) ::sched_yield();
+  waechterPlaetze[platz].store(0);
+  while (beendende.load() > 0) {
+    const timespec kurz{0, 1'000'000};
+    ::nanosleep(&kurz, nullptr);
+  }
 }
 
 void allenSenden(int signal) {
-  for (auto& g : gruppen) {
-    const pid_t p = g.load();
-    if (p > 0) ::kill(-p, signal);
+  for (auto& w : waechterPlaetze) {
+    const pid_t p = w.load();
+    if (p > 0) ::kill(p, signal);
   }
 }
 
 bool alleFort() {
-  for (auto& g : gruppen)
-    if (g.load() != 0) return false;
+  for (auto& w : waechterPlaetze)
+    if (w.load() != 0) return false;
   return true;
 }
 
@@ -118,16 +120,6 @@ std::vector<std::string> umgebungFuer(const std::vector<std::pair<std::string, s
   return alle;
 }
 
-// True when the child has ended; it stays a zombie (not reaped), so its process group id cannot be given to
-// another process while the group is still being cleaned up.
-bool beendet(pid_t kind) {
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(kind), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-    if (errno != EINTR) return true;
-  }
-  return info.si_pid == kind;
-}
-
 // Reads what is there now (the end is non-blocking) into `ziel` (when there is one); false at end of file or
 // on an error.
 bool lesenWasDaIst(Ende& e, std::string* ziel, const std::function<void(std::string_view)>* melden) {
@@ -146,87 +138,44 @@ bool lesenWasDaIst(Ende& e, std::string* ziel, const std::function<void(std::str
   }
 }
 
-// What the new process needs, prepared before the fork: after it, in the child, only calls that are safe
-// between fork and exec in a threaded program.
-struct Start {
-  static constexpr int kNichts = -1;   // /dev/null
-  static constexpr int kGeerbt = -2;   // this process's own descriptor
-  const char* programm = nullptr;
-  char* const* argv = nullptr;
-  char* const* envp = nullptr;
-  const char* ordner = nullptr;        // nullptr: this process's
-  int ein = kNichts, aus = kNichts, fehler = kNichts;
-};
+using kindwaechter::Meldung;
+using kindwaechter::Start;
 
-// In the new process: a session of its own (no controlling terminal for an interactive shell to take, and
-// one group to stop), tied to the life of the thread that started it, default signal handling, the
-// descriptors in place; then the program. Reports a failure's errno through `meldung` and exits.
-[[noreturn]] void imKind(const Start& s, pid_t eltern, int meldung) {
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &standard, nullptr);
-  ::setsid();
-  // If the parent has ended before this line, the signal will never come: give up instead.
-  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != eltern) ::_exit(127);
-  int fehler = 0;
-  const int ziele[3] = {s.ein, s.aus, s.fehler};
-  int quellen[3] = {Start::kGeerbt, Start::kGeerbt, Start::kGeerbt};
-  // Copies above 2 first, so that no descriptor is overwritten before it is copied.
-  for (int i = 0; i < 3 && fehler == 0; ++i) {
-    if (ziele[i] == Start::kGeerbt) continue;
-    int fd = ziele[i];
-    if (fd == Start::kNichts) {
-      fd = ::open("/dev/null", (i == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
-      if (fd < 0) fehler = errno;
-    }
-    if (fehler == 0 && (quellen[i] = ::fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) fehler = errno;
+// Reads one message of the guard: true with one in `m`; false when there is none now (a non-blocking end)
+// or none any more (the pipe is then closed).
+bool meldungLesen(Ende& bericht, Meldung& m) {
+  for (;;) {
+    const ssize_t n = ::read(bericht.fd, &m, sizeof m);
+    if (n == static_cast<ssize_t>(sizeof m)) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    bericht.schliessen();
+    return false;
   }
-  for (int i = 0; i < 3 && fehler == 0; ++i) {
-    if (quellen[i] != Start::kGeerbt && ::dup2(quellen[i], i) < 0) fehler = errno;
-  }
-  if (fehler == 0 && s.ordner && ::chdir(s.ordner) != 0) fehler = errno;
-  if (fehler == 0) {
-    sigset_t leer;
-    sigemptyset(&leer);
-    ::sigprocmask(SIG_SETMASK, &leer, nullptr);
-    ::execve(s.programm, s.argv, s.envp);
-    fehler = errno;
-  }
-  while (::write(meldung, &fehler, sizeof fehler) < 0 && errno == EINTR) {
-  }
-  ::_exit(127);
 }
 
-// Starts the child; 0, or the errno of why it could not start (the child is then gone and reaped).
-int starten(const Start& s, pid_t& kind) {
-  int meldung[2];
-  if (::pipe2(meldung, O_CLOEXEC) != 0) return errno;
-  // No handler of this process may run in the child before it has reset them all.
+// Starts the child's guard, and through it the child; 0, or the errno of why the child could not start
+// (the guard is then gone and reaped). `bericht` is the guard's report pipe.
+int starten(const Start& s, pid_t& waechter, Ende& bericht) {
+  Ende schreiben;
+  if (!rohr(bericht, schreiben)) return errno;
+  // No handler of this process may run in the new one; the guard keeps them all blocked.
   sigset_t alle, vorher;
   sigfillset(&alle);
   ::pthread_sigmask(SIG_SETMASK, &alle, &vorher);
   const pid_t eltern = ::getpid();
-  kind = ::fork();
-  if (kind == 0) imKind(s, eltern, meldung[1]);
-  const int forkFehler = kind < 0 ? errno : 0;
+  waechter = ::fork();
+  if (waechter == 0) kindwaechter::waechterLaufen(s, eltern, schreiben.fd);
+  const int forkFehler = waechter < 0 ? errno : 0;
   ::pthread_sigmask(SIG_SETMASK, &vorher, nullptr);
-  ::close(meldung[1]);
-  if (forkFehler != 0) {
-    ::close(meldung[0]);
-    return forkFehler;
+  schreiben.schliessen();
+  if (forkFehler != 0) return forkFehler;
+  Meldung m{};
+  if (meldungLesen(bericht, m) && m.art == Meldung::gestartet) return 0;
+  while (::waitpid(waechter, nullptr, 0) < 0 && errno == EINTR) {
   }
-  // The pipe closes at the exec (close-on-exec) or carries the reason it failed.
-  int fehler = 0;
-  ssize_t n;
-  while ((n = ::read(meldung[0], &fehler, sizeof fehler)) < 0 && errno == EINTR) {
-  }
-  ::close(meldung[0]);
-  if (n == static_cast<ssize_t>(sizeof fehler)) {
-    while (::waitpid(kind, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return fehler;
-  }
-  return 0;
+  // A guard that ended before it could tell has failed in setting itself up.
+  return bericht.offen() && m.art == Meldung::startFehler ? m.wert : ECHILD;
 }
 
 }  // namespace
@@ -269,8 +218,9 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
     ergebnis.beendet = true;
     return ergebnis;
   }
-  pid_t kind = -1;
-  const int startFehler = starten(start, kind);
+  pid_t waechter = -1;
+  Ende bericht;
+  const int startFehler = starten(start, waechter, bericht);
   ausSchreiben.schliessen();
   fehlerSchreiben.schliessen();
   einLesen.schliessen();
@@ -279,9 +229,9 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
     return ergebnis;
   }
   ergebnis.gestartet = true;
-  // Entered before the check, so that a kinderBeenden running now either sees the group or is seen here.
-  const size_t platz = eintragen(kind);
-  if (geschlossen.load()) ::kill(-kind, SIGKILL);
+  // Entered before the check, so that a kinderBeenden running now either sees the guard or is seen here.
+  const size_t platz = eintragen(waechter);
+  if (geschlossen.load()) ::kill(waechter, kindwaechter::kHart);
 
   const Uhr::time_point ende = Uhr::now() + auftrag.grenze;
   size_t geschrieben = 0;
@@ -291,10 +241,23 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
     ::fcntl(einSchreiben.fd, F_SETFL, O_NONBLOCK);
     if (auftrag.eingabe->empty()) einSchreiben.schliessen();
   }
+  ::fcntl(bericht.fd, F_SETFL, O_NONBLOCK);
   std::string* const ausgabeZiel = auftrag.ausgabeSammeln ? &ergebnis.ausgabe : nullptr;
+  // The child's end as the guard reports it (it reaps the child); a guard gone without a word has taken
+  // the child with it.
   bool kindEnde = false;
+  int roh = SIGKILL;
+  const auto berichtLesen = [&] {
+    Meldung m{};
+    while (meldungLesen(bericht, m)) {
+      if (m.art == Meldung::kindEnde) {
+        kindEnde = true;
+        roh = m.wert;
+      }
+    }
+    if (!bericht.offen()) kindEnde = true;
+  };
   for (;;) {
-    if (!kindEnde) kindEnde = beendet(kind);
     if (kindEnde && !auftrag.bisAusgabeZu) {
       // What the child left in the pipes; a grandchild that holds them is not waited for.
       for (Ende* e : {&ausLesen, &fehlerLesen}) {
@@ -310,10 +273,10 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
       ergebnis.zeitUeberschritten = true;
       break;
     }
-    pollfd p[3];
-    Ende* zu[3];
+    pollfd p[4];
+    Ende* zu[4];
     nfds_t n = 0;
-    for (Ende* e : {&ausLesen, &fehlerLesen}) {
+    for (Ende* e : {&ausLesen, &fehlerLesen, &bericht}) {
       if (e->offen()) {
         p[n] = {e->fd, POLLIN, 0};
         zu[n++] = e;
@@ -323,10 +286,9 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
       p[n] = {einSchreiben.fd, POLLOUT, 0};
       zu[n++] = &einSchreiben;
     }
-    // Short waits: the child's exit is noticed by asking, not by a signal.
-    const int warte = static_cast<int>(std::min<long long>(rest, kindEnde ? 50 : 20));
+    const int warte = static_cast<int>(std::min<long long>(rest, 60000));
     if (n == 0) {
-      ::usleep(static_cast<useconds_t>(warte) * 1000);
+      ::usleep(static_cast<useconds_t>(std::min(warte, 50)) * 1000);
       continue;
     }
     const int r = ::poll(p, n, warte);
@@ -334,6 +296,10 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
     if (r <= 0) continue;
     for (nfds_t i = 0; i < n; ++i) {
       if (p[i].revents == 0) continue;
+      if (zu[i] == &bericht) {
+        berichtLesen();
+        continue;
+      }
       if (zu[i] == &einSchreiben) {
         if (p[i].revents & (POLLERR | POLLHUP)) {
           einSchreiben.schliessen();  // the child stopped reading: the rest of the input is dropped
@@ -355,43 +321,65 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
   fehlerLesen.schliessen();
 
   if (ergebnis.zeitUeberschritten && auftrag.nachfrist.count() > 0) {
-    ::kill(-kind, SIGTERM);
+    ::kill(waechter, kindwaechter::kSanft);
     const Uhr::time_point frist = Uhr::now() + auftrag.nachfrist;
-    while (!beendet(kind) && Uhr::now() < frist) ::usleep(10000);
+    for (;;) {
+      berichtLesen();
+      const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(frist - Uhr::now()).count();
+      if (kindEnde || rest <= 0) break;
+      pollfd p{bericht.fd, POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(rest));
+    }
   }
-  // Whatever is left of the group goes now: the child past its limit, a grandchild that ignored SIGTERM or
-  // outlived its parent. The child is still unreaped here, so the group id is still its own.
-  ::kill(-kind, SIGKILL);
+  // Whatever is left goes now, wherever in the tree it is: the child past its limit, a process that
+  // ignored SIGTERM, outlived its parent or left the child's group or session. The guard reports the
+  // child's end, if it has not yet, and ends; it is not reaped before its place is free, so its number is
+  // still its own.
+  ::kill(waechter, kindwaechter::kHart);
+  ::fcntl(bericht.fd, F_SETFL, 0);
+  while (bericht.offen()) berichtLesen();
   austragen(platz);
-  int roh = 0;
-  while (::waitpid(kind, &roh, 0) < 0 && errno == EINTR) {
+  while (::waitpid(waechter, nullptr, 0) < 0 && errno == EINTR) {
   }
   ergebnis.status = statusVon(roh);
   ergebnis.beendet = !ergebnis.zeitUeberschritten && WIFSIGNALED(roh) && geschlossen.load();
   return ergebnis;
 }
 
-void kinderBeenden() {
-  if (eigenerProzess.load() != ::getpid()) return;  // nothing started here, or a copy made by fork
-  geschlossen.store(true);
-  ++beendende;
-  allenSenden(SIGTERM);
-  // Each caller of kindLaufen frees its place once its child has ended and the group is killed.
+namespace {
+
+// Waits until every place is free or `ms` milliseconds have passed. Safe in a signal handler.
+void warteAufAlle(long ms) {
   timespec jetzt{}, ende{};
   ::clock_gettime(CLOCK_MONOTONIC, &ende);
-  ende.tv_nsec += 500'000'000;
+  ende.tv_sec += ms / 1000;
+  ende.tv_nsec += (ms % 1000) * 1'000'000;
   if (ende.tv_nsec >= 1'000'000'000) {
     ende.tv_nsec -= 1'000'000'000;
     ++ende.tv_sec;
   }
   for (;;) {
-    if (alleFort()) break;
+    if (alleFort()) return;
     ::clock_gettime(CLOCK_MONOTONIC, &jetzt);
-    if (jetzt.tv_sec > ende.tv_sec || (jetzt.tv_sec == ende.tv_sec && jetzt.tv_nsec >= ende.tv_nsec)) break;
+    if (jetzt.tv_sec > ende.tv_sec || (jetzt.tv_sec == ende.tv_sec && jetzt.tv_nsec >= ende.tv_nsec)) return;
     const timespec kurz{0, 5'000'000};
     ::nanosleep(&kurz, nullptr);
   }
-  allenSenden(SIGKILL);
+}
+
+}  // namespace
+
+void kinderBeenden() {
+  if (eigenerProzess.load() != ::getpid()) return;  // nothing started here, or a copy made by fork
+  geschlossen.store(true);
+  ++beendende;
+  // Every process below each guard gets SIGTERM; each caller of kindLaufen frees its place once the child
+  // has ended and its guard has ended the rest of its tree.
+  allenSenden(kindwaechter::kSanft);
+  warteAufAlle(500);
+  // What is left is killed, the guards end with their trees.
+  allenSenden(kindwaechter::kHart);
+  warteAufAlle(2000);
   --beendende;
 }
 

@@ -1,13 +1,15 @@
 // Child programs run to their end under a time limit. The child runs in a process group (and session) of
-// its own; when the call returns, nothing of that group is left running and the child is reaped. Pipes are
-// close-on-exec, so a child started concurrently never holds another's pipe ends. SIGPIPE is ignored in
-// this process from the first call on (a child that exits before reading its input must not end the app).
-// Blocks the calling thread; callable from several threads at once.
+// its own, below a guard process of its own (plattform/kindwaechter.h) that is the subreaper of everything
+// the child starts: when the call returns, nothing the child started is left running, wherever it went (a
+// group or session of its own, a daemon's double fork), and all of it is reaped. Pipes are close-on-exec,
+// so a child started concurrently never holds another's pipe ends. SIGPIPE is ignored in this process from
+// the first call on (a child that exits before reading its input must not end the app). Blocks the calling
+// thread; callable from several threads at once.
 //
-// No child outlives this process. The kernel sends the child SIGKILL when the thread that started it ends,
-// so whenever this process ends, a crash included (the call blocks that thread for the child's whole life).
-// On the program's orderly ends (exit(), and kinderBeenden from a quit or a signal) its process group goes
-// too, with whatever the child started in turn.
+// Neither a child nor anything it started outlives this process, however it ends: on its orderly ends
+// (exit(), and kinderBeenden from a quit or a signal) the guards end their trees before it goes; when it
+// ends otherwise (a crash, SIGKILL) the kernel tells each guard, tied to the thread that started it, and
+// the guard ends its tree then.
 #pragma once
 
 #include <chrono>
@@ -38,8 +40,8 @@ struct KindAuftrag {
   std::optional<std::string> eingabe;
   bool eingabeGeerbt = false;
   Fehlerausgabe fehler = Fehlerausgabe::getrennt;
-  // Everything (input, output, exit) must be done within `grenze` from the start. Past it the group gets
-  // SIGTERM, `nachfrist` later SIGKILL.
+  // Everything (input, output, exit) must be done within `grenze` from the start. Past it the child and
+  // everything it started get SIGTERM, `nachfrist` later SIGKILL.
   std::chrono::milliseconds grenze{30000};
   std::chrono::milliseconds nachfrist{1000};
   // True: done when both output pipes are closed and the child has exited (a grandchild that holds a pipe
@@ -66,9 +68,10 @@ struct KindErgebnis {
 
 KindErgebnis kindLaufen(const KindAuftrag& auftrag);
 
-// The program is ending: every child running now goes, with its process group (SIGTERM, then SIGKILL for
-// what is left after half a second at most), and no child is started from now on (kindLaufen answers
-// `beendet`). Called by exit() as well, once a child has been started. Any thread; safe in a signal handler.
+// The program is ending: every child running now goes, with everything it started (SIGTERM, then SIGKILL
+// for what is left after half a second at most; the call returns once they are gone, or after 2 s more),
+// and no child is started from now on (kindLaufen answers `beendet`). Called by exit() as well, once a
+// child has been started. Any thread; safe in a signal handler.
 void kinderBeenden();
 
 // The short form: standard input from /dev/null, output (and standard error when asked) read into one

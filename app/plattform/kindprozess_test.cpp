@@ -245,19 +245,76 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A bash script (its folder for marks as its first argument) that leaves a process of each kind a child
+// may leave, each carrying on as a sleep of its own number: 310 in the script's own process group, 311 in
+// a session of its own (setsid), 312 in a group of its own (job control), 313 the grandchild of a daemon's
+// double fork (orphaned, in a session of its own). It goes on once all of them run.
+constexpr const char* kEntfliehende = R"(d="$1"
+sh -c ': > "$0/gleich"; exec sleep 310' "$d" </dev/null >/dev/null 2>&1 &
+setsid sh -c ': > "$0/sitzung"; exec sleep 311' "$d" </dev/null >/dev/null 2>&1 &
+(set -m; sh -c ': > "$0/gruppe"; exec sleep 312' "$d" </dev/null >/dev/null 2>&1 &)
+setsid sh -c 'sh -c ": > \"\$0/daemon\"; exec sleep 313" "$0" & exit 0' "$d" </dev/null >/dev/null 2>&1 &
+until [ -e "$d/gleich" ] && [ -e "$d/sitzung" ] && [ -e "$d/gruppe" ] && [ -e "$d/daemon" ]; do sleep 0.01; done
+)";
+
+// A run of kEntfliehende carrying `marke`, followed by `danach`; its marks go to a folder of the marker's.
+KindAuftrag mitEntfliehenden(const std::string& marke, const std::string& danach) {
+  const std::filesystem::path ordner =
+      std::filesystem::temp_directory_path() / ("ph-kind-" + marke.substr(marke.find('=') + 1));
+  std::filesystem::create_directories(ordner);
+  KindAuftrag a;
+  a.programm = "/bin/bash";
+  a.argumente = {"-c", std::string(kEntfliehende) + danach, "bash", ordner.string()};
+  a.umgebung = {{marke.substr(0, marke.find('=')), marke.substr(marke.find('=') + 1)}};
+  return a;
+}
+
+void markenOrdnerWeg(const std::string& marke) {
+  std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                              ("ph-kind-" + marke.substr(marke.find('=') + 1)));
+}
+
+// When the call returns, nothing the child started is left, however it left the child's group or session:
+// after the child's own end (with or without waiting for its output to close) and after its limit.
+TEST(KindLaufen, NothingTheChildStartedOutlivesTheRun) {
+  const struct {
+    const char* name;
+    const char* danach;
+    bool bisAusgabeZu;
+    std::chrono::milliseconds grenze;
+    int status;
+  } faelle[] = {
+      {"ende", "echo bereit", false, 120s, 0},
+      {"ende-ausgabe", "echo bereit", true, 120s, 0},
+      {"grenze", "echo bereit; exec sleep 301", true, 5s, -SIGTERM},
+  };
+  for (const auto& f : faelle) {
+    const std::string marke = prozesse::marke(std::string("lauf-") + f.name);
+    KindAuftrag a = mitEntfliehenden(marke, f.danach);
+    a.bisAusgabeZu = f.bisAusgabeZu;
+    a.grenze = f.grenze;
+    a.nachfrist = 300ms;
+    const KindErgebnis e = kindLaufen(a);
+    // Everything was running before the child ended.
+    EXPECT_EQ(e.ausgabe, "bereit\n") << f.name;
+    EXPECT_EQ(e.status, f.status) << f.name;
+    // Ended and reaped before the call returned: not even a moment is needed.
+    EXPECT_EQ(prozesse::text(prozesse::mitMarke(marke)), "") << f.name;
+    prozesse::uebrigNach(marke, 0ms);
+    markenOrdnerWeg(marke);
+  }
+}
+
 // How the program that started the children ends.
 enum class Ende { kinderBeenden, exitAllein, sigkill, sigsegv };
 
-// In a program of its own (a death test): a thread runs a shell that becomes a sleep, carrying `marke`,
-// and, with `enkel`, leaves a sleeping grandchild first; once they run, the program ends as `ende` says.
-// Exit code 0 when what the program saw itself held; another code names what did not.
-[[noreturn]] void programmMitKind(Ende ende, bool enkel, const std::string& marke) {
+// In a program of its own (a death test): a thread runs a script that leaves one process of each kind
+// (kEntfliehende) and becomes a sleep, all carrying `marke`; once they run, the program ends as `ende`
+// says. Exit code 0 when what the program saw itself held; another code names what did not.
+[[noreturn]] void programmMitKind(Ende ende, const std::string& marke) {
   prozesse::nichtsVererben();
-  const auto eintrag = marke.find('=');
-  KindAuftrag a;
-  a.programm = "/bin/sh";
-  a.argumente = {"-c", enkel ? "sleep 300 & exec sleep 301" : "exec sleep 301"};
-  a.umgebung = {{marke.substr(0, eintrag), marke.substr(eintrag + 1)}};
+  // The number through a variable: the script's own command line must not hold "sleep 301".
+  KindAuftrag a = mitEntfliehenden(marke, "n=301; exec sleep $n");
   a.grenze = 600s;
   std::atomic<bool> fertig{false};
   KindErgebnis ergebnis;
@@ -265,8 +322,7 @@ enum class Ende { kinderBeenden, exitAllein, sigkill, sigsegv };
     ergebnis = kindLaufen(a);
     fertig = true;
   });
-  if ((enkel && !prozesse::warteAuf(marke, "sleep 300", 60s)) || !prozesse::warteAuf(marke, "sleep 301", 60s))
-    std::_Exit(10);
+  if (!prozesse::warteAuf(marke, "sleep 301", 60s)) std::_Exit(10);
   switch (ende) {
     case Ende::kinderBeenden: {
       kinderBeenden();
@@ -293,30 +349,30 @@ enum class Ende { kinderBeenden, exitAllein, sigkill, sigsegv };
   std::_Exit(14);
 }
 
-// No child outlives the program, however it ends. On its orderly ends (kinderBeenden, exit) the child's
-// whole group goes, a grandchild too; a crash ends the child, whose death the kernel ties to the program's.
+// Nothing a child started outlives the program, however it ends and wherever it went: on the program's
+// orderly ends (kinderBeenden, exit) before it is gone, after a crash or SIGKILL at once.
 TEST(KindLaufen, NoChildOutlivesTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
     const char* name;
     Ende ende;
-    bool enkel;
   } faelle[] = {
-      {"kinderBeenden", Ende::kinderBeenden, true},
-      {"exit", Ende::exitAllein, true},
-      {"SIGKILL", Ende::sigkill, false},
-      {"SIGSEGV", Ende::sigsegv, false},
+      {"kinderBeenden", Ende::kinderBeenden},
+      {"exit", Ende::exitAllein},
+      {"SIGKILL", Ende::sigkill},
+      {"SIGSEGV", Ende::sigsegv},
   };
   for (const auto& f : faelle) {
     const std::string marke = prozesse::marke(f.name);
     if (f.ende == Ende::kinderBeenden || f.ende == Ende::exitAllein) {
-      EXPECT_EXIT(programmMitKind(f.ende, f.enkel, marke), ::testing::ExitedWithCode(0), "") << f.name;
+      EXPECT_EXIT(programmMitKind(f.ende, marke), ::testing::ExitedWithCode(0), "") << f.name;
     } else {
       // Under a sanitizer a crash may end in its report and an exit code rather than the signal.
-      EXPECT_EXIT(programmMitKind(f.ende, f.enkel, marke), [](int) { return true; }, "") << f.name;
+      EXPECT_EXIT(programmMitKind(f.ende, marke), [](int) { return true; }, "") << f.name;
     }
     // The kernel ends them at once; a little time to tear them down.
     EXPECT_EQ(prozesse::text(prozesse::uebrigNach(marke, 2s)), "") << f.name;
+    markenOrdnerWeg(marke);
   }
 }
 

@@ -1,10 +1,12 @@
 // Ctrl+Q in the benchmark window, or a closed terminal (SIGHUP), while a competitor script hangs: the
 // application quits as its program does (in a process of its own, the test's death-test child), and no
-// process of the run is left afterwards, nor one the script started.
+// process of the run is left afterwards, nor one the script started, wherever it went.
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <glibmm/main.h>
@@ -23,11 +25,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The application's life as its main() runs it, with these steps once it is up: open the benchmark window,
-// start a run against the stand-in Qiskit Aer, and once the process whose command line holds `laeuft` runs
+// start a run against the stand-in Qiskit Aer, and once the processes whose command lines hold `laufen` run
 // (the script, or what it started), press Ctrl+Q in the window, or with `aufgelegt` hang up as a closing
 // terminal does. Exit code: the application's, or 20 and more when a step did not come about within its
 // bound.
-[[noreturn]] void anwendungBisEnde(const std::string& marke, const std::string& laeuft, bool aufgelegt) {
+[[noreturn]] void anwendungBisEnde(const std::string& marke, const std::vector<std::string>& laufen,
+                                   bool aufgelegt) {
   prozesse::nichtsVererben();
   // As started from a terminal, whatever the test's own parent ignores.
   std::signal(SIGHUP, SIG_DFL);
@@ -57,7 +60,8 @@ using namespace std::chrono_literals;
           break;
         case 2:
           if (t.laufend() && t.laufend()->bahn == "aer" && t.laufend()->bereit &&
-              prozesse::warteAuf(marke, laeuft, 0ms)) {
+              std::all_of(laufen.begin(), laufen.end(),
+                          [&](const std::string& l) { return prozesse::warteAuf(marke, l, 0ms); })) {
             gui::bildschirmfoto("tempo-vor-strg-q");
             if (aufgelegt) {
               ++schritt;
@@ -91,18 +95,24 @@ TEST(TempoBeenden, QuittingDuringARunLeavesNoScriptRunning) {
   setenv("HOME", heim.c_str(), 1);
   setenv("TMPDIR", heim.c_str(), 1);
   setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
-  // "stur" ignores SIGTERM; "mitkind" has started a process of its own ("ersatz-kind").
+  // "stur" ignores SIGTERM; "mitkind" has started a process of its own ("ersatz-kind"); "entflieht" has
+  // started four that left its process group, each in another way.
+  const std::vector<std::string> entflohen = {" ersatz-sitzung", " ersatz-setsid", " ersatz-gruppe",
+                                              " ersatz-daemon"};
   const struct {
     const char* verhalten;
     bool aufgelegt;  // SIGHUP, else Ctrl+Q
-  } faelle[] = {{"haengt", false}, {"stur", false}, {"mitkind", true}};
-  for (const auto& [verhalten, aufgelegt] : faelle) {
+    std::vector<std::string> laufen;
+  } faelle[] = {{"haengt", false, {" messen aer "}},
+                {"stur", false, {" messen aer "}},
+                {"mitkind", true, {" ersatz-kind"}},
+                {"entflieht", false, entflohen}};
+  for (const auto& [verhalten, aufgelegt, laufen] : faelle) {
     setenv("PHASENHOF_ERSATZ_GEGNER", verhalten, 1);
     const std::string marke = prozesse::marke(verhalten);
     const auto gleich = marke.find('=');
     setenv(marke.substr(0, gleich).c_str(), marke.substr(gleich + 1).c_str(), 1);
-    const char* laeuft = aufgelegt ? " ersatz-kind" : " messen aer ";
-    EXPECT_EXIT(anwendungBisEnde(marke, laeuft, aufgelegt), ::testing::ExitedWithCode(0), "") << verhalten;
+    EXPECT_EXIT(anwendungBisEnde(marke, laufen, aufgelegt), ::testing::ExitedWithCode(0), "") << verhalten;
     unsetenv(marke.substr(0, gleich).c_str());
     // WebKit's own helper processes carry the marker too; they end with their connection to the
     // application, by WebKit's rules, and are no part of the run.

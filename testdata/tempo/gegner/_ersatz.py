@@ -7,7 +7,10 @@ competitor key of the command line. Behaviours: "langsam" (0.4 s per run), "tor"
 waits until the file named after the case appears in the folder PHASENHOF_ERSATZ_TOR, two minutes at
 most: a test holds a case until it has seen what it checks), "haengt" (a run never ends), "mitkind" (starts
 a process of its own that never ends, its last argument "ersatz-kind", then hangs as "haengt"), "stur" (never
-ends and ignores SIGTERM), "absturz" (the process dies of SIGSEGV), "muell" (broken output, then exit 0),
+ends and ignores SIGTERM), "entflieht" (starts four processes that leave the script's process group, each
+in another way, their last arguments "ersatz-sitzung" (start_new_session), "ersatz-setsid" (the setsid
+program), "ersatz-gruppe" (a group of its own) and "ersatz-daemon" (the grandchild of a daemon's double fork),
+then hangs as "haengt"), "entflieht-fertig" (the same four once per script, then runs normally), "absturz" (the process dies of SIGSEGV), "muell" (broken output, then exit 0),
 "riesig" (a result of 1e300 seconds, then exit 0), "outer:ZAHL" (a result of ZAHL seconds as written, then
 exit 0), "riesenlauf" (the first run reports "LAUF 1e300", waits at the gate as "tor" does, then the
 result 5e-324 seconds and exit 0).
@@ -74,8 +77,60 @@ def warten():
         time.sleep(0.02)
 
 
+_entflohen = False
+
+
+def bleiben(fd):
+    """One of the processes of "entflieht": says on `fd` that it runs, whether or not anybody still
+    listens, and stays."""
+    try:
+        os.write(fd, b".")
+    except OSError:
+        pass
+    os.close(fd)
+    time.sleep(10 ** 6)
+
+
+def entfliehen():
+    """Starts the four processes of "entflieht" and returns once all of them run."""
+    global _entflohen
+    if _entflohen:
+        return
+    _entflohen = True
+    lesen, schreiben = os.pipe()
+    schlaf = [sys.executable, os.path.abspath(__file__), "bleiben", str(schreiben)]
+    still = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                 pass_fds=(schreiben,))
+    subprocess.Popen(schlaf + ["ersatz-sitzung"], start_new_session=True, **still)
+    subprocess.Popen(["setsid"] + schlaf + ["ersatz-setsid"], **still)
+    subprocess.Popen(schlaf + ["ersatz-gruppe"], preexec_fn=lambda: os.setpgid(0, 0), **still)
+    eltern = os.fork()
+    if eltern == 0:
+        os.setsid()
+        if os.fork() == 0:
+            nichts = os.open(os.devnull, os.O_RDWR)
+            for fd in (0, 1, 2):
+                os.dup2(nichts, fd)
+            os.set_inheritable(schreiben, True)
+            os.execv(sys.executable, schlaf + ["ersatz-daemon"])
+        os._exit(0)
+    os.waitpid(eltern, 0)
+    os.close(schreiben)
+    da = b""
+    while len(da) < 4:
+        stueck = os.read(lesen, 4)
+        if not stueck:
+            raise RuntimeError("Ersatz: ein Prozess lief nicht an")
+        da += stueck
+    os.close(lesen)
+
+
 def lauf(key):
     art = verhalten(key)
+    if art in ("entflieht", "entflieht-fertig"):
+        entfliehen()
+        if art == "entflieht":
+            time.sleep(10 ** 6)
     if art == "haengt":
         time.sleep(10 ** 6)
     elif art == "mitkind":
@@ -110,3 +165,7 @@ def lauf(key):
     elif art == "tor":
         warten()
     time.sleep(0.4 if art == "langsam" else 0.003)
+
+
+if __name__ == "__main__" and sys.argv[1:2] == ["bleiben"]:
+    bleiben(int(sys.argv[2]))
