@@ -163,6 +163,107 @@ TEST(ProfiProbe, TheHistoryKeepsWhatItReadsBackAndRefusesTheRest) {
 }
 #endif
 
+#ifndef PH_SANITIZED  // a run of about 190 MB, whose making takes several times as long in a sanitizer
+// A run of about 190 MB saved while the history is listed beside it, as the window or a script lists it: the
+// save is stopped (SIGSTOP) while its temporary file holds bytes, so the listings meet it for certain. They
+// leave its file alone; let go on, the save ends well and the run is listed. A save that ends before it
+// can be stopped is run again.
+TEST(ProfiProbe, AHistoryListedBesideALargeSaveLeavesItsFile) {
+  using namespace std::chrono_literals;
+  namespace fs = std::filesystem;
+  char muster[] = "/tmp/ph-probe-beiseite.XXXXXX";
+  ASSERT_NE(mkdtemp(muster), nullptr);
+  const fs::path ordner = muster;
+  const fs::path programm = ordner / "gross.qasm";
+  {
+    // Comment lines of a control character, which the run file holds six times as long.
+    std::ofstream aus(programm, std::ios::binary);
+    aus << "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[1];\ncreg c[1];\nh q[0];\nmeasure q -> c;\n";
+    const std::string zeile = "//" + std::string(200, '\x01') + "\n";
+    for (size_t n = 0; n < 32'000'000 / zeile.size(); ++n) aus << zeile;
+  }
+  const std::string umgebung = "LC_ALL=C XDG_DATA_HOME=" + (ordner / "daten").string() + " ";
+  std::vector<std::string> variablen;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!std::string_view(*e).starts_with("XDG_DATA_HOME=") && !std::string_view(*e).starts_with("LC_ALL="))
+      variablen.emplace_back(*e);
+  variablen.push_back("LC_ALL=C");
+  variablen.push_back("XDG_DATA_HOME=" + (ordner / "daten").string());
+  std::vector<char*> envp;
+  for (std::string& v : variablen) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  const fs::path verlaufOrdner = ordner / "daten" / "phasenhof" / "Verlauf";
+  ASSERT_EQ(starte(umgebung + probe + " verlauf").status, 0);
+  ASSERT_TRUE(fs::is_directory(verlaufOrdner));
+  const fs::path fehler = ordner / "fehler.txt";
+
+  pid_t sichernd = -1;
+  fs::path temp;
+  for (int runde = 0; runde < 5 && temp.empty(); ++runde) {
+    for (const auto& e : fs::directory_iterator(verlaufOrdner)) fs::remove(e.path());
+    sichernd = fork();
+    ASSERT_GE(sichernd, 0);
+    if (sichernd == 0) {
+      const int aus = open(fehler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), nichts = open("/dev/null", O_WRONLY);
+      dup2(aus, STDERR_FILENO);
+      dup2(nichts, STDOUT_FILENO);
+      const char* argv[] = {probe.c_str(), "rechnen", programm.c_str(), "--schuesse", "10", "--sichern", nullptr};
+      execve(argv[0], const_cast<char* const*>(argv), envp.data());
+      _exit(127);
+    }
+    int status = 0;
+    const auto frist = std::chrono::steady_clock::now() + 240s;
+    bool zuEnde = false;
+    while (temp.empty() && !zuEnde && std::chrono::steady_clock::now() < frist) {
+      zuEnde = waitpid(sichernd, &status, WNOHANG) == sichernd;
+      std::error_code f;
+      for (const auto& e : fs::directory_iterator(verlaufOrdner, f)) {
+        if (e.path().filename().string()[0] != '.' || fs::file_size(e.path(), f) == 0 || f) continue;
+        kill(sichernd, SIGSTOP);
+        if (waitpid(sichernd, &status, WUNTRACED) != sichernd || !WIFSTOPPED(status)) {
+          zuEnde = true;
+        } else if (fs::exists(e.path())) {
+          temp = e.path();
+        } else {
+          kill(sichernd, SIGCONT);
+          waitpid(sichernd, &status, 0);
+          zuEnde = true;
+        }
+        break;
+      }
+      if (temp.empty() && !zuEnde) std::this_thread::sleep_for(100us);
+    }
+    if (!zuEnde && temp.empty()) {
+      kill(sichernd, SIGKILL);
+      waitpid(sichernd, &status, 0);
+      FAIL() << "the save wrote nothing within 240 s";
+    }
+  }
+  ASSERT_FALSE(temp.empty()) << "every save ended before it could be stopped";
+
+  for (int i = 0; i < 2; ++i) {
+    const Ergebnis verlauf = starte(umgebung + probe + " verlauf 2>&1");
+    EXPECT_EQ(verlauf.status, 0);
+    EXPECT_EQ(verlauf.aus, "");
+    EXPECT_TRUE(fs::exists(temp)) << temp;
+  }
+  kill(sichernd, SIGCONT);
+  int status = 0;
+  ASSERT_EQ(waitpid(sichernd, &status, 0), sichernd);
+  std::stringstream gesagt;
+  gesagt << std::ifstream(fehler).rdbuf();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << gesagt.str();
+  EXPECT_EQ(gesagt.str(), "");
+  const Ergebnis verlauf = starte(umgebung + probe + " verlauf 2>&1");
+  EXPECT_TRUE(verlauf.aus.ends_with(" gross\n")) << verlauf.aus;
+  EXPECT_EQ(std::count(verlauf.aus.begin(), verlauf.aus.end(), '\n'), 1) << verlauf.aus;
+  const std::vector<fs::directory_entry> dateien{fs::directory_iterator(verlaufOrdner), {}};
+  ASSERT_EQ(dateien.size(), 1u);
+  EXPECT_GT(dateien[0].file_size(), 180'000'000u);
+  fs::remove_all(ordner);
+}
+#endif
+
 // A program file that is not UTF-8 (a comment saved as Latin-1) is refused by every command as the Pro window
 // refuses to open it: the window's words, exit status 1, nothing on standard output and no run in the history.
 // A file name that is not UTF-8 is made so for the run's title, as the window makes it.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,20 +16,21 @@
 namespace plattform {
 namespace {
 
-// Drawn again until it is an ending the removal of leftovers takes for the writer's (about two draws).
-std::string zufallsBuchstaben() {
-  static constexpr char zeichen[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string text;
-  while (!atomar_name::istZufallsTeil(text)) {
-    unsigned char roh[atomar_name::kZufallsZeichen];
-    if (getrandom(roh, sizeof roh, 0) != static_cast<ssize_t>(sizeof roh)) {
-      for (unsigned char& b : roh) b = static_cast<unsigned char>(g_random_int());
-    }
-    text.clear();
-    for (unsigned char b : roh) text += zeichen[b % (sizeof zeichen - 1)];
+std::string zufallsEnde() {
+  unsigned char roh[atomar_name::kZufallsZeichen];
+  if (getrandom(roh, sizeof roh, 0) != static_cast<ssize_t>(sizeof roh)) {
+    for (unsigned char& b : roh) b = static_cast<unsigned char>(g_random_int());
   }
+  std::string text;
+  for (unsigned char b : roh) text += atomar_name::kZeichen[b % atomar_name::kZeichen.size()];
   return text;
 }
+
+// Takes the lock that tells the removal of leftovers (plattform/atomar_reste.h) that this file's writer
+// lives. False when someone holds it already (the removal never locks a file still empty, another program
+// might): the writer then takes another name rather than wait. A file system that keeps no locks: true, as
+// the removal takes none there either and so removes nothing.
+bool halten(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
 
 bool schreibeAlles(int fd, std::string_view inhalt) {
   const char* p = inhalt.data();
@@ -50,7 +52,8 @@ struct Offen {
   std::filesystem::path ziel;
   std::filesystem::path ordner;
   std::filesystem::path temp;
-  int fd = -1;
+  int fd = -1;    // the bytes go here
+  int halt = -1;  // holds the lock from before the first byte until the file has its place or is gone
   struct stat vorher {};
 };
 
@@ -73,9 +76,24 @@ std::variant<Offen, std::string> oeffnen(const std::filesystem::path& gewaehlt) 
 
   const std::string praefix = atomar_name::praefix(o.ordner, name);
   for (int versuch = 0; versuch < 100 && o.fd < 0; ++versuch) {
-    o.temp = o.ordner / (praefix + zufallsBuchstaben());
+    o.temp = o.ordner / (praefix + zufallsEnde());
     o.fd = ::open(o.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (o.fd >= 0 || errno == EEXIST) continue;
+    if (o.fd >= 0) {
+      if (!halten(o.fd)) {
+        ::unlink(o.temp.c_str());
+        ::close(o.fd);
+        o.fd = -1;
+        continue;
+      }
+      // The same open file, so the same lock: it stays when the writing descriptor is closed.
+      o.halt = ::fcntl(o.fd, F_DUPFD_CLOEXEC, 0);
+      if (o.halt >= 0) continue;
+      const int nummer = errno;
+      ::unlink(o.temp.c_str());
+      ::close(o.fd);
+      return fehlerGrund(nummer);
+    }
+    if (errno == EEXIST) continue;
     const int nummer = errno;
     // A folder that exists but takes no new names (as /proc): "no such folder" would mislead.
     std::error_code egal;
@@ -85,6 +103,13 @@ std::variant<Offen, std::string> oeffnen(const std::filesystem::path& gewaehlt) 
   }
   if (o.fd < 0) return fehlerGrund(EEXIST);
   return o;
+}
+
+// Gives the temporary file up after a failure: its name goes before its lock.
+std::string aufgeben(const Offen& o, int nummer) {
+  ::unlink(o.temp.c_str());
+  ::close(o.halt);
+  return fehlerGrund(nummer);
 }
 
 }  // namespace
@@ -98,20 +123,11 @@ std::optional<std::string> schreibeAtomar(const std::filesystem::path& gewaehlt,
 
   const bool geschrieben = schreibeAlles(o.fd, inhalt) && ::fsync(o.fd) == 0;
   const int schreibFehler = errno;
-  if (::close(o.fd) != 0 && geschrieben) {
-    const int fehler = errno;
-    ::unlink(o.temp.c_str());
-    return fehlerGrund(fehler);
-  }
-  if (!geschrieben) {
-    ::unlink(o.temp.c_str());
-    return fehlerGrund(schreibFehler);
-  }
-  if (::rename(o.temp.c_str(), o.ziel.c_str()) != 0) {
-    const int fehler = errno;
-    ::unlink(o.temp.c_str());
-    return fehlerGrund(fehler);
-  }
+  // Closing says what some file systems (NFS) say only then; the lock stays with the second descriptor.
+  if (::close(o.fd) != 0 && geschrieben) return aufgeben(o, errno);
+  if (!geschrieben) return aufgeben(o, schreibFehler);
+  if (::rename(o.temp.c_str(), o.ziel.c_str()) != 0) return aufgeben(o, errno);
+  ::close(o.halt);
   const int ordnerFd = ::open(o.ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (ordnerFd >= 0) {
     ::fsync(ordnerFd);
@@ -124,8 +140,9 @@ std::optional<std::string> pruefeAtomar(const std::filesystem::path& ziel) {
   std::variant<Offen, std::string> geoeffnet = oeffnen(ziel);
   if (std::string* grund = std::get_if<std::string>(&geoeffnet)) return *grund;
   const Offen& o = std::get<Offen>(geoeffnet);
-  ::close(o.fd);
   ::unlink(o.temp.c_str());
+  ::close(o.fd);
+  ::close(o.halt);
   return std::nullopt;
 }
 

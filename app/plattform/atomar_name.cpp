@@ -19,14 +19,6 @@ std::filesystem::path echterOrdner(const std::filesystem::path& pfad) {
   return fehler ? ordner : echt;
 }
 
-// Capital, small letter, digit; -1 for anything else.
-int art(char c) {
-  if (c >= 'A' && c <= 'Z') return 0;
-  if (c >= 'a' && c <= 'z') return 1;
-  if (c >= '0' && c <= '9') return 2;
-  return -1;
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> aufloesen(const std::filesystem::path& gewaehlt, int& fehler) {
@@ -55,8 +47,9 @@ std::size_t namensGrenze(const std::filesystem::path& ordner) {
 }
 
 std::string praefix(const std::filesystem::path& ordner, const std::string& name) {
-  // "." before, "." and the random letters after.
-  const long platz = static_cast<long>(namensGrenze(ordner)) - 2 - static_cast<long>(kZufallsZeichen);
+  // "." before, the mark and the random ending after.
+  const long platz =
+      static_cast<long>(namensGrenze(ordner)) - 1 - static_cast<long>(kMarke.size() + kZufallsZeichen);
   size_t laenge = name.size();
   if (static_cast<long>(laenge) > platz) {
     laenge = platz > 1 ? static_cast<size_t>(platz) : 1;
@@ -64,24 +57,25 @@ std::string praefix(const std::filesystem::path& ordner, const std::string& name
     while (laenge > 1 && (static_cast<unsigned char>(name[laenge]) & 0xC0) == 0x80) --laenge;
   }
   std::string praefix(1, '.');
-  praefix.append(name, 0, laenge).push_back('.');
+  praefix.append(name, 0, laenge).append(kMarke);
   return praefix;
 }
 
 bool istZufallsTeil(std::string_view teil) {
-  if (teil.size() != kZufallsZeichen) return false;
-  int lauf = 0;
-  for (size_t i = 0; i < teil.size(); ++i) {
-    if (art(teil[i]) < 0) return false;
-    lauf = i > 0 && art(teil[i]) == art(teil[i - 1]) ? lauf + 1 : 1;
-    if (lauf == 3) return false;
-  }
-  return true;
+  return teil.size() == kZufallsZeichen && teil.find_first_not_of(kZeichen) == std::string_view::npos;
 }
 
-bool istTemporaer(const std::string& eintrag, const std::string& praefix) {
-  return eintrag.size() > praefix.size() && eintrag.compare(0, praefix.size(), praefix) == 0 &&
-         istZufallsTeil(std::string_view(eintrag).substr(praefix.size()));
+bool istTemporaer(std::string_view eintrag, std::string_view praefix) {
+  return eintrag.size() > praefix.size() && eintrag.starts_with(praefix) &&
+         istZufallsTeil(eintrag.substr(praefix.size()));
+}
+
+std::optional<std::string> zielname(std::string_view eintrag) {
+  const std::size_t rahmen = 1 + kMarke.size() + kZufallsZeichen;
+  if (eintrag.size() <= rahmen || eintrag[0] != '.') return std::nullopt;
+  const std::string_view ende = eintrag.substr(eintrag.size() - kMarke.size() - kZufallsZeichen);
+  if (!ende.starts_with(kMarke) || !istZufallsTeil(ende.substr(kMarke.size()))) return std::nullopt;
+  return std::string(eintrag.substr(1, eintrag.size() - rahmen));
 }
 
 }  // namespace plattform::atomar_name

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "plattform/atomar.h"
 
@@ -18,21 +22,18 @@ namespace plattform {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono;
 
 struct AtomarReste : ::testing::Test {
   void SetUp() override {
     ordner = fs::temp_directory_path() /
-             ("ph-atomar-reste-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             ("ph-atomar-reste-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+              "-" + std::to_string(::getpid()));
     fs::remove_all(ordner);
     fs::create_directories(ordner);
   }
   void TearDown() override { fs::remove_all(ordner); }
 
-  // A file as a save that died an hour ago left it.
-  void alt(const fs::path& datei) {
-    std::ofstream(datei) << "halb";
-    fs::last_write_time(datei, fs::file_time_type::clock::now() - std::chrono::hours(1));
-  }
   std::set<std::string> namen(const fs::path& o) const {
     std::set<std::string> n;
     for (const auto& e : fs::directory_iterator(o)) n.insert(e.path().filename().string());
@@ -41,6 +42,12 @@ struct AtomarReste : ::testing::Test {
 
   fs::path ordner;
 };
+
+// A file as written an hour ago: what was left behind then, or a person's copy made earlier that day.
+void alt(const fs::path& datei, const std::string& inhalt = "halb") {
+  std::ofstream(datei) << inhalt;
+  fs::last_write_time(datei, fs::file_time_type::clock::now() - hours(1));
+}
 
 // A save killed midway, in a process of its own: it may write only 4 KiB into a file, so writing more ends
 // it (SIGXFSZ) with its temporary file left as the writer named it. Answers that name.
@@ -66,44 +73,169 @@ std::string vomGetoetetenSchreiber(const fs::path& ziel) {
   return {};
 }
 
-// The writer's temporary files of killed saves go; a name a person may have given a copy stays, however
-// close it comes: a date, a word, a word with a number, GLib's style of names, a neighbour of the right
-// name. Everything an hour old, as a copy made earlier that day.
-TEST_F(AtomarReste, RemovesTheWritersTemporariesButNoNameAPersonMayHaveChosen) {
-  const fs::path ziel = ordner / "vorgaben.ini";
-  std::ofstream(ziel) << "[Phasenhof]\n";
-  std::set<std::string> reste;
-  for (int i = 0; i < 12; ++i) reste.insert(vomGetoetetenSchreiber(ziel));
-  ASSERT_EQ(reste.size(), 12u);
-  // As earlier versions drew them: any eight letters and digits, of which those without three of one kind in a
-  // row are taken for the writer's.
-  for (const char* n : {".vorgaben.ini.aZ3kQ9bX", ".vorgaben.ini.Ab12Cd34", ".vorgaben.ini.zQ9Yx0Pw"}) reste.insert(n);
-  const std::set<std::string> bleiben = {
-      // People's copies in the writer's shape: dates, numbers, words, words with numbers, capitals.
-      ".vorgaben.ini.20241214", ".vorgaben.ini.00000000", ".vorgaben.ini.original", ".vorgaben.ini.Original",
-      ".vorgaben.ini.ORIGINAL", ".vorgaben.ini.Backup01", ".vorgaben.ini.BackUp01", ".vorgaben.ini.BACKUP01",
-      ".vorgaben.ini.Kopie001", ".vorgaben.ini.KopieAlt", ".vorgaben.ini.Sicher01", ".vorgaben.ini.save0001",
-      ".vorgaben.ini.v2Backup", ".vorgaben.ini.Dez2024a", ".vorgaben.ini.Kopie1v2", ".vorgaben.ini.zzzzzzzz",
-      ".vorgaben.ini.AbCd1234",
-      // GLib's names (no writer of ours makes them), the random-looking one too.
-      "vorgaben.ini.Backup", "vorgaben.ini.Kopie1", "vorgaben.ini.bak001", "vorgaben.ini.Sicher", "vorgaben.ini.save01",
-      "vorgaben.ini.Ab12Cd", "vorgaben.ini.xYzzyQ",
-      // Another length, another character, another target, another place of the dots.
-      ".vorgaben.ini.aZ3kQ9b", ".vorgaben.ini.aZ3kQ9bX1", ".vorgaben.ini.aZ3-Q9bX", ".vorgaben.ini.aZ3.Q9bX",
-      "vorgaben.ini.aZ3kQ9bX", ".vorgaben.inix.aZ3kQ9bX", ".andere.ini.aZ3kQ9bX", ".vorgaben.ini.", "vorgaben.ini~",
-      ".vorgaben.ini.aZ3kQ9bX~"};
-  for (const std::string& n : reste) alt(ordner / n);
-  for (const std::string& n : bleiben) alt(ordner / n);
-  // Of the right name but no regular file, or written since this process started.
-  fs::create_directory(ordner / ".vorgaben.ini.Or1dN3r0");
-  fs::create_symlink("vorgaben.ini", ordner / ".vorgaben.ini.Ve1rW3s0");
-  std::ofstream(ordner / ".vorgaben.ini.Je1tZ3t0") << "im Gange";
+// A save of `groesse` bytes to `ziel` in a process of its own, stopped (SIGSTOP) while its temporary file
+// holds bytes: that file's name in `temp`. The child's answer, once it has ended, comes through a pipe.
+struct AngehaltenerSchreiber {
+  pid_t kind = -1;
+  int rohr = -1;
+  fs::path temp;
 
-  EXPECT_EQ(entferneAtomarReste(ziel), reste.size());
+  // False when the save ended before it could be stopped (a fast disk, a busy test machine): then another
+  // may be started.
+  bool starten(const fs::path& ziel, size_t groesse) {
+    std::set<fs::path> vorher;
+    for (const auto& e : fs::directory_iterator(ziel.parent_path())) vorher.insert(e.path());
+    int p[2];
+    if (::pipe(p) != 0) return false;
+    const std::string inhalt(groesse, 'x');
+    kind = ::fork();
+    if (kind == 0) {
+      ::close(p[0]);
+      const std::string grund = schreibeAtomar(ziel, inhalt).value_or("gesichert");
+      if (::write(p[1], grund.data(), grund.size()) < 0) ::_exit(2);
+      ::_exit(0);
+    }
+    ::close(p[1]);
+    rohr = p[0];
+    const auto frist = steady_clock::now() + seconds(60);
+    while (steady_clock::now() < frist) {
+      int status = 0;
+      if (::waitpid(kind, &status, WNOHANG) == kind) {
+        ::close(rohr);
+        kind = -1;
+        return false;
+      }
+      std::error_code f;
+      for (const auto& e : fs::directory_iterator(ziel.parent_path(), f)) {
+        if (vorher.count(e.path()) || fs::file_size(e.path(), f) == 0 || f) continue;
+        ::kill(kind, SIGSTOP);
+        if (::waitpid(kind, &status, WUNTRACED) != kind || !WIFSTOPPED(status)) {
+          ::close(rohr);
+          kind = -1;
+          return false;
+        }
+        if (fs::exists(e.path())) {
+          temp = e.path();
+          return true;
+        }
+        beenden();
+        return false;
+      }
+      std::this_thread::yield();
+    }
+    ADD_FAILURE() << "no temporary file appeared";
+    return false;
+  }
+  // Lets it go on and answers what the save said.
+  std::string beenden() {
+    ::kill(kind, SIGCONT);
+    std::string grund;
+    char puffer[256];
+    for (ssize_t n; (n = ::read(rohr, puffer, sizeof puffer)) > 0;) grund.append(puffer, static_cast<size_t>(n));
+    ::close(rohr);
+    int status = 0;
+    ::waitpid(kind, &status, 0);
+    kind = -1;
+    return grund;
+  }
+  void toeten() {
+    ::kill(kind, SIGKILL);
+    int status = 0;
+    ::waitpid(kind, &status, 0);
+    ::close(rohr);
+    kind = -1;
+  }
+};
+
+// Stops a writer of `groesse` bytes while it writes, trying again while saves end before they are stopped.
+void anhalten(AngehaltenerSchreiber& s, const fs::path& ziel, size_t groesse) {
+  for (int versuch = 0; versuch < 20; ++versuch) {
+    if (s.starten(ziel, groesse)) return;
+  }
+  FAIL() << "every save ended before it could be stopped";
+}
+
+// The leftovers of killed saves of the settings and of the benchmark's report go; names a person or another
+// tool may give stay, however close they come to the writer's: dates, words, a hash, earlier versions'
+// temporary names, the writer's form with another ending or target. Of the writer's exact form, a link, a
+// folder, a FIFO, an empty file (its writer may be about to lock it) and a file that someone holds stay.
+TEST_F(AtomarReste, RemovesWhatKilledSavesLeftButNoNameAPersonMayGive) {
+  const fs::path vorgaben = ordner / "vorgaben.ini", bericht = ordner / "letzter.json";
+  std::ofstream(vorgaben) << "[Phasenhof]\n";
+  std::ofstream(bericht) << "{}";
+  std::set<std::string> reste;
+  for (int i = 0; i < 4; ++i) reste.insert(vomGetoetetenSchreiber(vorgaben));
+  for (int i = 0; i < 4; ++i) reste.insert(vomGetoetetenSchreiber(bericht));
+  ASSERT_EQ(reste.size(), 8u);
+  const std::string form = ".vorgaben.ini.phasenhof-tmp-";
+  const std::set<std::string> bleiben = {
+      ".vorgaben.ini.Vor12Dez", ".vorgaben.ini.Neu24Dez", ".vorgaben.ini.Alt12Dez", ".vorgaben.ini.3f9a2c1b",
+      ".vorgaben.ini.20241214", ".vorgaben.ini.original", ".vorgaben.ini.Backup01", ".letzter.json.Vor12Dez",
+      ".letzter.json.Neu24Dez", "vorgaben.ini.Xy12Ab", "vorgaben.ini~",
+      // Earlier versions' temporary names.
+      ".vorgaben.ini.aZ3kQ9bX", ".vorgaben.ini.Ab12Cd34", ".letzter.json.zQ9Yx0Pw",
+      // The writer's form, but one character too few or too many, a capital, a hyphen, no leading dot, another
+      // target, another mark.
+      form + "k3x9q2m7a1z", form + "k3x9q2m7a1zbc", form + "k3x9q2m7A1zb", form + "k3x9q2m7-1zb",
+      "vorgaben.ini.phasenhof-tmp-k3x9q2m7a1zb", ".andere.ini.phasenhof-tmp-k3x9q2m7a1zb",
+      ".vorgaben.ini.Phasenhof-tmp-k3x9q2m7a1zb", ".vorgaben.ini.phasenhof-temp-k3x9q2m7a1z"};
+  for (const std::string& n : bleiben) alt(ordner / n, "meins");
+  // Of the exact form: a link to a file with bytes, a folder, a FIFO, an empty file, a file held.
+  alt(ordner / "ziel-des-verweises", "meins");
+  fs::create_symlink("ziel-des-verweises", ordner / (form + "verweis00000"));
+  fs::create_directory(ordner / (form + "ordner000000"));
+  ASSERT_EQ(::mkfifo((ordner / (form + "fifo00000000")).c_str(), 0600), 0);
+  alt(ordner / (form + "leer00000000"), "");
+  alt(ordner / (form + "gehalten0000"));
+  const int gehalten = ::open((ordner / (form + "gehalten0000")).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(gehalten, LOCK_EX), 0);
+
+  EXPECT_EQ(entferneAtomarReste(vorgaben) + entferneAtomarReste(bericht), reste.size());
   std::set<std::string> erwartet = bleiben;
-  erwartet.insert({"vorgaben.ini", ".vorgaben.ini.Or1dN3r0", ".vorgaben.ini.Ve1rW3s0", ".vorgaben.ini.Je1tZ3t0"});
+  erwartet.insert({"vorgaben.ini", "letzter.json", "ziel-des-verweises", form + "verweis00000", form + "ordner000000",
+                   form + "fifo00000000", form + "leer00000000", form + "gehalten0000"});
   EXPECT_EQ(namen(ordner), erwartet);
-  EXPECT_EQ(entferneAtomarReste(ziel), 0u);
+  EXPECT_EQ(entferneAtomarReste(vorgaben), 0u);
+  for (const std::string& n : bleiben) EXPECT_EQ(fs::file_size(ordner / n), 5u) << n;
+  // Let go, the held file is a leftover like any other.
+  ::close(gehalten);
+  EXPECT_EQ(entferneAtomarReste(vorgaben), 1u);
+  EXPECT_FALSE(fs::exists(ordner / (form + "gehalten0000")));
+}
+
+// A save stopped midway (SIGSTOP), however long ago it last wrote, keeps its file through every clean-up,
+// from this process and from another, and then ends well; killed (SIGKILL), its file is the next clean-up's.
+TEST_F(AtomarReste, ASaveStoppedMidwayKeepsItsFileAndAKilledOnesGoes) {
+  const fs::path ziel = ordner / "letzter.json";
+  std::ofstream(ziel) << "{}";
+  const size_t groesse = size_t{64} << 20;
+  {
+    AngehaltenerSchreiber s;
+    anhalten(s, ziel, groesse);
+    ASSERT_FALSE(s.temp.empty());
+    fs::last_write_time(s.temp, fs::file_time_type::clock::now() - hours(1));  // stopped for an hour
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(entferneAtomarReste(ziel), 0u);
+    EXPECT_FALSE(entferneAtomarRest(s.temp));
+    const pid_t anderer = ::fork();
+    if (anderer == 0) ::_exit(entferneAtomarReste(ziel) == 0 && !entferneAtomarRest(s.temp) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(anderer, &status, 0), anderer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fs::exists(s.temp));
+    EXPECT_EQ(s.beenden(), "gesichert");
+    EXPECT_EQ(fs::file_size(ziel), groesse);
+    EXPECT_EQ(namen(ordner), std::set<std::string>{"letzter.json"});
+  }
+  {
+    AngehaltenerSchreiber s;
+    anhalten(s, ziel, groesse / 2);
+    ASSERT_FALSE(s.temp.empty());
+    s.toeten();
+    EXPECT_TRUE(fs::exists(s.temp));
+    EXPECT_EQ(entferneAtomarReste(ziel), 1u);
+    EXPECT_EQ(namen(ordner), std::set<std::string>{"letzter.json"});
+    EXPECT_EQ(fs::file_size(ziel), groesse);
+  }
 }
 
 // The writer's files lie beside the file a link leads to; a long name's temporary names are cut as the
@@ -112,11 +244,12 @@ TEST_F(AtomarReste, FollowsLinksAsTheSystemDoesAndALongNamesCut) {
   fs::create_directories(ordner / "echt");
   std::ofstream(ordner / "echt" / "ziel.ini") << "x";
   fs::create_symlink("echt/ziel.ini", ordner / "verweis.ini");
-  alt(ordner / "echt" / ".ziel.ini.Ab1Cd2Ef");
-  alt(ordner / ".verweis.ini.Ab1Cd2Ef");
+  const std::string ende = ".phasenhof-tmp-ab1cd2ef3gh4";
+  alt(ordner / "echt" / (".ziel.ini" + ende));
+  alt(ordner / (".verweis.ini" + ende));
   EXPECT_EQ(entferneAtomarReste(ordner / "verweis.ini"), 1u);
   EXPECT_EQ(namen(ordner / "echt"), std::set<std::string>{"ziel.ini"});
-  EXPECT_TRUE(fs::exists(ordner / ".verweis.ini.Ab1Cd2Ef"));
+  EXPECT_TRUE(fs::exists(ordner / (".verweis.ini" + ende)));
   // A link in a linked folder, leading out of it: its target lies above the folder link's target, not in
   // the link's neighbour c/dot.
   fs::create_directories(ordner / "real" / "phasenhof");
@@ -125,23 +258,28 @@ TEST_F(AtomarReste, FollowsLinksAsTheSystemDoesAndALongNamesCut) {
   fs::create_symlink("../real/phasenhof", ordner / "c" / "phasenhof");
   fs::create_symlink("../dot/v.ini", ordner / "real" / "phasenhof" / "vorgaben.ini");
   std::ofstream(ordner / "real" / "dot" / "v.ini") << "x";
-  alt(ordner / "real" / "dot" / ".v.ini.Ab1Cd2Ef");
-  alt(ordner / "c" / "dot" / ".v.ini.Ab1Cd2Ef");
+  alt(ordner / "real" / "dot" / (".v.ini" + ende));
+  alt(ordner / "c" / "dot" / (".v.ini" + ende));
   EXPECT_EQ(entferneAtomarReste(ordner / "c" / "phasenhof" / "vorgaben.ini"), 1u);
   EXPECT_EQ(namen(ordner / "real" / "dot"), std::set<std::string>{"v.ini"});
-  EXPECT_EQ(namen(ordner / "c" / "dot"), std::set<std::string>{".v.ini.Ab1Cd2Ef"});
+  EXPECT_EQ(namen(ordner / "c" / "dot"), std::set<std::string>{".v.ini" + ende});
 
+  // 255 bytes in all: "." and the mark and the ending take 28, so 227 of the name's 250 are kept.
   const std::string lang(250, 'l');
-  const std::string geschnitten = "." + std::string(245, 'l') + ".Ab1Cd2Ef";
-  const std::string zuKurz = "." + std::string(244, 'l') + ".Ab1Cd2Ef";
+  const std::string geschnitten = std::string(".").append(227, 'l').append(ende);
+  const std::string zuKurz = std::string(".").append(226, 'l').append(ende);
   alt(ordner / geschnitten);
   alt(ordner / zuKurz);
   EXPECT_EQ(entferneAtomarReste(ordner / lang), 1u);
   EXPECT_FALSE(fs::exists(ordner / geschnitten));
   EXPECT_TRUE(fs::exists(ordner / zuKurz));
-  // What the writer itself leaves after a finished save is only its target.
+  // A killed writer of the long name leaves a name of that cut, and a finished save only its target.
+  const std::string rest = vomGetoetetenSchreiber(ordner / lang);
+  EXPECT_EQ(rest.size(), 255u);
+  EXPECT_EQ(entferneAtomarReste(ordner / lang), 1u);
   EXPECT_FALSE(schreibeAtomar(ordner / lang, "inhalt"));
   EXPECT_EQ(entferneAtomarReste(ordner / lang), 0u);
+  EXPECT_TRUE(fs::exists(ordner / zuKurz));
 }
 
 }  // namespace

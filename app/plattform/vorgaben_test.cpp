@@ -529,11 +529,13 @@ TEST_F(VorgabenTest, TheFirstSaveRemovesWhatSavesKilledMidwayLeftAndNothingElse)
   std::filesystem::create_directories(ordner_);
   const auto datei = ordner_ / "vorgaben.ini";
   { std::ofstream(datei, std::ios::binary) << kGespeichert; }
-  // A leftover of a killed save, and files of the user: one in the writer's shape of name (a date), one in
-  // the shape GLib's writer once used (the settings are no longer written that way: a user's copy).
-  const std::vector<std::string> reste = {".vorgaben.ini.Ab12Cd34"};
-  const std::vector<std::string> bleiben = {"vorgaben.ini.alt", "vorgaben.ini.unlesbar-2026-12-01",
-                                            ".vorgaben.ini.20241214", "vorgaben.ini.Xy12Ab"};
+  // A leftover of a killed save, and files of the user: hidden copies with a date, a hash, an earlier
+  // version's temporary name, and one in the shape GLib's writer once used.
+  const std::vector<std::string> reste = {".vorgaben.ini.phasenhof-tmp-k3x9q2m7a1zb"};
+  const std::vector<std::string> bleiben = {"vorgaben.ini.alt",       "vorgaben.ini.unlesbar-2026-12-01",
+                                            ".vorgaben.ini.20241214", ".vorgaben.ini.Vor12Dez",
+                                            ".vorgaben.ini.3f9a2c1b", ".vorgaben.ini.Ab12Cd34",
+                                            "vorgaben.ini.Xy12Ab"};
   for (const auto& name : reste) std::ofstream(ordner_ / name) << "[Phasenhof]\nprofiEntwurfText=hal";
   for (const auto& name : bleiben) std::ofstream(ordner_ / name) << "meins";
   const auto frueher = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);

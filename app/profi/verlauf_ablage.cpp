@@ -8,6 +8,7 @@
 
 #include "plattform/atomar.h"
 #include "plattform/atomar_name.h"
+#include "plattform/atomar_reste.h"
 #include "plattform/dateien.h"
 #include "plattform/fehlergrund.h"
 #include "plattform/ordner.h"
@@ -18,16 +19,14 @@
 namespace VerlaufAblage {
 namespace {
 
-// Taken when the process starts: a temporary file older than that belongs to a write that died.
-const std::filesystem::file_time_type kProzessStart = std::filesystem::file_time_type::clock::now();
-
-// ".<id>.json." and the atomic writer's random letters: the temporary file of a run's write. Nothing else
-// that merely looks hidden is ours to remove.
+// A run's name in the atomic writer's temporary name: the temporary file of a run's write. Nothing else that
+// merely looks hidden is ours to remove.
 bool istTempDatei(const std::string& name) {
-  if (name.size() <= plattform::atomar_name::kZufallsZeichen) return false;
-  const std::string praefix = name.substr(0, name.size() - plattform::atomar_name::kZufallsZeichen);
-  return praefix.size() > 7 && praefix[0] == '.' && praefix.ends_with(".json.") &&
-         plattform::atomar_name::istTemporaer(name, praefix);
+  const std::optional<std::string> ziel = plattform::atomar_name::zielname(name);
+  if (!ziel || !ziel->ends_with(".json")) return false;
+  const std::string kennung = ziel->substr(0, ziel->size() - 5);
+  const std::optional<plattform::Uuid> id = plattform::Uuid::aus(kennung);
+  return id && id->text() == kennung;
 }
 
 bool istLaufDatei(const std::string& name) {
@@ -96,9 +95,7 @@ std::vector<Lauf> laden() {
   std::vector<std::string> kaputt;
   for (const std::string& name : plattform::eintraege(o)) {
     if (istTempDatei(name)) {
-      std::error_code fehler;
-      const auto zeit = std::filesystem::last_write_time(o / name, fehler);
-      if (!fehler && zeit < kProzessStart) plattform::entferneDatei(o / name);
+      plattform::entferneAtomarRest(o / name);
       continue;
     }
     if (!istLaufDatei(name)) continue;

@@ -28,8 +28,8 @@ inline constexpr size_t kHoechstens = size_t{192} << 20;
 // The folder; it is made on every call when missing.
 std::filesystem::path ordner();
 
-// Every readable run, newest first; equal dates keep the listing's order. Temporary files of writes that
-// died before this process started are removed on the way.
+// Every readable run, newest first; equal dates keep the listing's order. Temporary files of run writes
+// that died are removed on the way (plattform/atomar_reste.h); a write in progress keeps its file.
 std::vector<Lauf> laden();
 
 // Writes the run's file; false when nothing was written (a number that is not finite, a file larger than

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -114,25 +116,48 @@ TEST_F(VerlaufTest, NewestFirstOneFilePerRunAndRemoving) {
   EXPECT_TRUE(VerlaufAblage::laden().empty());
 }
 
-// A write that died leaves its hidden temporary file; the next start removes it, but not the temporary file
-// of a write that runs now.
-TEST_F(VerlaufTest, LeftoversOfDeadWritesGoAtTheStart) {
+// A run's write killed midway leaves its hidden temporary file (the child may write only 4 KiB into a file:
+// writing more ends it with SIGXFSZ); the next load removes it. Hidden files of the user's that only look
+// alike stay, however old: an earlier version's names of the writer's, the writer's form for a name that is
+// no run's or a run's name in small letters, and a link of the writer's form.
+TEST_F(VerlaufTest, LeftoversOfDeadWritesGoOnTheNextLoad) {
   ASSERT_TRUE(VerlaufAblage::sichern(laufAm(7, "Montag")));
-  const auto alt = VerlaufAblage::ordner() / ".1234.json.AbCdEf12";
-  const auto neu = VerlaufAblage::ordner() / ".5678.json.GhIjKl34";
-  std::ofstream(alt) << "{\"halb";
-  std::ofstream(neu) << "{\"halb";
-  // Hidden files of the user's that only look alike stay, however old.
-  const std::vector<std::filesystem::path> fremde = {
-      VerlaufAblage::ordner() / ".notiz.json.bak", VerlaufAblage::ordner() / ".1234.json.AbCdEf",
-      VerlaufAblage::ordner() / ".1234.json.AbCd-f12", VerlaufAblage::ordner() / ".1234.jsonx.AbCdEf12"};
-  for (const auto& f : fremde) std::ofstream(f) << "meins";
-  for (const auto& f : std::vector{alt, fremde[0], fremde[1], fremde[2], fremde[3]})
-    std::filesystem::last_write_time(f, std::filesystem::file_time_type::clock::now() - hours(1));
+  const std::filesystem::path o = VerlaufAblage::ordner();
+  std::set<std::filesystem::path> vorher{std::filesystem::directory_iterator(o), {}};
+  const pid_t schreiber = fork();
+  if (schreiber == 0) {
+    const rlimit keinAbbild{0, 0}, klein{4096, 4096};
+    setrlimit(RLIMIT_CORE, &keinAbbild);
+    setrlimit(RLIMIT_FSIZE, &klein);
+    signal(SIGXFSZ, SIG_DFL);
+    VerlaufAblage::sichern(grosserLauf(1));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(schreiber, &status, 0), schreiber);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  std::vector<std::filesystem::path> tot;
+  for (const auto& e : std::filesystem::directory_iterator(o))
+    if (!vorher.count(e.path())) tot.push_back(e.path());
+  ASSERT_EQ(tot.size(), 1u);
+
+  const std::string ende = ".phasenhof-tmp-k3x9q2m7a1zb";
+  const std::vector<std::string> fremde = {
+      ".notizen.json.Neu24Dez", ".notiz.json.bak", ".0BADC0DE-0000-4000-8000-000000000001.json.AbCdEf12",
+      ".notizen.json" + ende, ".0badc0de-0000-4000-8000-000000000001.json" + ende,
+      ".0BADC0DE-0000-4000-8000-000000000001.jsonx" + ende, "0BADC0DE-0000-4000-8000-000000000001.json" + ende};
+  for (const std::string& f : fremde) std::ofstream(o / f) << "meins";
+  std::filesystem::create_symlink("../notiz.txt", o / ".x.json.Ab12Cd34");
+  std::filesystem::create_symlink("../notiz.txt", o / (".0BADC0DE-0000-4000-8000-000000000002.json" + ende));
+  { std::ofstream(wurzel_ / "phasenhof" / "notiz.txt") << "meins"; }
+  for (const auto& e : std::filesystem::directory_iterator(o))
+    std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() - hours(1));
   EXPECT_EQ(VerlaufAblage::laden().size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(alt));
-  EXPECT_TRUE(std::filesystem::exists(neu));
-  for (const auto& f : fremde) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  EXPECT_FALSE(std::filesystem::exists(tot[0])) << tot[0];
+  for (const std::string& f : fremde) EXPECT_EQ(lies(o / f), "meins") << f;
+  EXPECT_TRUE(std::filesystem::is_symlink(o / ".x.json.Ab12Cd34"));
+  EXPECT_TRUE(std::filesystem::is_symlink(o / (".0BADC0DE-0000-4000-8000-000000000002.json" + ende)));
+  EXPECT_EQ(lies(wurzel_ / "phasenhof" / "notiz.txt"), "meins");
 }
 
 TEST_F(VerlaufTest, AFailedWriteIsReported) {

@@ -230,7 +230,7 @@ struct ProfiMitVerlauf : ProfiAnwendung {
       l.datum = plattform::jetzt() - std::chrono::minutes(10 * (i + 1));
       ASSERT_TRUE(VerlaufAblage::sichern(l));
     }
-    tot = VerlaufAblage::ordner() / ".0-tot.json.AbCdEf12";
+    tot = VerlaufAblage::ordner() / ("." + plattform::Uuid::neu().text() + ".json.phasenhof-tmp-k3x9q2m7a1zb");
     std::ofstream(tot) << "{";
     fs::last_write_time(tot, fs::file_time_type::clock::now() - std::chrono::hours(1));
     ProfiAnwendung::SetUp();
