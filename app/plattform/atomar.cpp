@@ -126,7 +126,17 @@ std::optional<std::string> schreibeAtomar(const std::filesystem::path& gewaehlt,
   // Closing says what some file systems (NFS) say only then; the lock stays with the second descriptor.
   if (::close(o.fd) != 0 && geschrieben) return aufgeben(o, errno);
   if (!geschrieben) return aufgeben(o, schreibFehler);
-  if (::rename(o.temp.c_str(), o.ziel.c_str()) != 0) return aufgeben(o, errno);
+  if (::rename(o.temp.c_str(), o.ziel.c_str()) != 0) {
+    const int fehler = errno;
+    // The folder is there, so the file was taken away while it was written: by another program, or a
+    // person, who took it for left over. "No such folder" would mislead.
+    std::error_code egal;
+    if (fehler == ENOENT && std::filesystem::is_directory(o.ordner, egal)) {
+      ::close(o.halt);
+      return "die Datei wurde während des Schreibens entfernt";
+    }
+    return aufgeben(o, fehler);
+  }
   ::close(o.halt);
   const int ordnerFd = ::open(o.ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (ordnerFd >= 0) {

@@ -238,6 +238,20 @@ TEST_F(AtomarReste, ASaveStoppedMidwayKeepsItsFileAndAKilledOnesGoes) {
   }
 }
 
+// A temporary file taken away during the save by someone else (an earlier version's clean-up, a person)
+// fails the save with that cause, not with a missing folder, and the file saved before stays.
+TEST_F(AtomarReste, ASaveWhoseFileIsTakenAwaySaysSo) {
+  const fs::path ziel = ordner / "vorgaben.ini";
+  std::ofstream(ziel) << "[Phasenhof]\n";
+  AngehaltenerSchreiber s;
+  anhalten(s, ziel, size_t{32} << 20);
+  ASSERT_FALSE(s.temp.empty());
+  fs::remove(s.temp);
+  EXPECT_EQ(s.beenden(), "die Datei wurde während des Schreibens entfernt");
+  EXPECT_EQ(namen(ordner), std::set<std::string>{"vorgaben.ini"});
+  EXPECT_EQ(fs::file_size(ziel), 12u);
+}
+
 // The writer's files lie beside the file a link leads to; a long name's temporary names are cut as the
 // writer cuts them, so its leftovers are found too.
 TEST_F(AtomarReste, FollowsLinksAsTheSystemDoesAndALongNamesCut) {
