@@ -100,6 +100,78 @@ TEST_F(PhasenhofTempo, AReportNameUpToTheLimitIsWritten) {
   EXPECT_NE(lies(ort / "fehler.txt").find("\nHTML: " + html.string() + "\n"), std::string::npos);
 }
 
+// The stored report is a link, as a user keeps reports beside other files. A target not there yet is no
+// report: nothing is said at the start, and the run's report is written through the link. A target in a
+// folder that is not there (a disk not mounted now) is refused at the end naming the link and that folder,
+// a loop with its cause; a damaged target is kept aside at its own place. The link always stays.
+TEST_F(PhasenhofTempo, AStoredReportThatIsALinkStaysALink) {
+  const fs::path tempo = ort / "daten" / "phasenhof" / "Tempo";
+  const fs::path letzter = tempo / "letzter.json";
+  const fs::path berichte = ort / "berichte", platte = ort / "platte";
+  const struct {
+    const char* fall;
+    fs::path verweis;
+    std::string ziel;  // what lies at berichte/tempo.json before; nothing when empty
+    std::string amAnfang;  // what the start says first; nothing when empty
+    std::string gespeichert;  // the cause why the report was not stored; stored when empty
+  } faelle[] = {
+      {"Ziel noch nicht da", "../../../berichte/tempo.json", "", "", ""},
+      {"Platte nicht eingehängt", platte / "berichte" / "tempo.json", "", "",
+       "die Verknüpfung „" + letzter.string() + "“ führt in den Ordner „" + (platte / "berichte").string() +
+           "“, den es nicht gibt"},
+      {"Verknüpfung auf sich selbst", "letzter.json", "",
+       "„" + letzter.string() + "“ ließ sich nicht lesen (zu viele Verweise hintereinander). Phasenhof lässt die "
+       "Verknüpfung, wie sie ist, und sichert nichts darin.\n",
+       "zu viele Verweise hintereinander"},
+      {"Ziel beschädigt", "../../../berichte/tempo.json", "{\"umfang\": ",
+       "„tempo.json“, das Ziel der Verknüpfung „" + letzter.string() + "“, ließ sich nicht lesen (kein vollständiger "
+       "Bericht). Phasenhof hat die Datei unverändert aufbewahrt als „" + (berichte / "tempo.json").string() +
+       ".unlesbar-",
+       ""},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    fs::remove_all(ort / "daten");
+    fs::remove_all(berichte);
+    fs::create_directories(tempo);
+    fs::create_directories(berichte);
+    fs::create_directories(platte);
+    fs::create_symlink(f.verweis, letzter);
+    if (!f.ziel.empty()) std::ofstream(berichte / "tempo.json", std::ios::binary) << f.ziel;
+    const Ergebnis e = starte(befehl("--umfang kurz --gegner keine"));
+    const std::string fehler = lies(ort / "fehler.txt");
+    EXPECT_EQ(e.status, f.gespeichert.empty() ? 0 : 1) << fehler;
+    if (f.amAnfang.empty()) {
+      EXPECT_EQ(fehler.find("ließ sich nicht lesen"), std::string::npos) << fehler;
+    } else {
+      EXPECT_EQ(fehler.rfind(f.amAnfang, 0), 0u) << fehler;
+    }
+    if (f.gespeichert.empty()) {
+      EXPECT_NE(fehler.find("\nBericht: " + letzter.string() + "\n"), std::string::npos) << fehler;
+      EXPECT_NE(lies(berichte / "tempo.json").find("\"umfang\": \"kurz\""), std::string::npos);
+    } else {
+      EXPECT_NE(fehler.find("Der Bericht ließ sich nicht speichern: " + letzter.string() + " (" + f.gespeichert +
+                            ").\n"),
+                std::string::npos)
+          << fehler;
+    }
+    if (!f.ziel.empty()) {
+      // The damaged bytes lie beside the target, under the name the start gave.
+      std::vector<fs::path> kopien;
+      for (const auto& eintrag : fs::directory_iterator(berichte))
+        if (eintrag.path().filename() != "tempo.json") kopien.push_back(eintrag.path());
+      ASSERT_EQ(kopien.size(), 1u);
+      EXPECT_EQ(lies(kopien[0]), f.ziel);
+      EXPECT_NE(fehler.find("„" + kopien[0].string() + "“"), std::string::npos) << fehler;
+    }
+    ASSERT_TRUE(fs::is_symlink(letzter));
+    EXPECT_EQ(fs::read_symlink(letzter), f.verweis);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tempo), {}), 1);
+    EXPECT_TRUE(fs::is_empty(platte));
+    EXPECT_NE(lies(ort / "bericht.html").find("<b>Klein 4</b>"), std::string::npos);
+  }
+}
+
 // An earlier report in a place that takes no new one: the run ends with a German message naming the file
 // and its cause, status 1, no "Bericht:" line, and the earlier report as it was; the page is written. As
 // root the read-only folder is tried as the user "nobody" (setpriv), the full disk on a 300 KB tmpfs.

@@ -18,15 +18,20 @@ std::filesystem::path xdgOrdner(const char* variable, const char* ersatz) {
   return std::filesystem::path(g_get_home_dir()) / ersatz;
 }
 
+// A path as the user reads it: ".." steps and links resolved as far as the path exists.
+std::filesystem::path gefolgt(const std::filesystem::path& pfad) {
+  std::error_code fehler;
+  const std::filesystem::path echt = std::filesystem::weakly_canonical(pfad, fehler);
+  return fehler ? pfad : echt;
+}
+
 // The cause for a link at `verweis` whose target is missing: where the link leads, as the system follows it
 // (a relative target from the folder the link really lies in).
 std::string insLeere(const std::filesystem::path& verweis) {
   int nummer = 0;
   const std::optional<std::filesystem::path> ziel = atomar_name::aufloesen(verweis, nummer);
   if (!ziel) return fehlerGrund(nummer);
-  std::error_code fehler;
-  const std::filesystem::path gefolgt = std::filesystem::weakly_canonical(*ziel, fehler);
-  return "die Verknüpfung „" + verweis.string() + "“ führt zum Ordner „" + (fehler ? *ziel : gefolgt).string() +
+  return "die Verknüpfung „" + verweis.string() + "“ führt zum Ordner „" + gefolgt(*ziel).string() +
          "“, den es nicht gibt";
 }
 
@@ -60,6 +65,29 @@ std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner) {
     return fehlerGrund(nummer);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> ordnerAnlegenFuer(const std::filesystem::path& datei) {
+  if (datei.has_parent_path()) {
+    if (std::optional<std::string> grund = ordnerAnlegen(datei.parent_path())) return grund;
+  }
+  struct stat info {};
+  if (::lstat(datei.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+  int nummer = 0;
+  const std::optional<std::filesystem::path> ziel = atomar_name::aufloesen(datei, nummer);
+  if (!ziel) return fehlerGrund(nummer);
+  const std::filesystem::path ordner = ziel->has_parent_path() ? ziel->parent_path() : ".";
+  if (::stat(ordner.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return std::nullopt;
+    return "die Verknüpfung „" + datei.string() + "“ führt nach „" + gefolgt(*ziel).string() + "“, aber „" +
+           gefolgt(ordner).string() + "“ ist kein Ordner";
+  }
+  const int warum = errno;
+  if (warum == ENOENT || warum == ENOTDIR)
+    return "die Verknüpfung „" + datei.string() + "“ führt in den Ordner „" + gefolgt(ordner).string() +
+           "“, den es nicht gibt";
+  return "die Verknüpfung „" + datei.string() + "“ führt in den Ordner „" + gefolgt(ordner).string() + "“: " +
+         fehlerGrund(warum);
 }
 
 }  // namespace plattform

@@ -21,4 +21,10 @@ std::filesystem::path temporaerOrdner();
 // leads. Such a target is not made: it may lie on a disk not mounted now.
 std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner);
 
+// Before a file is saved at `datei`: creates the folder it lies in (as ordnerAnlegen), and where `datei` is
+// a link, looks for the folder its target lies in. That folder is never made either: its absence answers the
+// link and the folder it leads into, a link that cannot be followed (a loop) its cause. Nothing when the
+// file can be written there, as far as folders go.
+std::optional<std::string> ordnerAnlegenFuer(const std::filesystem::path& datei);
+
 }  // namespace plattform

@@ -12,6 +12,7 @@
 #include <set>
 #include <system_error>
 
+#include "plattform/atomar_name.h"
 #include "plattform/fehlergrund.h"
 
 namespace plattform::unlesbar {
@@ -41,9 +42,6 @@ int nachsehen(const std::filesystem::path& pfad) {
 // Copies kept aside on one day, at most: the search for a free name ends there.
 constexpr int kHoechstensKopien = 1000;
 
-// Each file that could not be moved aside is told once per process (every store that meets it asks again).
-std::set<std::filesystem::path> festGemeldet;
-
 // Renames without replacing: 0 on success, else the errno; EEXIST when `ziel` is taken.
 int umbenennen(const std::filesystem::path& quelle, const std::filesystem::path& ziel) {
   if (::renameat2(AT_FDCWD, quelle.c_str(), AT_FDCWD, ziel.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -52,6 +50,73 @@ int umbenennen(const std::filesystem::path& quelle, const std::filesystem::path&
   if (::link(quelle.c_str(), ziel.c_str()) != 0) return errno;
   ::unlink(quelle.c_str());
   return 0;
+}
+
+// Each file that could not be moved aside is told once per process and cause (every store that meets it
+// asks again).
+std::set<std::pair<std::filesystem::path, std::string>> festGemeldet;
+
+bool erstesMal(const std::filesystem::path& datei, const std::string& ursache) {
+  std::lock_guard halt(lock);
+  return festGemeldet.emplace(datei, ursache).second;
+}
+
+// "„<name>“" or, behind a link, "„<name>“, das Ziel der Verknüpfung „<link>“," with `name` as given.
+std::string benannt(const std::string& name, const std::filesystem::path* verweis) {
+  std::string text = "„" + name + "“";
+  if (verweis != nullptr) text += ", das Ziel der Verknüpfung „" + verweis->string() + "“,";
+  return text;
+}
+
+// The file `echt` (no link) stays where it is: told once, with why it could not be read and why not moved.
+bool bleibt(const std::filesystem::path& echt, const std::filesystem::path* verweis, const std::string& grund,
+            const std::string& ursache, std::string* warum) {
+  if (warum != nullptr) *warum = ursache;
+  if (!erstesMal(verweis != nullptr ? *verweis : echt, ursache)) return false;
+  melden(benannt(echt.string(), verweis) + " ließ sich nicht lesen" + (grund == ursache ? "" : " (" + grund + ")") +
+         " und auch nicht beiseitelegen (" + ursache + "). Phasenhof lässt die Datei, wie sie ist, und sichert "
+         "nichts darin.");
+  return false;
+}
+
+// A link that cannot be followed, or that leads to something that is no file to read: nothing moves.
+bool verweisBleibt(const std::filesystem::path& verweis, const std::filesystem::path* ziel, const std::string& ursache,
+                   std::string* warum) {
+  if (warum != nullptr) *warum = ursache;
+  if (!erstesMal(verweis, ursache)) return false;
+  if (ziel == nullptr) {
+    melden("„" + verweis.string() + "“ ließ sich nicht lesen (" + ursache + "). Phasenhof lässt die Verknüpfung, "
+           "wie sie ist, und sichert nichts darin.");
+  } else {
+    melden(benannt(ziel->string(), &verweis) + " ließ sich nicht lesen (" + ursache + "). Phasenhof lässt beide, "
+           "wie sie sind, und sichert nichts darin.");
+  }
+  return false;
+}
+
+// Moves the file `echt` (no link) aside under a free name of today.
+bool wegLegen(const std::filesystem::path& echt, const std::filesystem::path* verweis, const std::string& grund,
+              std::string* warum) {
+  const std::string datum = heute();
+  std::optional<std::filesystem::path> ziel;
+  int fehler = EEXIST;
+  // Another process may take the free name first: then the next one.
+  for (int versuch = 0; versuch < 100 && fehler == EEXIST; ++versuch) {
+    ziel = freierName(echt, datum, fehler);
+    if (!ziel) break;
+    fehler = umbenennen(echt, *ziel);
+  }
+  if (fehler == 0) {
+    melden(benannt(echt.filename().string(), verweis) + " ließ sich nicht lesen (" + grund + "). Phasenhof hat die "
+           "Datei unverändert aufbewahrt als „" + ziel->string() + "“ und beginnt an ihrer Stelle eine neue" +
+           (verweis != nullptr ? "; die Verknüpfung bleibt." : "."));
+    return true;
+  }
+  if (fehler == ENOENT && nachsehen(echt) == ENOENT) return true;  // gone meanwhile
+  return bleibt(echt, verweis, grund,
+                !ziel && fehler == EEXIST ? "schon " + std::to_string(kHoechstensKopien) + " Kopien von heute daneben"
+                                          : fehlerGrund(fehler),
+                warum);
 }
 
 }  // namespace
@@ -84,37 +149,51 @@ std::optional<std::filesystem::path> freierName(const std::filesystem::path& dat
   return std::nullopt;
 }
 
-bool beiseitelegen(const std::filesystem::path& datei) {
-  int fehler = nachsehen(datei);
-  // Nothing there (a file on the way in place of a folder holds nothing either).
-  if (fehler == ENOENT || fehler == ENOTDIR) return true;
-  std::optional<std::filesystem::path> ziel;
-  if (fehler == 0) {
-    const std::string datum = heute();
-    fehler = EEXIST;
-    // Another process may take the free name first: then the next one.
-    for (int versuch = 0; versuch < 100 && fehler == EEXIST; ++versuch) {
-      ziel = freierName(datei, datum, fehler);
-      if (!ziel) break;
-      fehler = umbenennen(datei, *ziel);
-    }
+bool nichtsDa(const std::filesystem::path& datei) {
+  struct stat info {};
+  if (::lstat(datei.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+  if (!S_ISLNK(info.st_mode) || ::stat(datei.c_str(), &info) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+std::string lesegrund(const std::filesystem::path& datei, size_t hoechstens) {
+  const int fd = ::open(datei.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fehlerGrund(errno);
+  struct stat info {};
+  const int gesehen = ::fstat(fd, &info);
+  const int nummer = errno;
+  ::close(fd);
+  if (gesehen != 0) return fehlerGrund(nummer);
+  if (S_ISDIR(info.st_mode)) return fehlerGrund(EISDIR);
+  if (!S_ISREG(info.st_mode)) return "an dieser Stelle liegt keine gewöhnliche Datei";
+  if (static_cast<unsigned long long>(info.st_size) > hoechstens) return fehlerGrund(EFBIG);
+  return fehlerGrund(EIO);
+}
+
+bool beiseitelegen(const std::filesystem::path& datei, const std::string& grund, std::string* warum) {
+  struct stat info {};
+  if (::lstat(datei.c_str(), &info) != 0) {
+    const int nummer = errno;
+    // Nothing there (a file on the way in place of a folder holds nothing either).
+    if (nummer == ENOENT || nummer == ENOTDIR) return true;
+    return bleibt(datei, nullptr, grund, fehlerGrund(nummer), warum);
   }
-  if (fehler == 0) {
-    melden("„" + datei.filename().string() + "“ ließ sich nicht lesen. Phasenhof hat die Datei unverändert "
-           "aufbewahrt als „" + ziel->string() + "“ und beginnt an ihrer Stelle eine neue.");
-    return true;
+  if (!S_ISLNK(info.st_mode)) return wegLegen(datei, nullptr, grund, warum);
+  // A link stays where it is: the file it leads to is what could not be read.
+  int nummer = 0;
+  const std::optional<std::filesystem::path> ziel = atomar_name::aufloesen(datei, nummer);
+  if (!ziel) return verweisBleibt(datei, nullptr, fehlerGrund(nummer), warum);
+  if (::lstat(ziel->c_str(), &info) != 0) {
+    nummer = errno;
+    // A link to nowhere holds nothing yet: the save makes its target through it.
+    if (nummer == ENOENT || nummer == ENOTDIR) return true;
+    return verweisBleibt(datei, &*ziel, fehlerGrund(nummer), warum);
   }
-  if (fehler == ENOENT && nachsehen(datei) == ENOENT) return true;  // gone meanwhile
-  {
-    std::lock_guard halt(lock);
-    if (!festGemeldet.insert(datei).second) return false;
-  }
-  const std::string grund = !ziel && fehler == EEXIST
-                                ? "schon " + std::to_string(kHoechstensKopien) + " Kopien von heute daneben"
-                                : fehlerGrund(fehler);
-  melden("„" + datei.string() + "“ ließ sich nicht lesen und auch nicht beiseitelegen (" + grund +
-         "). Phasenhof lässt die Datei, wie sie ist, und sichert nichts darin.");
-  return false;
+  if (!S_ISREG(info.st_mode))
+    return verweisBleibt(datei, &*ziel,
+                         S_ISDIR(info.st_mode) ? fehlerGrund(EISDIR) : "an dieser Stelle liegt keine gewöhnliche Datei",
+                         warum);
+  return wegLegen(*ziel, &datei, grund, warum);
 }
 
 void anzeigenMit(std::function<void(const Meldung&)> anzeigen) {

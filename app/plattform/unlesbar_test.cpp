@@ -56,7 +56,7 @@ TEST_F(UnlesbarTest, TheFileIsMovedAsideUnchangedAndNoEarlierCopyIsEverReplaced)
   std::filesystem::create_symlink("nirgends", ordner_ / ("letzter.json.unlesbar-" + tag + "-3"));
   { std::ofstream(datei, std::ios::binary) << std::string("{\"kaputt\0\xff", 10); }
 
-  EXPECT_TRUE(beiseitelegen(datei));
+  EXPECT_TRUE(beiseitelegen(datei, "Inhalt beschädigt"));
   EXPECT_FALSE(std::filesystem::exists(datei));
   const auto kopie = ordner_ / ("letzter.json.unlesbar-" + tag + "-4");
   EXPECT_EQ(lies(kopie), std::string("{\"kaputt\0\xff", 10));
@@ -66,13 +66,13 @@ TEST_F(UnlesbarTest, TheFileIsMovedAsideUnchangedAndNoEarlierCopyIsEverReplaced)
 
   const std::vector<std::string> meldungen = abholen();
   ASSERT_EQ(meldungen.size(), 1u);
-  EXPECT_EQ(meldungen[0], "„letzter.json“ ließ sich nicht lesen. Phasenhof hat die Datei unverändert aufbewahrt als „" +
-                              kopie.string() + "“ und beginnt an ihrer Stelle eine neue.");
+  EXPECT_EQ(meldungen[0], "„letzter.json“ ließ sich nicht lesen (Inhalt beschädigt). Phasenhof hat die Datei "
+                         "unverändert aufbewahrt als „" + kopie.string() + "“ und beginnt an ihrer Stelle eine neue.");
   EXPECT_TRUE(abholen().empty());  // once
 }
 
 TEST_F(UnlesbarTest, AMissingFileNeedsNothing) {
-  EXPECT_TRUE(beiseitelegen(ordner_ / "gibt-es-nicht.json"));
+  EXPECT_TRUE(beiseitelegen(ordner_ / "gibt-es-nicht.json", "Ordner nicht vorhanden"));
   EXPECT_TRUE(abholen().empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner_), {}), 0);
 }
@@ -80,11 +80,14 @@ TEST_F(UnlesbarTest, AMissingFileNeedsNothing) {
 TEST_F(UnlesbarTest, AFileThatCannotBeMovedStaysAndMustNotBeWritten) {
   // The process file system renames nothing (not even for root).
   ASSERT_TRUE(std::filesystem::exists("/proc/self/status"));
-  EXPECT_FALSE(beiseitelegen("/proc/self/status"));
+  std::string warum;
+  EXPECT_FALSE(beiseitelegen("/proc/self/status", "Inhalt beschädigt", &warum));
+  EXPECT_FALSE(warum.empty());
   const std::vector<std::string> meldungen = abholen();
   ASSERT_EQ(meldungen.size(), 1u);
-  EXPECT_EQ(meldungen[0].rfind("„/proc/self/status“ ließ sich nicht lesen und auch nicht beiseitelegen (", 0), 0u)
-      << meldungen[0];
+  EXPECT_EQ(meldungen[0], "„/proc/self/status“ ließ sich nicht lesen (Inhalt beschädigt) und auch nicht "
+                         "beiseitelegen (" + warum + "). Phasenhof lässt die Datei, wie sie ist, und sichert nichts "
+                         "darin.");
 }
 
 // A folder the user may not enter (root's with mode 0700, as after one start as root with the user's home;
@@ -97,8 +100,8 @@ TEST_F(UnlesbarTest, InAFolderThatMayNotBeEnteredTheCauseIsToldOnceAndNothingMov
   { std::ofstream(datei) << "[Phasenhof]\n"; }
   ASSERT_EQ(chmod(gesperrt.c_str(), geteuid() == 0 ? 0700 : 0), 0);
   const std::optional<std::string> falsch = testhilfe::alsAndererNutzer([&]() -> std::optional<std::string> {
-    if (beiseitelegen(datei)) return "darf geschrieben werden";
-    if (beiseitelegen(datei)) return "beim zweiten Mal darf geschrieben werden";
+    if (beiseitelegen(datei, lesegrund(datei, 1 << 20))) return "darf geschrieben werden";
+    if (beiseitelegen(datei, lesegrund(datei, 1 << 20))) return "beim zweiten Mal darf geschrieben werden";
     const std::vector<std::string> meldungen = abholen();
     if (meldungen.size() != 1) return std::to_string(meldungen.size()) + " Meldungen";
     return meldungen[0] == "„" + datei.string() + "“ ließ sich nicht lesen und auch nicht beiseitelegen (keine "
@@ -116,7 +119,7 @@ TEST_F(UnlesbarTest, InAFolderThatMayNotBeEnteredTheCauseIsToldOnceAndNothingMov
 TEST_F(UnlesbarTest, WaitingMessagesReachTheReceiverOnceAndLaterOnesAsTheyCome) {
   { std::ofstream(ordner_ / "a.ini") << "x"; }
   { std::ofstream(ordner_ / "b.ini") << "y"; }
-  ASSERT_TRUE(beiseitelegen(ordner_ / "a.ini"));
+  ASSERT_TRUE(beiseitelegen(ordner_ / "a.ini", "Inhalt beschädigt"));
   std::vector<std::string> gezeigt;
   anzeigenMit([&gezeigt](const Meldung& m) {
     EXPECT_STREQ(m.titel.c_str(), titel);
@@ -125,7 +128,7 @@ TEST_F(UnlesbarTest, WaitingMessagesReachTheReceiverOnceAndLaterOnesAsTheyCome) 
   ASSERT_EQ(gezeigt.size(), 1u);
   EXPECT_EQ(gezeigt[0].rfind("„a.ini“", 0), 0u);
   // Found on another thread: handed over there.
-  std::thread([this] { beiseitelegen(ordner_ / "b.ini"); }).join();
+  std::thread([this] { beiseitelegen(ordner_ / "b.ini", "Inhalt beschädigt"); }).join();
   ASSERT_EQ(gezeigt.size(), 2u);
   EXPECT_EQ(gezeigt[1].rfind("„b.ini“", 0), 0u);
   EXPECT_TRUE(abholen().empty());

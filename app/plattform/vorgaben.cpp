@@ -47,17 +47,20 @@ Vorgaben& Vorgaben::global() {
 
 Vorgaben::Vorgaben(std::filesystem::path datei, size_t hoechstens)
     : datei_(std::move(datei)), hoechstens_(hoechstens), datenbank_(g_key_file_new()) {
-  std::error_code fehler;
-  if (std::filesystem::symlink_status(datei_, fehler).type() == std::filesystem::file_type::not_found) return;
+  // No file yet, also behind a link whose target is missing: the first save makes it (through the link).
+  if (unlesbar::nichtsDa(datei_)) return;
   vorgaben_text::Gelesen gelesen;
+  std::string grund = "Inhalt beschädigt";
   if (const std::optional<std::string> bytes = liesDatei(datei_, hoechstens_)) {
     gelesen = vorgaben_text::lesen(*bytes);
   } else {
     gelesen.beschaedigt = true;
+    grund = unlesbar::lesegrund(datei_, hoechstens_);
   }
   g_key_file_load_from_data(datenbank_, gelesen.text.data(), gelesen.text.size(), G_KEY_FILE_KEEP_COMMENTS, nullptr);
   // What could be read stays in use; the file itself is kept aside before the first change is saved.
-  if (gelesen.beschaedigt) gesperrt_ = !unlesbar::beiseitelegen(datei_);
+  std::string warum;
+  if (gelesen.beschaedigt && !unlesbar::beiseitelegen(datei_, grund, &warum)) gesperrt_ = warum;
 }
 
 Vorgaben::~Vorgaben() { g_key_file_free(datenbank_); }
@@ -261,14 +264,15 @@ Vorgaben::Ergebnis Vorgaben::sichern() {
 }
 
 Vorgaben::Ergebnis Vorgaben::schreiben(std::string_view inhalt) {
-  if (gesperrt_) return {"„" + datei_.string() + "“ ist unlesbar und bleibt, wie sie ist.", ""};  // told at start
+  // Told at start.
+  if (gesperrt_) return {"unlesbar und unverändert gelassen: " + *gesperrt_, ""};
   // What saves killed midway left goes at the first save.
   if (!resteEntfernt_) {
     resteEntfernt_ = true;
     entferneAtomarReste(datei_);
   }
   std::optional<std::string> fehler;
-  if (datei_.has_parent_path()) fehler = ordnerAnlegen(datei_.parent_path());
+  fehler = ordnerAnlegenFuer(datei_);
   if (!fehler) fehler = schreibeAtomar(datei_, inhalt);
   if (!fehler) return {};
   return dateiFehler(*fehler);

@@ -1,9 +1,12 @@
 // The user's settings, kept in one GLib key file (group "Phasenhof"). Thread-safe: one lock guards the
 // contents and the file; every change is saved at once and replaces the file atomically (through a link, so
-// a linked file stays linked). A missing file reads as empty. A file that cannot be read whole
-// (vorgaben_text.h) gives what can be read, and is moved aside with a message for the user (unlesbar.h)
-// before anything is saved; when it cannot be moved, nothing is saved over it. Numbers are stored
-// independently of the locale.
+// a linked file stays linked). A missing file reads as empty, and so does a link whose target is missing:
+// the first save makes the target through the link, or, where the target's folder is missing (a disk not
+// mounted now), is refused with the link and that folder, and the link stays. A file that cannot be read
+// whole (vorgaben_text.h) gives what can be read, and is moved aside with a message for the user saying why
+// (unlesbar.h) before anything is saved; behind a link its target is, and the link stays. When it cannot be
+// moved (or the link cannot be followed), nothing is saved over it. Numbers are stored independently of the
+// locale.
 // Every value written reads back equal. A value the file cannot hold (not UTF-8, too large for the reader)
 // is kept in memory only, the file keeps the value saved before, and the user is told (once until the key
 // is saved again); the other settings are saved all the same. A file that cannot be written is told to the
@@ -84,7 +87,7 @@ class Vorgaben {
   size_t hoechstens_;
   mutable std::mutex lock_;
   GKeyFile* datenbank_;
-  bool gesperrt_ = false;  // the file is unreadable and could not be moved aside
+  std::optional<std::string> gesperrt_;  // the file is unreadable and could not be moved aside: why
   std::map<std::string, NurHier, std::less<>> nurHier_;  // values the file cannot hold
   bool dateiGemeldet_ = false;
   bool resteEntfernt_ = false;

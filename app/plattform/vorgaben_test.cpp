@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -177,7 +179,8 @@ TEST_F(VorgabenTest, AFileThatCannotBeReadWholeIsKeptAsideWithAMessageBeforeTheF
       ASSERT_EQ(kopien.size(), 1u);
       EXPECT_EQ(lies(kopien[0]), f.bytes);
       ASSERT_EQ(meldungen.size(), 1u);
-      EXPECT_NE(meldungen[0].find("„vorgaben.ini“ ließ sich nicht lesen."), std::string::npos) << meldungen[0];
+      EXPECT_NE(meldungen[0].find("„vorgaben.ini“ ließ sich nicht lesen (Inhalt beschädigt)."), std::string::npos)
+          << meldungen[0];
       EXPECT_NE(meldungen[0].find(kopien[0].string()), std::string::npos) << meldungen[0];
     } else {
       EXPECT_TRUE(kopien.empty());
@@ -278,6 +281,119 @@ TEST_F(VorgabenTest, ALinkOutOfALinkedFolderIsFollowedAsTheSystemReadsIt) {
     if (nebenan) {
       EXPECT_TRUE(std::filesystem::is_empty(ordner_ / "c" / "dot"));
     }
+  }
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namen(const std::filesystem::path& ordner) {
+  std::vector<std::string> liste;
+  for (const auto& e : std::filesystem::directory_iterator(ordner)) liste.push_back(e.path().filename().string());
+  std::sort(liste.begin(), liste.end());
+  return liste;
+}
+
+// The settings file is a link, as dotfile tools set one up. Whatever it leads to, the link is never moved
+// and never replaced: a target not yet there is no settings yet, without a word, and the first save makes
+// it through the link; a target in a folder that is not there (a disk not mounted now) is refused when
+// saved, naming the link and that folder, and once the disk is back its file is what the next start reads;
+// a loop and a folder are told with their cause and nothing is saved over them; a damaged target is kept
+// aside at its own place and the new settings begin there.
+TEST_F(VorgabenTest, ALinkIsNeverMovedAsideWhereverItLeads) {
+  const auto konfig = ordner_ / "konfig";
+  const auto punkt = ordner_ / "punktdateien";
+  const auto platte = ordner_ / "platte";  // an empty mount point: the disk is not there
+  const auto datei = konfig / "vorgaben.ini";
+  const std::string kaputt = kGespeichert.substr(0, kGespeichert.size() / 2);
+  const struct {
+    const char* fall;
+    std::filesystem::path verweis;  // the link's text
+    std::string ziel;  // what lies at punktdateien/phasenhof.ini before the start; nothing when empty
+    std::string gelesen;  // the message at start; none when empty
+    std::string gesichert;  // the message of the first save; none when empty
+    bool sichert;  // the saves reach the file
+  } faelle[] = {
+      {"Punktdatei noch nicht da", "../punktdateien/phasenhof.ini", "", "", "", true},
+      {"Platte nicht eingehängt", platte / "punktdateien" / "phasenhof.ini", "", "",
+       "Phasenhof konnte die Einstellungen nicht sichern: „" + datei.string() + "“ (die Verknüpfung „" +
+           datei.string() + "“ führt in den Ordner „" + (platte / "punktdateien").string() +
+           "“, den es nicht gibt). Änderungen an den Einstellungen, auch am Arbeitsstand des Profi-Fensters, gelten "
+           "nur bis zum Beenden.",
+       false},
+      {"Verknüpfung auf sich selbst", "vorgaben.ini", "",
+       "„" + datei.string() + "“ ließ sich nicht lesen (zu viele Verweise hintereinander). Phasenhof lässt die "
+       "Verknüpfung, wie sie ist, und sichert nichts darin.",
+       "", false},
+      {"Ziel beschädigt", "../punktdateien/phasenhof.ini", kaputt,
+       "„phasenhof.ini“, das Ziel der Verknüpfung „" + datei.string() + "“, ließ sich nicht lesen (Inhalt "
+       "beschädigt). Phasenhof hat die Datei unverändert aufbewahrt als „",
+       "", true},
+      {"Ziel ist ein Ordner", "../punktdateien", "",
+       "„" + punkt.string() + "“, das Ziel der Verknüpfung „" + datei.string() + "“, ließ sich nicht lesen (an "
+       "dieser Stelle liegt ein Ordner). Phasenhof lässt beide, wie sie sind, und sichert nichts darin.",
+       "", false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    std::filesystem::remove_all(ordner_);
+    for (const auto& o : {konfig, punkt, platte}) std::filesystem::create_directories(o);
+    std::filesystem::create_symlink(f.verweis, datei);
+    if (!f.ziel.empty()) std::ofstream(punkt / "phasenhof.ini", std::ios::binary) << f.ziel;
+    const std::vector<std::string> vorher = namen(punkt);
+    unlesbar::abholen();
+    std::string gelesen;
+    {
+      Vorgaben v(datei);
+      const auto meldungen = unlesbar::abholenMitTitel();
+      if (f.gelesen.empty()) {
+        EXPECT_TRUE(meldungen.empty()) << meldungen[0].text;
+      } else {
+        ASSERT_EQ(meldungen.size(), 1u);
+        EXPECT_EQ(meldungen[0].titel, unlesbar::titel);
+        gelesen = meldungen[0].text;
+        EXPECT_EQ(gelesen.substr(0, f.gelesen.size()), f.gelesen);
+      }
+      EXPECT_EQ(v.setzeText("profiEntwurfTitel", "Neu").has_value(), !f.sichert);
+      EXPECT_EQ(v.setzeWahr("gesehen", true).has_value(), !f.sichert);
+      EXPECT_EQ(v.text("profiEntwurfTitel"), "Neu");  // in memory in any case
+      const auto gesichert = unlesbar::abholenMitTitel();
+      if (f.gesichert.empty()) {
+        EXPECT_TRUE(gesichert.empty()) << gesichert[0].text;
+      } else {
+        ASSERT_EQ(gesichert.size(), 1u);
+        EXPECT_EQ(gesichert[0].titel, unlesbar::titelUngesichert);
+        EXPECT_EQ(gesichert[0].text, f.gesichert);
+      }
+    }
+    // The link stays as it was, alone in its folder.
+    ASSERT_TRUE(std::filesystem::is_symlink(datei));
+    EXPECT_EQ(std::filesystem::read_symlink(datei), f.verweis);
+    EXPECT_EQ(namen(konfig), std::vector<std::string>{"vorgaben.ini"});
+    EXPECT_TRUE(std::filesystem::is_empty(platte));
+    if (!f.sichert) {
+      EXPECT_EQ(namen(punkt), vorher);
+    } else {
+      // The next start reads what was saved, through the link, from the target's place.
+      EXPECT_EQ(Vorgaben(punkt / "phasenhof.ini").text("profiEntwurfTitel"), "Neu");
+      EXPECT_EQ(Vorgaben(datei).wahr("gesehen"), true);
+      if (!f.ziel.empty()) {
+        // The damaged bytes lie beside the target, named in the message.
+        const auto liste = namen(punkt);
+        ASSERT_EQ(liste.size(), 2u);
+        EXPECT_EQ(liste[1].rfind("phasenhof.ini.unlesbar-", 0), 0u) << liste[1];
+        EXPECT_EQ(lies(punkt / liste[1]), f.ziel);
+        EXPECT_NE(gelesen.find("„" + (punkt / liste[1]).string() + "“ und beginnt an ihrer Stelle eine neue; die "
+                               "Verknüpfung bleibt."),
+                  std::string::npos)
+            << gelesen;
+      }
+    }
+    if (f.verweis.is_absolute()) {
+      // The disk is back: the next start reads its file.
+      std::filesystem::create_directories(platte / "punktdateien");
+      { std::ofstream(platte / "punktdateien" / "phasenhof.ini", std::ios::binary) << kGespeichert; }
+      EXPECT_EQ(Vorgaben(datei).text("profiEntwurfTitel"), "Arbeit");
+    }
+    EXPECT_TRUE(unlesbar::abholen().empty());
   }
 }
 
@@ -499,6 +615,38 @@ TEST_F(VorgabenTest, AFolderTheUserCannotWriteIsToldOnceWithWhereAndWhy) {
   chmod(konfig.c_str(), 0755);
   EXPECT_FALSE(falsch) << *falsch;
   EXPECT_EQ(lies(datei), kGespeichert);
+}
+
+// A settings file the user may not read in the user's own folder (root's of mode 0600, as a start with sudo
+// leaves it; for a user other than root, one of mode 0): the message says why, the file is kept aside
+// unchanged and the settings begin anew beside it. As root the settings are used by "nobody" in a child.
+TEST_F(VorgabenTest, AFileTheUserMayNotReadIsKeptAsideWithTheCause) {
+  const bool root = geteuid() == 0;
+  const auto konfig = ordner_ / "phasenhof";
+  std::filesystem::create_directories(konfig);
+  const auto datei = konfig / "vorgaben.ini";
+  { std::ofstream(datei, std::ios::binary) << kGespeichert; }
+  ASSERT_EQ(chmod(datei.c_str(), root ? 0600 : 0), 0);
+  if (root) {
+    ASSERT_EQ(chown(konfig.c_str(), testhilfe::kNiemand, testhilfe::kNiemand), 0);
+  }
+  const std::optional<std::string> falsch = testhilfe::alsAndererNutzer([&]() -> std::optional<std::string> {
+    unlesbar::abholen();
+    Vorgaben v(datei);
+    const auto meldungen = unlesbar::abholen();
+    if (meldungen.size() != 1) return std::to_string(meldungen.size()) + " Meldungen";
+    const std::string anfang = "„vorgaben.ini“ ließ sich nicht lesen (keine Berechtigung). Phasenhof hat die Datei "
+                               "unverändert aufbewahrt als „" + datei.string() + ".unlesbar-";
+    if (meldungen[0].rfind(anfang, 0) != 0) return meldungen[0];
+    if (v.setzeText("profiEntwurfTitel", "Neu")) return "nicht gesichert";
+    return std::nullopt;
+  });
+  EXPECT_FALSE(falsch) << *falsch;
+  const auto kopien = aufbewahrte(konfig);
+  ASSERT_EQ(kopien.size(), 1u);
+  if (!root) chmod(kopien[0].c_str(), 0600);
+  EXPECT_EQ(lies(kopien[0]), kGespeichert);
+  EXPECT_EQ(Vorgaben(datei).text("profiEntwurfTitel"), "Neu");
 }
 
 TEST_F(VorgabenTest, AFullDiskIsToldOnceAndTheOldFileStaysWhole) {

@@ -18,16 +18,16 @@ constexpr size_t kHoechstens = 64u << 20;
 
 std::filesystem::path ordnerPfad() { return plattform::datenOrdner() / "Tempo"; }
 
-// Also an entry that cannot be looked at counts: it may be a report, and it is never written over unseen.
-bool gibtEs(const std::filesystem::path& datei) {
-  std::error_code fehler;
-  return std::filesystem::symlink_status(datei, fehler).type() != std::filesystem::file_type::not_found;
-}
-
-std::optional<TempoBericht> lesen(const std::filesystem::path& datei) {
-  auto text = plattform::liesDatei(datei, kHoechstens);
-  if (!text) return std::nullopt;
-  return tempo_json::lesenText(*text);
+// The report at `datei`, or nothing with `grund` saying why it could not be read.
+std::optional<TempoBericht> lesen(const std::filesystem::path& datei, std::string& grund) {
+  const std::optional<std::string> text = plattform::liesDatei(datei, kHoechstens);
+  if (!text) {
+    grund = plattform::unlesbar::lesegrund(datei, kHoechstens);
+    return std::nullopt;
+  }
+  std::optional<TempoBericht> bericht = tempo_json::lesenText(*text);
+  if (!bericht) grund = "kein vollständiger Bericht";
+  return bericht;
 }
 
 }  // namespace
@@ -40,9 +40,11 @@ std::filesystem::path ordner() {
 
 std::optional<TempoBericht> laden() {
   const std::filesystem::path datei = ordner() / "letzter.json";
-  if (!gibtEs(datei)) return std::nullopt;
-  std::optional<TempoBericht> bericht = lesen(datei);
-  if (!bericht) plattform::unlesbar::beiseitelegen(datei);
+  // Nothing stored yet, also behind a link whose target is missing.
+  if (plattform::unlesbar::nichtsDa(datei)) return std::nullopt;
+  std::string grund;
+  std::optional<TempoBericht> bericht = lesen(datei, grund);
+  if (!bericht) plattform::unlesbar::beiseitelegen(datei, grund);
   return bericht;
 }
 
@@ -53,14 +55,18 @@ std::optional<std::string> sichern(const TempoBericht& bericht) {
   };
   std::optional<std::string> text = tempo_json::text(bericht);
   if (!text) return nichtGespeichert("er enthält eine Zahl, die nicht endlich ist");
-  if (std::optional<std::string> grund = plattform::ordnerAnlegen(ordnerPfad())) return nichtGespeichert(*grund);
+  // The folder, and behind a link the folder it leads into (which is never made: a disk not mounted now).
+  if (std::optional<std::string> grund = plattform::ordnerAnlegenFuer(datei)) return nichtGespeichert(*grund);
   // A place that cannot be looked at is told by its cause, not taken for an unreadable report.
   std::error_code fehler;
   if (std::filesystem::symlink_status(datei, fehler).type() == std::filesystem::file_type::none)
     return nichtGespeichert(plattform::fehlerGrund(fehler));
   // Checked again here: the file may have changed since it was loaded, or could not be moved aside then.
-  if (gibtEs(datei) && !lesen(datei) && !plattform::unlesbar::beiseitelegen(datei))
-    return nichtGespeichert("die unlesbare Datei dort ließ sich nicht beiseitelegen");
+  std::string kaputt;
+  if (!plattform::unlesbar::nichtsDa(datei) && !lesen(datei, kaputt)) {
+    std::string warum;
+    if (!plattform::unlesbar::beiseitelegen(datei, kaputt, &warum)) return nichtGespeichert(warum);
+  }
   plattform::entferneAtomarReste(datei);
   if (const std::optional<std::string> grund = plattform::schreibeAtomar(datei, *text)) return nichtGespeichert(*grund);
   return std::nullopt;

@@ -1,7 +1,9 @@
 // The benchmark's storage: the folder "Tempo" in the data folder with the last report ("letzter.json"),
 // and the user's Python interpreters in the settings. Any thread. A report that was not stored is said in
-// German; a stored report that cannot be read is never replaced: it is moved aside with a message
-// (plattform/unlesbar.h). Other storage failures are silent.
+// German, with the file's full path and the cause; a stored report that cannot be read is never replaced: it
+// is moved aside with a message saying why (plattform/unlesbar.h; behind a link its target is, and the link
+// stays). A link whose target is missing is no report yet: the next report is written through it, or, where
+// the target's folder is missing, refused with the link and that folder. Other storage failures are silent.
 #pragma once
 
 #include <filesystem>

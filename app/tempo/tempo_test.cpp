@@ -89,7 +89,8 @@ TEST_F(TempoModell, StoredReportThatCannotBeReadIsNoneAndKeptAsideWithAMessageBe
     EXPECT_FALSE(Tempo(tempo_test::stille()).bericht());
     const std::vector<std::string> meldungen = plattform::unlesbar::abholen();
     ASSERT_EQ(meldungen.size(), 1u);
-    EXPECT_EQ(meldungen[0].rfind("„letzter.json“ ließ sich nicht lesen.", 0), 0u) << meldungen[0];
+    EXPECT_EQ(meldungen[0].rfind("„letzter.json“ ließ sich nicht lesen (kein vollständiger Bericht).", 0), 0u)
+        << meldungen[0];
     // The next report (a run's end) goes into a new file; the old bytes stay beside it, named in the message.
     tempo_ablage::sichern(bericht(false));
     EXPECT_EQ(tempo_ablage::laden(), bericht(false));

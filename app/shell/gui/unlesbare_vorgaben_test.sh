@@ -70,7 +70,7 @@ if [ -e "$einstellungen" ] && cmp -s "$einstellungen" "$original"; then
   fehler "die unlesbare Datei steht noch an ihrem Platz"
 fi
 # The alert's text (also written to the standard error stream) names the kept file.
-grep -qF "„vorgaben.ini“ ließ sich nicht lesen. Phasenhof hat die Datei unverändert aufbewahrt als „$kopie“" \
+grep -qF "„vorgaben.ini“ ließ sich nicht lesen (Inhalt beschädigt). Phasenhof hat die Datei unverändert aufbewahrt als „$kopie“" \
   "$ablage/fehlerausgabe" || fehler "Meldung: $(cat "$ablage/fehlerausgabe")"
 # The notice stayed confirmed: that line of the file could be read.
 weg '^Datenschutz$' || fehler "der Datenschutzhinweis kam wieder"
