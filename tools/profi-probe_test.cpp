@@ -151,9 +151,11 @@ TEST(ProfiProbe, TheHistoryKeepsWhatItReadsBackAndRefusesTheRest) {
       EXPECT_EQ(std::count(verlauf.aus.begin(), verlauf.aus.end(), '\n'), 1) << f.name << ": " << verlauf.aus;
     } else {
       EXPECT_EQ(lauf.status, 1) << f.name;
-      EXPECT_EQ(fehler.str().rfind("profi-probe: Der Lauf ließ sich nicht sichern: Seine Datei wäre 213,", 0), 0u)
+      EXPECT_EQ(fehler.str().rfind("profi-probe: Der Lauf ließ sich nicht sichern: „" + verlaufOrdner.string() + "/", 0),
+                0u)
           << f.name << ": " << fehler.str();
-      EXPECT_TRUE(fehler.str().ends_with(" MB groß; der Verlauf fasst höchstens 201,3 MB je Lauf.\n"))
+      EXPECT_NE(fehler.str().find(".json“ (sie wäre 213,"), std::string::npos) << f.name << ": " << fehler.str();
+      EXPECT_TRUE(fehler.str().ends_with(" MB groß; der Verlauf fasst höchstens 201,3 MB je Lauf).\n"))
           << f.name << ": " << fehler.str();
       EXPECT_EQ(verlauf.aus, "") << f.name;
       EXPECT_TRUE(std::filesystem::is_empty(verlaufOrdner)) << f.name;

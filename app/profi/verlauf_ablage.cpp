@@ -34,31 +34,48 @@ bool istLaufDatei(const std::string& name) {
   return name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0;
 }
 
-// A run file that cannot be read is told once per process; it stays where it is (it may be a newer
-// version's, or the user's to mend).
-void unlesbareMelden(const std::filesystem::path& o, const std::vector<std::string>& namen) {
+// A run file that cannot be read is told once per process, with why; it stays where it is (it may be a
+// newer version's, or the user's to mend).
+void unlesbareMelden(const std::filesystem::path& o, const std::vector<std::pair<std::string, std::string>>& kaputt) {
   static std::mutex lock;
   static std::set<std::filesystem::path> gemeldet;
-  std::vector<std::string> neu;
+  std::vector<std::pair<std::string, std::string>> neu;
   {
     std::lock_guard halt(lock);
-    for (const std::string& name : namen) {
-      if (gemeldet.insert(o / name).second) neu.push_back(name);
+    for (const auto& [name, grund] : kaputt) {
+      if (gemeldet.insert(o / name).second) neu.emplace_back(name, grund);
     }
   }
   if (neu.empty()) return;
+  if (neu.size() == 1) {
+    plattform::unlesbar::melden("„" + neu[0].first + "“ im Verlauf ließ sich nicht lesen (" + neu[0].second +
+                                "); der Lauf fehlt in der Liste. Phasenhof lässt die Datei unverändert, wo sie ist: "
+                                "in „" + o.string() + "“.");
+    return;
+  }
   constexpr size_t kGenannt = 10;
   std::string liste;
-  for (size_t i = 0; i < neu.size() && i < kGenannt; ++i) liste += (i == 0 ? "„" : ", „") + neu[i] + "“";
+  for (size_t i = 0; i < neu.size() && i < kGenannt; ++i)
+    liste += (i == 0 ? "„" : ", „") + neu[i].first + "“ (" + neu[i].second + ")";
   if (neu.size() > kGenannt) liste += " und " + std::to_string(neu.size() - kGenannt) + " weitere";
-  if (neu.size() == 1) {
-    plattform::unlesbar::melden(liste + " im Verlauf ließ sich nicht lesen; der Lauf fehlt in der Liste. Phasenhof "
-                                "lässt die Datei unverändert, wo sie ist: in „" + o.string() + "“.");
-  } else {
-    plattform::unlesbar::melden(std::to_string(neu.size()) + " Dateien im Verlauf ließen sich nicht lesen: " + liste +
-                                "; ihre Läufe fehlen in der Liste. Phasenhof lässt die Dateien unverändert, wo sie "
-                                "sind: in „" + o.string() + "“.");
-  }
+  plattform::unlesbar::melden(std::to_string(neu.size()) + " Dateien im Verlauf ließen sich nicht lesen: " + liste +
+                              "; ihre Läufe fehlen in der Liste. Phasenhof lässt die Dateien unverändert, wo sie "
+                              "sind: in „" + o.string() + "“.");
+}
+
+// Why the run file `datei` was not loaded, when that is worth telling: a regular file that cannot be read or
+// holds no run, or an entry whose kind cannot even be looked at (a loop of links, a target that may not be
+// entered). Nothing for a folder, a device or a FIFO under a run's name, which the history never wrote, and
+// for a link whose target is missing, which holds no run yet.
+std::optional<std::string> warumNichtGeladen(const std::filesystem::path& datei, bool gelesen) {
+  std::error_code fehler;
+  const std::filesystem::file_status art = std::filesystem::status(datei, fehler);
+  if (art.type() == std::filesystem::file_type::regular)
+    return gelesen ? "kein gültiger Lauf" : plattform::unlesbar::lesegrund(datei, kHoechstens);
+  if (art.type() == std::filesystem::file_type::none && fehler != std::errc::no_such_file_or_directory &&
+      fehler != std::errc::not_a_directory)
+    return plattform::fehlerGrund(fehler);
+  return std::nullopt;
 }
 
 // A history folder that is there but cannot be read is told once per process, with the cause: its runs
@@ -92,7 +109,7 @@ std::vector<Lauf> laden() {
   ordnerUnlesbarMelden(o);
   std::vector<Lauf> laeufe;
   std::unordered_set<plattform::Uuid> gesehen;
-  std::vector<std::string> kaputt;
+  std::vector<std::pair<std::string, std::string>> kaputt;
   for (const std::string& name : plattform::eintraege(o)) {
     if (istTempDatei(name)) {
       plattform::entferneAtomarRest(o / name);
@@ -103,9 +120,8 @@ std::vector<Lauf> laden() {
     std::optional<Lauf> lauf;
     if (inhalt) lauf = lauf_json::lesenText(*inhalt);
     if (!lauf) {
-      // A folder or a device under a run's name is nothing the history wrote: left alone without a word.
-      std::error_code fehler;
-      if (std::filesystem::is_regular_file(o / name, fehler)) kaputt.push_back(name);
+      if (std::optional<std::string> grund = warumNichtGeladen(o / name, inhalt.has_value()))
+        kaputt.emplace_back(name, std::move(*grund));
       continue;
     }
     if (!gesehen.insert(lauf->id).second) continue;
@@ -119,20 +135,23 @@ std::vector<Lauf> laden() {
 bool sichern(const Lauf& lauf) { return !sichernMitGrund(lauf); }
 
 std::optional<std::string> sichernMitGrund(const Lauf& lauf) {
+  const std::filesystem::path datei = ordnerPfad() / (lauf.id.text() + ".json");
+  const auto nicht = [&](const std::string& grund) { return "„" + datei.string() + "“ (" + grund + ")."; };
   const std::optional<nlohmann::json> o = lauf_json::schreiben(lauf);
-  if (!o) return "Der Lauf enthält eine Zahl, die nicht endlich ist.";
+  if (!o) return nicht("der Lauf enthält eine Zahl, die nicht endlich ist");
   const std::string inhalt = o->dump();
   // What laden() would not read is not written.
   if (inhalt.size() > kHoechstens) {
     // In tenths of a megabyte, the size rounded up and the limit down, so that the two never read alike.
     const Zahlform& z = Zahlform::nutzer();
-    return "Seine Datei wäre " + z.dezimal(std::ceil(static_cast<double>(inhalt.size()) / 1e5) / 10, 1) +
-           " MB groß; der Verlauf fasst höchstens " +
-           z.dezimal(std::floor(static_cast<double>(kHoechstens) / 1e5) / 10, 1) + " MB je Lauf.";
+    return nicht("sie wäre " + z.dezimal(std::ceil(static_cast<double>(inhalt.size()) / 1e5) / 10, 1) +
+                 " MB groß; der Verlauf fasst höchstens " +
+                 z.dezimal(std::floor(static_cast<double>(kHoechstens) / 1e5) / 10, 1) + " MB je Lauf");
   }
-  const std::filesystem::path verlauf = ordnerPfad();
-  if (std::optional<std::string> grund = plattform::ordnerAnlegen(verlauf)) return grund;
-  return plattform::schreibeAtomar(verlauf / (lauf.id.text() + ".json"), inhalt);
+  std::optional<std::string> grund = plattform::ordnerAnlegenFuer(datei);
+  if (!grund) grund = plattform::schreibeAtomar(datei, inhalt);
+  if (grund) return nicht(*grund);
+  return std::nullopt;
 }
 
 void entfernen(const plattform::Uuid& id) { plattform::entferneDatei(ordner() / (id.text() + ".json")); }

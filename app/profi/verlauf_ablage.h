@@ -1,9 +1,11 @@
 // The run history on disk: one compact JSON file per run, "<ID>.json", in $XDG_DATA_HOME/phasenhof/Verlauf.
 // Files are replaced atomically, so a reader beside a writer sees whole versions only. Loading takes regular
 // files named "*.json" of at most kHoechstens, skips anything it cannot read (a second file of an id already
-// loaded included) and never changes a file; a run file it cannot read or decode is told to the user once
-// per process (plattform/unlesbar.h), and stays where it is; so is a folder that is there but cannot be read.
-// A run that cannot be saved answers why (a folder that cannot be made names its own cause). No lock, no
+// loaded included) and never changes a file; a run file it cannot read or decode, or whose link cannot be
+// followed, is told to the user once per process with why (plattform/unlesbar.h), and stays where it is; so
+// is a folder that is there but cannot be read. A link whose target is missing holds no run yet. A run that
+// cannot be saved answers the file's full path and why (a folder that cannot be made names its own cause; a
+// link into a folder that is not there names the link and that folder, which is never made). No lock, no
 // cache; callable from any thread.
 #pragma once
 
@@ -35,8 +37,8 @@ std::vector<Lauf> laden();
 // Writes the run's file; false when nothing was written (a number that is not finite, a file larger than
 // kHoechstens, a write error). Then the file of the run saved before, if any, stays as it was.
 bool sichern(const Lauf& lauf);
-// The same, answering why nothing was written (a German sentence, or the cause of the write error), or
-// nothing on success.
+// The same, answering why nothing was written, the run's file by its full path and the cause
+// ("„…/Verlauf/<ID>.json“ (keine Berechtigung)."), or nothing on success.
 std::optional<std::string> sichernMitGrund(const Lauf& lauf);
 
 void entfernen(const plattform::Uuid& id);

@@ -208,7 +208,7 @@ TEST_F(VerlaufTest, BadFilesAreSkippedAndLeftAsTheyWere) {
   EXPECT_EQ(meldungen[0].rfind("5 Dateien im Verlauf ließen sich nicht lesen: ", 0), 0u) << meldungen[0];
   for (const char* name : {"6F9619FF-8B86-4011-B42D-00C04FC964FF.json", "leer.json", "ohne.json",
                            "zeile-davor.json", "latin1.json"})
-    EXPECT_NE(meldungen[0].find("„" + std::string(name) + "“"), std::string::npos) << name;
+    EXPECT_NE(meldungen[0].find("„" + std::string(name) + "“ (kein gültiger Lauf)"), std::string::npos) << name;
   // A new run is saved beside them: runs are written under their own id only, never over a file that
   // could not be read.
   ASSERT_TRUE(VerlaufAblage::sichern(laufAm(8, "neu")));
@@ -235,9 +235,9 @@ TEST_F(VerlaufTest, ADamagedRunFileIsToldOnceAndStaysWhereItIs) {
   const std::vector<plattform::unlesbar::Meldung> meldungen = plattform::unlesbar::abholenMitTitel();
   ASSERT_EQ(meldungen.size(), 1u);
   EXPECT_EQ(meldungen[0].titel, "Gespeicherte Daten nicht lesbar");
-  EXPECT_EQ(meldungen[0].text, "„" + dienstag.id.text() + ".json“ im Verlauf ließ sich nicht lesen; der Lauf fehlt in "
-                               "der Liste. Phasenhof lässt die Datei unverändert, wo sie ist: in „" +
-                               VerlaufAblage::ordner().string() + "“.");
+  EXPECT_EQ(meldungen[0].text, "„" + dienstag.id.text() + ".json“ im Verlauf ließ sich nicht lesen (kein gültiger "
+                               "Lauf); der Lauf fehlt in der Liste. Phasenhof lässt die Datei unverändert, wo sie ist: "
+                               "in „" + VerlaufAblage::ordner().string() + "“.");
   // Once: a later load in the same process says nothing again; the file is as it was.
   EXPECT_EQ(VerlaufAblage::laden().size(), 2u);
   EXPECT_TRUE(plattform::unlesbar::abholen().empty());
@@ -302,8 +302,8 @@ TEST_F(VerlaufTest, ARunFileAsLargeAsTheLimitReadsBackAndOneByteMoreIsRefused) {
   ASSERT_EQ(stat(datei.c_str(), &vorher), 0);
   l.text += 'x';
   const std::string komma = Zahlform::nutzer().komma;
-  EXPECT_EQ(VerlaufAblage::sichernMitGrund(l), "Seine Datei wäre 201" + komma + "4 MB groß; der Verlauf fasst "
-                                               "höchstens 201" + komma + "3 MB je Lauf.");
+  EXPECT_EQ(VerlaufAblage::sichernMitGrund(l), "„" + datei.string() + "“ (sie wäre 201" + komma + "4 MB groß; der "
+                                               "Verlauf fasst höchstens 201" + komma + "3 MB je Lauf).");
   // Not written at all: every write puts a new file in the old one's place.
   struct stat nachher {};
   ASSERT_EQ(stat(datei.c_str(), &nachher), 0);
@@ -315,10 +315,12 @@ TEST_F(VerlaufTest, ARunFileAsLargeAsTheLimitReadsBackAndOneByteMoreIsRefused) {
 // The data folder as a user may find it (as root, who enters and writes anywhere, the history is used by the
 // user "nobody" in a child process; for another user the folders take modes that refuse that user): a
 // history that is there but may not be entered is told once with its cause; one that cannot be made holds
-// nothing to tell, and a save says the cause of the step that failed.
+// nothing to tell. A save names the run's file by its full path and says the cause of the step that failed.
 TEST_F(VerlaufTest, AFolderThatMayNotBeEnteredOrMadeIsToldWithItsCause) {
   const bool root = geteuid() == 0;
   const std::filesystem::path phasenhof = wurzel_ / "phasenhof";
+  const Lauf neu = laufAm(4, "neu");
+  const std::string datei = (phasenhof / "Verlauf" / (neu.id.text() + ".json")).string();
   const struct {
     std::string fall;
     std::function<void()> anlegen;
@@ -332,7 +334,7 @@ TEST_F(VerlaufTest, AFolderThatMayNotBeEnteredOrMadeIsToldWithItsCause) {
        },
        "Der Verlauf in „" + (phasenhof / "Verlauf").string() +
            "“ ließ sich nicht lesen (keine Berechtigung); die Läufe darin fehlen in der Liste.",
-       "keine Berechtigung"},
+       "„" + datei + "“ (keine Berechtigung)."},
       {"a data folder in which the user may not make folders",
        [&] {
          std::filesystem::create_directories(wurzel_);
@@ -340,15 +342,21 @@ TEST_F(VerlaufTest, AFolderThatMayNotBeEnteredOrMadeIsToldWithItsCause) {
            ASSERT_EQ(chmod(wurzel_.c_str(), 0555), 0);
          }
        },
-       "", "keine Berechtigung"},
+       "", "„" + datei + "“ (keine Berechtigung)."},
+      {"a file in the history folder's place",
+       [&] {
+         std::filesystem::create_directories(phasenhof);
+         std::ofstream(phasenhof / "Verlauf") << "kein Ordner";
+       },
+       "", "„" + datei + "“ (ein Teil des Pfads ist kein Ordner)."},
       {"a link to a folder that is not there",
        [&] {
          std::filesystem::create_directories(wurzel_);
          std::filesystem::create_symlink("fehlt/phasenhof", phasenhof);
        },
        "",
-       "die Verknüpfung „" + phasenhof.string() + "“ führt zum Ordner „" + (wurzel_ / "fehlt" / "phasenhof").string() +
-           "“, den es nicht gibt"},
+       "„" + datei + "“ (die Verknüpfung „" + phasenhof.string() + "“ führt zum Ordner „" +
+           (wurzel_ / "fehlt" / "phasenhof").string() + "“, den es nicht gibt)."},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
@@ -363,13 +371,61 @@ TEST_F(VerlaufTest, AFolderThatMayNotBeEnteredOrMadeIsToldWithItsCause) {
               f.gelesen.empty() ? std::vector<std::string>{} : std::vector<std::string>{f.gelesen};
           if (meldungen != erwartet)
             return std::to_string(meldungen.size()) + " Meldungen" + (meldungen.empty() ? "" : ": " + meldungen[0]);
-          const std::optional<std::string> grund = VerlaufAblage::sichernMitGrund(laufAm(4, "neu"));
+          const std::optional<std::string> grund = VerlaufAblage::sichernMitGrund(neu);
           if (grund != f.gesichert) return "gesichert: " + grund.value_or("ja");
           return std::nullopt;
         });
     EXPECT_FALSE(falsch) << *falsch;
     chmod(wurzel_.c_str(), 0755);
     chmod(phasenhof.c_str(), 0755);
+  }
+}
+
+// A run's file that is a link: one whose target is not there yet holds no run, without a word, and the
+// run's next save makes the target through it; one into a folder that is not there (a disk not mounted
+// now) is refused naming the link and that folder; a loop is told with its cause. The link always stays.
+TEST_F(VerlaufTest, ARunFileThatIsALinkStaysALink) {
+  const std::filesystem::path o = VerlaufAblage::ordner();
+  const std::filesystem::path woanders = wurzel_ / "woanders";
+  std::filesystem::create_directories(woanders);
+  const Lauf lauf = laufAm(5, "verknüpft");
+  const std::filesystem::path datei = o / (lauf.id.text() + ".json");
+  const struct {
+    const char* fall;
+    std::filesystem::path verweis;
+    std::string gelesen;  // what loading tells; nothing when empty
+    std::optional<std::string> gesichert;
+  } faelle[] = {
+      {"Ziel noch nicht da", "../../woanders/lauf.json", "", std::nullopt},
+      {"Ordner des Ziels fehlt", woanders / "platte" / "lauf.json", "",
+       "„" + datei.string() + "“ (die Verknüpfung „" + datei.string() + "“ führt in den Ordner „" +
+           (woanders / "platte").string() + "“, den es nicht gibt)."},
+      {"Verknüpfung auf sich selbst", lauf.id.text() + ".json",
+       "„" + lauf.id.text() + ".json“ im Verlauf ließ sich nicht lesen (zu viele Verweise hintereinander); der Lauf "
+       "fehlt in der Liste. Phasenhof lässt die Datei unverändert, wo sie ist: in „" + o.string() + "“.",
+       "„" + datei.string() + "“ (zu viele Verweise hintereinander)."},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    std::filesystem::remove(datei);
+    std::filesystem::remove(woanders / "lauf.json");
+    std::filesystem::create_symlink(f.verweis, datei);
+    plattform::unlesbar::abholen();
+    EXPECT_TRUE(VerlaufAblage::laden().empty());
+    const std::vector<std::string> meldungen = plattform::unlesbar::abholen();
+    EXPECT_EQ(meldungen, f.gelesen.empty() ? std::vector<std::string>{} : std::vector<std::string>{f.gelesen});
+    EXPECT_EQ(VerlaufAblage::sichernMitGrund(lauf), f.gesichert);
+    ASSERT_TRUE(std::filesystem::is_symlink(datei));
+    EXPECT_EQ(std::filesystem::read_symlink(datei), f.verweis);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(o), {}), 1);
+    if (!f.gesichert) {
+      const std::vector<Lauf> geladen = VerlaufAblage::laden();
+      ASSERT_EQ(geladen.size(), 1u);
+      EXPECT_EQ(geladen[0].titel, "verknüpft");
+      EXPECT_TRUE(std::filesystem::is_regular_file(woanders / "lauf.json"));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(woanders / "platte"));
+    }
   }
 }
 
