@@ -13,6 +13,7 @@
 // anything is measured.
 #include <glib-unix.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -26,6 +27,7 @@
 #include <string>
 
 #include "plattform/atomar.h"
+#include "plattform/atomar_name.h"
 #include "plattform/aufgelegt.h"
 #include "plattform/fehlergrund.h"
 #include "plattform/kindprozess.h"
@@ -60,24 +62,38 @@ std::filesystem::path vollerPfad(const std::filesystem::path& ordner) {
   return ohnePunkte;
 }
 
-// Why no file can be written at `ziel` (its folder missing, no folder, not writable, or a folder in its
-// place), naming the folder by its full path and the cause; nothing when it can.
-std::optional<std::string> zielFehler(const std::filesystem::path& ziel) {
+// Why no file can be written at `gewaehlt` (its folder missing, no folder, not writable, or a folder in its
+// place), naming the folder by its full path and the cause; nothing when it can. A link is checked where it
+// leads, as the writer follows it: a link into a missing folder names that folder, and the link.
+std::optional<std::string> zielFehler(const std::filesystem::path& gewaehlt) {
+  std::filesystem::path ziel = gewaehlt;
+  std::string ueber;
+  struct stat info {};
+  if (::lstat(gewaehlt.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    int nummer = 0;
+    const std::optional<std::filesystem::path> echt = plattform::atomar_name::aufloesen(gewaehlt, nummer);
+    if (!echt)
+      return "Der Verknüpfung " + vollerPfad(gewaehlt).string() + " lässt sich nicht folgen (" +
+             plattform::fehlerGrund(nummer) + ").";
+    ziel = *echt;
+    ueber = " (dorthin führt die Verknüpfung " + vollerPfad(gewaehlt).string() + ")";
+  }
   std::error_code f;
-  if (std::filesystem::is_directory(ziel, f)) return "An dieser Stelle liegt ein Ordner.";
+  if (std::filesystem::is_directory(ziel, f))
+    return "An der Stelle " + vollerPfad(ziel).string() + ueber + " liegt ein Ordner.";
   const std::filesystem::path ordner = ziel.has_parent_path() ? ziel.parent_path() : std::filesystem::path(".");
   const std::string name = vollerPfad(ordner).string();
   const std::filesystem::file_type art = std::filesystem::status(ordner, f).type();
   if (art == std::filesystem::file_type::not_found) {
     // A file on the way in place of a folder says so.
     const std::string grund = f == std::errc::not_a_directory ? " (" + plattform::fehlerGrund(f) + ")" : "";
-    return "Den Ordner " + name + " gibt es nicht" + grund + ".";
+    return "Den Ordner " + name + " gibt es nicht" + grund + ueber + ".";
   }
   if (art == std::filesystem::file_type::none)
-    return "In den Ordner " + name + " lässt sich nicht schreiben (" + plattform::fehlerGrund(f) + ").";
-  if (art != std::filesystem::file_type::directory) return name + " ist kein Ordner.";
+    return "In den Ordner " + name + ueber + " lässt sich nicht schreiben (" + plattform::fehlerGrund(f) + ").";
+  if (art != std::filesystem::file_type::directory) return name + " ist kein Ordner" + ueber + ".";
   if (access(ordner.c_str(), W_OK | X_OK) != 0)
-    return "In den Ordner " + name + " lässt sich nicht schreiben (" + plattform::fehlerGrund(errno) + ").";
+    return "In den Ordner " + name + ueber + " lässt sich nicht schreiben (" + plattform::fehlerGrund(errno) + ").";
   return std::nullopt;
 }
 
@@ -145,7 +161,8 @@ int main(int argc, char** argv) {
 
   if (const auto f = zielFehler(html)) return fehler("--html " + html + ": " + *f);
   if (const auto f = plattform::pruefeAtomar(html))
-    return fehler("--html " + html + ": Dort lässt sich der Bericht nicht schreiben (" + *f + ").");
+    return fehler("--html " + html + ": Der Bericht lässt sich nicht nach " + vollerPfad(html).string() +
+                  " schreiben (" + *f + ").");
 
   TempoDienste dienste = TempoDienste::echt();
   if (!faelle.empty()) dienste.faelle = faelle;
@@ -213,7 +230,7 @@ int main(int argc, char** argv) {
   int status = t.nichtGespeichert() ? 1 : 0;
   if (!t.nichtGespeichert()) std::cerr << "Bericht: " << (tempo_ablage::ordner() / "letzter.json").string() << "\n";
   if (auto f = plattform::schreibeAtomar(html, tempo_bericht::html(b)))
-    status = fehler("Der HTML-Bericht ließ sich nicht schreiben: " + html + " (" + *f + ")");
+    status = fehler("Der HTML-Bericht ließ sich nicht schreiben: " + vollerPfad(html).string() + " (" + *f + ")");
   else
     std::cerr << "HTML: " << html << "\n";
   return status;

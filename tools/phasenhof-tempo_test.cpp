@@ -70,16 +70,28 @@ TEST_F(PhasenhofTempo, StandInSimulatorsOfTheSystemPython) {
 
 TEST_F(PhasenhofTempo, ReportPlaceIsCheckedBeforeAnythingRuns) {
   std::ofstream(ort / "datei.txt") << "kein Ordner";
+  // Links are checked where they lead: into a folder that is not there, and onto themselves.
+  fs::create_symlink("fehlt/x.html", ort / "verweis.html");
+  fs::create_symlink("schleife.html", ort / "schleife.html");
   const struct {
     std::string ziel, meldung;
   } faelle[] = {
       {"/nonexistent/dir/x.html", "Den Ordner /nonexistent/dir gibt es nicht."},
       {(ort / "fehlt" / "x.html").string(), "Den Ordner " + (ort / "fehlt").string() + " gibt es nicht."},
       {(ort / "datei.txt" / "x.html").string(), (ort / "datei.txt").string() + " ist kein Ordner."},
-      {ort.string(), "An dieser Stelle liegt ein Ordner."},
+      {ort.string(), "An der Stelle " + ort.string() + " liegt ein Ordner."},
       // The folder is there, but the file cannot be made in it.
-      {"/proc/x.html", "Dort lässt sich der Bericht nicht schreiben (in diesem Ordner lassen sich keine Dateien anlegen)."},
-      {(ort / (std::string(256, 'n') + ".html")).string(), "Dort lässt sich der Bericht nicht schreiben (Name zu lang)."},
+      {"/proc/x.html",
+       "Der Bericht lässt sich nicht nach /proc/x.html schreiben (in diesem Ordner lassen sich keine Dateien "
+       "anlegen)."},
+      {(ort / (std::string(256, 'n') + ".html")).string(),
+       "Der Bericht lässt sich nicht nach " + (ort / (std::string(256, 'n') + ".html")).string() +
+           " schreiben (Name zu lang)."},
+      {(ort / "verweis.html").string(), "Den Ordner " + (ort / "fehlt").string() +
+                                            " gibt es nicht (dorthin führt die Verknüpfung " +
+                                            (ort / "verweis.html").string() + ")."},
+      {(ort / "schleife.html").string(), "Der Verknüpfung " + (ort / "schleife.html").string() +
+                                             " lässt sich nicht folgen (zu viele Verweise hintereinander)."},
   };
   for (const auto& f : faelle) {
     // The later --html wins; no search for simulators and no measuring before the refusal.
