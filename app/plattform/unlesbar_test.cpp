@@ -33,8 +33,10 @@ std::string heute() {
 class UnlesbarTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // One folder per test and process: test programs of other build trees may run the same test at once.
     ordner_ = std::filesystem::temp_directory_path() /
-              ("ph-unlesbar-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("ph-unlesbar-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
     std::filesystem::remove_all(ordner_);
     std::filesystem::create_directories(ordner_);
     abholen();

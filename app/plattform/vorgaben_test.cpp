@@ -25,8 +25,10 @@ namespace {
 class VorgabenTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // One folder per test and process: test programs of other build trees may run the same test at once.
     ordner_ = std::filesystem::temp_directory_path() /
-              ("ph-vorgaben-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("ph-vorgaben-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
     std::filesystem::remove_all(ordner_);
   }
   void TearDown() override { std::filesystem::remove_all(ordner_); }
@@ -705,7 +707,7 @@ namespace plattform {
 namespace {
 
 TEST(VorgabenListe, ListsOfTextsSurviveANewStartWithSeparatorsInside) {
-  const auto ordner = std::filesystem::temp_directory_path() / "ph-vorgaben-liste";
+  const auto ordner = std::filesystem::temp_directory_path() / ("ph-vorgaben-liste-" + std::to_string(getpid()));
   std::filesystem::remove_all(ordner);
   const std::vector<std::string> pfade = {"/opt/py;thon/bin/python3", "/home/a b/venv/bin/python", "x\\y"};
   {
