@@ -14,8 +14,6 @@ namespace plattform {
 
 namespace {
 
-constexpr const char* kEigene = "tempoPython";
-
 std::string verbunden(const std::string& wurzel, const std::string& pfad) {
   return (std::filesystem::path(wurzel) / std::filesystem::path(pfad).relative_path()).string();
 }
@@ -72,10 +70,12 @@ std::vector<std::string> pythonKandidaten() {
   return kandidatenAus(KandidatenOrte::fuer(g_get_home_dir()), eigenePythons());
 }
 
-std::vector<std::string> eigenePythons() { return Vorgaben::global().textListe(kEigene); }
+std::vector<std::string> eigenePythons() { return Vorgaben::global().textListe(kEigenePythonsSchluessel); }
 
-void setzeEigenePythons(const std::vector<std::string>& liste) { Vorgaben::global().setzeTextListe(kEigene, liste); }
+void setzeEigenePythons(const std::vector<std::string>& liste) {
+  Vorgaben::global().setzeTextListe(kEigenePythonsSchluessel, liste);
+}
 
-void eigenePythonsLoeschen() { Vorgaben::global().entfernen(kEigene); }
+void eigenePythonsLoeschen() { Vorgaben::global().entfernen(kEigenePythonsSchluessel); }
 
 }  // namespace plattform

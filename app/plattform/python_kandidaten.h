@@ -27,6 +27,9 @@ std::vector<std::string> kandidatenAus(const KandidatenOrte& orte, const std::ve
 // This computer's interpreters for the user's home folder and own entries, in the order above; may be empty.
 std::vector<std::string> pythonKandidaten();
 
+// The settings key of the interpreters the user added.
+inline constexpr const char* kEigenePythonsSchluessel = "tempoPython";
+
 // The interpreters the user added, in stored order.
 std::vector<std::string> eigenePythons();
 void setzeEigenePythons(const std::vector<std::string>& liste);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "plattform/python_kandidaten.h"
 #include "plattform/vorgaben.h"
 #include "profi/profi.h"
 #include "profi/profi_entwurf.h"
@@ -23,7 +24,7 @@ constexpr const char* kErklaerung =
 
 // The settings keys the stores remove: the Pro window's working copy and the benchmark's own interpreters.
 constexpr const char* kSchluessel[] = {profi_entwurf::kText, profi_entwurf::kFormat, profi_entwurf::kTitel,
-                                       "tempoPython"};
+                                       plattform::kEigenePythonsSchluessel};
 
 // Paths named in the alert; the rest is counted.
 constexpr size_t kGenannt = 10;
