@@ -14,6 +14,8 @@ namespace plattform {
 
 namespace {
 
+constexpr const char* kEigene = "tempoPython";
+
 std::string verbunden(const std::string& wurzel, const std::string& pfad) {
   return (std::filesystem::path(wurzel) / std::filesystem::path(pfad).relative_path()).string();
 }
@@ -70,12 +72,10 @@ std::vector<std::string> pythonKandidaten() {
   return kandidatenAus(KandidatenOrte::fuer(g_get_home_dir()), eigenePythons());
 }
 
-std::vector<std::string> eigenePythons() { return Vorgaben::global().textListe(kEigenePythonsSchluessel); }
+std::vector<std::string> eigenePythons() { return Vorgaben::global().textListe(kEigene); }
 
-void setzeEigenePythons(const std::vector<std::string>& liste) {
-  Vorgaben::global().setzeTextListe(kEigenePythonsSchluessel, liste);
-}
+void setzeEigenePythons(const std::vector<std::string>& liste) { Vorgaben::global().setzeTextListe(kEigene, liste); }
 
-void eigenePythonsLoeschen() { Vorgaben::global().entfernen(kEigenePythonsSchluessel); }
+std::optional<std::string> eigenePythonsLoeschen() { return Vorgaben::global().entfernen(kEigene); }
 
 }  // namespace plattform

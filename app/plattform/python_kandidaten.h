@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,11 @@ std::vector<std::string> kandidatenAus(const KandidatenOrte& orte, const std::ve
 // This computer's interpreters for the user's home folder and own entries, in the order above; may be empty.
 std::vector<std::string> pythonKandidaten();
 
-// The settings key of the interpreters the user added.
-inline constexpr const char* kEigenePythonsSchluessel = "tempoPython";
-
 // The interpreters the user added, in stored order.
 std::vector<std::string> eigenePythons();
 void setzeEigenePythons(const std::vector<std::string>& liste);
-// Removes the user's list.
-void eigenePythonsLoeschen();
+// Removes the user's list; answers why the settings could not be saved without it, nothing when they were.
+std::optional<std::string> eigenePythonsLoeschen();
 
 // A regular file this process may execute.
 bool ausfuehrbareDatei(const std::filesystem::path& pfad);

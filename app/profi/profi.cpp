@@ -355,7 +355,7 @@ void Profi::endgueltig() {
   vorgemerktGeaendert_.emit();
 }
 
-void Profi::allesVergessen() {
+std::optional<std::string> Profi::allesVergessen() {
   widerrufUhr_.disconnect();
   vorgemerkt_.clear();
   vorgemerkteFelder_.clear();
@@ -364,7 +364,7 @@ void Profi::allesVergessen() {
   setzeVerlauf({});
   felder_.clear();
   setzeAuswahl(std::nullopt);
-  entwurfVergessen();
+  return entwurfVergessen();
 }
 
 void Profi::aendern(const plattform::Uuid& id, const std::function<void(Lauf&)>& aenderung) {

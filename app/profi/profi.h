@@ -153,8 +153,9 @@ class Profi {
   const std::vector<Lauf>& vorgemerkt() const { return vorgemerkt_; }
   sigc::signal<void()>& signal_vorgemerkt_changed() { return vorgemerktGeaendert_; }
   // Forgets the history in memory, the kept shot bytes, the selection and the saved working copy (no
-  // files: the caller empties the history folder).
-  void allesVergessen();
+  // files: the caller empties the history folder). Answers why the settings could not be saved without the
+  // working copy, nothing when they were.
+  std::optional<std::string> allesVergessen();
   // Changes the stored run with this id in place and saves it; nothing when no run has the id.
   void aendern(const plattform::Uuid& id, const std::function<void(Lauf&)>& aenderung);
   // Shows a message under the editor toolbar, as information (neutral) or error, and announces it.
@@ -186,9 +187,10 @@ class Profi {
   void ausgeben(const Lauf& lauf, Ausgabeart art);
   // Converts the editor program to the other format.
   void umschreiben();
-  // Writes (all three keys) and removes the working copy in the settings.
+  // Writes (all three keys) and removes the working copy in the settings; the removal answers the first
+  // reason the settings could not be saved.
   void entwurfSichern();
-  void entwurfVergessen();
+  std::optional<std::string> entwurfVergessen();
 
   // The function that shows file panels; without one, panels are not shown.
   void setzeBlatt(Blatt blatt);

@@ -146,11 +146,14 @@ void Profi::entwurfSichern() {
   vorgaben_.setzeText(profi_entwurf::kTitel, titel_);
 }
 
-void Profi::entwurfVergessen() {
+std::optional<std::string> Profi::entwurfVergessen() {
   entwurfUhr_.disconnect();
-  vorgaben_.entfernen(profi_entwurf::kText);
-  vorgaben_.entfernen(profi_entwurf::kFormat);
-  vorgaben_.entfernen(profi_entwurf::kTitel);
+  std::optional<std::string> grund;
+  for (const char* schluessel : {profi_entwurf::kText, profi_entwurf::kFormat, profi_entwurf::kTitel}) {
+    std::optional<std::string> g = vorgaben_.entfernen(schluessel);
+    if (g && !grund) grund = std::move(g);
+  }
+  return grund;
 }
 
 void Profi::entwurfVormerken() {

@@ -156,6 +156,8 @@ std::optional<std::string> sichernMitGrund(const Lauf& lauf) {
 
 void entfernen(const plattform::Uuid& id) { plattform::entferneDatei(ordner() / (id.text() + ".json")); }
 
-void allesLoeschen() { plattform::entferneOrdner(plattform::datenOrdner() / "Verlauf"); }
+std::vector<plattform::Geblieben> allesLoeschen() {
+  return plattform::entferneOrdnerMitGrund(plattform::datenOrdner() / "Verlauf");
+}
 
 }  // namespace VerlaufAblage

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "plattform/dateien.h"
 #include "plattform/uuid.h"
 #include "profi/lauf.h"
 
@@ -42,6 +43,7 @@ bool sichern(const Lauf& lauf);
 std::optional<std::string> sichernMitGrund(const Lauf& lauf);
 
 void entfernen(const plattform::Uuid& id);
-void allesLoeschen();
+// Removes the history folder with everything in it; answers what stayed (plattform/dateien.h).
+std::vector<plattform::Geblieben> allesLoeschen();
 
 }  // namespace VerlaufAblage

@@ -1,12 +1,11 @@
 #include "shell/loeschen.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
-#include "plattform/python_kandidaten.h"
 #include "plattform/vorgaben.h"
 #include "profi/profi.h"
-#include "profi/profi_entwurf.h"
 #include "profi/verlauf_ablage.h"
 #include "shell/menue_dialog.h"
 #include "tempo/tempo.h"
@@ -21,10 +20,6 @@ constexpr const char* kErklaerung =
     "Die App vergisst den Verlauf des Profi-Fensters, die letzte Tempo-Messung, die abgehakten Werkzeuge im "
     "Werkzeugkasten, die zuletzt gewählte Baustufe und alle anderen Angaben, die die Seiten auf diesem Rechner "
     "gemerkt haben. Gesicherte Dateien bleiben, wo du sie gespeichert hast.";
-
-// The settings keys the stores remove: the Pro window's working copy and the benchmark's own interpreters.
-constexpr const char* kSchluessel[] = {profi_entwurf::kText, profi_entwurf::kFormat, profi_entwurf::kTitel,
-                                       plattform::kEigenePythonsSchluessel};
 
 // Paths named in the alert; the rest is counted.
 constexpr size_t kGenannt = 10;
@@ -55,24 +50,15 @@ void seitenGeleert(GObject* quelle, GAsyncResult* ergebnis, gpointer daten) {
 }  // namespace
 
 std::vector<plattform::Geblieben> gespeichertes() {
-  // The stores' own removal keeps quiet about what stays. Their folders and keys are removed here first,
-  // each with its answer; the stores' calls below then find only what cannot go.
-  std::vector<plattform::Geblieben> geblieben;
-  for (const std::filesystem::path& ordner : {VerlaufAblage::ordner(), tempo_ablage::ordner()}) {
-    for (plattform::Geblieben& g : plattform::entferneOrdnerMitGrund(ordner)) geblieben.push_back(std::move(g));
-  }
-  plattform::Vorgaben& vorgaben = plattform::Vorgaben::global();
-  std::optional<std::string> vorgabenGrund;
-  for (const char* schluessel : kSchluessel) {
-    std::optional<std::string> grund = vorgaben.entfernen(schluessel);
-    if (grund && !vorgabenGrund) vorgabenGrund = std::move(grund);
-  }
-  if (vorgabenGrund) geblieben.push_back({vorgaben.datei(), *vorgabenGrund});
-
-  VerlaufAblage::allesLoeschen();
-  Profi::shared().allesVergessen();
-  tempo_ablage::allesLoeschen();
+  std::vector<plattform::Geblieben> geblieben = VerlaufAblage::allesLoeschen();
+  const std::optional<std::string> entwurfGrund = Profi::shared().allesVergessen();
+  for (plattform::Geblieben& g : tempo_ablage::allesLoeschen()) geblieben.push_back(std::move(g));
   Tempo::shared().vergessen();
+  // The settings file is named once, whichever store could not save it.
+  const std::filesystem::path& vorgaben = plattform::Vorgaben::global().datei();
+  const bool genannt = std::any_of(geblieben.begin(), geblieben.end(),
+                                   [&](const plattform::Geblieben& g) { return g.pfad == vorgaben; });
+  if (entwurfGrund && !genannt) geblieben.push_back({vorgaben, *entwurfGrund});
   return geblieben;
 }
 

@@ -7,6 +7,7 @@
 #include "plattform/ordner.h"
 #include "plattform/python_kandidaten.h"
 #include "plattform/unlesbar.h"
+#include "plattform/vorgaben.h"
 #include "tempo/tempo_json.h"
 
 namespace tempo_ablage {
@@ -72,9 +73,11 @@ std::optional<std::string> sichern(const TempoBericht& bericht) {
   return std::nullopt;
 }
 
-void allesLoeschen() {
-  plattform::entferneOrdner(ordner());
-  plattform::eigenePythonsLoeschen();
+std::vector<plattform::Geblieben> allesLoeschen() {
+  std::vector<plattform::Geblieben> geblieben = plattform::entferneOrdnerMitGrund(ordner());
+  if (std::optional<std::string> grund = plattform::eigenePythonsLoeschen())
+    geblieben.push_back({plattform::Vorgaben::global().datei(), std::move(*grund)});
+  return geblieben;
 }
 
 }  // namespace tempo_ablage

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "plattform/dateien.h"
 #include "tempo/tempo_daten.h"
 
 namespace tempo_ablage {
@@ -23,7 +25,8 @@ std::optional<TempoBericht> laden();
 // aside first, and when it cannot be, nothing is written. Leftovers of earlier saves that died go first.
 // Answers nothing when stored, else a German sentence naming the file and the cause.
 std::optional<std::string> sichern(const TempoBericht& bericht);
-// Removes the storage folder with everything in it and the user's Python interpreters.
-void allesLoeschen();
+// Removes the storage folder with everything in it and the user's Python interpreters; answers what stayed
+// (plattform/dateien.h), the settings file last when they could not be saved without the interpreters.
+std::vector<plattform::Geblieben> allesLoeschen();
 
 }  // namespace tempo_ablage
