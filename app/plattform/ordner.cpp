@@ -25,8 +25,8 @@ std::filesystem::path gefolgt(const std::filesystem::path& pfad) {
   return fehler ? pfad : echt;
 }
 
-// The cause for a link at `verweis` whose target is missing: where the link leads, as the system follows it
-// (a relative target from the folder the link really lies in).
+}  // namespace
+
 std::string insLeere(const std::filesystem::path& verweis) {
   int nummer = 0;
   const std::optional<std::filesystem::path> ziel = atomar_name::aufloesen(verweis, nummer);
@@ -34,8 +34,6 @@ std::string insLeere(const std::filesystem::path& verweis) {
   return "die Verknüpfung „" + verweis.string() + "“ führt zum Ordner „" + gefolgt(*ziel).string() +
          "“, den es nicht gibt";
 }
-
-}  // namespace
 
 std::filesystem::path konfigOrdner() { return xdgOrdner("XDG_CONFIG_HOME", ".config") / "phasenhof"; }
 

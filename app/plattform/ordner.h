@@ -27,4 +27,9 @@ std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner);
 // file can be written there, as far as folders go.
 std::optional<std::string> ordnerAnlegenFuer(const std::filesystem::path& datei);
 
+// The cause for a folder link at `verweis` whose target is missing: "die Verknüpfung „<verweis>“ führt zum
+// Ordner „<where it leads>“, den es nicht gibt" (a relative target read from the folder the link really lies
+// in), or why the link cannot be followed.
+std::string insLeere(const std::filesystem::path& verweis);
+
 }  // namespace plattform

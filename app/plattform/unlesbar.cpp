@@ -196,6 +196,48 @@ bool beiseitelegen(const std::filesystem::path& datei, const std::string& grund,
   return wegLegen(*ziel, &datei, grund, warum);
 }
 
+bool istKopieVon(std::string_view name, std::string_view dateiname) {
+  constexpr std::string_view kMitte = ".unlesbar-";
+  if (!name.starts_with(dateiname) || name.substr(dateiname.size()).substr(0, kMitte.size()) != kMitte) return false;
+  std::string_view rest = name.substr(dateiname.size() + kMitte.size());
+  // YYYY-MM-DD
+  if (rest.size() < 10) return false;
+  for (size_t i = 0; i < 10; ++i) {
+    const bool strich = i == 4 || i == 7;
+    if (strich ? rest[i] != '-' : (rest[i] < '0' || rest[i] > '9')) return false;
+  }
+  rest.remove_prefix(10);
+  if (rest.empty()) return true;
+  // "-2" … "-1000", without leading zeros.
+  if (rest.size() < 2 || rest.size() > 5 || rest[0] != '-' || rest[1] == '0') return false;
+  int n = 0;
+  for (const char c : rest.substr(1)) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  return n >= 2 && n <= kHoechstensKopien;
+}
+
+std::vector<Geblieben> kopienEntfernen(const std::filesystem::path& datei) {
+  std::vector<std::filesystem::path> orte = {datei};
+  int nummer = 0;
+  if (const std::optional<std::filesystem::path> ziel = atomar_name::aufloesen(datei, nummer); ziel && *ziel != datei)
+    orte.push_back(*ziel);
+  std::vector<Geblieben> geblieben;
+  for (const std::filesystem::path& ort : orte) {
+    const std::filesystem::path ordner = ort.has_parent_path() ? ort.parent_path() : ".";
+    const std::string name = ort.filename().string();
+    for (const std::string& eintrag : eintraege(ordner)) {
+      if (!istKopieVon(eintrag, name)) continue;
+      const std::filesystem::path kopie = ordner / eintrag;
+      struct stat info {};
+      if (::lstat(kopie.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) continue;
+      if (::unlink(kopie.c_str()) != 0 && errno != ENOENT) geblieben.push_back({kopie, fehlerGrund(errno)});
+    }
+  }
+  return geblieben;
+}
+
 void anzeigenMit(std::function<void(const Meldung&)> anzeigen) {
   std::vector<Meldung> alte;
   {

@@ -13,7 +13,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "plattform/dateien.h"
 
 namespace plattform::unlesbar {
 
@@ -52,6 +55,16 @@ std::string lesegrund(const std::filesystem::path& datei, size_t hoechstens);
 // must not write over it: the message says so and why, once per file, cause and process, and `warum`, when given,
 // receives the cause.
 bool beiseitelegen(const std::filesystem::path& datei, const std::string& grund, std::string* warum = nullptr);
+
+// Whether `name` names a copy of the file `dateiname` kept aside by beiseitelegen: exactly
+// "<dateiname>.unlesbar-<YYYY-MM-DD>" or that with "-2" … "-1000" after it.
+bool istKopieVon(std::string_view name, std::string_view dateiname);
+
+// Removes the copies of `datei` kept aside: those beside it and, behind a link, those beside the file it
+// leads to (where beiseitelegen puts them). A copy goes only when it is a regular file or a link (as a
+// link, never followed); anything else of such a name stays untouched and unnamed. Answers the copies that
+// could not be removed, with the cause (plattform/dateien.h).
+std::vector<Geblieben> kopienEntfernen(const std::filesystem::path& datei);
 
 // Queues a message for the user. Every message also goes to the standard error stream at once, so a
 // program without a window shows it there.

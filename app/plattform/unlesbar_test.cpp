@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -140,6 +141,56 @@ TEST(UnlesbarName, TheFirstFreeNameOfTheDay) {
   int fehler = 0;
   EXPECT_EQ(freierName("/gibt/es/nicht/vorgaben.ini", "2026-12-14", fehler),
             "/gibt/es/nicht/vorgaben.ini.unlesbar-2026-12-14");
+}
+
+TEST(UnlesbarKopie, OnlyTheNamesOfCopiesKeptAsideCount) {
+  const struct {
+    const char* name;
+    bool kopie;
+  } faelle[] = {
+      {"vorgaben.ini.unlesbar-2026-12-14", true},
+      {"vorgaben.ini.unlesbar-2026-12-14-2", true},
+      {"vorgaben.ini.unlesbar-2026-12-14-1000", true},
+      {"vorgaben.ini.unlesbar-2026-12-14-1", false},
+      {"vorgaben.ini.unlesbar-2026-12-14-1001", false},
+      {"vorgaben.ini.unlesbar-2026-12-14-02", false},
+      {"vorgaben.ini.unlesbar-2026-12-14-", false},
+      {"vorgaben.ini.unlesbar-2026-12-14.bak", false},
+      {"vorgaben.ini.unlesbar-2026-1-14", false},
+      {"vorgaben.ini.unlesbar-", false},
+      {"vorgaben.ini", false},
+      {"meine-vorgaben.ini.unlesbar-2026-12-14", false},
+      {"vorgaben.ini.alt", false},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(istKopieVon(f.name, "vorgaben.ini"), f.kopie) << f.name;
+}
+
+TEST_F(UnlesbarTest, CopiesGoBesideTheFileAndBesideWhereItsLinkLeadsAndNothingElse) {
+  const auto hier = ordner_ / "hier";
+  const auto dort = ordner_ / "dort";
+  std::filesystem::create_directories(hier);
+  std::filesystem::create_directories(dort);
+  std::filesystem::create_symlink("../dort/phasenhof.ini", hier / "vorgaben.ini");
+  for (const char* name : {"vorgaben.ini.unlesbar-2026-12-14", "vorgaben.ini.unlesbar-2026-12-14-2", "notizen.txt",
+                           "vorgaben.ini.unlesbar-2026-12-14.bak"})
+    std::ofstream(hier / name) << "x";
+  for (const char* name : {"phasenhof.ini.unlesbar-2026-12-13", "vorgaben.ini.unlesbar-2026-12-13"})
+    std::ofstream(dort / name) << "x";
+  // A copy's name on a link goes as the link; a folder of that name is no copy.
+  std::ofstream(ordner_ / "ziel.txt") << "bleibt";
+  std::filesystem::create_symlink("../ziel.txt", dort / "phasenhof.ini.unlesbar-2026-12-14");
+  std::filesystem::create_directories(dort / "phasenhof.ini.unlesbar-2026-12-15");
+
+  EXPECT_TRUE(kopienEntfernen(hier / "vorgaben.ini").empty());
+
+  std::vector<std::string> hierNoch, dortNoch;
+  for (const auto& e : std::filesystem::directory_iterator(hier)) hierNoch.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dort)) dortNoch.push_back(e.path().filename().string());
+  std::sort(hierNoch.begin(), hierNoch.end());
+  std::sort(dortNoch.begin(), dortNoch.end());
+  EXPECT_EQ(hierNoch, (std::vector<std::string>{"notizen.txt", "vorgaben.ini", "vorgaben.ini.unlesbar-2026-12-14.bak"}));
+  EXPECT_EQ(dortNoch, (std::vector<std::string>{"phasenhof.ini.unlesbar-2026-12-15", "vorgaben.ini.unlesbar-2026-12-13"}));
+  EXPECT_EQ(lies(ordner_ / "ziel.txt"), "bleibt");
 }
 
 }  // namespace
