@@ -30,6 +30,18 @@ constexpr unsigned kUhrMs = 150;
 // Shot bytes are kept for this many of the newest runs.
 constexpr size_t kFelderBehalten = 5;
 
+// The message for runs whose files could not all be removed, from the store's answers ("„…“ (…).").
+std::string nichtGeloescht(const std::vector<std::string>& gruende) {
+  if (gruende.size() == 1) return "Der Lauf ließ sich nicht löschen: " + gruende.front();
+  std::string text = ganzeZahlText(static_cast<long long>(gruende.size())) + " Läufe ließen sich nicht löschen: ";
+  for (size_t i = 0; i < gruende.size(); ++i) {
+    std::string_view grund = gruende[i];
+    if (grund.ends_with('.')) grund.remove_suffix(1);
+    text += (i == 0 ? "" : "; ") + std::string(grund);
+  }
+  return text + ".";
+}
+
 }  // namespace
 
 ProfiDienste ProfiDienste::echt() {
@@ -38,7 +50,7 @@ ProfiDienste ProfiDienste::echt() {
   d.erwartung = [](const Lauf& lauf, std::string_view produkt) { return ProfiRechner::erwartung(lauf, produkt); };
   d.zustand = [](const Lauf& lauf) { return ProfiRechner::zustand(lauf); };
   d.sichern = [](const Lauf& lauf) { return VerlaufAblage::sichernMitGrund(lauf); };
-  d.entfernen = [](const plattform::Uuid& id) { VerlaufAblage::entfernen(id); };
+  d.entfernen = [](const plattform::Uuid& id) { return VerlaufAblage::entfernen(id); };
   d.laden = [] { return VerlaufAblage::laden(); };
   d.lesen = [](std::string_view text, ProgrammFormat format) { return ProgrammLeser::lesen(text, format); };
   return d;
@@ -66,7 +78,7 @@ Profi::Profi(plattform::Vorgaben& vorgaben, ProfiDienste dienste)
 }
 
 Profi::~Profi() {
-  endgueltig();
+  endgueltig(false);
   lesenUhr_.disconnect();
   uhr_.disconnect();
   entwurfUhr_.disconnect();
@@ -288,16 +300,23 @@ void Profi::laden(const Lauf& lauf) {
 
 void Profi::entfernen(const std::set<plattform::Uuid>& ids) {
   const std::set<plattform::Uuid> weg = ids;  // the set may belong to a caller that observes us
-  std::vector<Lauf> rest = verlauf_;
-  std::erase_if(rest, [&](const Lauf& l) { return weg.count(l.id) > 0; });
-  setzeVerlauf(std::move(rest));
+  std::set<plattform::Uuid> geblieben;
+  std::vector<std::string> gruende;
   for (const plattform::Uuid& id : weg) {
-    felder_.erase(id);
-    dienste_.entfernen(id);
+    if (std::optional<std::string> grund = dienste_.entfernen(id)) {
+      geblieben.insert(id);
+      gruende.push_back(std::move(*grund));
+    } else {
+      felder_.erase(id);
+    }
   }
-  if (auswahl_ && weg.count(*auswahl_)) {
+  std::vector<Lauf> rest = verlauf_;
+  std::erase_if(rest, [&](const Lauf& l) { return weg.count(l.id) > 0 && !geblieben.count(l.id); });
+  setzeVerlauf(std::move(rest));
+  if (auswahl_ && weg.count(*auswahl_) && !geblieben.count(*auswahl_)) {
     setzeAuswahl(verlauf_.empty() ? std::nullopt : std::optional<plattform::Uuid>(verlauf_.front().id));
   }
+  if (!gruende.empty()) melden(nichtGeloescht(gruende), false);
 }
 
 void Profi::vormerken(const std::set<plattform::Uuid>& ids) {
@@ -326,17 +345,22 @@ void Profi::vormerken(const std::set<plattform::Uuid>& ids) {
   plattform::ansagen(vorgemerkt_.size() == 1 ? "Lauf gelöscht" : ganzeZahlText(static_cast<long long>(vorgemerkt_.size())) + " Läufe gelöscht");
 }
 
+void Profi::zurueckstellen(std::vector<Lauf> laeufe) {
+  std::vector<Lauf> alle = verlauf_;
+  for (Lauf& l : laeufe) alle.push_back(std::move(l));
+  // Newest first, as the history is kept; runs of one moment keep their order.
+  std::stable_sort(alle.begin(), alle.end(), [](const Lauf& a, const Lauf& b) { return a.datum > b.datum; });
+  setzeVerlauf(std::move(alle));
+}
+
 void Profi::rueckgaengig() {
   if (vorgemerkt_.empty()) return;
   widerrufUhr_.disconnect();
-  std::vector<Lauf> alle = verlauf_;
-  for (Lauf& l : vorgemerkt_) alle.push_back(std::move(l));
+  std::vector<Lauf> zurueck = std::move(vorgemerkt_);
   vorgemerkt_.clear();
-  // Newest first, as the history is kept; runs of one moment keep their order.
-  std::stable_sort(alle.begin(), alle.end(), [](const Lauf& a, const Lauf& b) { return a.datum > b.datum; });
   for (auto& [id, feld] : vorgemerkteFelder_) felder_[id] = std::move(feld);
   vorgemerkteFelder_.clear();
-  setzeVerlauf(std::move(alle));
+  zurueckstellen(std::move(zurueck));
   const std::optional<plattform::Uuid> vorher = auswahlVorher_;
   auswahlVorher_.reset();
   if (vorher && std::any_of(verlauf_.begin(), verlauf_.end(), [&](const Lauf& l) { return l.id == *vorher; }))
@@ -344,15 +368,37 @@ void Profi::rueckgaengig() {
   vorgemerktGeaendert_.emit();
 }
 
-void Profi::endgueltig() {
+void Profi::endgueltig() { endgueltig(true); }
+
+void Profi::endgueltig(bool zeigen) {
   widerrufUhr_.disconnect();
   if (vorgemerkt_.empty()) return;
-  const std::vector<Lauf> weg = std::move(vorgemerkt_);
+  std::vector<Lauf> weg = std::move(vorgemerkt_);
   vorgemerkt_.clear();
+  std::unordered_map<plattform::Uuid, std::vector<uint8_t>> felder = std::move(vorgemerkteFelder_);
   vorgemerkteFelder_.clear();
+  const std::optional<plattform::Uuid> vorher = auswahlVorher_;
   auswahlVorher_.reset();
-  for (const Lauf& l : weg) dienste_.entfernen(l.id);
+  std::vector<Lauf> geblieben;
+  std::vector<std::string> gruende;
+  for (Lauf& l : weg) {
+    if (std::optional<std::string> grund = dienste_.entfernen(l.id)) {
+      gruende.push_back(std::move(*grund));
+      geblieben.push_back(std::move(l));
+    }
+  }
+  if (!zeigen) return;
   vorgemerktGeaendert_.emit();
+  if (geblieben.empty()) return;
+  // A file of the run stays, so the next start would list it: it stays listed now too.
+  for (const Lauf& l : geblieben) {
+    if (auto f = felder.find(l.id); f != felder.end()) felder_[l.id] = std::move(f->second);
+  }
+  const bool warGewaehlt = vorher && std::any_of(geblieben.begin(), geblieben.end(),
+                                                 [&](const Lauf& l) { return l.id == *vorher; });
+  zurueckstellen(std::move(geblieben));
+  if (!auswahl_ && warGewaehlt) setzeAuswahl(vorher);
+  melden(nichtGeloescht(gruende), false);
 }
 
 std::optional<std::string> Profi::allesVergessen() {

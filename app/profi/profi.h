@@ -39,7 +39,9 @@ struct ProfiDienste {
   std::function<Erwartung(const Lauf&, std::string_view)> erwartung;  // throws ProfiFehler
   std::function<std::vector<Amplitude>(const Lauf&)> zustand;         // throws ProfiFehler
   std::function<std::optional<std::string>(const Lauf&)> sichern;     // the error text, nothing on success
-  std::function<void(const plattform::Uuid&)> entfernen;
+  // Removes every file of the run; why a file of it stayed (its full path and the cause), nothing when all
+  // went.
+  std::function<std::optional<std::string>(const plattform::Uuid&)> entfernen;
   std::function<std::vector<Lauf>()> laden;
   std::function<Programmansicht(std::string_view, ProgrammFormat)> lesen;  // the diagram's reading
 
@@ -137,10 +139,13 @@ class Profi {
   // Puts a stored run's program and settings back into the editor (no file).
   void laden(const Lauf& lauf);
   // Deletes these runs from the history, their files and kept shot bytes; a deleted selection moves to the
-  // newest remaining run.
+  // newest remaining run. A run a file of which stays on disk stays in the history too, and meldung says
+  // which file stayed and why.
   void entfernen(const std::set<plattform::Uuid>& ids);
   // Deletes like entfernen, but keeps the runs and their files for kWiderrufSekunden: rueckgaengig brings
-  // them back, endgueltig (or the time passing, or the model's end) deletes their files. Marking again first
+  // them back, endgueltig (or the time passing, or the model's end) deletes their files. A run a file of
+  // which stays then comes back into the history in its place (and into the selection, when nothing is
+  // selected), and meldung says why; at the model's end only the files are removed. Marking again first
   // deletes what was marked before.
   static constexpr int kWiderrufSekunden = 8;
   void vormerken(const std::set<plattform::Uuid>& ids);
@@ -205,6 +210,9 @@ class Profi {
   void entwurfVormerken();
   void setzeLaeuft(bool laeuft);
   void setzeVerlauf(std::vector<Lauf> verlauf);
+  // Puts runs back into the history, newest first (runs of one moment after those already there).
+  void zurueckstellen(std::vector<Lauf> laeufe);
+  void endgueltig(bool zeigen);
   void laufSichern(const Lauf& lauf);
   void zeigeBlatt(const Dateiwahl& wahl, std::function<void(const std::filesystem::path&)> gewaehlt);
   void rechnenFertig(Lauf lauf, std::optional<std::vector<uint8_t>> feld);

@@ -361,6 +361,78 @@ TEST_F(DreiLaeufe, TheMarkBecomesFinalWhenTheTimeHasPassed) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}), 1);
 }
 
+// A run file a person renamed is the file the run was read from: deleting the run removes it, and the run
+// does not come back at the next start.
+TEST_F(DreiLaeufe, DeletingARunRemovesTheFileItWasReadFrom) {
+  const std::filesystem::path o = VerlaufAblage::ordner();
+  std::filesystem::rename(o / (ids[1].text() + ".json"), o / "b (Sicherung).json");
+  Profi& p = neu();
+  ASSERT_EQ(p.verlauf().size(), 3u);
+  p.vormerken({ids[1]});
+  p.endgueltig();
+  EXPECT_EQ(p.verlauf().size(), 2u);
+  EXPECT_FALSE(p.meldung());
+  EXPECT_FALSE(std::filesystem::exists(o / "b (Sicherung).json"));
+  EXPECT_EQ(neu().verlauf().size(), 2u);
+}
+
+// A run a file of which stays on disk (the store's stand-in keeps the files of the runs in `bleibt`) stays
+// in the history, deleted at once as when its mark becomes final, and meldung names the file and the cause;
+// the other runs go.
+TEST_F(DreiLaeufe, ARunWhoseFileStaysStaysListedAndTheMessageSaysWhy) {
+  auto bleibt = std::make_shared<std::set<plattform::Uuid>>();
+  ProfiDienste d = ProfiDienste::echt();
+  d.entfernen = [bleibt, echt = d.entfernen](const plattform::Uuid& id) -> std::optional<std::string> {
+    if (bleibt->count(id)) return "„/daten/Verlauf/" + id.text() + ".json“ (keine Berechtigung).";
+    return echt(id);
+  };
+  const auto grund = [](const plattform::Uuid& id) {
+    return "„/daten/Verlauf/" + id.text() + ".json“ (keine Berechtigung)";
+  };
+  Profi& p = neu(d);
+  const auto titel = [&] {
+    std::string t;
+    for (const Lauf& l : p.verlauf()) t += l.titel;
+    return t;
+  };
+  *bleibt = {ids[1]};
+  p.setzeAuswahl(ids[1]);
+  p.entfernen({ids[0], ids[1]});
+  EXPECT_EQ(titel(), "cb");
+  EXPECT_EQ(p.auswahl(), ids[1]);
+  EXPECT_EQ(p.meldung(), "Der Lauf ließ sich nicht löschen: " + grund(ids[1]) + ".");
+  EXPECT_FALSE(p.meldungNeutral());
+  EXPECT_FALSE(std::filesystem::exists(VerlaufAblage::ordner() / (ids[0].text() + ".json")));
+
+  // Marked, it leaves the list until the mark is final, then comes back in its place; the selection the
+  // mark moved to another run stays there.
+  p.setzeMeldung(std::nullopt);
+  p.vormerken({ids[1]});
+  EXPECT_EQ(titel(), "c");
+  EXPECT_EQ(p.auswahl(), ids[2]);
+  EXPECT_FALSE(p.meldung());
+  p.endgueltig();
+  EXPECT_EQ(titel(), "cb");
+  EXPECT_TRUE(p.vorgemerkt().empty());
+  EXPECT_EQ(p.auswahl(), ids[2]);
+  EXPECT_EQ(p.meldung(), "Der Lauf ließ sich nicht löschen: " + grund(ids[1]) + ".");
+
+  // Both marked, both stay, and the time passes: both are back, and the run selected before is again, as
+  // nothing is selected then.
+  *bleibt = {ids[1], ids[2]};
+  p.setzeMeldung(std::nullopt);
+  p.setzeAuswahl(ids[1]);
+  p.setzeWiderrufFrist(1);
+  p.vormerken({ids[1], ids[2]});
+  EXPECT_TRUE(p.verlauf().empty());
+  EXPECT_FALSE(p.auswahl());
+  ASSERT_TRUE(warteBis([&] { return p.vorgemerkt().empty(); }));
+  EXPECT_EQ(titel(), "cb");
+  EXPECT_EQ(p.auswahl(), ids[1]);
+  EXPECT_EQ(p.meldung(), "2 Läufe ließen sich nicht löschen: " + grund(ids[2]) + "; " + grund(ids[1]) + ".");
+  EXPECT_EQ(neu(d).verlauf().size(), 2u);  // their files are there at the next start
+}
+
 TEST_F(DreiLaeufe, DeletingUnknownIdsStillRemovesTheirFiles) {
   Profi& p = neu();
   // A file of a run the model never loaded (written after the start).

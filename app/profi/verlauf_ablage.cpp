@@ -1,9 +1,14 @@
 #include "profi/verlauf_ablage.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 #include "plattform/atomar.h"
@@ -96,6 +101,14 @@ void ordnerUnlesbarMelden(const std::filesystem::path& o) {
 
 std::filesystem::path ordnerPfad() { return plattform::datenOrdner() / "Verlauf"; }
 
+// Whether `inhalt` holds the text of `kennung` in either case, as a run file holding that id must: the
+// cheap test before a file of another name is read as a run.
+bool nenntKennung(std::string_view inhalt, std::string_view kennung) {
+  const auto klein = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::search(inhalt.begin(), inhalt.end(), kennung.begin(), kennung.end(),
+                     [&](char a, char b) { return klein(a) == klein(b); }) != inhalt.end();
+}
+
 }  // namespace
 
 std::filesystem::path ordner() {
@@ -154,7 +167,40 @@ std::optional<std::string> sichernMitGrund(const Lauf& lauf) {
   return std::nullopt;
 }
 
-void entfernen(const plattform::Uuid& id) { plattform::entferneDatei(ordner() / (id.text() + ".json")); }
+std::optional<std::string> entfernen(const plattform::Uuid& id) {
+  const std::filesystem::path o = ordner();
+  const std::string eigener = id.text() + ".json";
+  std::vector<std::pair<std::filesystem::path, std::string>> geblieben;
+  // Removes one entry; what is not there (also where a part of the path is no folder) is gone already, and
+  // a folder under a run's name was never one of the history's files.
+  const auto weg = [&](const std::filesystem::path& datei) {
+    struct stat st {};
+    if (::lstat(datei.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
+    if (S_ISDIR(st.st_mode)) return;
+    if (::unlink(datei.c_str()) == 0 || errno == ENOENT) return;
+    geblieben.emplace_back(datei, plattform::fehlerGrund(errno));
+  };
+  // Any other run file that holds this run (one a person renamed or copied) would bring it back. These go
+  // first: while one of them stays, so does the run's own file, which holds its newest version.
+  std::vector<std::string> namen;
+  std::error_code fehler;
+  for (std::filesystem::directory_iterator it(o, fehler), ende; !fehler && it != ende; it.increment(fehler))
+    namen.push_back(it->path().filename().string());
+  if (fehler && fehler != std::errc::no_such_file_or_directory && fehler != std::errc::not_a_directory)
+    geblieben.emplace_back(o, plattform::fehlerGrund(fehler));
+  for (const std::string& name : namen) {
+    if (name == eigener || !istLaufDatei(name)) continue;
+    const std::optional<std::string> inhalt = plattform::liesDatei(o / name, kHoechstens);
+    if (!inhalt || !nenntKennung(*inhalt, id.text())) continue;
+    const std::optional<Lauf> lauf = lauf_json::lesenText(*inhalt);
+    if (lauf && lauf->id == id) weg(o / name);
+  }
+  if (geblieben.empty()) weg(o / eigener);
+  if (geblieben.empty()) return std::nullopt;
+  std::string text;
+  for (const auto& [pfad, grund] : geblieben) text += (text.empty() ? "„" : ", „") + pfad.string() + "“ (" + grund + ")";
+  return text + ".";
+}
 
 std::vector<plattform::Geblieben> allesLoeschen() {
   return plattform::entferneOrdnerMitGrund(plattform::datenOrdner() / "Verlauf");

@@ -42,7 +42,12 @@ bool sichern(const Lauf& lauf);
 // ("„…/Verlauf/<ID>.json“ (keine Berechtigung)."), or nothing on success.
 std::optional<std::string> sichernMitGrund(const Lauf& lauf);
 
-void entfernen(const plattform::Uuid& id);
+// Removes the run's files: every run file that holds the run (one a person renamed or copied), then
+// "<ID>.json", so that no load finds it again; files of other runs and anything else stay. Answers what
+// stayed, each file by its full path with the cause ("„…/Verlauf/bell (Sicherung).json“ (keine
+// Berechtigung)."; the folder itself when it cannot be listed), or nothing when all went. While another
+// file of the run stays, "<ID>.json" (its newest version) is kept too.
+std::optional<std::string> entfernen(const plattform::Uuid& id);
 // Removes the history folder with everything in it; answers what stayed (plattform/dateien.h).
 std::vector<plattform::Geblieben> allesLoeschen();
 

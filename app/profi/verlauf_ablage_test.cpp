@@ -116,6 +116,66 @@ TEST_F(VerlaufTest, NewestFirstOneFilePerRunAndRemoving) {
   EXPECT_TRUE(VerlaufAblage::laden().empty());
 }
 
+// A run the history lists is removed from every file it was read from or would be read from again: the
+// file a person renamed (the only one listed), a copy of it under another name, the "<ID>.json" a later save
+// wrote beside them, and a link to it (the link goes, what it leads to stays). Files of other runs stay,
+// also one whose program names the id, and so does a file that only looks like a run of it.
+TEST_F(VerlaufTest, ARunGoesFromEveryFileThatHoldsIt) {
+  const std::filesystem::path o = VerlaufAblage::ordner();
+  const Lauf bell = laufAm(7, "Bell"), anderer = laufAm(8, "anderer");
+  Lauf nennt = laufAm(9, "nennt die Kennung");
+  nennt.text = "// aus Lauf " + bell.id.text() + "\nQUBITS 1\n";
+  for (const Lauf* l : std::vector<const Lauf*>{&bell, &anderer, &nennt}) ASSERT_TRUE(VerlaufAblage::sichern(*l));
+  const std::filesystem::path eigene = o / (bell.id.text() + ".json");
+  std::filesystem::rename(eigene, o / "bell (Sicherung).json");
+  const std::filesystem::path woanders = wurzel_ / "bell-woanders.json";
+  std::filesystem::copy_file(o / "bell (Sicherung).json", woanders);
+  std::filesystem::create_symlink(woanders, o / "verknüpft.json");
+  std::ofstream(o / "notiz.json") << "{\"id\": \"" << bell.id.text() << "\", \"titel\": \"nur eine Notiz\"}";
+  ASSERT_EQ(VerlaufAblage::laden().size(), 3u);
+  // Changed after the start: the save writes the run's own file beside the one it was read from.
+  ASSERT_TRUE(VerlaufAblage::sichern(bell));
+  std::filesystem::copy_file(eigene, o / "Kopie von bell.JSON.json");
+
+  EXPECT_EQ(VerlaufAblage::entfernen(bell.id), std::nullopt);
+  std::set<std::string> namen;
+  for (const auto& e : std::filesystem::directory_iterator(o)) namen.insert(e.path().filename().string());
+  EXPECT_EQ(namen, (std::set<std::string>{anderer.id.text() + ".json", nennt.id.text() + ".json", "notiz.json"}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(woanders));
+  std::vector<std::string> titel;
+  for (const Lauf& l : VerlaufAblage::laden()) titel.push_back(l.titel);
+  EXPECT_EQ(titel, (std::vector<std::string>{"nennt die Kennung", "anderer"}));
+  EXPECT_EQ(VerlaufAblage::entfernen(bell.id), std::nullopt);  // nothing left: nothing to tell
+}
+
+// A history folder in which files cannot be removed (mode 0555, used by the user "nobody" when the test runs
+// as root, who removes anywhere): the removal names the file of the run that stays, by its full path and
+// with the cause (the run's own file, its newest version, is not tried while another stays), and the run
+// loads as before. A run without a file there has nothing to tell.
+TEST_F(VerlaufTest, AFileThatCannotBeRemovedIsToldAndTheRunStays) {
+  const std::filesystem::path o = VerlaufAblage::ordner();
+  const Lauf bell = laufAm(7, "Bell");
+  ASSERT_TRUE(VerlaufAblage::sichern(bell));
+  std::filesystem::copy_file(o / (bell.id.text() + ".json"), o / "bell (Sicherung).json");
+  // The folders on the way are the user's own (0700): the other user may enter them.
+  for (const std::filesystem::path& weg : {wurzel_, o.parent_path()}) ASSERT_EQ(chmod(weg.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(o.c_str(), 0555), 0);
+  const std::optional<std::string> falsch =
+      plattform::testhilfe::alsAndererNutzer([&]() -> std::optional<std::string> {
+        const std::optional<std::string> grund = VerlaufAblage::entfernen(bell.id);
+        const std::string erwartet = "„" + (o / "bell (Sicherung).json").string() + "“ (keine Berechtigung).";
+        if (grund != erwartet) return "entfernt: " + grund.value_or("ohne Grund");
+        if (const std::optional<std::string> ohne = VerlaufAblage::entfernen(plattform::Uuid::neu()))
+          return "ein Lauf ohne Datei: " + *ohne;
+        const std::vector<Lauf> geladen = VerlaufAblage::laden();
+        if (geladen.size() != 1 || geladen[0].id != bell.id) return std::to_string(geladen.size()) + " Läufe geladen";
+        return std::nullopt;
+      });
+  chmod(o.c_str(), 0755);
+  EXPECT_FALSE(falsch) << *falsch;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(o), {}), 2);
+}
+
 // A run's write killed midway leaves its hidden temporary file (the child may write only 4 KiB into a file:
 // writing more ends it with SIGXFSZ); the next load removes it. Hidden files of the user's that only look
 // alike stay, however old: an earlier version's names of the writer's, the writer's form for a name that is

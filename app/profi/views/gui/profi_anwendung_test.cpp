@@ -15,6 +15,7 @@
 
 #include "ansicht_testhilfe.h"
 #include "gui_testhilfe.h"
+#include "plattform/schreibschutz_testhilfe.h"
 #include "profi/profi.h"
 #include "profi/profi_testhilfe.h"
 #include "profi/views/profi_ansicht.h"
@@ -303,6 +304,101 @@ TEST_F(ProfiMitVerlauf, TastenLoeschenNurDenGewaehltenLaufUndRueckgaengigHoltIhn
   EXPECT_TRUE(gui::warteBis([&] { return dateien() == 2u && !ansicht->verlauf().widerruf().get_reveal_child(); },
                             (Profi::kWiderrufSekunden + 120) * 1000))
       << dateien() << " files";
+}
+
+// One stored run, "Bell", whose file a person renamed to "bell (Sicherung).json" before the application
+// starts. In a history folder where nothing can be removed (a read-only tmpfs as root, who removes anywhere;
+// mode 0555 for anyone else) when `schreibgeschuetzt`.
+struct ProfiMitUmbenanntemLauf : ProfiAnwendung {
+  virtual bool schreibgeschuetzt() const { return false; }
+  void SetUp() override {
+    ordner = VerlaufAblage::ordner();
+    if (schreibgeschuetzt() && geteuid() == 0) {
+      platte = std::make_unique<plattform::testhilfe::KleinesDateisystem>(ordner, "300k");
+      if (!platte->bereit()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    Lauf bell;
+    bell.titel = "Bell";
+    bell.format = ProgrammFormat::eigen;
+    bell.text = "QUBITS 2\nH 0\nCX 0 1\n";
+    bell.datum = plattform::jetzt() - std::chrono::minutes(10);
+    ASSERT_TRUE(VerlaufAblage::sichern(bell));
+    datei = ordner / "bell (Sicherung).json";
+    fs::rename(ordner / (bell.id.text() + ".json"), datei);
+    if (schreibgeschuetzt()) {
+      if (platte) {
+        ASSERT_TRUE(platte->nurLesbar());
+      } else {
+        ASSERT_EQ(chmod(ordner.c_str(), 0555), 0);
+      }
+    }
+    ProfiAnwendung::SetUp();
+  }
+  void TearDown() override { chmod(ordner.c_str(), 0755); }
+
+  // The user clicks the run and presses Delete: the list is empty and offers to undo. Then nothing more is
+  // done until the time to undo has passed.
+  void loeschenUndWarten(ProfiAnsicht& ansicht) {
+    Profi& m = Profi::shared();
+    Gtk::ListBox& liste = ansicht.verlauf().liste();
+    ASSERT_EQ(m.verlauf().size(), 1u);
+    ASSERT_TRUE(gui::klickeAuf(*liste.get_row_at_index(0)));
+    ASSERT_TRUE(gui::warteBis([&] { return liste.get_row_at_index(0)->is_focus() && m.auswahl(); }));
+    ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Delete"), 0);
+    ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().empty(); }));
+    EXPECT_EQ(ansicht.verlauf().widerrufText().get_text(), "Lauf gelöscht");
+    EXPECT_NE(sichtbareTexte(ansicht.verlauf()).find("Noch keine Läufe"), std::string::npos);
+    EXPECT_TRUE(fs::exists(datei));
+    ASSERT_TRUE(gui::warteBis([&] { return m.vorgemerkt().empty(); }, (Profi::kWiderrufSekunden + 120) * 1000));
+    gui::pumpen(300);
+  }
+
+  fs::path ordner, datei;
+  std::unique_ptr<plattform::testhilfe::KleinesDateisystem> platte;
+};
+
+struct ProfiMitUmbenanntemLaufSchreibgeschuetzt : ProfiMitUmbenanntemLauf {
+  bool schreibgeschuetzt() const override { return true; }
+};
+
+// The renamed file is the one the run was read from: it goes, and nothing brings the run back.
+TEST_F(ProfiMitUmbenanntemLauf, EntfLoeschtDieDateiAusDerDerLaufKam) {
+  ProfiAnsicht* ansicht = profiOeffnen();
+  ASSERT_NE(ansicht, nullptr);
+  loeschenUndWarten(*ansicht);
+  Profi& m = Profi::shared();
+  EXPECT_FALSE(fs::exists(datei));
+  EXPECT_TRUE(fs::is_empty(ordner));
+  EXPECT_TRUE(m.verlauf().empty());
+  EXPECT_NE(sichtbareTexte(ansicht->verlauf()).find("Noch keine Läufe"), std::string::npos);
+  EXPECT_FALSE(m.meldung());
+  EXPECT_FALSE(ansicht->editor().banner().get_mapped());
+  EXPECT_TRUE(VerlaufAblage::laden().empty());  // the next start
+}
+
+// The file cannot be removed: the run comes back into the list, selected as before, and the message under
+// the toolbar names the file and the cause.
+TEST_F(ProfiMitUmbenanntemLaufSchreibgeschuetzt, EntfSagtWarumDerLaufBleibt) {
+  ProfiAnsicht* ansicht = profiOeffnen();
+  ASSERT_NE(ansicht, nullptr);
+  loeschenUndWarten(*ansicht);
+  Profi& m = Profi::shared();
+  Gtk::ListBox& liste = ansicht->verlauf().liste();
+  ASSERT_EQ(m.verlauf().size(), 1u);
+  EXPECT_EQ(m.verlauf()[0].titel, "Bell");
+  ASSERT_NE(liste.get_row_at_index(0), nullptr);
+  EXPECT_EQ(liste.get_selected_row(), liste.get_row_at_index(0));
+  EXPECT_FALSE(ansicht->verlauf().widerruf().get_reveal_child());
+  const std::string erwartet = "Der Lauf ließ sich nicht löschen: „" + datei.string() + "“ (" +
+                               (platte ? "schreibgeschütztes Dateisystem" : "keine Berechtigung") + ").";
+  EXPECT_EQ(m.meldung(), erwartet);
+  EditorBereich& bereich = ansicht->editor();
+  EXPECT_TRUE(gui::warteBis([&] { return bereich.banner().get_mapped(); }));
+  EXPECT_TRUE(bereich.banner().has_css_class("fehler"));
+  EXPECT_EQ(bereich.banner().text().get_text().raw(), erwartet);
+  EXPECT_TRUE(fs::is_regular_file(datei));
+  gui::pumpen(300);
+  gui::bildschirmfoto("anwendung-profi-nicht-geloescht");
 }
 
 // Every button of the window has a name for screen readers: its text, its tooltip or a label of its own.
