@@ -60,7 +60,8 @@ Vorgaben::Vorgaben(std::filesystem::path datei, size_t hoechstens)
   g_key_file_load_from_data(datenbank_, gelesen.text.data(), gelesen.text.size(), G_KEY_FILE_KEEP_COMMENTS, nullptr);
   // What could be read stays in use; the file itself is kept aside before the first change is saved.
   std::string warum;
-  if (gelesen.beschaedigt && !unlesbar::beiseitelegen(datei_, grund, &warum)) gesperrt_ = warum;
+  if (gelesen.beschaedigt && !unlesbar::beiseitelegen(datei_, grund, &warum))
+    gesperrt_ = grund == warum ? grund : grund + "; nicht beiseitezulegen: " + warum;
 }
 
 Vorgaben::~Vorgaben() { g_key_file_free(datenbank_); }
@@ -204,8 +205,12 @@ std::optional<std::string> Vorgaben::entfernen(std::string_view schluessel) {
     std::lock_guard halt(lock_);
     nurHier_.erase(k);
     wertGemeldet_.erase(k);
-    // The file changes only when it held the key.
-    if (!g_key_file_remove_key(datenbank_, gruppe, k.c_str(), nullptr)) return std::nullopt;
+    // The file changes only when it held the key. Not in memory, it may be in the file all the same: one
+    // that was not read (unreadable, left in place) or that lags behind (a save failed since); then it
+    // goes only with a save, and the save's failure is the answer.
+    if (!g_key_file_remove_key(datenbank_, gruppe, k.c_str(), nullptr) &&
+        (!(gesperrt_ || veraltet_) || !dateiHaelt(k)))
+      return std::nullopt;
     e = sichern();
   }
   return melden(std::move(e));
@@ -255,6 +260,21 @@ Vorgaben::Ergebnis Vorgaben::nichtGesichert(const std::string& schluessel, NurHi
   return e;
 }
 
+bool Vorgaben::dateiHaelt(const std::string& schluessel) const {
+  if (unlesbar::nichtsDa(datei_)) return false;
+  const std::optional<std::string> bytes = liesDatei(datei_, hoechstens_);
+  if (!bytes) return true;
+  const vorgaben_text::Gelesen gelesen = vorgaben_text::lesen(*bytes);
+  // What could not be read may hold it.
+  if (gelesen.beschaedigt) return true;
+  GKeyFile* jetzt = g_key_file_new();
+  const bool haelt =
+      !g_key_file_load_from_data(jetzt, gelesen.text.data(), gelesen.text.size(), G_KEY_FILE_NONE, nullptr) ||
+      g_key_file_has_key(jetzt, gruppe, schluessel.c_str(), nullptr);
+  g_key_file_free(jetzt);
+  return haelt;
+}
+
 Vorgaben::Ergebnis Vorgaben::sichern() {
   gsize laenge = 0;
   gchar* inhalt = g_key_file_to_data(datenbank_, &laenge, nullptr);
@@ -265,7 +285,7 @@ Vorgaben::Ergebnis Vorgaben::sichern() {
 
 Vorgaben::Ergebnis Vorgaben::schreiben(std::string_view inhalt) {
   // Told at start.
-  if (gesperrt_) return {"unlesbar und unverändert gelassen: " + *gesperrt_, ""};
+  if (gesperrt_) return {*gesperrt_, ""};
   // What saves killed midway left goes at the first save.
   if (!resteEntfernt_) {
     resteEntfernt_ = true;
@@ -274,11 +294,15 @@ Vorgaben::Ergebnis Vorgaben::schreiben(std::string_view inhalt) {
   std::optional<std::string> fehler;
   fehler = ordnerAnlegenFuer(datei_);
   if (!fehler) fehler = schreibeAtomar(datei_, inhalt);
-  if (!fehler) return {};
+  if (!fehler) {
+    veraltet_ = false;
+    return {};
+  }
   return dateiFehler(*fehler);
 }
 
 Vorgaben::Ergebnis Vorgaben::dateiFehler(const std::string& grund) {
+  veraltet_ = true;
   Ergebnis e{grund, ""};
   if (!dateiGemeldet_) {
     dateiGemeldet_ = true;

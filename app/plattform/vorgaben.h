@@ -56,7 +56,9 @@ class Vorgaben {
   std::vector<std::string> textListe(std::string_view schluessel) const;
 
   // Each change is saved at once; the answer is the German reason when it was not (the value is kept in
-  // memory all the same, and the user has been told).
+  // memory all the same, and the user has been told). `entfernen` answers nothing when the file holds the key
+  // no more, or never did; a file that could not be read and stays in place, or that a failed save left
+  // behind, may still hold it: then the key goes only with a save, whose failure is the answer.
   std::optional<std::string> setzeText(std::string_view schluessel, std::string_view wert);
   std::optional<std::string> setzeGanzzahl(std::string_view schluessel, long long wert);
   std::optional<std::string> setzeZahl(std::string_view schluessel, double wert);
@@ -77,6 +79,8 @@ class Vorgaben {
   Ergebnis aendern(const std::string& schluessel, const std::function<void()>& tun,
                    const std::function<NurHier()>& nurHier);
   Ergebnis nichtGesichert(const std::string& schluessel, NurHier wert, const std::string& grund);
+  // Whether the file as it lies now may hold the key: false when nothing is there or it reads whole without it.
+  bool dateiHaelt(const std::string& schluessel) const;
   Ergebnis sichern();
   Ergebnis schreiben(std::string_view inhalt);
   Ergebnis dateiFehler(const std::string& grund);
@@ -88,6 +92,7 @@ class Vorgaben {
   mutable std::mutex lock_;
   GKeyFile* datenbank_;
   std::optional<std::string> gesperrt_;  // the file is unreadable and could not be moved aside: why
+  bool veraltet_ = false;                // the last save failed: the file lags behind memory
   std::map<std::string, NurHier, std::less<>> nurHier_;  // values the file cannot hold
   bool dateiGemeldet_ = false;
   bool resteEntfernt_ = false;

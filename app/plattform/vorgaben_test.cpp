@@ -651,6 +651,74 @@ TEST_F(VorgabenTest, AFileTheUserMayNotReadIsKeptAsideWithTheCause) {
   EXPECT_EQ(Vorgaben(datei).text("profiEntwurfTitel"), "Neu");
 }
 
+// Removing a key answers success only when the file holds it no more: nothing there, a file read whole, a
+// file that could not be read and was moved aside (the live file is gone). A file that could not be read
+// and stays in place (mode 0, or damaged, in a folder the user may not write) may hold it: the answer is
+// why, for every key, and so is it after a failed save for a key already gone from memory (a second
+// deletion after the first failed), unless the file holds no such key. Each case begins with a save, which
+// fails in the read-only folder. As root the settings are used by "nobody" in a child.
+TEST_F(VorgabenTest, RemovingAKeySucceedsOnlyWhenTheFileHoldsItNoMore) {
+  const bool root = geteuid() == 0;
+  const std::vector<std::string> schluessel = {"profiEntwurfText", "profiEntwurfFormat", "profiEntwurfTitel",
+                                               "tempoPython"};
+  const std::string ohne = "[Phasenhof]\nfenster.Phasenhof=1500x1000\n";
+  const struct {
+    const char* fall;
+    std::optional<std::string> inhalt;  // nothing: no file
+    mode_t dateiModus;
+    mode_t ordnerModus;
+    std::optional<std::string> grund;  // the answer of every removal
+  } faelle[] = {
+      {"keine Datei, Ordner schreibgeschützt", std::nullopt, 0, 0555, std::nullopt},
+      {"lesbar", kGespeichert, 0644, 0755, std::nullopt},
+      {"unlesbar, beiseitegelegt", kGespeichert, 0, 0755, std::nullopt},
+      {"lesbar ohne die Schlüssel, Ordner schreibgeschützt", ohne, 0644, 0555, std::nullopt},
+      {"lesbar, Ordner schreibgeschützt", kGespeichert, 0644, 0555, "keine Berechtigung"},
+      {"unlesbar, Ordner schreibgeschützt", kGespeichert, 0, 0555, "keine Berechtigung"},
+      {"beschädigt, Ordner schreibgeschützt", ersetzt(kGespeichert, "=Arbeit\n", "=\xC4nderung\n"), 0644, 0555,
+       "Inhalt beschädigt; nicht beiseitezulegen: keine Berechtigung"},
+  };
+  const auto konfig = ordner_ / "phasenhof";
+  const auto datei = konfig / "vorgaben.ini";
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    std::filesystem::remove_all(ordner_);
+    std::filesystem::create_directories(konfig);
+    if (f.inhalt) {
+      { std::ofstream(datei, std::ios::binary) << *f.inhalt; }
+      ASSERT_EQ(chmod(datei.c_str(), f.dateiModus), 0);
+    }
+    if (root) {
+      ASSERT_EQ(chown(konfig.c_str(), testhilfe::kNiemand, testhilfe::kNiemand), 0);
+    }
+    ASSERT_EQ(chmod(konfig.c_str(), f.ordnerModus), 0);
+    const std::optional<std::string> falsch = testhilfe::alsAndererNutzer([&]() -> std::optional<std::string> {
+      Vorgaben v(datei);
+      const bool schreibbar = f.ordnerModus == 0755;
+      if (v.setzeText("fenster.Phasenhof", "1400x900").has_value() == schreibbar) return "Sichern vorher";
+      for (int mal = 1; mal <= 2; ++mal) {
+        for (const std::string& k : schluessel) {
+          const std::optional<std::string> antwort = v.entfernen(k);
+          if (antwort != f.grund) return k + " beim " + std::to_string(mal) + ". Mal: " + antwort.value_or("gelöscht");
+        }
+      }
+      return std::nullopt;
+    });
+    chmod(konfig.c_str(), 0755);
+    EXPECT_FALSE(falsch) << *falsch;
+    unlesbar::abholen();
+    if (f.grund) {
+      // The file stays as it was, at its place.
+      chmod(datei.c_str(), 0644);
+      EXPECT_EQ(lies(datei), *f.inhalt);
+    } else if (std::filesystem::exists(datei)) {
+      chmod(datei.c_str(), 0644);
+      const std::string danach = lies(datei);
+      for (const std::string& k : schluessel) EXPECT_EQ(danach.find(k + "="), std::string::npos) << danach;
+    }
+  }
+}
+
 TEST_F(VorgabenTest, AFullDiskIsToldOnceAndTheOldFileStaysWhole) {
   std::filesystem::create_directories(ordner_);
   testhilfe::KleinesDateisystem platte(ordner_, "300k");
