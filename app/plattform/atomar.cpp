@@ -12,6 +12,7 @@
 
 #include "plattform/atomar_name.h"
 #include "plattform/fehlergrund.h"
+#include "plattform/ordner.h"
 
 namespace plattform {
 namespace {
@@ -49,17 +50,22 @@ bool schreibeAlles(int fd, std::string_view inhalt) {
 
 // Where the bytes go, and the temporary file opened beside it.
 struct Offen {
+  std::filesystem::path gewaehlt;  // as the caller named it
   std::filesystem::path ziel;
   std::filesystem::path ordner;
   std::filesystem::path temp;
   int fd = -1;    // the bytes go here
   int halt = -1;  // holds the lock from before the first byte until the file has its place or is gone
   struct stat vorher {};
+
+  // A failure in the folder the bytes go to, which links may have led elsewhere than the path names.
+  std::string imOrdner(const std::string& grund) const { return grundHinterVerweis(gewaehlt, ordner, grund); }
 };
 
 // Follows the links, refuses what is no regular file and opens a fresh temporary file; else the cause.
 std::variant<Offen, std::string> oeffnen(const std::filesystem::path& gewaehlt) {
   Offen o;
+  o.gewaehlt = gewaehlt;
   int fehler = 0;
   const std::optional<std::filesystem::path> ziel = atomar_name::aufloesen(gewaehlt, fehler);
   if (!ziel) return fehlerGrund(fehler);
@@ -72,7 +78,7 @@ std::variant<Offen, std::string> oeffnen(const std::filesystem::path& gewaehlt) 
   const std::string name = o.ziel.filename().string();
   if (name.empty() || name == "." || name == "..") return fehlerGrund(EISDIR);
   // Refused now, not only by the rename after all the bytes are written.
-  if (name.size() > atomar_name::namensGrenze(o.ordner)) return fehlerGrund(ENAMETOOLONG);
+  if (name.size() > atomar_name::namensGrenze(o.ordner)) return o.imOrdner(fehlerGrund(ENAMETOOLONG));
 
   const std::string praefix = atomar_name::praefix(o.ordner, name);
   for (int versuch = 0; versuch < 100 && o.fd < 0; ++versuch) {
@@ -91,17 +97,17 @@ std::variant<Offen, std::string> oeffnen(const std::filesystem::path& gewaehlt) 
       const int nummer = errno;
       ::unlink(o.temp.c_str());
       ::close(o.fd);
-      return fehlerGrund(nummer);
+      return o.imOrdner(fehlerGrund(nummer));
     }
     if (errno == EEXIST) continue;
     const int nummer = errno;
     // A folder that exists but takes no new names (as /proc): "no such folder" would mislead.
     std::error_code egal;
     if (nummer == ENOENT && std::filesystem::is_directory(o.ordner, egal))
-      return "in diesem Ordner lassen sich keine Dateien anlegen";
-    return fehlerGrund(nummer);
+      return o.imOrdner("in diesem Ordner lassen sich keine Dateien anlegen");
+    return o.imOrdner(fehlerGrund(nummer));
   }
-  if (o.fd < 0) return fehlerGrund(EEXIST);
+  if (o.fd < 0) return o.imOrdner(fehlerGrund(EEXIST));
   return o;
 }
 
@@ -109,7 +115,7 @@ std::variant<Offen, std::string> oeffnen(const std::filesystem::path& gewaehlt) 
 std::string aufgeben(const Offen& o, int nummer) {
   ::unlink(o.temp.c_str());
   ::close(o.halt);
-  return fehlerGrund(nummer);
+  return o.imOrdner(fehlerGrund(nummer));
 }
 
 }  // namespace
@@ -133,7 +139,7 @@ std::optional<std::string> schreibeAtomar(const std::filesystem::path& gewaehlt,
     std::error_code egal;
     if (fehler == ENOENT && std::filesystem::is_directory(o.ordner, egal)) {
       ::close(o.halt);
-      return "die Datei wurde während des Schreibens entfernt";
+      return o.imOrdner("die Datei wurde während des Schreibens entfernt");
     }
     return aufgeben(o, fehler);
   }

@@ -6,8 +6,10 @@
 // removal of leftovers (plattform/atomar_reste.h) never takes a save in progress for a dead one. An
 // existing target keeps its permission bits; a link is written through to the file the system opens
 // through it; a target that is not a regular file (a folder, a device, a FIFO) is refused. Answers nothing
-// on success, else the cause in German (plattform/fehlergrund.h); no temporary file stays behind (unless the
-// process is killed while writing).
+// on success, else the cause in German (plattform/fehlergrund.h), which for a failure in a folder reached
+// through a link (the file itself, or the folder it lies in) names the link and that folder
+// (plattform/ordner.h, grundHinterVerweis); no temporary file stays behind (unless the process is killed
+// while writing).
 #pragma once
 
 #include <filesystem>

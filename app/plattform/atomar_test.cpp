@@ -182,6 +182,70 @@ TEST_F(Atomar, FailuresAnswerTheCauseInGermanAndKeepTheOldFile) {
   EXPECT_EQ(eintraege(), 4);
 }
 
+// A refusal in a folder that links lead to names the link nearest the file and that folder, as the folder
+// the path names is not the one at fault: the file a link into another folder (also inside a linked
+// folder), the folder it lies in a link (a store's folder kept elsewhere; a file link within that folder
+// changes nothing). A file link within its own folder, or a link higher up (the named folder then is the
+// one at fault), leaves the cause alone; a folder link or file link into a missing folder says so. The
+// read-only folder is tried by "nobody" (root writes anywhere).
+TEST_F(Atomar, ARefusalBehindALinkNamesTheLinkAndTheFolderItLeadsTo) {
+  namespace fs = std::filesystem;
+  const fs::path echt = fs::canonical(ordner_);
+  const fs::path ro = ordner_ / "ro", w = ordner_ / "w";
+  for (const fs::path& o : {ro, w, ordner_ / "c", ordner_ / "d", ordner_ / "f"}) fs::create_directories(o);
+  { std::ofstream(ro / "v.ini") << "alt"; }
+  fs::create_symlink("../ro/v.ini", ordner_ / "c" / "vorgaben.ini");
+  fs::create_symlink("../ro", ordner_ / "d" / "Verlauf");
+  fs::create_symlink("v.ini", ro / "nah.ini");
+  fs::create_symlink(ordner_, ordner_ / "oben");
+  fs::create_symlink("../w", ordner_ / "d" / "Tempo");
+  fs::create_symlink("../ro/w.ini", w / "weiter.ini");
+  fs::create_symlink("../weg", ordner_ / "f" / "Verlauf");
+  fs::create_symlink(ordner_ / "weg" / "v.ini", ordner_ / "f" / "v.ini");
+  fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const auto verweis = [](const fs::path& l) { return "die Verknüpfung „" + l.string() + "“ "; };
+  const struct {
+    fs::path ziel;
+    std::string grund;
+  } faelle[] = {
+      {ordner_ / "c" / "vorgaben.ini", verweis(ordner_ / "c" / "vorgaben.ini") + "führt in den Ordner „" +
+                                           (echt / "ro").string() + "“: keine Berechtigung"},
+      {ordner_ / "d" / "Verlauf" / "1.json",
+       verweis(ordner_ / "d" / "Verlauf") + "führt zum Ordner „" + (echt / "ro").string() + "“: keine Berechtigung"},
+      {ordner_ / "d" / "Tempo" / "weiter.ini", verweis(ordner_ / "d" / "Tempo" / "weiter.ini") +
+                                                   "führt in den Ordner „" + (echt / "ro").string() +
+                                                   "“: keine Berechtigung"},
+      {ro / "nah.ini", "keine Berechtigung"},
+      {ordner_ / "d" / "Verlauf" / "nah.ini",
+       verweis(ordner_ / "d" / "Verlauf") + "führt zum Ordner „" + (echt / "ro").string() + "“: keine Berechtigung"},
+      {ordner_ / "oben" / "ro" / "neu.json", "keine Berechtigung"},
+      {ordner_ / "f" / "Verlauf" / "1.json",
+       verweis(ordner_ / "f" / "Verlauf") + "führt zum Ordner „" + (echt / "weg").string() + "“, den es nicht gibt"},
+      {ordner_ / "f" / "v.ini",
+       verweis(ordner_ / "f" / "v.ini") + "führt in den Ordner „" + (echt / "weg").string() + "“, den es nicht gibt"},
+  };
+  const std::optional<std::string> falsch = testhilfe::alsAndererNutzer([&]() -> std::optional<std::string> {
+    std::string abweichend;
+    for (const auto& f : faelle) {
+      const std::optional<std::string> geprueft = pruefeAtomar(f.ziel);
+      const std::optional<std::string> geschrieben = schreibeAtomar(f.ziel, "neu");
+      for (const auto& antwort : {geprueft, geschrieben}) {
+        if (antwort != f.grund) abweichend += f.ziel.string() + ": " + antwort.value_or("geschrieben") + "\n";
+      }
+    }
+    if (abweichend.empty()) return std::nullopt;
+    return abweichend;
+  });
+  fs::permissions(ro, fs::perms::owner_all);
+  EXPECT_FALSE(falsch) << *falsch;
+  // Nothing was made or left behind anywhere.
+  EXPECT_EQ(lies(ro / "v.ini"), "alt");
+  EXPECT_EQ(std::distance(fs::directory_iterator(ro), {}), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(w), {}), 1);
+  EXPECT_FALSE(fs::exists(ordner_ / "weg"));
+}
+
 // A full disk and a read-only file system, on a small tmpfs of the test's own (where it may mount one).
 TEST_F(Atomar, AFullOrReadOnlyFileSystemKeepsTheOldFile) {
   testhilfe::KleinesDateisystem klein(ordner_, "300k");

@@ -25,7 +25,36 @@ std::filesystem::path gefolgt(const std::filesystem::path& pfad) {
   return fehler ? pfad : echt;
 }
 
+bool istVerweis(const std::filesystem::path& pfad) {
+  struct stat info {};
+  return ::lstat(pfad.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Whether the folder is missing (so that nothing can be made in it).
+bool fehlt(const std::filesystem::path& ordner) {
+  struct stat info {};
+  return ::stat(ordner.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool derselbe(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat x {}, y {};
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 }  // namespace
+
+std::string grundHinterVerweis(const std::filesystem::path& datei, const std::filesystem::path& ordner,
+                               const std::string& grund) {
+  const std::filesystem::path genannt = datei.has_parent_path() ? datei.parent_path() : ".";
+  // The link nearest the file: the file itself, unless it leads into the folder it lies in.
+  if (istVerweis(datei) && !derselbe(genannt, ordner))
+    return "die Verknüpfung „" + datei.string() + "“ führt in den Ordner „" + gefolgt(ordner).string() +
+           (fehlt(ordner) ? "“, den es nicht gibt" : "“: " + grund);
+  // Else the folder it lies in; a link higher up leads to the folder named, which is the one at fault.
+  if (!istVerweis(genannt)) return grund;
+  if (fehlt(ordner)) return insLeere(genannt);
+  return "die Verknüpfung „" + genannt.string() + "“ führt zum Ordner „" + gefolgt(ordner).string() + "“: " + grund;
+}
 
 std::string insLeere(const std::filesystem::path& verweis) {
   int nummer = 0;
@@ -49,18 +78,21 @@ std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner) {
   for (const std::filesystem::path& teil : ordner) {
     if (teil.empty()) continue;
     weg /= teil;
+    // A step that cannot be looked at or made fails in the folder above it: through a link, that is the
+    // folder the link leads to.
+    const std::filesystem::path oben = weg.has_parent_path() ? weg.parent_path() : ".";
     struct stat info {};
     if (::stat(weg.c_str(), &info) == 0) {
       if (S_ISDIR(info.st_mode)) continue;
       return fehlerGrund(ENOTDIR);
     }
-    if (errno != ENOENT) return fehlerGrund(errno);
+    if (errno != ENOENT) return grundHinterVerweis(weg, oben, fehlerGrund(errno));
     if (::lstat(weg.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return insLeere(weg);
     if (::mkdir(weg.c_str(), 0700) == 0) continue;
     const int nummer = errno;
     // Made at the same moment by another process: as good.
     if (nummer == EEXIST && ::stat(weg.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-    return fehlerGrund(nummer);
+    return grundHinterVerweis(weg, oben, fehlerGrund(nummer));
   }
   return std::nullopt;
 }
@@ -80,12 +112,7 @@ std::optional<std::string> ordnerAnlegenFuer(const std::filesystem::path& datei)
     return "die Verknüpfung „" + datei.string() + "“ führt nach „" + gefolgt(*ziel).string() + "“, aber „" +
            gefolgt(ordner).string() + "“ ist kein Ordner";
   }
-  const int warum = errno;
-  if (warum == ENOENT || warum == ENOTDIR)
-    return "die Verknüpfung „" + datei.string() + "“ führt in den Ordner „" + gefolgt(ordner).string() +
-           "“, den es nicht gibt";
-  return "die Verknüpfung „" + datei.string() + "“ führt in den Ordner „" + gefolgt(ordner).string() + "“: " +
-         fehlerGrund(warum);
+  return grundHinterVerweis(datei, ordner, fehlerGrund(errno));
 }
 
 }  // namespace plattform

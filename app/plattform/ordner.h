@@ -18,7 +18,8 @@ std::filesystem::path temporaerOrdner();
 // Creates the folder and its missing parents (mode 0700). Answers the cause in German on failure
 // (plattform/fehlergrund.h): the one of the step that failed, such as a folder on the way that may not be
 // entered ("keine Berechtigung"), and for a link on the way whose target is missing, the link and where it
-// leads. Such a target is not made: it may lie on a disk not mounted now.
+// leads. Such a target is not made: it may lie on a disk not mounted now. A step that fails in a folder
+// reached through a link names the link and that folder (grundHinterVerweis).
 std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner);
 
 // Before a file is saved at `datei`: creates the folder it lies in (as ordnerAnlegen), and where `datei` is
@@ -26,6 +27,14 @@ std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner);
 // link and the folder it leads into, a link that cannot be followed (a loop) its cause. Nothing when the
 // file can be written there, as far as folders go.
 std::optional<std::string> ordnerAnlegenFuer(const std::filesystem::path& datei);
+
+// The cause `grund` of a failed write of `datei`, whose bytes were to go into the folder `ordner` (the
+// folder its links lead to), said so that it names the folder at fault: when `datei` is a link into another
+// folder than the one it lies in, "die Verknüpfung „<datei>“ führt in den Ordner „<ordner>“: <grund>"; when
+// the folder `datei` lies in is a link, "die Verknüpfung „<that folder>“ führt zum Ordner „<ordner>“:
+// <grund>"; a missing `ordner` is said as such ("…, den es nicht gibt") in place of `grund`. Else `grund`.
+std::string grundHinterVerweis(const std::filesystem::path& datei, const std::filesystem::path& ordner,
+                               const std::string& grund);
 
 // The cause for a folder link at `verweis` whose target is missing: "die Verknüpfung „<verweis>“ führt zum
 // Ordner „<where it leads>“, den es nicht gibt" (a relative target read from the folder the link really lies

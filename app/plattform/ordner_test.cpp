@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "plattform/ressourcen.h"
+#include "plattform/schreibschutz_testhilfe.h"
 
 namespace plattform {
 namespace {
@@ -63,6 +65,47 @@ TEST(Ordner, ALinkToAMissingFolderNamesTheLinkAndItsTarget) {
   }
   EXPECT_FALSE(std::filesystem::exists(wurzel / "dot"));
   std::filesystem::remove_all(wurzel);
+}
+
+// A folder that cannot be made, or looked for, in a folder reached through a link names the link and the
+// folder it leads to: the folder the path names is not the one at fault. Without a link, the cause alone.
+// Tried by "nobody" (root may write and enter anywhere).
+TEST(Ordner, AStepThatFailsBehindALinkNamesTheLinkAndItsFolder) {
+  namespace fs = std::filesystem;
+  const fs::path wurzel = fs::temp_directory_path() / ("ph-ordner-gesperrt-" + std::to_string(getpid()));
+  fs::remove_all(wurzel);
+  fs::create_directories(wurzel / "ro");
+  fs::create_directories(wurzel / "zu");
+  fs::create_symlink(wurzel / "ro", wurzel / "daten");
+  fs::create_symlink("zu", wurzel / "versteckt");
+  ASSERT_EQ(chmod((wurzel / "ro").c_str(), 0555), 0);
+  ASSERT_EQ(chmod((wurzel / "zu").c_str(), 0), 0);
+  const fs::path echt = fs::canonical(wurzel);
+  const struct {
+    fs::path ordner;
+    std::string grund;
+  } faelle[] = {
+      {wurzel / "daten" / "Verlauf", "die Verknüpfung „" + (wurzel / "daten").string() + "“ führt zum Ordner „" +
+                                         (echt / "ro").string() + "“: keine Berechtigung"},
+      {wurzel / "versteckt" / "Tempo", "die Verknüpfung „" + (wurzel / "versteckt").string() +
+                                           "“ führt zum Ordner „" + (echt / "zu").string() + "“: keine Berechtigung"},
+      {wurzel / "ro" / "Verlauf", "keine Berechtigung"},
+  };
+  const std::optional<std::string> falsch = testhilfe::alsAndererNutzer([&]() -> std::optional<std::string> {
+    std::string abweichend;
+    for (const auto& f : faelle) {
+      const std::optional<std::string> antwort = ordnerAnlegen(f.ordner);
+      if (antwort != f.grund) abweichend += f.ordner.string() + ": " + antwort.value_or("angelegt") + "\n";
+    }
+    if (abweichend.empty()) return std::nullopt;
+    return abweichend;
+  });
+  chmod((wurzel / "ro").c_str(), 0755);
+  chmod((wurzel / "zu").c_str(), 0755);
+  EXPECT_FALSE(falsch) << *falsch;
+  EXPECT_TRUE(fs::is_empty(wurzel / "ro"));
+  EXPECT_TRUE(fs::is_empty(wurzel / "zu"));
+  fs::remove_all(wurzel);
 }
 
 TEST(Ressourcen, LieBesideTheProgramsFolder) {

@@ -186,7 +186,8 @@ class Profi {
   void oeffnen(const std::filesystem::path& datei);
   // Saves the editor text to datei, or through a save panel when unter or when no file is set.
   void programmSichern(bool unter);
-  // Writes bytes atomically; a failure becomes meldung "Sichern fehlgeschlagen: …". Answers success.
+  // Writes bytes atomically; a failure becomes meldung "Sichern fehlgeschlagen: „<path>“ (<cause>).". Answers
+  // success.
   bool schreiben(std::string_view bytes, const std::filesystem::path& ziel);
   // Exports a stored run (the shot bytes of a NumPy export are drawn again when not kept).
   void ausgeben(const Lauf& lauf, Ausgabeart art);

@@ -21,6 +21,11 @@ namespace {
 // The largest program file the editor takes.
 constexpr size_t kHoechstensDatei = size_t{64} << 20;
 
+// "Sichern fehlgeschlagen: „<path>“ (<cause>)."
+std::string nichtGesichert(const std::filesystem::path& ziel, const std::string& grund) {
+  return plattform::gueltigesUtf8("Sichern fehlgeschlagen: „" + ziel.string() + "“ (" + grund + ").");
+}
+
 std::string klein(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -68,7 +73,7 @@ void Profi::programmSichern(bool unter) {
 
 bool Profi::schreiben(std::string_view bytes, const std::filesystem::path& ziel) {
   if (std::optional<std::string> fehler = plattform::schreibeAtomar(ziel, bytes)) {
-    melden("Sichern fehlgeschlagen: " + *fehler, false);
+    melden(nichtGesichert(ziel, *fehler), false);
     return false;
   }
   return true;
@@ -118,7 +123,7 @@ void Profi::ausgeben(const Lauf& lauf, Ausgabeart art) {
   zeigeBlatt({Dateiwahl::Art::sichern, std::move(vorschlag)},
              [this, inhalt = std::move(inhalt)](const std::filesystem::path& ziel) {
                if (std::optional<std::string> fehler = plattform::schreibeAtomar(ziel, inhalt)) {
-                 setzeErgebnisMeldung("Sichern fehlgeschlagen: " + *fehler);
+                 setzeErgebnisMeldung(nichtGesichert(ziel, *fehler));
                }
              });
 }

@@ -16,6 +16,7 @@
 
 #include "plattform/ansage.h"
 #include "plattform/dateien.h"
+#include "plattform/schreibschutz_testhilfe.h"
 #include "profi/profi.h"
 #include "profi/profi_fehler.h"
 #include "profi/profi_testhilfe.h"
@@ -351,6 +352,47 @@ TEST_F(Ausgaben, AFailedExportWriteIsTheResultsMessage) {
   EXPECT_TRUE(gezeigt.empty());
   ASSERT_TRUE(p.ergebnisMeldung());
   EXPECT_EQ(p.ergebnisMeldung()->rfind("Sichern fehlgeschlagen: ", 0), 0u);
+}
+
+// A save into a folder the user may not write names the file by its full path and the cause, for the
+// program and for each export; through a link into such a folder the cause names the link and the folder.
+// As root, who writes anywhere, the saves run as "nobody" in a child process.
+TEST_F(Ausgaben, AFailedSaveNamesTheFileByItsPathAndTheCause) {
+  Profi& p = mitBlatt();
+  const Lauf lauf = bell(p);
+  const std::filesystem::path ro = ort / "ro";
+  std::filesystem::create_directories(ro);
+  std::filesystem::create_symlink(ro / "alt.qasm", ort / "verweis.qasm");
+  ASSERT_EQ(chmod(ort.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+  const std::string echtRo = std::filesystem::canonical(ro).string();
+  const auto nicht = [](const std::filesystem::path& datei, const std::string& grund) {
+    return "Sichern fehlgeschlagen: „" + datei.string() + "“ (" + grund + ").";
+  };
+  antworten = {ro / "bell.qasm", ort / "verweis.qasm", ro / "a.json", ro / "a.csv", ro / "a.npy"};
+  const std::optional<std::string> falsch = plattform::testhilfe::alsAndererNutzer([&]() -> std::optional<std::string> {
+    std::string abweichend;
+    const auto pruefe = [&](const std::optional<std::string>& gesagt, const std::string& erwartet) {
+      if (gesagt != erwartet) abweichend += gesagt.value_or("keine Meldung") + "\n";
+    };
+    p.programmSichern(true);
+    pruefe(p.meldung(), nicht(ro / "bell.qasm", "keine Berechtigung"));
+    p.programmSichern(true);
+    pruefe(p.meldung(), nicht(ort / "verweis.qasm", "die Verknüpfung „" + (ort / "verweis.qasm").string() +
+                                                        "“ führt in den Ordner „" + echtRo + "“: keine Berechtigung"));
+    if (p.datei()) abweichend += "an eine Datei gebunden\n";
+    for (const auto& [art, name] : {std::pair{Ausgabeart::json, "a.json"}, std::pair{Ausgabeart::csv, "a.csv"},
+                                    std::pair{Ausgabeart::npy, "a.npy"}}) {
+      p.setzeErgebnisMeldung(std::nullopt);
+      p.ausgeben(lauf, art);
+      pruefe(p.ergebnisMeldung(), nicht(ro / name, "keine Berechtigung"));
+    }
+    if (abweichend.empty()) return std::nullopt;
+    return abweichend;
+  });
+  chmod(ro.c_str(), 0755);
+  EXPECT_FALSE(falsch) << *falsch;
+  EXPECT_TRUE(std::filesystem::is_empty(ro));
 }
 
 using Entwurf = profi_test::Bank;
