@@ -11,92 +11,27 @@
 #include <system_error>
 
 #include "plattform/atomar_name.h"
+#include "plattform/atomar_reste.h"
 #include "plattform/fehlergrund.h"
+#include "plattform/ordner.h"
 
 namespace plattform {
 
 namespace {
 
-// Folders nested deeper than this are not entered: each level holds a descriptor open while it is emptied,
-// and a store's folder holds files, not trees.
-constexpr int kTiefe = 128;
-
-// What emptying a folder did: how many entries went (with those of the folders inside), and what stayed.
-struct Stand {
-  size_t weg = 0;
-  std::vector<Geblieben> geblieben;
-};
-
-// Whether what stayed of a folder is better named by the folder: two or more entries, none went, one cause.
-bool alsGanzes(const Stand& s) {
-  if (s.weg != 0 || s.geblieben.size() < 2) return false;
-  return std::all_of(s.geblieben.begin(), s.geblieben.end(),
-                     [&](const Geblieben& g) { return g.grund == s.geblieben.front().grund; });
-}
-
-Stand leeren(int fd, const std::filesystem::path& pfad, int tiefe);
-
-// Removes the entry `name` of the folder open as `fd` (at `pfad`) into `stand`; a folder with its entries.
-// Nothing is followed: a link goes as a link, and a folder is entered only if it still is one.
-void entfernen(int fd, const std::filesystem::path& pfad, const std::string& name, int tiefe, Stand& stand) {
-  const std::filesystem::path wo = pfad / name;
-  struct stat st {};
-  if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) stand.geblieben.push_back({wo, fehlerGrund(errno)});
-    return;
+// The link at or on the way to `pfad` whose target is missing, when that is why `pfad` is not there: each
+// step from the root looked at as the system takes it.
+std::optional<std::filesystem::path> verweisInsLeere(const std::filesystem::path& pfad) {
+  std::filesystem::path weg;
+  for (const std::filesystem::path& teil : pfad) {
+    if (teil.empty()) continue;
+    weg /= teil;
+    struct stat st {};
+    if (::stat(weg.c_str(), &st) == 0) continue;
+    if (errno == ENOENT && ::lstat(weg.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return weg;
+    return std::nullopt;
   }
-  if (!S_ISDIR(st.st_mode)) {
-    if (::unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT) {
-      ++stand.weg;
-    } else {
-      stand.geblieben.push_back({wo, fehlerGrund(errno)});
-    }
-    return;
-  }
-  const int kind = tiefe < kTiefe ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
-  if (kind < 0) {
-    // Not to be read (or too deep): it goes only when it is empty.
-    const std::string grund = tiefe < kTiefe ? fehlerGrund(errno) : "zu tief verschachtelt";
-    if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) {
-      ++stand.weg;
-    } else {
-      stand.geblieben.push_back({wo, grund});
-    }
-    return;
-  }
-  Stand innen = leeren(kind, wo, tiefe + 1);
-  if (innen.geblieben.empty()) {
-    if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) {
-      ++innen.weg;
-    } else {
-      innen.geblieben.push_back({wo, fehlerGrund(errno)});
-    }
-  } else if (alsGanzes(innen)) {
-    innen.geblieben = {{wo, innen.geblieben.front().grund, true}};
-  }
-  stand.weg += innen.weg;
-  stand.geblieben.insert(stand.geblieben.end(), innen.geblieben.begin(), innen.geblieben.end());
-}
-
-// Removes every entry of the folder open as `fd` (at `pfad`, `tiefe` levels below the one removed) and
-// closes `fd`.
-Stand leeren(int fd, const std::filesystem::path& pfad, int tiefe) {
-  Stand stand;
-  DIR* d = ::fdopendir(fd);
-  if (d == nullptr) {
-    stand.geblieben.push_back({pfad, fehlerGrund(errno)});
-    ::close(fd);
-    return stand;
-  }
-  // All names first: a listing that changes while it is read may skip entries.
-  std::vector<std::string> namen;
-  while (const dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    namen.emplace_back(e->d_name);
-  }
-  for (const std::string& name : namen) entfernen(::dirfd(d), pfad, name, tiefe, stand);
-  ::closedir(d);
-  return stand;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -161,38 +96,57 @@ bool kopiereDatei(const std::filesystem::path& quelle, const std::filesystem::pa
 
 bool entferneDatei(const std::filesystem::path& datei) { return ::unlink(datei.c_str()) == 0; }
 
-std::vector<Geblieben> entferneOrdnerMitGrund(const std::filesystem::path& ordner) {
+std::vector<Geblieben> entferneEigenes(const std::filesystem::path& ordner,
+                                       const std::function<bool(std::string_view)>& eigen) {
   struct stat st {};
-  if (::lstat(ordner.c_str(), &st) != 0) {
-    if (errno == ENOENT) return {};
-    return {{ordner, fehlerGrund(errno)}};
+  if (::stat(ordner.c_str(), &st) != 0) {
+    const int fehler = errno;
+    if (fehler != ENOENT && fehler != ENOTDIR) return {{ordner, fehlerGrund(fehler)}};
+    // Missing, as a store that never held anything is; or kept on a disk that is not there now.
+    if (const std::optional<std::filesystem::path> verweis = verweisInsLeere(ordner))
+      return {{ordner, insLeere(*verweis)}};
+    return {};
   }
-  const bool verweis = S_ISLNK(st.st_mode);
+  if (!S_ISDIR(st.st_mode)) return {};
+  const bool verweis = ::lstat(ordner.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   int fehler = 0;
   const std::optional<std::filesystem::path> echt = atomar_name::aufloesen(ordner, fehler);
   if (!echt) return {{ordner, fehlerGrund(fehler)}};
-  if (::lstat(echt->c_str(), &st) != 0) {
-    if (errno == ENOENT) return {};
-    return {{*echt, fehlerGrund(errno)}};
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    if (::unlink(ordner.c_str()) == 0 || errno == ENOENT) return {};
-    return {{ordner, fehlerGrund(errno)}};
-  }
   const int fd = ::open(echt->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (d == nullptr) {
     const int offen = errno;
-    if (!verweis && (::rmdir(echt->c_str()) == 0 || errno == ENOENT)) return {};
+    if (fd >= 0) ::close(fd);
     return {{*echt, fehlerGrund(offen)}};
   }
-  Stand stand = leeren(fd, *echt, 1);
-  if (alsGanzes(stand)) return {{*echt, stand.geblieben.front().grund, true}};
-  // A linked folder stays with its link; the folder itself goes.
-  if (!verweis && stand.geblieben.empty() && ::rmdir(echt->c_str()) != 0 && errno != ENOENT)
-    stand.geblieben.push_back({*echt, fehlerGrund(errno)});
-  return stand.geblieben;
+  // All names first: a listing that changes while it is read may skip entries.
+  std::vector<std::string> namen;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    namen.emplace_back(e->d_name);
+  }
+  std::vector<Geblieben> geblieben;
+  for (const std::string& name : namen) {
+    const std::filesystem::path wo = *echt / name;
+    if (!eigen(name)) {
+      if (const std::optional<std::string> ziel = atomar_name::zielname(name); ziel && eigen(*ziel))
+        entferneAtomarRest(wo);
+      continue;
+    }
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) geblieben.push_back({wo, fehlerGrund(errno)});
+      continue;
+    }
+    // A folder, a FIFO or a device under an own name was never written here: it is not ours.
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
+    // Written through the link, a save that died left its file beside where the link leads.
+    if (S_ISLNK(st.st_mode)) entferneAtomarReste(wo);
+    if (::unlinkat(::dirfd(d), name.c_str(), 0) != 0 && errno != ENOENT) geblieben.push_back({wo, fehlerGrund(errno)});
+  }
+  ::closedir(d);
+  // Emptied, the store's own folder goes; with anything else in it, or as a mount point, it stays.
+  if (!verweis) ::rmdir(echt->c_str());
+  return geblieben;
 }
-
-bool entferneOrdner(const std::filesystem::path& ordner) { return entferneOrdnerMitGrund(ordner).empty(); }
 
 }  // namespace plattform

@@ -1,12 +1,14 @@
 // Reading and removing files for the application's stores. Reading takes regular files only (never a FIFO,
 // a device or a folder, which could block or never end) up to a size limit, and never changes a file.
-// Removing a folder answers what stayed and why. Nothing here throws.
+// Removing what a store wrote answers what stayed and why. Nothing here throws.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plattform {
@@ -24,23 +26,25 @@ bool kopiereDatei(const std::filesystem::path& quelle, const std::filesystem::pa
 // Removes one file (not a folder); false when it could not.
 bool entferneDatei(const std::filesystem::path& datei);
 
-// What a removal left behind: its path (links on the way followed) and the cause in German
-// (plattform/fehlergrund.h). `mitInhalt`: a folder of which nothing went, named once for its entries.
+// What a removal left behind: its path and the cause in German (plattform/fehlergrund.h).
 struct Geblieben {
   std::filesystem::path pfad;
   std::string grund;
-  bool mitInhalt = false;
 };
 
-// Removes the folder `ordner` with everything in it and answers what stayed; nothing when all went or
-// nothing was there. A link at `ordner` is followed as the system follows it (a chain too, each link's text
-// read from the folder it lies in): what the folder it leads to holds goes, that folder and the link stay;
-// a link that leads nowhere holds nothing. Links inside are removed, never followed: what they lead to lies
-// outside and is not the folder's. Anything but a folder at `ordner` is removed itself. When two or more
-// entries of a folder stay, none goes and all for one cause, the folder is named in their place.
-std::vector<Geblieben> entferneOrdnerMitGrund(const std::filesystem::path& ordner);
-
-// The same; false when something stayed.
-bool entferneOrdner(const std::filesystem::path& ordner);
+// Removes from the store folder `ordner` what the application itself wrote there, and nothing else: the
+// entries whose names `eigen` accepts, each only when it is a regular file or a link (a link goes as a link,
+// its target untouched; the atomic writer's leftovers beside where it leads go before it), and the writer's
+// leftovers in the folder for such names (plattform/atomar_reste.h: a write in progress keeps its file).
+// Never an entry of another name, nor one of another kind (a folder, a FIFO, a device), nor anything below a
+// folder in it: no other disk mounted there is entered. A link at `ordner` or on the way to it is followed
+// as the system follows it, and stays a link; a plain folder at `ordner` goes when it is empty then (it stays
+// silently when it cannot, as a mount point does). Answers what stayed: every own entry that could not be
+// removed, by its real path, with the cause; the folder when it cannot be read; and when a link at or on the
+// way to `ordner` leads to a folder that is not there (a disk not mounted now), `ordner` with the cause
+// naming that link and where it leads (plattform/ordner.h insLeere). Nothing when all of it went, or when
+// nothing is at `ordner` or no folder.
+std::vector<Geblieben> entferneEigenes(const std::filesystem::path& ordner,
+                                       const std::function<bool(std::string_view)>& eigen);
 
 }  // namespace plattform

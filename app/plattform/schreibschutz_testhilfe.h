@@ -1,14 +1,15 @@
 // Test helper: places where a write fails although the test runs as root, who may write anywhere. A child
 // process that gives up root for the user "nobody" (a folder of mode 555 then refuses it; the test waits for
-// its answer a bounded time, so a child that hangs fails the test rather than stop it), and a small
-// tmpfs of its own (full after a few hundred kilobytes, or mounted read-only) where mounting is allowed.
-// Tests only; each says which it used.
+// its answer a bounded time, so a child that hangs fails the test rather than stop it), a small tmpfs of its
+// own (full after a few hundred kilobytes, or mounted read-only) where mounting is allowed, and a mount
+// namespace of a process's own, so that its mounts never outlive it. Tests only; each says which it used.
 #pragma once
 
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,19 +25,18 @@ namespace plattform::testhilfe {
 
 inline constexpr uid_t kNiemand = 65534;
 
-// Runs `tun` in a child process, as "nobody" when this process is root (else as this user), and answers
-// what it answered; "kein Kind" when the child could not start, change its user or write its answer, and
-// "nach N s nicht fertig" when it had not answered within `frist` (it is killed then).
-inline std::optional<std::string> alsAndererNutzer(const std::function<std::optional<std::string>()>& tun,
-                                                   std::chrono::milliseconds frist = std::chrono::minutes(2)) {
+// Runs `tun` in a child process once `vorbereiten` (in the child) answered true, and answers what `tun`
+// answered; "kein Kind" when the child could not start, be prepared or write its answer, and "nach N s nicht
+// fertig" when it had not answered within `frist` (it is killed then).
+inline std::optional<std::string> imKind(const std::function<bool()>& vorbereiten,
+                                         const std::function<std::optional<std::string>()>& tun,
+                                         std::chrono::milliseconds frist) {
   int rohr[2];
   if (::pipe(rohr) != 0) return "kein Kind";
   const pid_t kind = ::fork();
   if (kind == 0) {
     ::close(rohr[0]);
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNiemand, kNiemand, kNiemand) != 0 ||
-                             ::setresuid(kNiemand, kNiemand, kNiemand) != 0))
-      ::_exit(3);
+    if (!vorbereiten()) ::_exit(3);
     const std::optional<std::string> antwort = tun();
     const std::string text = antwort ? "1" + *antwort : "0";
     const bool ok = ::write(rohr[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -68,6 +68,35 @@ inline std::optional<std::string> alsAndererNutzer(const std::function<std::opti
   if (!geendet || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || gelesen.empty()) return "kein Kind";
   if (gelesen[0] == '0') return std::nullopt;
   return gelesen.substr(1);
+}
+
+// Runs `tun` in a child process, as "nobody" when this process is root (else as this user), and answers
+// as imKind.
+inline std::optional<std::string> alsAndererNutzer(const std::function<std::optional<std::string>()>& tun,
+                                                   std::chrono::milliseconds frist = std::chrono::minutes(2)) {
+  const auto niemand = [] {
+    return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setresgid(kNiemand, kNiemand, kNiemand) == 0 &&
+                                ::setresuid(kNiemand, kNiemand, kNiemand) == 0);
+  };
+  return imKind(niemand, tun, frist);
+}
+
+// Gives this process a mount namespace of its own with private mounts: what it mounts from now on is seen
+// by it alone and goes with it, however it ends. Only while one thread runs (a process with more cannot
+// leave its namespace). False where that is refused (not root, or a system that does not let it).
+inline bool eigenerNamensraum() {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Runs `tun` in a child process with a mount namespace of its own (eigenerNamensraum), and answers as
+// imKind; "kein Namensraum" when the namespace could not be made.
+inline std::optional<std::string> imEigenenNamensraum(const std::function<std::optional<std::string>()>& tun,
+                                                      std::chrono::milliseconds frist = std::chrono::minutes(2)) {
+  const auto inEigenem = [&]() -> std::optional<std::string> {
+    if (!eigenerNamensraum()) return "kein Namensraum";
+    return tun();
+  };
+  return imKind([] { return true; }, inEigenem, frist);
 }
 
 // A tmpfs of `groesse` (as "300k") mounted on the existing folder `ort` while the object lives; `bereit`

@@ -202,8 +202,26 @@ std::optional<std::string> entfernen(const plattform::Uuid& id) {
   return text + ".";
 }
 
-std::vector<plattform::Geblieben> allesLoeschen() {
-  return plattform::entferneOrdnerMitGrund(plattform::datenOrdner() / "Verlauf");
+namespace {
+
+// A run file's name as the history writes it: "<ID>.json", the id in its own spelling.
+bool istLaufName(std::string_view name) {
+  if (!name.ends_with(".json")) return false;
+  const std::string kennung(name.substr(0, name.size() - 5));
+  const std::optional<plattform::Uuid> id = plattform::Uuid::aus(kennung);
+  return id && id->text() == kennung;
 }
+
+// A run file's name, or that of a copy of one kept aside because it could not be read.
+bool istEigenerName(std::string_view name) {
+  if (istLaufName(name)) return true;
+  const size_t mitte = name.find(".unlesbar-");
+  return mitte != std::string_view::npos && istLaufName(name.substr(0, mitte)) &&
+         plattform::unlesbar::istKopieVon(name, name.substr(0, mitte));
+}
+
+}  // namespace
+
+std::vector<plattform::Geblieben> allesLoeschen() { return plattform::entferneEigenes(ordnerPfad(), istEigenerName); }
 
 }  // namespace VerlaufAblage

@@ -48,7 +48,10 @@ std::optional<std::string> sichernMitGrund(const Lauf& lauf);
 // Berechtigung)."; the folder itself when it cannot be listed), or nothing when all went. While another
 // file of the run stays, "<ID>.json" (its newest version) is kept too.
 std::optional<std::string> entfernen(const plattform::Uuid& id);
-// Removes the history folder with everything in it; answers what stayed (plattform/dateien.h).
+// Removes what the history wrote in its folder (through its link): the run files, the leftovers of their
+// writes and copies of them kept aside; the folder too when it is a plain one and empty then. Every file of
+// another name and everything in a folder in it stay. Answers what stayed (plattform/dateien.h
+// entferneEigenes).
 std::vector<plattform::Geblieben> allesLoeschen();
 
 }  // namespace VerlaufAblage

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -174,6 +176,37 @@ TEST_F(VerlaufTest, AFileThatCannotBeRemovedIsToldAndTheRunStays) {
   chmod(o.c_str(), 0755);
   EXPECT_FALSE(falsch) << *falsch;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(o), {}), 2);
+}
+
+// Deleting everything takes the history's own files from its folder and nothing else: the run files of the
+// name it writes ("<ID>.json", the id as it spells it), copies of them kept aside, and the leftovers of their
+// dead writes. Names that only look alike are a person's and stay, and so does the folder with them.
+TEST_F(VerlaufTest, DeletingTakesOnlyTheHistorysOwnFiles) {
+  const Lauf lauf = laufAm(7, "Montag");
+  ASSERT_TRUE(VerlaufAblage::sichern(lauf));
+  const std::string id = lauf.id.text();
+  std::string klein = id;
+  std::transform(klein.begin(), klein.end(), klein.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::filesystem::path o = VerlaufAblage::ordner();
+  for (const std::string& eigen : {id + ".json.unlesbar-2026-12-14", id + ".json.unlesbar-2026-12-14-2",
+                                   "." + id + ".json.phasenhof-tmp-abcdefghijkl"})
+    std::ofstream(o / eigen) << "{}";
+  std::vector<std::string> fremde = {klein + ".json",
+                                     id + ".JSON",
+                                     id + ".json.bak",
+                                     id + ".json.unlesbar-gestern",
+                                     id + ".json.unlesbar-2026-12-14-1",
+                                     "bell-ergebnis.json",
+                                     "bell.json.unlesbar-2026-12-14",
+                                     ".bell.json.phasenhof-tmp-abcdefghijkl",
+                                     "0BADC0DE.json"};
+  for (const std::string& fremd : fremde) std::ofstream(o / fremd) << "{}";
+
+  EXPECT_TRUE(VerlaufAblage::allesLoeschen().empty());
+  std::vector<std::string> danach = plattform::eintraege(o);
+  std::sort(danach.begin(), danach.end());
+  std::sort(fremde.begin(), fremde.end());
+  EXPECT_EQ(danach, fremde);
 }
 
 // A run's write killed midway leaves its hidden temporary file (the child may write only 4 KiB into a file:

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "plattform/unlesbar.h"
 #include "plattform/vorgaben.h"
 #include "profi/profi.h"
 #include "profi/verlauf_ablage.h"
@@ -59,6 +60,8 @@ std::vector<plattform::Geblieben> gespeichertes() {
   const bool genannt = std::any_of(geblieben.begin(), geblieben.end(),
                                    [&](const plattform::Geblieben& g) { return g.pfad == vorgaben; });
   if (entwurfGrund && !genannt) geblieben.push_back({vorgaben, *entwurfGrund});
+  // Copies of the settings file kept aside because it could not be read hold the same keys.
+  for (plattform::Geblieben& g : plattform::unlesbar::kopienEntfernen(vorgaben)) geblieben.push_back(std::move(g));
   return geblieben;
 }
 
@@ -67,7 +70,7 @@ std::pair<std::string, std::string> bericht(const std::vector<plattform::Geblieb
   std::string text = "Dies ließ sich nicht löschen und bleibt:";
   for (size_t i = 0; i < geblieben.size() && i < kGenannt; ++i) {
     const plattform::Geblieben& g = geblieben[i];
-    text += "\n„" + g.pfad.string() + "“" + (g.mitInhalt ? " mit allem darin" : "") + " (" + g.grund + ")";
+    text += "\n„" + g.pfad.string() + "“ (" + g.grund + ")";
   }
   if (geblieben.size() > kGenannt) text += "\nund " + std::to_string(geblieben.size() - kGenannt) + " weitere";
   text += "\n\nDie übrigen gemerkten Angaben sind entfernt.";

@@ -1,8 +1,8 @@
 // "Gespeicherte Angaben löschen …": a question, then the run history, the Pro window's list and working
 // copy, the benchmark's storage and shown report and everything the pages stored in the web view are
 // removed; the page reloads and "Gelöscht" follows, or, when anything stayed, an alert naming each path
-// that stays with its cause. The privacy confirmation, window sizes and files the user saved stay. Main
-// thread only.
+// that stays with its cause. The privacy confirmation, window sizes and files the user saved stay, also in
+// the stores' folders. Main thread only.
 #pragma once
 
 #include <string>
@@ -17,8 +17,9 @@
 
 namespace loeschen {
 
-// The application's own stores (not the web view's): history, Pro model, benchmark, and their keys in the
-// settings. Answers what stayed; nothing when everything went.
+// The application's own stores (not the web view's): what the history and the benchmark wrote in their
+// folders (never another file there), the Pro model, their keys in the settings and the copies of the
+// settings file kept aside. Answers what stayed; nothing when everything went.
 std::vector<plattform::Geblieben> gespeichertes();
 
 // The closing alert's title and text: "Gelöscht" when nothing stayed, else the paths that stay (at most

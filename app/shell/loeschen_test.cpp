@@ -4,18 +4,18 @@
 
 namespace {
 
-// The closing alert: "Gelöscht" only when nothing stayed; otherwise each path with its cause, a folder of
-// which nothing went said as such, and no more than ten paths by name.
+// The closing alert: "Gelöscht" only when nothing stayed; otherwise each path with its cause, and no more
+// than ten paths by name.
 TEST(LoeschenBericht, NamesWhatStaysAtMostTenByName) {
   EXPECT_EQ(loeschen::bericht({}),
             std::make_pair(std::string("Gelöscht"), std::string("Die gemerkten Angaben sind entfernt.")));
 
-  std::vector<plattform::Geblieben> geblieben = {{"/platte/Verlauf", "schreibgeschütztes Dateisystem", true},
+  std::vector<plattform::Geblieben> geblieben = {{"/platte/Tempo/letzter.json", "schreibgeschütztes Dateisystem"},
                                                  {"/heim/.config/phasenhof/vorgaben.ini", "keine Berechtigung"}};
   EXPECT_EQ(loeschen::bericht(geblieben),
             std::make_pair(std::string("Nicht alles gelöscht"),
                            std::string("Dies ließ sich nicht löschen und bleibt:\n"
-                                       "„/platte/Verlauf“ mit allem darin (schreibgeschütztes Dateisystem)\n"
+                                       "„/platte/Tempo/letzter.json“ (schreibgeschütztes Dateisystem)\n"
                                        "„/heim/.config/phasenhof/vorgaben.ini“ (keine Berechtigung)\n\n"
                                        "Die übrigen gemerkten Angaben sind entfernt.")));
 

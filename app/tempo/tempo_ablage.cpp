@@ -1,5 +1,7 @@
 #include "tempo/tempo_ablage.h"
 
+#include <string_view>
+
 #include "plattform/atomar.h"
 #include "plattform/atomar_reste.h"
 #include "plattform/dateien.h"
@@ -16,6 +18,9 @@ namespace {
 
 // A report is a few kilobytes; anything far larger is not ours.
 constexpr size_t kHoechstens = 64u << 20;
+
+// The last report's name, the only file written in the folder.
+constexpr std::string_view kName = "letzter.json";
 
 std::filesystem::path ordnerPfad() { return plattform::datenOrdner() / "Tempo"; }
 
@@ -74,7 +79,10 @@ std::optional<std::string> sichern(const TempoBericht& bericht) {
 }
 
 std::vector<plattform::Geblieben> allesLoeschen() {
-  std::vector<plattform::Geblieben> geblieben = plattform::entferneOrdnerMitGrund(ordner());
+  // The copies kept aside first, beside the report and beside where its link leads: the link goes next.
+  std::vector<plattform::Geblieben> geblieben = plattform::unlesbar::kopienEntfernen(ordnerPfad() / kName);
+  const auto eigen = [](std::string_view name) { return name == kName; };
+  for (plattform::Geblieben& g : plattform::entferneEigenes(ordnerPfad(), eigen)) geblieben.push_back(std::move(g));
   if (std::optional<std::string> grund = plattform::eigenePythonsLoeschen())
     geblieben.push_back({plattform::Vorgaben::global().datei(), std::move(*grund)});
   return geblieben;

@@ -25,8 +25,11 @@ std::optional<TempoBericht> laden();
 // aside first, and when it cannot be, nothing is written. Leftovers of earlier saves that died go first.
 // Answers nothing when stored, else a German sentence naming the file and the cause.
 std::optional<std::string> sichern(const TempoBericht& bericht);
-// Removes the storage folder with everything in it and the user's Python interpreters; answers what stayed
-// (plattform/dateien.h), the settings file last when they could not be saved without the interpreters.
+// Removes the last report (a link as a link), the leftovers of its writes and the copies of it kept aside,
+// beside it and beside where its link leads, the storage folder when it is a plain one and empty then (any
+// other file there stays), and the user's Python interpreters. Answers what stayed (plattform/dateien.h
+// entferneEigenes), the settings file last when they could not be saved without the interpreters. The
+// folder is not made.
 std::vector<plattform::Geblieben> allesLoeschen();
 
 }  // namespace tempo_ablage

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,38 @@ TEST_F(TempoModell, ForgettingDropsTheShownReportOnlyDeletingRemovesFolderAndKey
   // Deleting again, with nothing there, is harmless; the folder comes back when asked for.
   tempo_ablage::allesLoeschen();
   EXPECT_TRUE(fs::is_directory(tempo_ablage::ordner()));
+}
+
+// Deleting takes the report and what was kept of it, and nothing else: "letzter.json" a link to a person's
+// file goes as a link (the file stays), with the copies kept aside and a dead write's leftover beside that
+// file and in the folder; every other file there stays. A folder not there is not made to be deleted.
+TEST_F(TempoModell, DeletingTakesOnlyTheReportAndWhatWasKeptOfIt) {
+  EXPECT_TRUE(tempo_ablage::allesLoeschen().empty());
+  EXPECT_FALSE(fs::exists(ort / "data"));
+
+  const fs::path o = letzter().parent_path(), eigenes = ort / "eigenes";
+  fs::create_directories(o);
+  fs::create_directories(eigenes);
+  schreiben(eigenes / "bericht.json", *tempo_json::text(bericht(true)));
+  fs::create_symlink(eigenes / "bericht.json", letzter());
+  for (const char* kopie : {"bericht.json.unlesbar-2026-12-14", "bericht.json.unlesbar-2026-12-14-2",
+                            ".bericht.json.phasenhof-tmp-abcdefghijkl"})
+    schreiben(eigenes / kopie, "alt");
+  for (const char* kopie : {"letzter.json.unlesbar-2026-12-14", ".letzter.json.phasenhof-tmp-abcdefghijkl"})
+    schreiben(o / kopie, "alt");
+  for (const char* fremd : {"notizen.txt", "letzter.json.bak", "letzter.json.unlesbar-gestern"})
+    schreiben(o / fremd, "eigen");
+  schreiben(eigenes / "notizen.txt", "eigen");
+
+  EXPECT_TRUE(tempo_ablage::allesLoeschen().empty());
+  const auto inhalt = [](const fs::path& ordner) {
+    std::vector<std::string> namen = plattform::eintraege(ordner);
+    std::sort(namen.begin(), namen.end());
+    return namen;
+  };
+  EXPECT_EQ(inhalt(o), (std::vector<std::string>{"letzter.json.bak", "letzter.json.unlesbar-gestern", "notizen.txt"}));
+  EXPECT_EQ(inhalt(eigenes), (std::vector<std::string>{"bericht.json", "notizen.txt"}));
+  EXPECT_EQ(plattform::liesDatei(eigenes / "bericht.json", 1 << 20), tempo_json::text(bericht(true)));
 }
 
 TEST_F(TempoModell, ChosenEnvironmentFolderFileOrNeither) {

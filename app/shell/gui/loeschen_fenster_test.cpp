@@ -1,7 +1,9 @@
-// "Gespeicherte Angaben löschen …" chosen from the menu bar with the pointer, with the history and the
-// benchmark kept on another disk through links (one absolute, one relative): what they hold goes and the
-// links stay. "Gelöscht" comes only when everything went; otherwise the alert names each path that stays
-// with its cause.
+// "Gespeicherte Angaben löschen …" chosen from the menu bar with the pointer, then "Löschen": what the
+// history and the benchmark wrote goes, wherever their folders are (through links), and nothing else, never a
+// person's own file beside it, never another disk mounted in a store; the links stay. "Gelöscht" comes only
+// when all of it went; otherwise the alert names each path that stays with its cause.
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "plattform/ordner.h"
 #include "plattform/schreibschutz_testhilfe.h"
 #include "plattform/vorgaben.h"
+#include "profi/verlauf_ablage.h"
 #include "tempo/tempo.h"
 
 namespace {
@@ -28,27 +31,50 @@ constexpr const char* kBericht =
     R"({"datum": "2026-12-13T06:00:00Z", "dauer": 1, "faelle": [], "gegner": [], "hinweise": [], "mac": {},
         "umfang": "kurz", "vollstaendig": true})";
 
+void schreibe(const fs::path& datei, const std::string& inhalt = "{}") {
+  fs::create_directories(datei.parent_path());
+  std::ofstream(datei) << inhalt;
+}
+
+std::string lies(const fs::path& datei) {
+  std::ifstream f(datei);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The names in `ordner`; none when it is not there.
+std::vector<std::string> inhalt(const fs::path& ordner) {
+  std::vector<std::string> namen;
+  std::error_code fehlt;
+  for (const auto& e : fs::directory_iterator(ordner, fehlt)) namen.push_back(e.path().filename());
+  std::sort(namen.begin(), namen.end());
+  return namen;
+}
+
+// A run saved by the Pro window into the history (through its link, if it is one); answers its file's name.
+std::string laufSichern() {
+  Lauf lauf;
+  lauf.titel = "Bell";
+  lauf.text = "QUBITS 2\nH 0\nCNOT 0 1\n";
+  EXPECT_FALSE(VerlaufAblage::sichernMitGrund(lauf));
+  return lauf.id.text() + ".json";
+}
+
 struct Loeschen : gui::Hauptfenster {
   // The other disk: a folder outside the application's data folder.
   fs::path platte = fs::path(std::getenv("XDG_RUNTIME_DIR")) / "platte";
+  fs::path daten = plattform::datenOrdner();
+  // Whether this test's process has a mount namespace of its own, where it may mount.
+  bool namensraum = false;
 
-  // The history's and the benchmark's folders as links to folders on the other disk, with two runs and
-  // the last report; made before the window starts, as a user who keeps the data elsewhere has it.
+  // The window starts in the test (starten), once the test has laid out the stores as a user has them.
   void SetUp() override {
-    fs::create_directories(platte / "verlauf");
-    fs::create_directories(platte / "tempo");
-    const fs::path daten = plattform::datenOrdner();
+    // While this process has a single thread: what it mounts goes with it, however it ends.
+    namensraum = plattform::testhilfe::eigenerNamensraum();
+    fs::create_directories(platte);
     fs::create_directories(daten);
-    fs::create_symlink(platte / "verlauf", daten / "Verlauf");
-    fs::create_symlink(fs::relative(platte / "tempo", daten), daten / "Tempo");
-    gui::Hauptfenster::SetUp();
   }
 
-  void sichern() {
-    std::ofstream(platte / "verlauf" / "lauf-1.json") << "{}";
-    std::ofstream(platte / "verlauf" / "lauf-2.json") << "{}";
-    std::ofstream(platte / "tempo" / "letzter.json") << kBericht;
-  }
+  void starten() { gui::Hauptfenster::SetUp(); }
 
   // Chooses the item in the application menu with the pointer and clicks "Löschen" in the question;
   // answers the alert that follows.
@@ -73,42 +99,165 @@ struct Loeschen : gui::Hauptfenster {
     return danach;
   }
 
-  std::vector<std::string> inhalt(const fs::path& ordner) {
-    std::vector<std::string> namen;
-    for (const auto& e : fs::directory_iterator(ordner)) namen.push_back(e.path().filename());
-    std::sort(namen.begin(), namen.end());
-    return namen;
+  // Deletes and expects "Gelöscht".
+  void geloescht() {
+    Gtk::MessageDialog* alarm = loeschenUeberDasMenue();
+    ASSERT_NE(alarm, nullptr);
+    EXPECT_EQ(alarm->property_text().get_value().raw(), kGeloescht);
+    EXPECT_EQ(alarm->property_secondary_text().get_value().raw(), "Die gemerkten Angaben sind entfernt.");
+    gui::klicken(gui::knopf(*alarm, "OK"));
   }
 };
 
-TEST_F(Loeschen, LinkedStoresAreEmptiedAndTheirLinksStay) {
-  sichern();
-  const fs::path daten = plattform::datenOrdner();
+// The history kept in a person's own folder of saved work: only the run file the Pro window saved there
+// goes. Her export, program, notes and the folder of older things stay, a run's name below it too, as do a
+// note beside the benchmark's report; both links stay as they are (one absolute, one relative).
+TEST_F(Loeschen, OnlyTheRunsGoFromAPersonsFolderAndTheLinksStay) {
+  const fs::path quanten = platte / "Dokumente" / "Quanten";
+  fs::create_directories(quanten);
+  fs::create_symlink(quanten, daten / "Verlauf");
+  fs::create_directories(platte / "tempo");
+  fs::create_symlink(fs::relative(platte / "tempo", daten), daten / "Tempo");
   const fs::path tempoVerweis = fs::read_symlink(daten / "Tempo");
+  const std::string lauf = laufSichern();
+  const std::string alterLauf = laufSichern();
+  ASSERT_TRUE(fs::exists(quanten / lauf));
+  fs::create_directories(quanten / "alt");
+  fs::rename(quanten / alterLauf, quanten / "alt" / alterLauf);
+  schreibe(quanten / "bell-ergebnis.json", R"({"ergebnisse": [{"00": 0.5, "11": 0.5}]})");
+  schreibe(quanten / "mein-programm.qasm", "OPENQASM 2.0;\nqreg q[2];\n");
+  schreibe(quanten / "notizen.txt", "Bell-Zustand ausprobieren");
+  schreibe(quanten / "alt" / "x.txt", "alt");
+  schreibe(platte / "tempo" / "letzter.json", kBericht);
+  schreibe(platte / "tempo" / "tempo-notizen.txt", "schneller als gestern");
+  starten();
   ASSERT_TRUE(Tempo::shared().bericht());
+
+  geloescht();
+  EXPECT_EQ(inhalt(quanten), (std::vector<std::string>{"alt", "bell-ergebnis.json", "mein-programm.qasm", "notizen.txt"}));
+  EXPECT_EQ(inhalt(quanten / "alt"), (std::vector<std::string>{alterLauf, "x.txt"}));
+  EXPECT_EQ(lies(quanten / "notizen.txt"), "Bell-Zustand ausprobieren");
+  EXPECT_EQ(inhalt(platte / "tempo"), std::vector<std::string>{"tempo-notizen.txt"});
+  EXPECT_EQ(fs::read_symlink(daten / "Verlauf"), quanten);
+  EXPECT_EQ(fs::read_symlink(daten / "Tempo"), tempoVerweis);
+  EXPECT_FALSE(Tempo::shared().bericht());
+}
+
+// The history a link to the home folder: of the home folder only the run goes. The settings with the privacy
+// confirmation stay, and every other file; the link stays a link.
+TEST_F(Loeschen, AHomeFolderAsHistoryKeepsAllButTheRuns) {
+  const fs::path heim = platte / "heim";
+  setenv("HOME", heim.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (heim / ".config").c_str(), 1);
+  schreibe(heim / ".bashrc", "export PATH\n");
+  schreibe(heim / "Dokumente" / "brief.txt", "Liebe Grüße");
+  schreibe(heim / "bell-ergebnis.json");
+  fs::create_symlink(heim, daten / "Verlauf");
+  const std::string lauf = laufSichern();
+  starten();
+  const fs::path vorgaben = plattform::Vorgaben::global().datei();
+  ASSERT_EQ(vorgaben, heim / ".config" / "phasenhof" / "vorgaben.ini");
+  ASSERT_TRUE(fs::exists(heim / lauf));
+
+  geloescht();
+  EXPECT_EQ(inhalt(heim), (std::vector<std::string>{".bashrc", ".config", "Dokumente", "bell-ergebnis.json"}));
+  EXPECT_EQ(lies(heim / "Dokumente" / "brief.txt"), "Liebe Grüße");
+  EXPECT_NE(lies(vorgaben).find("datenschutzHinweisBestaetigt"), std::string::npos);
+  EXPECT_EQ(fs::read_symlink(daten / "Verlauf"), heim);
+}
+
+// The history on a disk that is not mounted now (its link's folder missing): its runs are out of reach and
+// come back with the disk, so the alert names the link and the folder it leads to; the report in the plain
+// benchmark folder goes all the same, and no folder is made where the disk belongs.
+TEST_F(Loeschen, AHistoryOnADiskNotMountedIsNamed) {
+  fs::create_symlink(platte / "usb" / "Verlauf", daten / "Verlauf");
+  schreibe(daten / "Tempo" / "letzter.json", kBericht);
+  starten();
 
   Gtk::MessageDialog* alarm = loeschenUeberDasMenue();
   ASSERT_NE(alarm, nullptr);
-  EXPECT_EQ(alarm->property_text().get_value().raw(), kGeloescht);
-  EXPECT_EQ(alarm->property_secondary_text().get_value().raw(), "Die gemerkten Angaben sind entfernt.");
-  EXPECT_EQ(inhalt(platte / "verlauf"), std::vector<std::string>{});
-  EXPECT_EQ(inhalt(platte / "tempo"), std::vector<std::string>{});
-  EXPECT_EQ(fs::read_symlink(daten / "Verlauf"), platte / "verlauf");
-  EXPECT_EQ(fs::read_symlink(daten / "Tempo"), tempoVerweis);
-  EXPECT_FALSE(Tempo::shared().bericht());
+  EXPECT_EQ(alarm->property_text().get_value().raw(), kNichtAlles);
+  const std::string verweis = (daten / "Verlauf").string();
+  EXPECT_EQ(alarm->property_secondary_text().get_value().raw(),
+            "Dies ließ sich nicht löschen und bleibt:\n„" + verweis + "“ (die Verknüpfung „" + verweis +
+                "“ führt zum Ordner „" + fs::weakly_canonical(platte / "usb" / "Verlauf").string() +
+                "“, den es nicht gibt)\n\nDie übrigen gemerkten Angaben sind entfernt.");
+  EXPECT_EQ(alarm->get_transient_for(), steuerung->fenster());
+  EXPECT_EQ(gui::dialog(kGeloescht), nullptr);
+  EXPECT_EQ(inhalt(daten / "Tempo"), std::vector<std::string>{});
+  EXPECT_EQ(fs::read_symlink(daten / "Verlauf"), platte / "usb" / "Verlauf");
+  EXPECT_FALSE(fs::exists(platte / "usb"));
+  gui::pumpen(300);
+  gui::bildschirmfoto("loeschen-platte-fehlt");
   gui::klicken(gui::knopf(*alarm, "OK"));
+  ASSERT_TRUE(gui::warteBis([] { return gui::dialog(kNichtAlles) == nullptr; }));
+}
+
+// The copies set aside of files that could not be read hold the same data and go with the rest: of the
+// settings file beside it, of the report beside it and beside the person's file its link leads to (which
+// stays), of a run in the history.
+TEST_F(Loeschen, CopiesSetAsideGoWithTheRest) {
+  const fs::path konfig = plattform::konfigOrdner();
+  schreibe(konfig / "vorgaben.ini.unlesbar-2026-12-14", "[phasenhof]\nprofiEntwurfText=QUBITS 3\n");
+  const fs::path eigenes = platte / "eigenes";
+  schreibe(eigenes / "bericht.json", kBericht);
+  schreibe(eigenes / "bericht.json.unlesbar-2026-12-14", "{");
+  fs::create_directories(daten / "Tempo");
+  fs::create_symlink(eigenes / "bericht.json", daten / "Tempo" / "letzter.json");
+  schreibe(daten / "Tempo" / "letzter.json.unlesbar-2026-12-14-2", "{");
+  const std::string lauf = laufSichern();
+  schreibe(daten / "Verlauf" / (lauf + ".unlesbar-2026-12-14"), "{");
+  starten();
+
+  geloescht();
+  EXPECT_EQ(inhalt(konfig), std::vector<std::string>{"vorgaben.ini"});
+  EXPECT_EQ(inhalt(eigenes), std::vector<std::string>{"bericht.json"});
+  EXPECT_EQ(lies(eigenes / "bericht.json"), kBericht);
+  EXPECT_EQ(inhalt(daten / "Tempo"), std::vector<std::string>{});
+  EXPECT_EQ(inhalt(daten / "Verlauf"), std::vector<std::string>{});
+}
+
+// Another disk mounted in the history is never entered: all it holds stays, and the answer is "Gelöscht"
+// since the runs went. A benchmark folder that is a disk of its own (a tmpfs) loses its report and is not
+// named for staying as a mount point. Mounted in the test's own mount namespace.
+TEST_F(Loeschen, AnotherDiskInAStoreIsNeverEntered) {
+  if (!namensraum) GTEST_SKIP() << "no mount namespace of its own here";
+  const fs::path anderswo = platte / "anderswo";
+  schreibe(anderswo / "0BADC0DE-0000-4000-8000-000000000001.json");
+  schreibe(anderswo / "x.txt", "fremd");
+  fs::create_directories(daten / "Verlauf" / "bind");
+  fs::create_directories(daten / "Tempo");
+  if (::mount(anderswo.c_str(), (daten / "Verlauf" / "bind").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+      ::mount("tmpfs", (daten / "Tempo").c_str(), "tmpfs", 0, "size=300k,mode=0700") != 0)
+    GTEST_SKIP() << "mounting refused here";
+  const std::string lauf = laufSichern();
+  schreibe(daten / "Tempo" / "letzter.json", kBericht);
+  starten();
+
+  geloescht();
+  EXPECT_EQ(inhalt(anderswo), (std::vector<std::string>{"0BADC0DE-0000-4000-8000-000000000001.json", "x.txt"}));
+  EXPECT_EQ(inhalt(daten / "Verlauf"), std::vector<std::string>{"bind"});
+  EXPECT_EQ(inhalt(daten / "Tempo"), std::vector<std::string>{});
 }
 
 // The benchmark's disk and the settings' folder are mounted read-only: the report and the settings with
 // the benchmark's interpreters stay, and the alert says where and why; the history's runs on the other
 // disk are gone all the same.
 TEST_F(Loeschen, WhatStaysOnAReadOnlyDiskIsNamedWithItsCause) {
+  fs::create_directories(platte / "verlauf");
+  fs::create_directories(platte / "tempo");
+  fs::create_symlink(platte / "verlauf", daten / "Verlauf");
+  fs::create_symlink(fs::relative(platte / "tempo", daten), daten / "Tempo");
   plattform::testhilfe::KleinesDateisystem tempoPlatte(platte / "tempo", "300k");
   if (!tempoPlatte.bereit()) GTEST_SKIP() << "no tmpfs can be mounted here";
-  auto& vorgaben = plattform::Vorgaben::global();
-  plattform::testhilfe::KleinesDateisystem einstellungen(vorgaben.datei().parent_path(), "300k");
+  fs::create_directories(plattform::konfigOrdner());
+  plattform::testhilfe::KleinesDateisystem einstellungen(plattform::konfigOrdner(), "300k");
   ASSERT_TRUE(einstellungen.bereit());
-  sichern();
+  laufSichern();
+  laufSichern();
+  schreibe(platte / "tempo" / "letzter.json", kBericht);
+  starten();
+  auto& vorgaben = plattform::Vorgaben::global();
   ASSERT_FALSE(vorgaben.setzeText("tempoPython", "/opt/py/bin/python3"));
   ASSERT_TRUE(tempoPlatte.nurLesbar());
   ASSERT_TRUE(einstellungen.nurLesbar());
@@ -123,8 +272,7 @@ TEST_F(Loeschen, WhatStaysOnAReadOnlyDiskIsNamedWithItsCause) {
   EXPECT_EQ(alarm->get_transient_for(), steuerung->fenster());
   EXPECT_EQ(inhalt(platte / "verlauf"), std::vector<std::string>{});
   EXPECT_EQ(inhalt(platte / "tempo"), std::vector<std::string>{"letzter.json"});
-  std::ifstream gesichert(vorgaben.datei());
-  EXPECT_NE(std::string(std::istreambuf_iterator<char>(gesichert), {}).find("tempoPython"), std::string::npos);
+  EXPECT_NE(lies(vorgaben.datei()).find("tempoPython"), std::string::npos);
   EXPECT_EQ(gui::dialog(kGeloescht), nullptr);
   gui::pumpen(300);
   gui::bildschirmfoto("loeschen-nicht-alles");

@@ -14,6 +14,7 @@
 #include "gui_testhilfe.h"
 #include "kern/kern.h"
 #include "plattform/ordner.h"
+#include "plattform/uuid.h"
 #include "plattform/vorgaben.h"
 #include "shell/loeschen.h"
 #include "shell/profi_fenster.h"
@@ -372,8 +373,10 @@ std::ostream& operator<<(std::ostream& aus, const Gespeichert& g) {
 
 TEST_F(MenueTest, DeletionAsksThenForgetsWhatWasStored) {
   auto& vorgaben = plattform::Vorgaben::global();
-  fs::create_directories(plattform::datenOrdner() / "Verlauf");
-  std::ofstream(plattform::datenOrdner() / "Verlauf" / "lauf.json") << "{}";
+  // A run file by the name the history gives it: the deletion removes no other.
+  const fs::path lauf = plattform::datenOrdner() / "Verlauf" / (plattform::Uuid::neu().text() + ".json");
+  fs::create_directories(lauf.parent_path());
+  std::ofstream(lauf) << "{}";
   std::ofstream(tempo_ablage::ordner() / "letzter.json")
       << R"({"datum": "2026-12-13T06:00:00Z", "dauer": 1, "faelle": [], "gegner": [], "hinweise": [], "mac": {},
              "umfang": "kurz", "vollstaendig": true})";
@@ -384,7 +387,7 @@ TEST_F(MenueTest, DeletionAsksThenForgetsWhatWasStored) {
   ASSERT_EQ(gui::js(web, "localStorage.setItem('baustufe', '3'); return localStorage.length;").text, "1");
 
   auto stand = [&] {
-    return Gespeichert{fs::exists(plattform::datenOrdner() / "Verlauf" / "lauf.json"),
+    return Gespeichert{fs::exists(lauf),
                        fs::exists(plattform::datenOrdner() / "Tempo" / "letzter.json"),
                        vorgaben.text("tempoPython").has_value(),
                        vorgaben.text("profiEntwurfText").has_value(),
