@@ -187,6 +187,9 @@ MenueLeiste::Handlungen Steuerung::handlungen() {
                   const auto [titel, text] = herunterladen::keinDateimanager(datei);
                   melden(titel, text);
                 });
+              },
+              [](Gtk::Window& ueber, const std::string& titel, const std::string& text) {
+                menue::alarm(&ueber, titel, text, {{"OK"}});
               }});
          TempoFenster::zeigen();
        }},

@@ -109,11 +109,14 @@ class Tempo {
   // ---- Report files (main thread).
 
   // Writes the shown report as an HTML page and a JSON document into the folder "PhasenhofTempo" of the
-  // temporary folder (same names overwritten) and answers both paths, the page first; nothing without a
-  // report, nothing and a message when a file cannot be written.
+  // temporary folder (same names overwritten) and answers both full paths, the page first; nothing without
+  // a report, nothing and a message when a file cannot be written.
   std::optional<std::vector<std::filesystem::path>> berichtDateien();
-  // Writes the files, asks the window's folder chooser for a place, copies both there (replacing files of
-  // the same names; errors ignored) and shows them in the file manager.
+  // Asks the window's folder chooser for a place and writes both files there, the page first, each as the
+  // atomic writer does (plattform/atomar.h): a file of the same name stays as it was until the new one is
+  // whole in its place. Then shows them in the file manager. When a file cannot be written, the alert names
+  // its full path and the cause (and a page already saved), nothing more is written and nothing is shown.
+  // Nothing without a report; a message when the report cannot be encoded.
   void berichtSichern();
   // Writes the files and opens a prepared e-mail to the maker with both attached (xdg-email); a message
   // when there is no mail program or it does not open.
@@ -122,6 +125,9 @@ class Tempo {
   void setzeOrdnerWaehler(OrdnerWaehler waehler) { ordnerWaehler_ = std::move(waehler); }
   // Shows files in the file manager.
   void setzeZeiger(std::function<void(const std::vector<std::filesystem::path>&)> zeiger) { zeiger_ = std::move(zeiger); }
+  // The window's alert, with a title and a text; without one, the two go into meldung, a line each.
+  using Alarm = std::function<void(const std::string& titel, const std::string& text)>;
+  void setzeAlarm(Alarm alarm) { alarm_ = std::move(alarm); }
 
   // The case list of the next runs (the bundled one unless set); for tests of the window.
   void setzeFaelle(std::filesystem::path faelle) { dienste_.faelle = std::move(faelle); }
@@ -141,6 +147,8 @@ class Tempo {
   // Runs `schritt` on the main loop later, unless the model is gone by then. Any thread.
   static void zurueck(const std::weak_ptr<Lebt>& lebt, std::function<void(Tempo&)> schritt);
   void suchenFertig(std::vector<Gegner> gefunden);
+  // In the window's alert, else in meldung.
+  void alarmieren(const std::string& titel, const std::string& text);
   void laufFertig(TempoBericht bericht);
 
   TempoDienste dienste_;
@@ -149,6 +157,7 @@ class Tempo {
   Waehler waehler_;
   OrdnerWaehler ordnerWaehler_;
   std::function<void(const std::vector<std::filesystem::path>&)> zeiger_;
+  Alarm alarm_;
 
   TempoUmfang umfang_;
   std::vector<Gegner> gefunden_;

@@ -1,7 +1,8 @@
-// The report's files: written into a fixed temporary folder, copied where the user chooses, attached to an
+// The report's files: written into a fixed temporary folder, saved where the user chooses, attached to an
 // e-mail to the maker.
+#include <utility>
+
 #include "plattform/atomar.h"
-#include "plattform/dateien.h"
 #include "plattform/marke.h"
 #include "plattform/ordner.h"
 #include "plattform/programm_start.h"
@@ -12,33 +13,80 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr const char* kNichtGeschrieben = "Der Bericht ließ sich nicht schreiben.";
+constexpr const char* kNichtGesichert = "Der Bericht ließ sich nicht sichern.";
+
+// The report's two files, name and content, the page first; nothing when the report holds a number that
+// JSON cannot.
+using Inhalte = std::vector<std::pair<std::string, std::string>>;
+std::optional<Inhalte> inhalte(const TempoBericht& bericht) {
+  std::optional<std::string> text = tempo_json::text(bericht);
+  if (!text) return std::nullopt;
+  const std::string stamm = tempo_texte::dateiStamm(bericht);
+  return Inhalte{{stamm + ".html", tempo_bericht::html(bericht)}, {stamm + ".json", std::move(*text)}};
+}
+
+// Why `ziel` was not saved, and the page saved before it, if any.
+std::string nichtGesichert(const fs::path& ziel, const std::string& grund, const std::vector<fs::path>& gesichert) {
+  std::string text = "„" + ziel.string() + "“ ließ sich nicht schreiben (" + grund + ").";
+  for (const fs::path& d : gesichert) text += " „" + d.string() + "“ ist gesichert.";
+  return text;
+}
+
+}  // namespace
+
+void Tempo::alarmieren(const std::string& titel, const std::string& text) {
+  if (alarm_) {
+    alarm_(titel, text);
+  } else {
+    setzeMeldung(titel + "\n" + text);
+  }
+}
+
 std::optional<std::vector<fs::path>> Tempo::berichtDateien() {
   if (!bericht_) return std::nullopt;
   std::error_code fehler;
   fs::path tmp = fs::temp_directory_path(fehler);
   if (fehler) tmp = plattform::temporaerOrdner();
+  // The paths go to programs that do not share this working folder (the mail program, the file manager,
+  // whoever takes them from the clipboard).
+  if (fs::path voll = fs::absolute(tmp, fehler); !fehler) tmp = std::move(voll);
   const fs::path ordner = tmp / "PhasenhofTempo";
   plattform::ordnerAnlegen(ordner);
-  const std::string stamm = tempo_texte::dateiStamm(*bericht_);
-  const fs::path html = ordner / (stamm + ".html");
-  const fs::path json = ordner / (stamm + ".json");
-  const std::optional<std::string> text = tempo_json::text(*bericht_);
-  if (plattform::schreibeAtomar(html, tempo_bericht::html(*bericht_)) || !text ||
-      plattform::schreibeAtomar(json, *text)) {
-    setzeMeldung("Der Bericht ließ sich nicht schreiben.");
+  const std::optional<Inhalte> dateien = inhalte(*bericht_);
+  if (!dateien) {
+    setzeMeldung(kNichtGeschrieben);
     return std::nullopt;
   }
-  return std::vector<fs::path>{html, json};
+  std::vector<fs::path> pfade;
+  for (const auto& [name, inhalt] : *dateien) {
+    pfade.push_back(ordner / name);
+    if (plattform::schreibeAtomar(pfade.back(), inhalt)) {
+      setzeMeldung(kNichtGeschrieben);
+      return std::nullopt;
+    }
+  }
+  return pfade;
 }
 
 void Tempo::berichtSichern() {
-  const std::optional<std::vector<fs::path>> dateien = berichtDateien();
-  if (!dateien || !ordnerWaehler_) return;
-  ordnerWaehler_([dateien = *dateien, lebt = std::weak_ptr<Lebt>(lebt_)](const fs::path& ordner) {
+  if (!bericht_ || !ordnerWaehler_) return;
+  std::optional<Inhalte> dateien = inhalte(*bericht_);
+  if (!dateien) {
+    setzeMeldung(kNichtGeschrieben);
+    return;
+  }
+  ordnerWaehler_([dateien = std::move(*dateien), lebt = std::weak_ptr<Lebt>(lebt_)](const fs::path& ordner) {
     std::vector<fs::path> ziele;
-    for (const fs::path& d : dateien) {
-      const fs::path ziel = ordner / d.filename();
-      plattform::kopiereDatei(d, ziel);
+    for (const auto& [name, inhalt] : dateien) {
+      const fs::path ziel = ordner / name;
+      // Beside the target, then renamed over it: an earlier report of the day stays until this one is whole.
+      if (const std::optional<std::string> grund = plattform::schreibeAtomar(ziel, inhalt)) {
+        if (std::shared_ptr<Lebt> l = lebt.lock()) l->tempo->alarmieren(kNichtGesichert, nichtGesichert(ziel, *grund, ziele));
+        return;
+      }
       ziele.push_back(ziel);
     }
     std::shared_ptr<Lebt> l = lebt.lock();

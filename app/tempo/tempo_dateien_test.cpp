@@ -1,12 +1,15 @@
 // The report's files in the temporary folder, and the e-mail to the maker through a stand-in xdg-email on
 // PATH that logs its arguments.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "plattform/dateien.h"
+#include "plattform/schreibschutz_testhilfe.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
 #include "tempo/tempo_bericht.h"
@@ -85,6 +88,87 @@ TEST_F(TempoDateien, SavingCopiesBothIntoTheChosenFolderAndShowsThem) {
   EXPECT_EQ(gezeigt[1], ziel / "Phasenhof-Tempo-2026-03-14-Kiste-2.json");
   EXPECT_EQ(tempo_json::lesenText(*plattform::liesDatei(gezeigt[1], 1 << 20)), bericht());
   EXPECT_TRUE(fs::exists(gezeigt[0]));
+}
+
+// Where a file cannot be saved, the earlier report of the same names stays byte for byte, nothing is shown
+// in the file manager, and the alert names the file by its full path and the cause: a folder the user may
+// not write into (as root tried as the user "nobody"), a full disk (a small tmpfs, where the test may mount
+// one), and a folder in the place of the JSON document after the page was saved, which the alert names as
+// saved. Without a window's alert the model's message says the same.
+TEST_F(TempoDateien, ASaveThatFailsKeepsTheEarlierFilesAndSaysWhichAndWhy) {
+  auto t = mit(bericht());
+  const std::string html = "Phasenhof-Tempo-2026-03-14-Kiste-2.html", json = "Phasenhof-Tempo-2026-03-14-Kiste-2.json";
+  const std::string titel = "Der Bericht ließ sich nicht sichern.";
+  fs::path ziel;
+  std::vector<std::string> alarme;
+  bool gezeigt = false;
+  t->setzeOrdnerWaehler([&](std::function<void(const fs::path&)> gewaehlt) { gewaehlt(ziel); });
+  t->setzeZeiger([&](const std::vector<fs::path>&) { gezeigt = true; });
+  t->setzeAlarm([&](const std::string& was, const std::string& text) { alarme.push_back(was + "|" + text); });
+  const auto frueher = [&] {
+    fs::create_directories(ziel);
+    std::ofstream(ziel / html, std::ios::binary) << "<p>der Bericht vom Morgen</p>";
+    std::ofstream(ziel / json, std::ios::binary) << "{\"vom\": \"Morgen\"}";
+  };
+  const auto unveraendert = [&] {
+    EXPECT_EQ(plattform::liesDatei(ziel / html, 1 << 20), "<p>der Bericht vom Morgen</p>");
+    EXPECT_EQ(plattform::liesDatei(ziel / json, 1 << 20), "{\"vom\": \"Morgen\"}");
+  };
+
+  // A folder of mode 0555.
+  ASSERT_EQ(chmod(ort.c_str(), 0755), 0);
+  ziel = ort / "ziel-ro";
+  frueher();
+  ASSERT_EQ(chmod(ziel.c_str(), 0555), 0);
+  const std::optional<std::string> imKind = plattform::testhilfe::alsAndererNutzer([&]() -> std::optional<std::string> {
+    t->berichtSichern();
+    return (gezeigt ? "gezeigt " : "") + (alarme.empty() ? std::string("kein Alarm") : alarme[0]);
+  });
+  EXPECT_EQ(imKind, titel + "|„" + (ziel / html).string() + "“ ließ sich nicht schreiben (keine Berechtigung).");
+  unveraendert();
+  EXPECT_EQ(plattform::eintraege(ziel).size(), 2u);
+
+  // A folder in the place of the JSON document: the page is saved, and said to be.
+  ziel = ort / "ziel";
+  frueher();
+  fs::remove(ziel / json);
+  fs::create_directories(ziel / json / "drin");
+  t->berichtSichern();
+  const std::string zweite = "„" + (ziel / json).string() + "“ ließ sich nicht schreiben (an dieser Stelle liegt ein "
+                             "Ordner). „" + (ziel / html).string() + "“ ist gesichert.";
+  EXPECT_EQ(alarme, std::vector<std::string>{titel + "|" + zweite});
+  EXPECT_FALSE(gezeigt);
+  EXPECT_EQ(plattform::liesDatei(ziel / html, 1 << 20), tempo_bericht::html(*t->bericht()));
+  EXPECT_TRUE(fs::is_directory(ziel / json / "drin"));
+  EXPECT_EQ(plattform::eintraege(ziel).size(), 2u);
+  // The same in the message, without a window.
+  t->setzeAlarm(nullptr);
+  t->berichtSichern();
+  EXPECT_EQ(t->meldung(), titel + "\n" + zweite);
+  EXPECT_FALSE(gezeigt);
+
+  // A full disk that holds the day's earlier report.
+  ziel = ort / "stick";
+  fs::create_directories(ziel);
+  plattform::testhilfe::KleinesDateisystem stick(ziel, "300k");
+  if (!stick.bereit()) GTEST_SKIP() << "the full disk was left out: no tmpfs can be mounted here";
+  frueher();
+  {
+    std::ofstream fueller(ziel / "fueller", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 200 && fueller; ++i) fueller << block << std::flush;
+  }
+  struct statvfs platz {};
+  ASSERT_EQ(statvfs(ziel.c_str(), &platz), 0);
+  ASSERT_EQ(platz.f_bavail, 0u);
+  alarme.clear();
+  t->setzeAlarm([&](const std::string& was, const std::string& text) { alarme.push_back(was + "|" + text); });
+  t->berichtSichern();
+  EXPECT_EQ(alarme, std::vector<std::string>{titel + "|„" + (ziel / html).string() +
+                                             "“ ließ sich nicht schreiben (Datenträger voll)."});
+  EXPECT_FALSE(gezeigt);
+  unveraendert();
+  EXPECT_EQ(plattform::eintraege(ziel).size(), 3u);
 }
 
 TEST_F(TempoDateien, MailThroughXdgEmailOrAMessage) {

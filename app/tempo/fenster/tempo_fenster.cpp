@@ -123,6 +123,14 @@ void TempoFenster::zeigen() {
     t.setzeWaehler(pythonWaehler);
     t.setzeOrdnerWaehler(ordnerWaehler);
     t.setzeZeiger([](const std::vector<std::filesystem::path>& d) { imDateimanagerZeigen(d); });
+    // A report that could not be saved is told in an alert over the window (else in its message row).
+    t.setzeAlarm([](const std::string& titel, const std::string& text) {
+      if (helfer.alarm && einziges) {
+        helfer.alarm(*einziges, titel, text);
+      } else {
+        melden(titel, text);
+      }
+    });
     if (t.gefunden().empty() && !Fassung::store) t.suchen();
   }
   // A hidden window has left its application; back in, it carries the menu bar and counts for quitting.

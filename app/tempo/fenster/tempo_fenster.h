@@ -13,12 +13,14 @@
 class TempoAnsicht;
 
 struct TempoFenster {
-  // What the shell lends the window: keeping its size under a name, and showing a file in the file manager
-  // (which calls back with a title and a text to show when no file manager shows it).
+  // What the shell lends the window: keeping its size under a name, showing a file in the file manager
+  // (which calls back with a title and a text to show when no file manager shows it), and the application's
+  // alert over a window, with a title and a text.
   struct Helfer {
     std::function<void(Gtk::Window&, const std::string&)> groesseMerken;
     std::function<void(const std::filesystem::path&, std::function<void(const std::string&, const std::string&)>)>
         imDateimanagerZeigen;
+    std::function<void(Gtk::Window&, const std::string&, const std::string&)> alarm;
   };
   static void setzeHelfer(Helfer helfer);
 

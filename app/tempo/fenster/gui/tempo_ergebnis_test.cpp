@@ -2,7 +2,7 @@
 // report: the replay's case picker, the share popover (file names, the clipboard's file list, the file
 // manager asked over the session bus), the save panel, the environment chooser, and the exported HTML read
 // in the real web view, whose figures must be the ones the result view shows; without a file manager the
-// window says where the report lies.
+// window says where the report lies; a save that fails is an alert.
 #include <cstdlib>
 #include <fstream>
 
@@ -17,6 +17,7 @@
 #include <glibmm/convert.h>
 
 #include "plattform/dateien.h"
+#include "plattform/schreibschutz_testhilfe.h"
 #include "plattform/zeit.h"
 #include "seiten_testhilfe.h"
 #include "tempo_gui_testhilfe.h"
@@ -458,6 +459,67 @@ TEST_F(TempoErgebnisTest, WithoutAFileManagerTheWindowSaysWhereTheReportLies) {
   EXPECT_TRUE(gui::warteBis([&] { return gui::texte(*ansicht).find(erwartet) != std::string::npos; }));
   gui::pumpen(300);
   gui::bildschirmfoto("tempo-kein-dateimanager");
+}
+
+// "Bericht sichern …" onto a full stick that holds the day's earlier report (a small tmpfs; where none can be
+// mounted, a folder lies in the page's place): an alert over the window names the page by its full path and
+// why, the earlier files stay byte for byte, and no file manager is asked to show anything.
+TEST_F(TempoErgebnisTest, ASaveThatFailsIsAnAlertAndTheEarlierReportStays) {
+  Dateimanager dateimanager;
+  ASSERT_TRUE(gui::warteBis([&] { return dateimanager.bereit; }));
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  TempoErgebnis* ergebnis = TempoFenster::ansicht()->ergebnis();
+  ASSERT_NE(ergebnis, nullptr);
+
+  const fs::path stick = heim / "stick";
+  const fs::path html = stick / "Phasenhof-Tempo-2026-11-02-Prüfkiste-3.html";
+  const fs::path json = stick / "Phasenhof-Tempo-2026-11-02-Prüfkiste-3.json";
+  const std::string frueherHtml = "<p>der Bericht vom Morgen</p>", frueherJson = "{\"vom\": \"Morgen\"}";
+  fs::create_directories(stick);
+  plattform::testhilfe::KleinesDateisystem platte(stick, "300k");
+  std::string grund = "Datenträger voll";
+  std::ofstream(json, std::ios::binary) << frueherJson;
+  if (platte.bereit()) {
+    std::ofstream(html, std::ios::binary) << frueherHtml;
+    std::ofstream fueller(stick / "fueller", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 200 && fueller; ++i) fueller << block << std::flush;
+  } else {
+    fs::create_directories(html / "drin");
+    grund = "an dieser Stelle liegt ein Ordner";
+  }
+
+  Gtk::Button* sichern = gui::knopf(*ergebnis, "Bericht sichern …");
+  ASSERT_NE(sichern, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*sichern));
+  const std::string sichernTitel = "Wähle den Ordner für den Bericht (HTML zum Lesen, JSON zur Auswertung).";
+  GtkWindow* panel = nullptr;
+  ASSERT_TRUE(gui::warteBis([&] { return (panel = dialogNamens(sichernTitel)) != nullptr; }));
+  ASSERT_TRUE(zeigeOrdner(GTK_FILE_CHOOSER(panel), stick)) << ordnerVon(GTK_FILE_CHOOSER(panel));
+  gui::pumpen(500);
+  Gtk::Button* hier = knopfIn(GTK_WIDGET(panel), "Hier sichern");
+  ASSERT_NE(hier, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*hier));
+
+  Gtk::MessageDialog* alarm = gui::warteAufDialog("Der Bericht ließ sich nicht sichern.");
+  ASSERT_NE(alarm, nullptr) << gui::texte(*w);
+  EXPECT_EQ(alarm->property_secondary_text().get_value().raw(),
+            "„" + html.string() + "“ ließ sich nicht schreiben (" + grund + ").");
+  EXPECT_EQ(alarm->get_transient_for(), w);
+  gui::pumpen(300);
+  gui::bildschirmfoto("tempo-bericht-nicht-gesichert");
+  if (platte.bereit()) {
+    EXPECT_EQ(plattform::liesDatei(html, 1 << 20), frueherHtml);
+  }
+  EXPECT_EQ(plattform::liesDatei(json, 1 << 20), frueherJson);
+  EXPECT_EQ(plattform::eintraege(stick).size(), platte.bereit() ? 3u : 2u);
+  EXPECT_FALSE(Tempo::shared().meldung()) << *Tempo::shared().meldung();
+  gui::klicken(gui::knopf(*alarm, "OK"));
+  ASSERT_TRUE(gui::warteBis([] { return gui::dialog("Der Bericht ließ sich nicht sichern.") == nullptr; }));
+  gui::pumpen(500);
+  EXPECT_TRUE(dateimanager.gezeigt.empty()) << dateimanager.gezeigt[0];
+  EXPECT_EQ(gui::texte(*w).find("liegt in"), std::string::npos) << gui::texte(*w);
 }
 
 // Stand-in simulators found and a stored report shown: every control of the benchmark window (the start
