@@ -68,6 +68,35 @@ TEST_F(PhasenhofTempo, StandInSimulatorsOfTheSystemPython) {
   EXPECT_EQ(html.find("qsim"), html.find("bei qsim die bessere") + 4);  // found, not chosen
 }
 
+// A case list and the stand-ins' modules named from the working folder, as a developer types them: the
+// stand-ins work in another folder, and still find their modules and read the list the library was timed
+// on, so each of them has its times.
+TEST_F(PhasenhofTempo, RelativePathsReachTheCompetitors) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  fs::create_directories(ort / "liste");
+  fs::copy_file(fs::path(PH_TESTDATA) / "tempo" / "faelle.json", ort / "liste" / "meine.json");
+  fs::create_directory_symlink(fs::path(PH_TESTDATA) / "tempo" / "gegner", ort / "module");
+  const std::string module = std::string("PYTHONPATH=") + PH_TESTDATA + "/tempo/gegner";
+  const struct {
+    std::string faelle, umgebung;
+  } faelle[] = {
+      {"liste/meine.json", module},
+      {"./liste/../liste/meine.json", module},
+      {"liste/meine.json", "PYTHONPATH=module"},
+      {"liste/meine.json", "PYTHONPATH=/nonexistent::./module"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.faelle + " " + f.umgebung);
+    const Ergebnis e = starte("cd " + ort.string() + " && " + befehl("--gegner aer,qsim --faelle " + f.faelle, f.umgebung));
+    ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
+    EXPECT_NE(e.aus.find("Klein 6: Kern exakt "), std::string::npos) << e.aus;
+    EXPECT_EQ(e.aus.find("lief nicht durch"), std::string::npos) << e.aus;
+    EXPECT_EQ(e.aus.find("kein Vergleich möglich"), std::string::npos) << e.aus;
+    EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus;
+    EXPECT_NE(e.aus.find("qsim: schneller in "), std::string::npos) << e.aus;
+  }
+}
+
 TEST_F(PhasenhofTempo, ReportPlaceIsCheckedBeforeAnythingRuns) {
   std::ofstream(ort / "datei.txt") << "kein Ordner";
   // Links are checked where they lead: into a folder that is not there, and onto themselves.

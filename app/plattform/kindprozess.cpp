@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 
@@ -192,8 +193,16 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
     return ergebnis;
   }
 
+  // A relative program lies in this process's working folder, wherever the child is to work: the child
+  // changes its folder before it starts the program, and the program may read its own name (a Python finds
+  // its environment that way).
+  std::string programm = auftrag.programm;
+  if (!auftrag.ordner.empty() && !programm.empty() && programm.front() != '/') {
+    std::error_code fehler;
+    if (std::filesystem::path voll = std::filesystem::absolute(programm, fehler); !fehler) programm = voll.string();
+  }
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(auftrag.programm.c_str()));
+  argv.push_back(programm.data());
   for (const std::string& a : auftrag.argumente) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> umgebung;
@@ -204,7 +213,7 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
     envp.push_back(nullptr);
   }
   Start start;
-  start.programm = auftrag.programm.c_str();
+  start.programm = programm.c_str();
   start.argv = argv.data();
   start.envp = envp.empty() ? environ : envp.data();
   start.ordner = auftrag.ordner.empty() ? nullptr : auftrag.ordner.c_str();

@@ -30,8 +30,10 @@ enum class Fehlerausgabe {
 };
 
 struct KindAuftrag {
-  std::string programm;                 // a path; not looked up on the search path
-  std::vector<std::string> argumente;   // without the program's own name
+  // A path, not looked up on the search path; a relative one from this process's working folder, also
+  // when the child works in another (it is then made full, and the child is given that as its name).
+  std::string programm;
+  std::vector<std::string> argumente;   // without the program's own name; handed over as they are
   std::string ordner;                   // working folder; empty: this process's
   // Set (or replace) in the child's environment, which is otherwise this process's own.
   std::vector<std::pair<std::string, std::string>> umgebung;

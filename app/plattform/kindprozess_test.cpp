@@ -49,6 +49,30 @@ TEST(KindAusfuehren, RunsInTheGivenFolder) {
   EXPECT_FALSE(kindAusfuehren("/bin/sh", {"-c", "pwd"}, 10s, Fehlerausgabe::verwerfen, "/nonexistent-folder").gestartet);
 }
 
+// A relative program is the one in this process's working folder, also for a child that works in another,
+// and the child is told its full name (a Python finds its environment by it).
+TEST(KindAusfuehren, ARelativeProgramIsFoundFromThisFolderWhereverTheChildWorks) {
+  char muster[] = "/tmp/ph-kind-relativ.XXXXXX";
+  ASSERT_NE(mkdtemp(muster), nullptr);
+  const std::filesystem::path ort = muster;
+  std::filesystem::create_directories(ort / "bin");
+  for (const char* name : {"bin/zeige", "zeige"}) {
+    std::ofstream(ort / name) << "#!/bin/sh\nprintf '%s|%s' \"$0\" \"$PWD\"\n";
+    std::filesystem::permissions(ort / name, std::filesystem::perms::owner_all);
+  }
+  const std::filesystem::path vorher = std::filesystem::current_path();
+  std::filesystem::current_path(ort);
+  for (const char* name : {"bin/zeige", "zeige"}) {
+    const KindLauf lauf = kindAusfuehren(name, {}, 10s, Fehlerausgabe::mitlesen, "/tmp");
+    EXPECT_TRUE(lauf.gestartet) << name << ": " << lauf.ausgabe;
+    EXPECT_EQ(lauf.ausgabe, (ort / name).string() + "|/tmp") << name;
+  }
+  // Without a folder of its own the child starts the program as named.
+  EXPECT_EQ(kindAusfuehren("bin/zeige", {}, 10s).ausgabe, "bin/zeige|" + ort.string());
+  std::filesystem::current_path(vorher);
+  std::filesystem::remove_all(ort);
+}
+
 TEST(KindAusfuehren, MissingProgramIsNotStarted) {
   const KindLauf lauf = kindAusfuehren("/nonexistent/python3", {"-c", "1"}, 5s);
   EXPECT_FALSE(lauf.gestartet);

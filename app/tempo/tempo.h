@@ -37,7 +37,7 @@ struct TempoDienste {
   std::function<std::map<std::string, std::string>()> macAngaben;
   std::function<std::vector<std::string>()> kandidaten;
   std::function<void()> kernAbbrechen;  // asks the library call under way to stop; any thread
-  std::filesystem::path faelle;         // the case list
+  std::filesystem::path faelle;         // the case list; a relative one from the working folder at the start
 
   // The library through Kern (kern_messen.h), the bundled script (tempo_skript.h), this machine
   // (tempo_maschine.h), the Python search (plattform/python_kandidaten.h), the bundled case list.

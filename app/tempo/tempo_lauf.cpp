@@ -196,7 +196,12 @@ struct Tempo::Lauf {
 
 void Tempo::starten() {
   if (laeuft_) return;
-  std::optional<std::string> text = plattform::liesDatei(dienste_.faelle, kFaelleHoechstens);
+  // The competitors read the list the library is timed on: they run in another working folder, so the
+  // path is made full here, against this one (links left as they are), and both read it there.
+  std::filesystem::path faelle = dienste_.faelle;
+  std::error_code fehler;
+  if (std::filesystem::path voll = std::filesystem::absolute(faelle, fehler); !fehler) faelle = std::move(voll);
+  std::optional<std::string> text = plattform::liesDatei(faelle, kFaelleHoechstens);
   json liste = text ? json::parse(*text, nullptr, false) : json();
   const bool lesbar = liste.is_array() && std::all_of(liste.begin(), liste.end(), [](const json& f) { return f.is_object(); });
   if (!lesbar) {
@@ -207,6 +212,7 @@ void Tempo::starten() {
   lauf->lebt = lebt_;
   lauf->abbruch = abbruch_;
   lauf->dienste = dienste_;
+  lauf->dienste.faelle = faelle;
   lauf->umfang = umfang_;
   for (json& fall : liste) {
     // A case without a name cannot be told apart from the others; the bundled list names every case.
