@@ -88,12 +88,6 @@ std::optional<std::string> liesDatei(const std::filesystem::path& datei, size_t 
   return inhalt;
 }
 
-bool kopiereDatei(const std::filesystem::path& quelle, const std::filesystem::path& ziel) {
-  std::error_code fehler;
-  std::filesystem::remove(ziel, fehler);
-  return std::filesystem::copy_file(quelle, ziel, fehler) && !fehler;
-}
-
 bool entferneDatei(const std::filesystem::path& datei) { return ::unlink(datei.c_str()) == 0; }
 
 std::vector<Geblieben> entferneEigenes(const std::filesystem::path& ordner,

@@ -19,10 +19,6 @@ std::vector<std::string> eintraege(const std::filesystem::path& ordner);
 // The whole content of a regular file of at most `hoechstens` bytes; nothing for anything else.
 std::optional<std::string> liesDatei(const std::filesystem::path& datei, size_t hoechstens);
 
-// Replaces `ziel` by a copy of the file `quelle` (what stood at `ziel` is removed first); false when the
-// copy could not be made.
-bool kopiereDatei(const std::filesystem::path& quelle, const std::filesystem::path& ziel);
-
 // Removes one file (not a folder); false when it could not.
 bool entferneDatei(const std::filesystem::path& datei);
 
