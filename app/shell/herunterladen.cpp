@@ -38,6 +38,10 @@ std::optional<std::string> uebernehmen(const std::filesystem::path& zwischen, co
   return grund;
 }
 
+std::string nichtGeschrieben(const std::filesystem::path& ziel, const std::string& grund) {
+  return "„" + ziel.string() + "“ (" + grund + ").";
+}
+
 void verwerfen(const std::filesystem::path& zwischen) {
   std::error_code fehler;
   if (!std::filesystem::is_directory(std::filesystem::symlink_status(zwischen, fehler))) {

@@ -20,6 +20,10 @@ std::filesystem::path zwischenDatei(const std::filesystem::path& ziel);
 // then removed).
 std::optional<std::string> uebernehmen(const std::filesystem::path& zwischen, const std::filesystem::path& ziel);
 
+// The alert's text when the file could not be written at `ziel`: the file by its full path and `grund`,
+// "„/pfad/datei.pdf“ (keine Berechtigung).".
+std::string nichtGeschrieben(const std::filesystem::path& ziel, const std::string& grund);
+
 // Removes what a failed download left behind.
 void verwerfen(const std::filesystem::path& zwischen);
 

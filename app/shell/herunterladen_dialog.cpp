@@ -93,7 +93,7 @@ void fertig(WebKitDownload* download, gpointer) {
   Ziel kopie = *z;
   g_object_set_data(G_OBJECT(download), kZiel, nullptr);
   if (auto grund = herunterladen::uebernehmen(kopie.zwischen, kopie.ziel)) {
-    fehler(kopie.ueber, *grund);
+    fehler(kopie.ueber, nichtGeschrieben(kopie.ziel, *grund));
     return;
   }
   nachSichern(kopie.ziel, kopie.ueber);
@@ -127,7 +127,7 @@ void sichern(const std::string& uri, std::shared_ptr<const Schema> schema, Gtk::
       std::string name = (*geholt)->ablage.value_or(std::filesystem::path(Schema::pfadAus(uri)).filename().string());
       sichernDialog(ueber, name, [geholt, ueber](std::filesystem::path ziel) {
         if (auto grund = plattform::schreibeAtomar(ziel, (*geholt)->daten)) {
-          fehler(ueber, *grund);
+          fehler(ueber, nichtGeschrieben(ziel, *grund));
           return;
         }
         nachSichern(ziel, ueber);
