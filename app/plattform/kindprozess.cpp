@@ -121,6 +121,36 @@ std::vector<std::string> umgebungFuer(const std::vector<std::pair<std::string, s
   return alle;
 }
 
+// A search path of this process's environment (PYTHONPATH) for a child that works in another folder: each
+// relative entry made full against this process's working folder (links left as they are), as the child
+// would otherwise read it from its own folder. Empty entries stay. Nothing when the variable is not set or
+// holds no relative entry.
+std::optional<std::string> suchpfadVoll(const char* variable) {
+  const char* wert = std::getenv(variable);
+  if (!wert) return std::nullopt;
+  const std::string_view liste = wert;
+  std::string voll;
+  bool geaendert = false;
+  size_t anfang = 0;
+  for (;;) {
+    const size_t ende = liste.find(':', anfang);
+    std::string eintrag(liste.substr(anfang, ende == std::string_view::npos ? std::string_view::npos : ende - anfang));
+    if (!eintrag.empty() && eintrag.front() != '/') {
+      std::error_code fehler;
+      if (std::filesystem::path p = std::filesystem::absolute(eintrag, fehler); !fehler) {
+        eintrag = p.string();
+        geaendert = true;
+      }
+    }
+    voll += eintrag;
+    if (ende == std::string_view::npos) break;
+    voll += ':';
+    anfang = ende + 1;
+  }
+  if (!geaendert) return std::nullopt;
+  return voll;
+}
+
 // Reads what is there now (the end is non-blocking) into `ziel` (when there is one); false at end of file or
 // on an error.
 bool lesenWasDaIst(Ende& e, std::string* ziel, const std::function<void(std::string_view)>* melden) {
@@ -205,10 +235,15 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
   argv.push_back(programm.data());
   for (const std::string& a : auftrag.argumente) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::pair<std::string, std::string>> setzen = auftrag.umgebung;
+  if (!auftrag.ordner.empty() &&
+      std::none_of(setzen.begin(), setzen.end(), [](const auto& p) { return p.first == "PYTHONPATH"; })) {
+    if (std::optional<std::string> pfad = suchpfadVoll("PYTHONPATH")) setzen.emplace_back("PYTHONPATH", std::move(*pfad));
+  }
   std::vector<std::string> umgebung;
   std::vector<char*> envp;
-  if (!auftrag.umgebung.empty()) {
-    umgebung = umgebungFuer(auftrag.umgebung);
+  if (!setzen.empty()) {
+    umgebung = umgebungFuer(setzen);
     for (std::string& e : umgebung) envp.push_back(e.data());
     envp.push_back(nullptr);
   }

@@ -35,7 +35,8 @@ struct KindAuftrag {
   std::string programm;
   std::vector<std::string> argumente;   // without the program's own name; handed over as they are
   std::string ordner;                   // working folder; empty: this process's
-  // Set (or replace) in the child's environment, which is otherwise this process's own.
+  // Set (or replace) in the child's environment, which is otherwise this process's own. A child that works
+  // in another folder gets this process's PYTHONPATH with its relative entries made full (unless set here).
   std::vector<std::pair<std::string, std::string>> umgebung;
   // Standard input: these bytes, written while the output is read; absent: /dev/null (or this process's
   // own standard input when `eingabeGeerbt`).

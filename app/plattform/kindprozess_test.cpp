@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -51,25 +52,30 @@ TEST(KindAusfuehren, RunsInTheGivenFolder) {
 
 // A relative program is the one in this process's working folder, also for a child that works in another,
 // and the child is told its full name (a Python finds its environment by it).
-TEST(KindAusfuehren, ARelativeProgramIsFoundFromThisFolderWhereverTheChildWorks) {
+TEST(KindAusfuehren, ARelativeProgramAndSearchPathAreFoundFromThisFolderWhereverTheChildWorks) {
   char muster[] = "/tmp/ph-kind-relativ.XXXXXX";
   ASSERT_NE(mkdtemp(muster), nullptr);
   const std::filesystem::path ort = muster;
   std::filesystem::create_directories(ort / "bin");
   for (const char* name : {"bin/zeige", "zeige"}) {
-    std::ofstream(ort / name) << "#!/bin/sh\nprintf '%s|%s' \"$0\" \"$PWD\"\n";
+    std::ofstream(ort / name) << "#!/bin/sh\nprintf '%s|%s|%s' \"$0\" \"$PWD\" \"$PYTHONPATH\"\n";
     std::filesystem::permissions(ort / name, std::filesystem::perms::owner_all);
   }
+  const char* alt = std::getenv("PYTHONPATH");
+  const std::optional<std::string> vorherPfad = alt ? std::optional<std::string>(alt) : std::nullopt;
+  ::setenv("PYTHONPATH", "gegner::/opt/py:lib/x", 1);
   const std::filesystem::path vorher = std::filesystem::current_path();
   std::filesystem::current_path(ort);
+  const std::string voll = (ort / "gegner").string() + "::/opt/py:" + (ort / "lib/x").string();
   for (const char* name : {"bin/zeige", "zeige"}) {
     const KindLauf lauf = kindAusfuehren(name, {}, 10s, Fehlerausgabe::mitlesen, "/tmp");
     EXPECT_TRUE(lauf.gestartet) << name << ": " << lauf.ausgabe;
-    EXPECT_EQ(lauf.ausgabe, (ort / name).string() + "|/tmp") << name;
+    EXPECT_EQ(lauf.ausgabe, (ort / name).string() + "|/tmp|" + voll) << name;
   }
-  // Without a folder of its own the child starts the program as named.
-  EXPECT_EQ(kindAusfuehren("bin/zeige", {}, 10s).ausgabe, "bin/zeige|" + ort.string());
+  // Without a folder of its own the child starts the program as named, with the search path as it is.
+  EXPECT_EQ(kindAusfuehren("bin/zeige", {}, 10s).ausgabe, "bin/zeige|" + ort.string() + "|gegner::/opt/py:lib/x");
   std::filesystem::current_path(vorher);
+  if (vorherPfad) ::setenv("PYTHONPATH", vorherPfad->c_str(), 1); else ::unsetenv("PYTHONPATH");
   std::filesystem::remove_all(ort);
 }
 

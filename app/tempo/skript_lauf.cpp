@@ -2,39 +2,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 
 #include "plattform/kindprozess.h"
 #include "plattform/ordner.h"
 #include "plattform/utf8.h"
-
-namespace {
-
-// PYTHONPATH as this process has it, each relative folder made full against its working folder (links
-// left as they are): Python reads a relative one from its own working folder, and the script works in
-// another. Empty entries stay; nothing when the variable is not set.
-std::optional<std::string> pythonPfad() {
-  const char* wert = std::getenv("PYTHONPATH");
-  if (!wert) return std::nullopt;
-  const std::string liste = wert;
-  std::string voll;
-  size_t anfang = 0;
-  for (;;) {
-    const size_t ende = liste.find(':', anfang);
-    std::string eintrag = liste.substr(anfang, ende == std::string::npos ? std::string::npos : ende - anfang);
-    std::error_code fehler;
-    if (!eintrag.empty() && eintrag.front() != '/') {
-      if (std::filesystem::path p = std::filesystem::absolute(eintrag, fehler); !fehler) eintrag = p.string();
-    }
-    voll += eintrag;
-    if (ende == std::string::npos) return voll;
-    voll += ':';
-    anfang = ende + 1;
-  }
-}
-
-}  // namespace
 
 void Ausgabe::weiter(std::string_view teil) {
   const size_t platz = kZeile - rest_.size();
@@ -80,7 +51,6 @@ std::optional<SkriptAntwort> skriptLaufen(const std::string& programm, const std
   auftrag.argumente = argumente;
   auftrag.ordner = plattform::temporaerOrdner().string();
   auftrag.umgebung = {{"PYTHONDONTWRITEBYTECODE", "1"}};
-  if (std::optional<std::string> pfad = pythonPfad()) auftrag.umgebung.emplace_back("PYTHONPATH", std::move(*pfad));
   // Never read: a chatty script must not block on a full pipe, so its errors go nowhere.
   auftrag.fehler = plattform::Fehlerausgabe::verwerfen;
   const double ms = std::isfinite(grenze) ? std::max(0.0, grenze * 1000) : 0;
