@@ -92,29 +92,6 @@ struct GesperrteVorgaben : gui::Hauptfenster {
     return text;
   }
 
-  // Chooses the item in the application menu with the pointer and clicks "Löschen" in the question;
-  // answers the alert that follows.
-  Gtk::MessageDialog* loeschenUeberDasMenue() {
-    Gtk::Window& haupt = *steuerung->fenster();
-    if (!hauptfensterVorne()) return nullptr;
-    Gtk::Widget* titel = gui::menueTitel(haupt, "Phasenhof");
-    if (!titel || !gui::klickeAuf(*titel)) return nullptr;
-    Gtk::Widget* punkt = nullptr;
-    if (!gui::warteBis([&] { return (punkt = gui::menuePunkt(haupt, "Gespeicherte Angaben löschen …")) != nullptr; }) ||
-        !gui::klickeAuf(*punkt))
-      return nullptr;
-    Gtk::MessageDialog* frage = gui::warteAufDialog("Gespeicherte Angaben löschen?");
-    Gtk::Button* loeschen = frage ? gui::knopf(*frage, "Löschen") : nullptr;
-    if (!loeschen || !gui::klickeAuf(*loeschen)) return nullptr;
-    Gtk::MessageDialog* danach = nullptr;
-    gui::warteBis([&] {
-      danach = gui::dialog(kGeloescht);
-      if (!danach) danach = gui::dialog(kNichtAlles);
-      return danach && danach->get_mapped();
-    });
-    return danach;
-  }
-
   // The deletion's answer: the settings file, named once, stays with `grund`.
   void loeschenNenntDieEinstellungen(const std::string& grund, const std::string& bild) {
     Gtk::MessageDialog* alarm = loeschenUeberDasMenue();

@@ -278,6 +278,29 @@ struct Hauptfenster : ::testing::Test {
     return kopfGemalt(haupt);
   }
 
+  // "Gespeicherte Angaben löschen …" chosen in the application menu with the pointer and "Löschen" clicked
+  // in the question; answers the alert that follows ("Gelöscht" or "Nicht alles gelöscht") once it is shown.
+  Gtk::MessageDialog* loeschenUeberDasMenue() {
+    Gtk::Window& haupt = *steuerung->fenster();
+    if (!hauptfensterVorne()) return nullptr;
+    Gtk::Widget* titel = menueTitel(haupt, "Phasenhof");
+    if (!titel || !klickeAuf(*titel)) return nullptr;
+    Gtk::Widget* punkt = nullptr;
+    if (!warteBis([&] { return (punkt = menuePunkt(haupt, "Gespeicherte Angaben löschen …")) != nullptr; }) ||
+        !klickeAuf(*punkt))
+      return nullptr;
+    Gtk::MessageDialog* frage = warteAufDialog("Gespeicherte Angaben löschen?");
+    Gtk::Button* loeschen = frage ? knopf(*frage, "Löschen") : nullptr;
+    if (!loeschen || !klickeAuf(*loeschen)) return nullptr;
+    Gtk::MessageDialog* danach = nullptr;
+    warteBis([&] {
+      danach = dialog("Gelöscht");
+      if (!danach) danach = dialog("Nicht alles gelöscht");
+      return danach && danach->get_mapped();
+    });
+    return danach;
+  }
+
   Glib::RefPtr<Gtk::Application> app;
   std::unique_ptr<Steuerung> steuerung;
   WebKitWebView* web = nullptr;
