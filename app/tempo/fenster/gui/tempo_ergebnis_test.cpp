@@ -152,6 +152,23 @@ struct TempoErgebnisTest : tempo_gui::Bank<gui::Seite> {
     return name && std::string(name) == "progress";
   }
 
+  // "Bericht sichern …" clicked in the result view `ergebnis`, the folder `ordner` chosen in the panel that
+  // opens and "Hier sichern" clicked; false (with the step that failed) when a step could not be taken.
+  static ::testing::AssertionResult berichtSichernIn(Gtk::Widget& ergebnis, const fs::path& ordner) {
+    Gtk::Button* sichern = gui::knopf(ergebnis, "Bericht sichern …");
+    if (!sichern || !gui::klickeAuf(*sichern)) return ::testing::AssertionFailure() << "kein „Bericht sichern …“";
+    const std::string titel = "Wähle den Ordner für den Bericht (HTML zum Lesen, JSON zur Auswertung).";
+    GtkWindow* panel = nullptr;
+    if (!gui::warteBis([&] { return (panel = dialogNamens(titel)) != nullptr; }))
+      return ::testing::AssertionFailure() << "keine Ordnerwahl";
+    if (!zeigeOrdner(GTK_FILE_CHOOSER(panel), ordner))
+      return ::testing::AssertionFailure() << "die Ordnerwahl zeigt " << ordnerVon(GTK_FILE_CHOOSER(panel));
+    gui::pumpen(500);
+    Gtk::Button* hier = knopfIn(GTK_WIDGET(panel), "Hier sichern");
+    if (!hier || !gui::klickeAuf(*hier)) return ::testing::AssertionFailure() << "kein „Hier sichern“";
+    return ::testing::AssertionSuccess();
+  }
+
   // The folder a chooser shows.
   static fs::path ordnerVon(GtkFileChooser* waehler) {
     GFile* ordner = gtk_file_chooser_get_current_folder(waehler);
@@ -264,17 +281,7 @@ TEST_F(TempoErgebnisTest, StoredReportReplaysSharesSavesAndExportsTheFiguresItSh
   const fs::path ziel = heim / "Berichte";
   fs::create_directories(ziel);
   std::ofstream(ziel / (*dateien)[1].filename()) << "alt";
-  Gtk::Button* sichern = gui::knopf(*ergebnis, "Bericht sichern …");
-  ASSERT_NE(sichern, nullptr);
-  ASSERT_TRUE(gui::klickeAuf(*sichern));
-  const std::string sichernTitel = "Wähle den Ordner für den Bericht (HTML zum Lesen, JSON zur Auswertung).";
-  GtkWindow* panel = nullptr;
-  ASSERT_TRUE(gui::warteBis([&] { return (panel = dialogNamens(sichernTitel)) != nullptr; }));
-  ASSERT_TRUE(zeigeOrdner(GTK_FILE_CHOOSER(panel), ziel)) << ordnerVon(GTK_FILE_CHOOSER(panel));
-  gui::pumpen(500);
-  Gtk::Button* hier = knopfIn(GTK_WIDGET(panel), "Hier sichern");
-  ASSERT_NE(hier, nullptr);
-  ASSERT_TRUE(gui::klickeAuf(*hier));
+  ASSERT_TRUE(berichtSichernIn(*ergebnis, ziel));
   ASSERT_TRUE(gui::warteBis([&] { return fs::exists(ziel / (*dateien)[0].filename()); }));
   for (const fs::path& d : *dateien)
     EXPECT_EQ(plattform::liesDatei(ziel / d.filename(), 1 << 22), plattform::liesDatei(d, 1 << 22)) << d;
@@ -490,17 +497,7 @@ TEST_F(TempoErgebnisTest, ASaveThatFailsIsAnAlertAndTheEarlierReportStays) {
     grund = "an dieser Stelle liegt ein Ordner";
   }
 
-  Gtk::Button* sichern = gui::knopf(*ergebnis, "Bericht sichern …");
-  ASSERT_NE(sichern, nullptr);
-  ASSERT_TRUE(gui::klickeAuf(*sichern));
-  const std::string sichernTitel = "Wähle den Ordner für den Bericht (HTML zum Lesen, JSON zur Auswertung).";
-  GtkWindow* panel = nullptr;
-  ASSERT_TRUE(gui::warteBis([&] { return (panel = dialogNamens(sichernTitel)) != nullptr; }));
-  ASSERT_TRUE(zeigeOrdner(GTK_FILE_CHOOSER(panel), stick)) << ordnerVon(GTK_FILE_CHOOSER(panel));
-  gui::pumpen(500);
-  Gtk::Button* hier = knopfIn(GTK_WIDGET(panel), "Hier sichern");
-  ASSERT_NE(hier, nullptr);
-  ASSERT_TRUE(gui::klickeAuf(*hier));
+  ASSERT_TRUE(berichtSichernIn(*ergebnis, stick));
 
   Gtk::MessageDialog* alarm = gui::warteAufDialog("Der Bericht ließ sich nicht sichern.");
   ASSERT_NE(alarm, nullptr) << gui::texte(*w);
