@@ -88,8 +88,6 @@ std::optional<std::string> liesDatei(const std::filesystem::path& datei, size_t 
   return inhalt;
 }
 
-bool entferneDatei(const std::filesystem::path& datei) { return ::unlink(datei.c_str()) == 0; }
-
 std::vector<Geblieben> entferneEigenes(const std::filesystem::path& ordner,
                                        const std::function<bool(std::string_view)>& eigen) {
   struct stat st {};

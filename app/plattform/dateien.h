@@ -19,9 +19,6 @@ std::vector<std::string> eintraege(const std::filesystem::path& ordner);
 // The whole content of a regular file of at most `hoechstens` bytes; nothing for anything else.
 std::optional<std::string> liesDatei(const std::filesystem::path& datei, size_t hoechstens);
 
-// Removes one file (not a folder); false when it could not.
-bool entferneDatei(const std::filesystem::path& datei);
-
 // What a removal left behind: its path and the cause in German (plattform/fehlergrund.h).
 struct Geblieben {
   std::filesystem::path pfad;

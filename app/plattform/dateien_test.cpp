@@ -83,9 +83,6 @@ TEST(Dateien, ReadsRegularFilesWithinTheLimitOnly) {
   EXPECT_EQ(namen, (std::vector<std::string>{"a.txt", "fifo", "leer.txt", "null", "ordner", "verweis"}));
   EXPECT_TRUE(eintraege(o / "fehlt").empty());
 
-  EXPECT_TRUE(entferneDatei(o / "a.txt"));
-  EXPECT_FALSE(entferneDatei(o / "a.txt"));
-  EXPECT_FALSE(entferneDatei(o / "ordner"));
   std::filesystem::remove_all(o);
 }
 

@@ -24,14 +24,19 @@
 namespace VerlaufAblage {
 namespace {
 
+// A run file's name as the history writes it: "<ID>.json", the id in its own spelling.
+bool istLaufName(std::string_view name) {
+  if (!name.ends_with(".json")) return false;
+  const std::string kennung(name.substr(0, name.size() - 5));
+  const std::optional<plattform::Uuid> id = plattform::Uuid::aus(kennung);
+  return id && id->text() == kennung;
+}
+
 // A run's name in the atomic writer's temporary name: the temporary file of a run's write. Nothing else that
 // merely looks hidden is ours to remove.
 bool istTempDatei(const std::string& name) {
   const std::optional<std::string> ziel = plattform::atomar_name::zielname(name);
-  if (!ziel || !ziel->ends_with(".json")) return false;
-  const std::string kennung = ziel->substr(0, ziel->size() - 5);
-  const std::optional<plattform::Uuid> id = plattform::Uuid::aus(kennung);
-  return id && id->text() == kennung;
+  return ziel && istLaufName(*ziel);
 }
 
 bool istLaufDatei(const std::string& name) {
@@ -203,14 +208,6 @@ std::optional<std::string> entfernen(const plattform::Uuid& id) {
 }
 
 namespace {
-
-// A run file's name as the history writes it: "<ID>.json", the id in its own spelling.
-bool istLaufName(std::string_view name) {
-  if (!name.ends_with(".json")) return false;
-  const std::string kennung(name.substr(0, name.size() - 5));
-  const std::optional<plattform::Uuid> id = plattform::Uuid::aus(kennung);
-  return id && id->text() == kennung;
-}
 
 // A run file's name, or that of a copy of one kept aside because it could not be read.
 bool istEigenerName(std::string_view name) {
