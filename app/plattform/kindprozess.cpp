@@ -121,23 +121,35 @@ std::vector<std::string> umgebungFuer(const std::vector<std::pair<std::string, s
   return alle;
 }
 
-// A search path of this process's environment (PYTHONPATH) for a child that works in another folder: each
-// relative entry made full against this process's working folder (links left as they are), as the child
-// would otherwise read it from its own folder. Empty entries stay. Nothing when the variable is not set or
-// holds no relative entry.
-std::optional<std::string> suchpfadVoll(const char* variable) {
-  const char* wert = std::getenv(variable);
-  if (!wert) return std::nullopt;
+// Variables of this process's environment that name folders: search paths (entries split at ":") and single
+// paths. A relative entry, and an empty one of a search path (the working folder for Python, the dynamic
+// loader and execvp alike), means a folder relative to the working folder.
+struct Pfadvariable {
+  const char* name;
+  bool liste;
+};
+constexpr Pfadvariable kPfadvariablen[] = {
+    {"PYTHONPATH", true}, {"PATH", true}, {"LD_LIBRARY_PATH", true}, {"TMPDIR", false}};
+
+// A variable of this process's environment as a child that works in another folder must be given it: each
+// relative entry, and each empty entry of a search path, made full against this process's working folder
+// (links left as they are), so that it names for the child what it names here. Nothing when the variable is
+// not set or empty (an empty search path adds nothing), or holds nothing to change.
+std::optional<std::string> vollFuerAnderenOrdner(const Pfadvariable& variable) {
+  const char* wert = std::getenv(variable.name);
+  if (!wert || !*wert) return std::nullopt;
   const std::string_view liste = wert;
   std::string voll;
   bool geaendert = false;
   size_t anfang = 0;
   for (;;) {
-    const size_t ende = liste.find(':', anfang);
+    const size_t ende = variable.liste ? liste.find(':', anfang) : std::string_view::npos;
     std::string eintrag(liste.substr(anfang, ende == std::string_view::npos ? std::string_view::npos : ende - anfang));
-    if (!eintrag.empty() && eintrag.front() != '/') {
+    if (eintrag.empty() || eintrag.front() != '/') {
       std::error_code fehler;
-      if (std::filesystem::path p = std::filesystem::absolute(eintrag, fehler); !fehler) {
+      std::filesystem::path p = eintrag.empty() ? std::filesystem::current_path(fehler)
+                                                : std::filesystem::absolute(eintrag, fehler);
+      if (!fehler) {
         eintrag = p.string();
         geaendert = true;
       }
@@ -236,9 +248,11 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
   for (const std::string& a : auftrag.argumente) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<std::pair<std::string, std::string>> setzen = auftrag.umgebung;
-  if (!auftrag.ordner.empty() &&
-      std::none_of(setzen.begin(), setzen.end(), [](const auto& p) { return p.first == "PYTHONPATH"; })) {
-    if (std::optional<std::string> pfad = suchpfadVoll("PYTHONPATH")) setzen.emplace_back("PYTHONPATH", std::move(*pfad));
+  for (const Pfadvariable& v : kPfadvariablen) {
+    if (auftrag.ordner.empty() ||
+        std::any_of(setzen.begin(), setzen.end(), [&](const auto& p) { return p.first == v.name; }))
+      continue;
+    if (std::optional<std::string> wert = vollFuerAnderenOrdner(v)) setzen.emplace_back(v.name, std::move(*wert));
   }
   std::vector<std::string> umgebung;
   std::vector<char*> envp;

@@ -36,7 +36,9 @@ struct KindAuftrag {
   std::vector<std::string> argumente;   // without the program's own name; handed over as they are
   std::string ordner;                   // working folder; empty: this process's
   // Set (or replace) in the child's environment, which is otherwise this process's own. A child that works
-  // in another folder gets this process's PYTHONPATH with its relative entries made full (unless set here).
+  // in another folder gets this process's search paths PYTHONPATH, PATH and LD_LIBRARY_PATH with their
+  // relative and empty entries (an empty one means the working folder), and TMPDIR, made full against this
+  // process's working folder (unless set here): each names for the child what it names here.
   std::vector<std::pair<std::string, std::string>> umgebung;
   // Standard input: these bytes, written while the output is read; absent: /dev/null (or this process's
   // own standard input when `eingabeGeerbt`).

@@ -51,31 +51,62 @@ TEST(KindAusfuehren, RunsInTheGivenFolder) {
 }
 
 // A relative program is the one in this process's working folder, also for a child that works in another,
-// and the child is told its full name (a Python finds its environment by it).
-TEST(KindAusfuehren, ARelativeProgramAndSearchPathAreFoundFromThisFolderWhereverTheChildWorks) {
+// and the child is told its full name (a Python finds its environment by it). The folders its environment
+// names mean for it what they mean here: each relative entry of a search path, and each empty one (the
+// working folder), is made full.
+TEST(KindAusfuehren, ARelativeProgramAndSearchPathsAreFoundFromThisFolderWhereverTheChildWorks) {
   char muster[] = "/tmp/ph-kind-relativ.XXXXXX";
   ASSERT_NE(mkdtemp(muster), nullptr);
   const std::filesystem::path ort = muster;
+  const std::string o = ort.string();
   std::filesystem::create_directories(ort / "bin");
   for (const char* name : {"bin/zeige", "zeige"}) {
-    std::ofstream(ort / name) << "#!/bin/sh\nprintf '%s|%s|%s' \"$0\" \"$PWD\" \"$PYTHONPATH\"\n";
+    // Prints its name, its folder and the variable named by its argument.
+    std::ofstream(ort / name) << "#!/bin/sh\neval \"wert=\\${$1-ungesetzt}\"\n"
+                                 "printf '%s|%s|%s' \"$0\" \"$PWD\" \"$wert\"\n";
     std::filesystem::permissions(ort / name, std::filesystem::perms::owner_all);
   }
-  const char* alt = std::getenv("PYTHONPATH");
-  const std::optional<std::string> vorherPfad = alt ? std::optional<std::string>(alt) : std::nullopt;
-  ::setenv("PYTHONPATH", "gegner::/opt/py:lib/x", 1);
   const std::filesystem::path vorher = std::filesystem::current_path();
   std::filesystem::current_path(ort);
-  const std::string voll = (ort / "gegner").string() + "::/opt/py:" + (ort / "lib/x").string();
-  for (const char* name : {"bin/zeige", "zeige"}) {
-    const KindLauf lauf = kindAusfuehren(name, {}, 10s, Fehlerausgabe::mitlesen, "/tmp");
-    EXPECT_TRUE(lauf.gestartet) << name << ": " << lauf.ausgabe;
-    EXPECT_EQ(lauf.ausgabe, (ort / name).string() + "|/tmp|" + voll) << name;
+  const struct {
+    const char* variable;
+    const char* wert;
+    std::string imKind;
+  } faelle[] = {
+      {"PYTHONPATH", "gegner::/opt/py:lib/x", o + "/gegner:" + o + ":/opt/py:" + o + "/lib/x"},
+      // What `export PYTHONPATH=$PYTHONPATH:/opt/x` makes of an unset variable.
+      {"PYTHONPATH", ":/opt/x", o + ":/opt/x"},
+      {"PYTHONPATH", ":", o + ":" + o},
+      {"PYTHONPATH", "./a/../b:", o + "/./a/../b:" + o},
+      // Set but empty: Python adds nothing for it, here as there.
+      {"PYTHONPATH", "", ""},
+      {"PYTHONPATH", "/opt/py", "/opt/py"},
+      {"PATH", "/usr/bin::bin", "/usr/bin:" + o + ":" + o + "/bin"},
+      {"LD_LIBRARY_PATH", ":/opt/lib", o + ":/opt/lib"},
+      {"TMPDIR", "tmp", o + "/tmp"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(std::string(f.variable) + "=" + f.wert);
+    const char* alt = std::getenv(f.variable);
+    const std::optional<std::string> vorherWert = alt ? std::optional<std::string>(alt) : std::nullopt;
+    ::setenv(f.variable, f.wert, 1);
+    for (const char* name : {"bin/zeige", "zeige"}) {
+      const KindLauf lauf = kindAusfuehren(name, {f.variable}, 10s, Fehlerausgabe::mitlesen, "/tmp");
+      EXPECT_TRUE(lauf.gestartet) << name << ": " << lauf.ausgabe;
+      EXPECT_EQ(lauf.ausgabe, (ort / name).string() + "|/tmp|" + f.imKind) << name;
+    }
+    // Without a folder of its own the child starts the program as named, with the variable as it is.
+    EXPECT_EQ(kindAusfuehren("bin/zeige", {f.variable}, 10s).ausgabe, std::string("bin/zeige|") + o + "|" + f.wert);
+    // Set by the caller, the variable is the caller's.
+    KindAuftrag a;
+    a.programm = "zeige";
+    a.argumente = {f.variable};
+    a.ordner = "/tmp";
+    a.umgebung = {{f.variable, "eigen:"}};
+    EXPECT_EQ(kindLaufen(a).ausgabe, o + "/zeige|/tmp|eigen:");
+    if (vorherWert) ::setenv(f.variable, vorherWert->c_str(), 1); else ::unsetenv(f.variable);
   }
-  // Without a folder of its own the child starts the program as named, with the search path as it is.
-  EXPECT_EQ(kindAusfuehren("bin/zeige", {}, 10s).ausgabe, "bin/zeige|" + ort.string() + "|gegner::/opt/py:lib/x");
   std::filesystem::current_path(vorher);
-  if (vorherPfad) ::setenv("PYTHONPATH", vorherPfad->c_str(), 1); else ::unsetenv("PYTHONPATH");
   std::filesystem::remove_all(ort);
 }
 

@@ -68,7 +68,13 @@ std::filesystem::path konfigOrdner() { return xdgOrdner("XDG_CONFIG_HOME", ".con
 
 std::filesystem::path datenOrdner() { return xdgOrdner("XDG_DATA_HOME", ".local/share") / "phasenhof"; }
 
-std::filesystem::path temporaerOrdner() { return g_get_tmp_dir(); }
+std::filesystem::path temporaerOrdner() {
+  const char* wert = std::getenv("TMPDIR");
+  if (wert == nullptr || wert[0] == '\0') return "/tmp";
+  std::error_code fehler;
+  std::filesystem::path voll = std::filesystem::absolute(wert, fehler);
+  return fehler ? std::filesystem::path(wert) : voll;
+}
 
 std::optional<std::string> ordnerAnlegen(const std::filesystem::path& ordner) {
   // One step at a time from the root, so that the cause is the one of the step that fails: a folder on the

@@ -12,7 +12,8 @@ namespace plattform {
 
 std::filesystem::path konfigOrdner();
 std::filesystem::path datenOrdner();
-// The system's temporary folder ($TMPDIR, else /tmp), as read at the first call.
+// The system's temporary folder: $TMPDIR (a relative one made full against the working folder), else /tmp.
+// Read at every call, as the folders above.
 std::filesystem::path temporaerOrdner();
 
 // Creates the folder and its missing parents (mode 0700). Answers the cause in German on failure

@@ -1,0 +1,32 @@
+// A private working folder for a child program: made in the temporary folder (plattform/ordner.h) under a
+// fresh name with mode 0700, so that no other user can put a file into it, and removed with everything in
+// it when the object goes. A child started there finds only what it wrote itself in its working folder,
+// where Python looks for modules first (python -c, python -m). Any thread; one object per child.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace plattform {
+
+class EigenerOrdner {
+ public:
+  EigenerOrdner();
+  ~EigenerOrdner();
+  EigenerOrdner(const EigenerOrdner&) = delete;
+  EigenerOrdner& operator=(const EigenerOrdner&) = delete;
+
+  // The folder's full path; empty when it could not be made.
+  const std::filesystem::path& pfad() const { return pfad_; }
+  // Why it could not be made: "Im temporären Ordner „<full path>“ lässt sich kein Arbeitsordner anlegen
+  // (<cause>)." with the cause as plattform/ordner.h says it (a link to a folder that is not there named
+  // with where it leads). Nothing when it was made.
+  const std::optional<std::string>& fehler() const { return fehler_; }
+
+ private:
+  std::filesystem::path pfad_;
+  std::optional<std::string> fehler_;
+};
+
+}  // namespace plattform
