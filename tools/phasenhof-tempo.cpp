@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
       std::cerr << "phasenhof-tempo: abgebrochen\n";
       return 130;
     }
+    // The search could not look (the script has no place to run): said, and nothing is measured.
+    if (t.meldung()) return fehler(*t.meldung());
     std::set<std::string> gefunden;
     for (const Gegner& g : t.gefunden()) {
       std::cerr << "  " << g.name << " " << g.version << " (" << g.python << ")\n";

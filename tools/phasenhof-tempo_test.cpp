@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "befehl_testhilfe.h"
@@ -70,24 +71,33 @@ TEST_F(PhasenhofTempo, StandInSimulatorsOfTheSystemPython) {
 
 // A case list and the stand-ins' modules named from the working folder, as a developer types them: the
 // stand-ins work in another folder, and still find their modules and read the list the library was timed
-// on, so each of them has its times.
+// on, so each of them has its times. An empty entry of PYTHONPATH names the working folder, as it does for
+// the developer's own python there.
 TEST_F(PhasenhofTempo, RelativePathsReachTheCompetitors) {
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
   fs::create_directories(ort / "liste");
   fs::copy_file(fs::path(PH_TESTDATA) / "tempo" / "faelle.json", ort / "liste" / "meine.json");
   fs::create_directory_symlink(fs::path(PH_TESTDATA) / "tempo" / "gegner", ort / "module");
+  // The stand-ins' modules themselves in a working folder.
+  fs::create_directories(ort / "eigen");
+  for (const auto& e : fs::directory_iterator(fs::path(PH_TESTDATA) / "tempo" / "gegner"))
+    fs::create_symlink(e.path(), ort / "eigen" / e.path().filename());
   const std::string module = std::string("PYTHONPATH=") + PH_TESTDATA + "/tempo/gegner";
   const struct {
-    std::string faelle, umgebung;
+    std::string ordner, faelle, umgebung;
   } faelle[] = {
-      {"liste/meine.json", module},
-      {"./liste/../liste/meine.json", module},
-      {"liste/meine.json", "PYTHONPATH=module"},
-      {"liste/meine.json", "PYTHONPATH=/nonexistent::./module"},
+      {".", "liste/meine.json", module},
+      {".", "./liste/../liste/meine.json", module},
+      {".", "liste/meine.json", "PYTHONPATH=module"},
+      {".", "liste/meine.json", "PYTHONPATH=/nonexistent::./module"},
+      {"eigen", "../liste/meine.json", "PYTHONPATH=:"},
+      // What `export PYTHONPATH=$PYTHONPATH:/opt/x` makes of an unset variable.
+      {"eigen", "../liste/meine.json", "PYTHONPATH=:/nonexistent/x"},
   };
   for (const auto& f : faelle) {
-    SCOPED_TRACE(f.faelle + " " + f.umgebung);
-    const Ergebnis e = starte("cd " + ort.string() + " && " + befehl("--gegner aer,qsim --faelle " + f.faelle, f.umgebung));
+    SCOPED_TRACE(f.ordner + ": " + f.faelle + " " + f.umgebung);
+    const Ergebnis e =
+        starte("cd " + (ort / f.ordner).string() + " && " + befehl("--gegner aer,qsim --faelle " + f.faelle, f.umgebung));
     ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
     EXPECT_NE(e.aus.find("Klein 6: Kern exakt "), std::string::npos) << e.aus;
     EXPECT_EQ(e.aus.find("lief nicht durch"), std::string::npos) << e.aus;
@@ -95,6 +105,42 @@ TEST_F(PhasenhofTempo, RelativePathsReachTheCompetitors) {
     EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus;
     EXPECT_NE(e.aus.find("qsim: schneller in "), std::string::npos) << e.aus;
   }
+}
+
+// Another user's "qiskit" in the temporary folder, which every user may write to, is never run, whatever
+// PYTHONPATH holds; the search and the run leave nothing there.
+TEST_F(PhasenhofTempo, NoCompetitorLoadsCodeFromTheTemporaryFolder) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const fs::path tmp = ort / "tmp";
+  fs::create_directories(tmp / "qiskit");
+  fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
+  std::ofstream(tmp / "qiskit" / "__init__.py") << "open('" << (ort / "marke").string() << "', 'a').write('qiskit\\n')\n";
+  fs::create_directories(ort / "start");
+  for (const char* pfad : {":/nonexistent/x", ":"}) {
+    SCOPED_TRACE(pfad);
+    const Ergebnis e = starte("cd " + (ort / "start").string() + " && " +
+                              befehl("--gegner alle", "TMPDIR=" + tmp.string() + " PYTHONPATH=" + pfad));
+    EXPECT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
+    EXPECT_FALSE(fs::exists(ort / "marke")) << "Code aus dem temporären Ordner lief";
+    fs::remove(ort / "marke");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1);
+  }
+}
+
+// A temporary folder that is not there is named with its cause when competitors are to be searched; the
+// library alone needs none.
+TEST_F(PhasenhofTempo, AMissingTemporaryFolderIsNamedWhenCompetitorsAreAskedFor) {
+  const std::string fehlt = "TMPDIR=" + (ort / "fehlt").string();
+  const Ergebnis e = starte(befehl("--gegner alle", fehlt));
+  EXPECT_EQ(e.status, 1) << e.aus;
+  EXPECT_EQ(e.aus, "");
+  EXPECT_EQ(lies(ort / "fehler.txt"), "Suche Python-Umgebungen …\nphasenhof-tempo: Im temporären Ordner „" +
+                                          (ort / "fehlt").string() +
+                                          "“ lässt sich kein Arbeitsordner anlegen (Ordner nicht vorhanden).\n");
+  EXPECT_FALSE(fs::exists(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json"));
+  const Ergebnis allein = starte(befehl("--gegner keine", fehlt));
+  EXPECT_EQ(allein.status, 0) << allein.aus << lies(ort / "fehler.txt");
+  EXPECT_FALSE(fs::exists(ort / "fehlt"));
 }
 
 TEST_F(PhasenhofTempo, ReportPlaceIsCheckedBeforeAnythingRuns) {

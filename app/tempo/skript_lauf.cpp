@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "plattform/kindprozess.h"
-#include "plattform/ordner.h"
+#include "plattform/eigener_ordner.h"
 #include "plattform/utf8.h"
 
 void Ausgabe::weiter(std::string_view teil) {
@@ -46,10 +46,12 @@ std::string Ausgabe::text() const {
 std::optional<SkriptAntwort> skriptLaufen(const std::string& programm, const std::vector<std::string>& argumente,
                                           double grenze, const std::function<void(const std::string&)>& zeile) {
   Ausgabe ausgabe;
+  const plattform::EigenerOrdner arbeit;
+  if (arbeit.fehler()) return std::nullopt;
   plattform::KindAuftrag auftrag;
   auftrag.programm = programm;
   auftrag.argumente = argumente;
-  auftrag.ordner = plattform::temporaerOrdner().string();
+  auftrag.ordner = arbeit.pfad().string();
   auftrag.umgebung = {{"PYTHONDONTWRITEBYTECODE", "1"}};
   // Never read: a chatty script must not block on a full pipe, so its errors go nowhere.
   auftrag.fehler = plattform::Fehlerausgabe::verwerfen;

@@ -1,16 +1,27 @@
 // The script runner on real child processes (/bin/sh scripts): the collector's line splitting, the time
-// limit with SIGTERM and SIGKILL, output of the last moment, signals, and a process that cannot start.
+// limit with SIGTERM and SIGKILL, output of the last moment, signals, and a process that cannot start; the
+// modules the real Python finds from the script's working folder.
 #include "tempo/skript_lauf.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "plattform/ordner.h"
 
 namespace {
 
@@ -105,10 +116,15 @@ TEST_F(SkriptLauf, LinesReachTheCallbackAndTheTextCarriesEverything) {
                         10, &zeilen, {"probe"});
   ASSERT_TRUE(a);
   EXPECT_EQ(a->status, 3);
-  const std::string ort = fs::canonical(fs::temp_directory_path()).string();
-  const std::string mitte = "probe|1|" + ort;
+  ASSERT_EQ(zeilen.size(), 3u);
+  EXPECT_EQ(zeilen[0], "BEREIT\r");
+  EXPECT_EQ(zeilen[1], "LAUF 0.5");
+  // The script works in a folder of its own in the temporary folder, gone when it has ended.
+  const std::string mitte = zeilen[2];
+  const std::string anfang = "probe|1|" + (fs::canonical(plattform::temporaerOrdner()) / "phasenhof-arbeit.").string();
+  EXPECT_EQ(mitte.rfind(anfang, 0), 0u) << mitte;
+  EXPECT_FALSE(fs::exists(mitte.substr(std::string("probe|1|").size())));
   EXPECT_EQ(a->text, "BEREIT\r\nLAUF 0.5\n" + mitte + "\nohne Ende");
-  EXPECT_EQ(zeilen, (std::vector<std::string>{"BEREIT\r", "LAUF 0.5", mitte}));
 }
 
 TEST_F(SkriptLauf, ChattyStandardErrorNeitherBlocksNorShows) {
@@ -201,6 +217,98 @@ TEST_F(SkriptLauf, AProgramThatCannotStartAnswersNothing) {
   EXPECT_FALSE(skriptLaufen((ordner_ / "fehlt").string(), {}, 5, {}));
   const std::string nichtAusfuehrbar = skript("text.txt", "kein Programm\n");
   EXPECT_FALSE(skriptLaufen(nichtAusfuehrbar, {}, 5, {}));
+  // Without a temporary folder the script has no folder to work in, and is not started.
+  const char* alt = std::getenv("TMPDIR");
+  const std::optional<std::string> vorher = alt ? std::optional<std::string>(alt) : std::nullopt;
+  ::setenv("TMPDIR", (ordner_ / "fehlt").c_str(), 1);
+  const std::string zeugnis = (ordner_ / "gelaufen").string();
+  EXPECT_FALSE(skriptLaufen("/bin/sh", {"-c", "touch " + zeugnis}, 5, {}));
+  EXPECT_FALSE(fs::exists(zeugnis));
+  if (vorher) ::setenv("TMPDIR", vorher->c_str(), 1); else ::unsetenv("TMPDIR");
+}
+
+// The real Python in a folder of the test's own, started from its "start" folder; the working folder,
+// PYTHONPATH and TMPDIR as they were afterwards, however the test ends.
+class SkriptLaufPython : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    char muster[] = "/tmp/ph-skriptlauf-python.XXXXXX";
+    ASSERT_NE(::mkdtemp(muster), nullptr);
+    ort_ = muster;
+    for (const char* name : {"PYTHONPATH", "TMPDIR"})
+      if (const char* wert = std::getenv(name)) vorher_.emplace_back(name, wert);
+    ordnerVorher_ = fs::current_path();
+  }
+  void TearDown() override {
+    if (ort_.empty()) return;
+    fs::current_path(ordnerVorher_);
+    ::unsetenv("PYTHONPATH");
+    ::unsetenv("TMPDIR");
+    for (const auto& [name, wert] : vorher_) ::setenv(name.c_str(), wert.c_str(), 1);
+    fs::remove_all(ort_);
+  }
+
+  fs::path ort_;
+  fs::path ordnerVorher_;
+  std::vector<std::pair<std::string, std::string>> vorher_;
+};
+
+// The script with the real Python: it loads no code from the temporary folder, which every user may write
+// to, whatever PYTHONPATH holds; an empty or relative entry names the folder the program was started from,
+// as it does for the user's own python there. No folder on its module path is open to every user.
+TEST_F(SkriptLaufPython, LoadsNothingFromTheTemporaryFolderAndFindsTheStartFoldersModules) {
+  const fs::path marke = ort_ / "marke";
+  // Another user's modules in a temporary folder open to all, as /tmp is.
+  fs::create_directories(ort_ / "tmp" / "qiskit");
+  fs::permissions(ort_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  const std::string schreibeMarke =
+      "open(" + nlohmann::json(marke.string()).dump() + ", 'a').write(__name__ + '\\n')\n";
+  std::ofstream(ort_ / "tmp" / "qiskit" / "__init__.py") << schreibeMarke;
+  std::ofstream(ort_ / "tmp" / "sitecustomize.py") << schreibeMarke;
+  // The user's own module in the folder the program is started from.
+  fs::create_directories(ort_ / "start" / "qiskit");
+  fs::permissions(ort_ / "start", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  std::ofstream(ort_ / "start" / "qiskit" / "__init__.py") << "WER = 'start'\n";
+  fs::create_directories(ort_ / "skript");
+  std::ofstream(ort_ / "skript" / "zeige.py")
+      << "import json, os, stat, sys\n"
+         "try:\n    import qiskit\n    wer = getattr(qiskit, 'WER', 'fremd')\nexcept ImportError:\n    wer = None\n"
+         "offen = [p for p in sys.path if os.path.isdir(p) and os.stat(p).st_mode & stat.S_IWOTH]\n"
+         "print(json.dumps({'wer': wer, 'offen': offen}))\n";
+
+  fs::current_path(ort_ / "start");
+  ::setenv("TMPDIR", (ort_ / "tmp").c_str(), 1);
+  const struct {
+    std::optional<std::string> pythonpath;
+    nlohmann::json wer;
+  } faelle[] = {
+      {":", "start"},
+      // What `export PYTHONPATH=$PYTHONPATH:/opt/x` makes of an unset variable.
+      {":/nonexistent/x", "start"},
+      {".", "start"},
+      {"/nonexistent/x", nullptr},
+      {std::nullopt, nullptr},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.pythonpath.value_or("(nicht gesetzt)"));
+    if (f.pythonpath) ::setenv("PYTHONPATH", f.pythonpath->c_str(), 1); else ::unsetenv("PYTHONPATH");
+    const auto a = skriptLaufen("/usr/bin/python3", {(ort_ / "skript" / "zeige.py").string()}, 60, {});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 0) << a->text;
+    nlohmann::json antwort = nlohmann::json::parse(a->text, nullptr, false);
+    if (!antwort.is_object()) antwort = nlohmann::json::object();
+    EXPECT_EQ(antwort.value("wer", nlohmann::json("?")), f.wer) << a->text;
+    EXPECT_EQ(antwort.value("offen", nlohmann::json("?")), nlohmann::json::array()) << a->text;
+    EXPECT_FALSE(fs::exists(marke)) << "Code aus dem temporären Ordner lief";
+    fs::remove(marke);
+  }
+  // Nothing is left in the temporary folder.
+  std::vector<std::string> dort;
+  for (const auto& e : fs::directory_iterator(ort_ / "tmp")) dort.push_back(e.path().filename().string());
+  std::sort(dort.begin(), dort.end());
+  EXPECT_EQ(dort, (std::vector<std::string>{"qiskit", "sitecustomize.py"}));
 }
 
 }  // namespace

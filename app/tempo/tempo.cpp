@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kern/kern.h"
+#include "plattform/eigener_ordner.h"
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
 #include "plattform/python_kandidaten.h"
@@ -31,6 +32,7 @@ TempoDienste TempoDienste::echt() {
   d.macAngaben = [] { return tempo_maschine::angaben(MaschinenQuelle::echt()); };
   d.kandidaten = [] { return plattform::pythonKandidaten(); };
   d.kernAbbrechen = [] { Kern::abbrechen(); };
+  d.skriptVorab = [] { return plattform::EigenerOrdner().fehler(); };
   d.faelle = tempo_skript::faelle();
   return d;
 }
@@ -84,7 +86,14 @@ void Tempo::suchen() {
   suchtGeaendert_.emit();
   setzeMeldung(std::nullopt);
   plattform::imHintergrund([lebt = std::weak_ptr<Lebt>(lebt_), kandidaten = dienste_.kandidaten,
-                            ausfuehren = dienste_.ausfuehren] {
+                            ausfuehren = dienste_.ausfuehren, vorab = dienste_.skriptVorab] {
+    if (std::optional<std::string> grund = vorab ? vorab() : std::nullopt) {
+      zurueck(lebt, [grund = std::move(*grund)](Tempo& t) {
+        t.setzeMeldung(grund);
+        t.suchenFertig({});
+      });
+      return;
+    }
     std::vector<std::pair<std::string, std::string>> antworten;  // interpreter, output of a successful probe
     for (const std::string& python : kandidaten()) {
       std::optional<SkriptAntwort> a = ausfuehren(python, {"probe"}, kProbeGrenze, {});

@@ -37,6 +37,9 @@ struct TempoDienste {
   std::function<std::map<std::string, std::string>()> macAngaben;
   std::function<std::vector<std::string>()> kandidaten;
   std::function<void()> kernAbbrechen;  // asks the library call under way to stop; any thread
+  // Why the script cannot run now (no working folder of its own can be made for it,
+  // plattform/eigener_ordner.h); nothing when it can, or when unset. Any thread.
+  std::function<std::optional<std::string>()> skriptVorab;
   std::filesystem::path faelle;         // the case list; a relative one from the working folder at the start
 
   // The library through Kern (kern_messen.h), the bundled script (tempo_skript.h), this machine
@@ -95,7 +98,8 @@ class Tempo {
   // Drops the shown report; the next run brings a new one.
   void vergessen();
   // Searches the Python interpreters for the known competitors in the background; nothing while a search
-  // runs. The result replaces gefunden and selects every competitor found.
+  // runs. The result replaces gefunden and selects every competitor found; when the script cannot run at
+  // all (skriptVorab), nothing is found and meldung says why.
   void suchen();
   // Asks the window's chooser for an environment folder or an interpreter, then pythonGewaehlt.
   void pythonWaehlen();
@@ -110,7 +114,8 @@ class Tempo {
 
   // Writes the shown report as an HTML page and a JSON document into the folder "PhasenhofTempo" of the
   // temporary folder (same names overwritten) and answers both full paths, the page first; nothing without
-  // a report, nothing and a message when a file cannot be written.
+  // a report, nothing and a message naming the path and the cause when a file or that folder cannot be
+  // written (a temporary folder that is missing is not made).
   std::optional<std::vector<std::filesystem::path>> berichtDateien();
   // Asks the window's folder chooser for a place and writes both files there, the page first, each as the
   // atomic writer does (plattform/atomar.h): a file of the same name stays as it was until the new one is
@@ -132,7 +137,8 @@ class Tempo {
   // The case list of the next runs (the bundled one unless set); for tests of the window.
   void setzeFaelle(std::filesystem::path faelle) { dienste_.faelle = std::move(faelle); }
 
-  // Starts a run with the current scope and selection; nothing while one runs.
+  // Starts a run with the current scope and selection; nothing while one runs. A run with competitors that
+  // the script cannot time (skriptVorab) does not start: meldung says why.
   void starten();
   // Asks the running run to stop at its next check, and the library to stop the call under way.
   void abbrechen();

@@ -1,8 +1,12 @@
 // The report's files: written into a fixed temporary folder, saved where the user chooses, attached to an
 // e-mail to the maker.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <utility>
 
 #include "plattform/atomar.h"
+#include "plattform/fehlergrund.h"
 #include "plattform/marke.h"
 #include "plattform/ordner.h"
 #include "plattform/programm_start.h"
@@ -28,6 +32,11 @@ std::optional<Inhalte> inhalte(const TempoBericht& bericht) {
   return Inhalte{{stamm + ".html", tempo_bericht::html(bericht)}, {stamm + ".json", std::move(*text)}};
 }
 
+// The report's files could not be written into the temporary folder: where, and why.
+std::string nichtGeschrieben(const fs::path& pfad, const std::string& grund) {
+  return "Der Bericht ließ sich nicht schreiben: „" + pfad.string() + "“ (" + grund + ").";
+}
+
 // Why `ziel` was not saved, and the page saved before it, if any.
 std::string nichtGesichert(const fs::path& ziel, const std::string& grund, const std::vector<fs::path>& gesichert) {
   std::string text = "„" + ziel.string() + "“ ließ sich nicht schreiben (" + grund + ").";
@@ -47,24 +56,25 @@ void Tempo::alarmieren(const std::string& titel, const std::string& text) {
 
 std::optional<std::vector<fs::path>> Tempo::berichtDateien() {
   if (!bericht_) return std::nullopt;
-  std::error_code fehler;
-  fs::path tmp = fs::temp_directory_path(fehler);
-  if (fehler) tmp = plattform::temporaerOrdner();
-  // The paths go to programs that do not share this working folder (the mail program, the file manager,
-  // whoever takes them from the clipboard).
-  if (fs::path voll = fs::absolute(tmp, fehler); !fehler) tmp = std::move(voll);
-  const fs::path ordner = tmp / "PhasenhofTempo";
-  plattform::ordnerAnlegen(ordner);
   const std::optional<Inhalte> dateien = inhalte(*bericht_);
   if (!dateien) {
     setzeMeldung(kNichtGeschrieben);
     return std::nullopt;
   }
+  // A full path: the paths go to programs that do not share this working folder (the mail program, the
+  // file manager, whoever takes them from the clipboard). Only the last folder is made: a temporary folder
+  // that is missing is said, not made.
+  const fs::path tmp = plattform::temporaerOrdner();
+  const fs::path ordner = tmp / "PhasenhofTempo";
+  if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST) {
+    setzeMeldung(nichtGeschrieben(ordner, plattform::grundHinterVerweis(ordner, tmp, plattform::fehlerGrund(errno))));
+    return std::nullopt;
+  }
   std::vector<fs::path> pfade;
   for (const auto& [name, inhalt] : *dateien) {
     pfade.push_back(ordner / name);
-    if (plattform::schreibeAtomar(pfade.back(), inhalt)) {
-      setzeMeldung(kNichtGeschrieben);
+    if (const std::optional<std::string> grund = plattform::schreibeAtomar(pfade.back(), inhalt)) {
+      setzeMeldung(nichtGeschrieben(pfade.back(), *grund));
       return std::nullopt;
     }
   }

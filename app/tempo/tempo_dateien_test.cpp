@@ -68,11 +68,26 @@ TEST_F(TempoDateien, BothFilesInTheTemporaryFolderOverwrittenNextTime) {
   EXPECT_EQ(t->berichtDateien(), dateien);
   EXPECT_EQ(plattform::eintraege(ordner).size(), 2u);
 
-  // A folder in place of the page: the files cannot be written.
+  // A folder in place of the page: the files cannot be written, and the message says which and why.
   fs::remove((*dateien)[0]);
   fs::create_directories((*dateien)[0]);
   EXPECT_FALSE(t->berichtDateien());
-  EXPECT_EQ(t->meldung(), "Der Bericht ließ sich nicht schreiben.");
+  EXPECT_EQ(t->meldung(), "Der Bericht ließ sich nicht schreiben: „" + (*dateien)[0].string() +
+                              "“ (an dieser Stelle liegt ein Ordner).");
+}
+
+// A temporary folder that is not there is named with its cause, and not made.
+TEST_F(TempoDateien, AMissingTemporaryFolderIsNamedNotMade) {
+  auto t = mit(bericht());
+  setenv("TMPDIR", (ort / "fehlt" / "tmp").c_str(), 1);
+  const std::string meldung = "Der Bericht ließ sich nicht schreiben: „" +
+                              (ort / "fehlt" / "tmp" / "PhasenhofTempo").string() + "“ (Ordner nicht vorhanden).";
+  EXPECT_FALSE(t->berichtDateien());
+  EXPECT_EQ(t->meldung(), meldung);
+  EXPECT_FALSE(fs::exists(ort / "fehlt"));
+  // The mail is not opened either.
+  t->anTannwerft();
+  EXPECT_EQ(t->meldung(), meldung);
 }
 
 TEST_F(TempoDateien, SavingCopiesBothIntoTheChosenFolderAndShowsThem) {

@@ -222,6 +222,12 @@ void Tempo::starten() {
   }
   for (const Gegner& g : gefunden_)
     if (gewaehlt_.count(g.key)) lauf->gegner.push_back(g);
+  if (!lauf->gegner.empty() && dienste_.skriptVorab) {
+    if (std::optional<std::string> grund = dienste_.skriptVorab()) {
+      setzeMeldung(std::move(*grund));
+      return;
+    }
+  }
 
   laeuft_ = true;
   laeuftGeaendert_.emit();

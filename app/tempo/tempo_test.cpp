@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <set>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -217,6 +220,52 @@ TEST_F(TempoModell, ChosenEnvironmentFolderFileOrNeither) {
   EXPECT_EQ(plattform::eigenePythons(),
             (std::vector<std::string>{(umgebung / "bin" / "python").string(), (ort / "kein-python").string()}));
   EXPECT_GE(gesucht.size(), 2u);
+}
+
+// When the script has no place to run (its working folder cannot be made), the search finds nothing and says
+// why, and a run with competitors does not start; the library alone still runs.
+TEST_F(TempoModell, AScriptWithoutAPlaceToRunIsSaidBySearchAndStart) {
+  const std::string grund = "Im temporären Ordner „/x“ lässt sich kein Arbeitsordner anlegen (Ordner nicht vorhanden).";
+  auto frei = std::make_shared<std::atomic<bool>>(false);
+  auto laeufe = std::make_shared<std::atomic<int>>(0);
+  TempoDienste d = tempo_test::stille();
+  d.skriptVorab = [frei, grund]() -> std::optional<std::string> {
+    if (*frei) return std::nullopt;
+    return grund;
+  };
+  d.kandidaten = [] { return std::vector<std::string>{"/py/x"}; };
+  d.ausfuehren = [laeufe](const std::string&, const std::vector<std::string>& a, double,
+                          const TempoDienste::Zeile&) -> std::optional<SkriptAntwort> {
+    ++*laeufe;
+    if (a == std::vector<std::string>{"probe"}) return SkriptAntwort{0, "{\"aer\": \"9.9\"}\n"};
+    return SkriptAntwort{0, "{\"outer\": 1}\n"};
+  };
+  Tempo t(d);
+  t.suchen();
+  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }, 120000));
+  EXPECT_EQ(t.meldung(), grund);
+  EXPECT_TRUE(t.gefunden().empty());
+  EXPECT_EQ(*laeufe, 0);
+
+  *frei = true;
+  t.suchen();
+  EXPECT_FALSE(t.meldung());
+  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }, 120000));
+  ASSERT_EQ(t.gefunden().size(), 1u);
+  EXPECT_EQ(t.gewaehlt(), std::set<std::string>{"aer"});
+  EXPECT_EQ(*laeufe, 1);
+
+  *frei = false;
+  t.starten();
+  EXPECT_FALSE(t.laeuft());
+  EXPECT_EQ(t.meldung(), grund);
+  t.setzeGewaehlt({});
+  t.starten();
+  EXPECT_TRUE(t.laeuft());
+  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.laeuft(); }, 120000));
+  ASSERT_TRUE(t.bericht());
+  EXPECT_TRUE(t.bericht()->vollstaendig);
+  EXPECT_EQ(*laeufe, 1);
 }
 
 }  // namespace
