@@ -80,7 +80,8 @@ struct Einrichten {
                                          const std::string& shell);
   // The login shell's search path followed by this process's PATH.
   static std::vector<std::string> suchpfad();
-  // Alert 1 or 7 before the Python setup starts, or nothing when it may.
+  // Alert 1 or 7 before the Python setup starts, or the alert that its Python runs have no working folder
+  // of their own (the temporary folder missing, say); nothing when it may.
   static std::optional<Meldung> paketVorab(const Orte& orte);
   // The wheel: the first file of the install's python folder (listing order) ending exactly in ".whl".
   static std::optional<std::filesystem::path> rad(const Orte& orte);
@@ -95,7 +96,9 @@ struct Einrichten {
   static std::string eintrag(const PythonInfo& info);
   // A chosen folder's interpreter: bin/python3, else bin/python, whichever is executable first.
   static std::optional<std::string> pythonImOrdner(const std::filesystem::path& ordner);
-  // The install of `rad` into `python` with its own pip, offline; answers alert 9 to 13.
+  // The install of `rad` into `python` with its own pip, offline; answers alert 9 to 13, or the one of
+  // paketVorab for a missing working folder. Every Python run of the setup works in a folder of its own
+  // (plattform/eigener_ordner.h).
   static Meldung installieren(const std::string& python, const std::filesystem::path& rad, const Grenzen& grenzen);
   static Meldung installieren(const std::string& python, const std::filesystem::path& rad);
 };

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include <glib.h>
 #include <nlohmann/json.hpp>
 
 #include "dienste/einrichten.h"
 #include "dienste/einrichten_texte.h"
 #include "plattform/dateien.h"
+#include "plattform/eigener_ordner.h"
 #include "plattform/kindprozess.h"
 
 namespace fs = std::filesystem;
@@ -23,13 +23,23 @@ constexpr const char* kProbe =
     "'verwaltet': os.path.exists(os.path.join(sysconfig.get_path('stdlib'), 'EXTERNALLY-MANAGED')) and "
     "__import__('sys').prefix == __import__('sys').base_prefix}))";
 
-// Python runs start in the temporary folder, so a folder "phasenhof" or "numpy" in the application's own
-// working folder cannot stand in for the installed package.
-std::string arbeitsordner() { return g_get_tmp_dir(); }
-
+// Python runs work in a folder of the setup's own (Python looks for modules there first with -c and -m), so
+// that neither a folder "phasenhof" or "numpy" in the application's working folder nor anything another user
+// put into the temporary folder stands in for what is installed; an empty or relative entry of PYTHONPATH
+// still names a folder from the application's working folder, as it does for the user's own python.
 plattform::KindLauf pythonLauf(const std::string& python, const std::vector<std::string>& argumente,
-                               std::chrono::milliseconds grenze, plattform::Fehlerausgabe fehler) {
-  return plattform::kindAusfuehren(python, argumente, grenze, fehler, arbeitsordner());
+                               std::chrono::milliseconds grenze, plattform::Fehlerausgabe fehler,
+                               const plattform::EigenerOrdner& ordner) {
+  return plattform::kindAusfuehren(python, argumente, grenze, fehler, ordner.pfad().string());
+}
+
+Einrichten::PythonInfo pruefenIn(const std::string& pfad, std::chrono::milliseconds grenze,
+                                 const plattform::EigenerOrdner& ordner) {
+  if (ordner.fehler()) return {pfad, false, false};
+  const plattform::KindLauf lauf =
+      pythonLauf(pfad, {"-c", kProbe}, grenze, plattform::Fehlerausgabe::verwerfen, ordner);
+  if (!lauf.gestartet || lauf.zeitUeberschritten) return {pfad, false, false};
+  return Einrichten::probeLesen(pfad, lauf.ausgabe);
 }
 
 int rang(const Einrichten::PythonInfo& info) {
@@ -50,13 +60,13 @@ std::optional<fs::path> Einrichten::rad(const Orte& orte) {
 std::optional<Einrichten::Meldung> Einrichten::paketVorab(const Orte& orte) {
   if (auto hinweis = installationsHinweis(orte)) return hinweis;
   if (!rad(orte)) return einrichten_texte::radFehlt();
+  if (const plattform::EigenerOrdner ordner; ordner.fehler())
+    return einrichten_texte::ohneArbeitsordner(*ordner.fehler());
   return std::nullopt;
 }
 
 Einrichten::PythonInfo Einrichten::pythonPruefen(const std::string& pfad, std::chrono::milliseconds grenze) {
-  const plattform::KindLauf lauf = pythonLauf(pfad, {"-c", kProbe}, grenze, plattform::Fehlerausgabe::verwerfen);
-  if (!lauf.gestartet || lauf.zeitUeberschritten) return {pfad, false, false};
-  return probeLesen(pfad, lauf.ausgabe);
+  return pruefenIn(pfad, grenze, plattform::EigenerOrdner());
 }
 
 Einrichten::PythonInfo Einrichten::probeLesen(const std::string& pfad, const std::string& ausgabe) {
@@ -93,19 +103,22 @@ std::optional<std::string> Einrichten::pythonImOrdner(const fs::path& ordner) {
 
 Einrichten::Meldung Einrichten::installieren(const std::string& python, const fs::path& rad, const Grenzen& grenzen) {
   using plattform::Fehlerausgabe;
-  const PythonInfo info = pythonPruefen(python, grenzen.probe);
-  const plattform::KindLauf pip = pythonLauf(python, {"-m", "pip", "--version"}, grenzen.pip, Fehlerausgabe::mitlesen);
+  const plattform::EigenerOrdner ordner;
+  if (ordner.fehler()) return einrichten_texte::ohneArbeitsordner(*ordner.fehler());
+  const PythonInfo info = pruefenIn(python, grenzen.probe, ordner);
+  const plattform::KindLauf pip =
+      pythonLauf(python, {"-m", "pip", "--version"}, grenzen.pip, Fehlerausgabe::mitlesen, ordner);
   if (info.verwaltet) return einrichten_texte::verwaltet(python);
   if (!info.numpy) return einrichten_texte::numpyFehlt(python);
   if (!pip.erfolgreich()) return einrichten_texte::pipFehlt(python, rad.string());
   const plattform::KindLauf installation = pythonLauf(
       python,
       {"-m", "pip", "install", "--no-index", "--no-deps", "--force-reinstall", "--disable-pip-version-check", rad.string()},
-      grenzen.installation, Fehlerausgabe::mitlesen);
+      grenzen.installation, Fehlerausgabe::mitlesen, ordner);
   bool gelungen = installation.erfolgreich();
   if (gelungen) {
     gelungen = pythonLauf(python, {"-c", "import phasenhof; phasenhof.version()"}, grenzen.importPruefung,
-                          Fehlerausgabe::mitlesen)
+                          Fehlerausgabe::mitlesen, ordner)
                    .erfolgreich();
   }
   if (!gelungen) return einrichten_texte::installationFehlgeschlagen(python, rad.string(), installation.ausgabe);

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <glib.h>
 
 #include "dienste/einrichten.h"
 #include "dienste/einrichten_texte.h"
+#include "plattform/kindprozess.h"
 
 namespace {
 
@@ -173,6 +177,84 @@ TEST_F(PythonPaket, InstallDecisionsOnStandInInterpreters) {
                      "import phasenhof as ph"}));
   // A file that is no interpreter fails the probe.
   EXPECT_EQ(Einrichten::installieren(skript("text.txt", "hallo"), rad_, kurz).titel, "NumPy fehlt");
+}
+
+// The setup's Python runs (python -c, python -m) load no code from the temporary folder, which every user may
+// write to: there another user's "pip" or "phasenhof" would stand in for what is installed. An empty entry of
+// PYTHONPATH names the folder the program was started from, as it does for the user's own python there.
+TEST_F(PythonPaket, RunsLoadNothingFromTheTemporaryFolderAndSeeTheStartFolderAsTheUsersPythonDoes) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  // An environment of its own: no NumPy, no pip.
+  const auto venv = plattform::kindAusfuehren(
+      "/usr/bin/python3", {"-m", "venv", "--without-pip", (wurzel_ / "umgebung").string()}, 120s);
+  if (!venv.erfolgreich()) GTEST_SKIP() << "no venv: " << venv.ausgabe;
+  const std::string python = (wurzel_ / "umgebung" / "bin" / "python3").string();
+  const fs::path marke = wurzel_ / "marke";
+  const std::string schreibeMarke = "open('" + marke.string() + "', 'a').write(__name__ + '\\n')\n";
+  fs::create_directories(wurzel_ / "tmp");
+  fs::permissions(wurzel_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  for (const char* modul :
+       {"json.py", "numpy/__init__.py", "pip/__init__.py", "pip/__main__.py", "phasenhof/__init__.py"}) {
+    fs::create_directories((wurzel_ / "tmp" / modul).parent_path());
+    std::ofstream(wurzel_ / "tmp" / modul) << schreibeMarke;
+  }
+  fs::create_directories(wurzel_ / "start" / "numpy");
+  std::ofstream(wurzel_ / "start" / "numpy" / "__init__.py") << "";
+
+  const char* altPfad = std::getenv("PYTHONPATH");
+  const std::optional<std::string> vorherPfad = altPfad ? std::optional<std::string>(altPfad) : std::nullopt;
+  const char* altTmp = std::getenv("TMPDIR");
+  const std::optional<std::string> vorherTmp = altTmp ? std::optional<std::string>(altTmp) : std::nullopt;
+  const fs::path vorher = fs::current_path();
+  fs::current_path(wurzel_ / "start");
+  ::setenv("TMPDIR", (wurzel_ / "tmp").c_str(), 1);
+  const struct {
+    std::optional<std::string> pythonpath;
+    bool numpy;
+    std::string titel;
+  } faelle[] = {
+      {":", true, "pip fehlt"},
+      {":/nonexistent/x", true, "pip fehlt"},
+      {std::nullopt, false, "NumPy fehlt"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.pythonpath.value_or("(nicht gesetzt)"));
+    if (f.pythonpath) ::setenv("PYTHONPATH", f.pythonpath->c_str(), 1); else ::unsetenv("PYTHONPATH");
+    EXPECT_EQ(Einrichten::pythonPruefen(python, 60s), (Info{python, f.numpy, false}));
+    EXPECT_EQ(Einrichten::installieren(python, rad_).titel, f.titel);
+    EXPECT_FALSE(fs::exists(marke)) << "Code aus dem temporären Ordner lief";
+    fs::remove(marke);
+  }
+  fs::current_path(vorher);
+  if (vorherPfad) ::setenv("PYTHONPATH", vorherPfad->c_str(), 1); else ::unsetenv("PYTHONPATH");
+  if (vorherTmp) ::setenv("TMPDIR", vorherTmp->c_str(), 1); else ::unsetenv("TMPDIR");
+  // Each run's folder is gone.
+  std::vector<std::string> dort;
+  for (const auto& e : fs::directory_iterator(wurzel_ / "tmp")) dort.push_back(e.path().filename().string());
+  std::sort(dort.begin(), dort.end());
+  EXPECT_EQ(dort, (std::vector<std::string>{"json.py", "numpy", "phasenhof", "pip"}));
+}
+
+// Without a temporary folder the runs have nowhere to work: the setup says so before it starts and when it
+// installs, naming the folder and the cause.
+TEST_F(PythonPaket, AMissingTemporaryFolderIsNamedWithItsCause) {
+  const Einrichten::Orte orte{wurzel_ / "inst"};
+  fs::create_directories(orte.pythonOrdner());
+  std::ofstream(orte.pythonOrdner() / "phasenhof-0.9.0-py3-none-any.whl") << "";
+  const std::string gelingt = unechtesPython("gelingt", R"({"numpy": true, "verwaltet": false})");
+  const char* altTmp = std::getenv("TMPDIR");
+  const std::optional<std::string> vorherTmp = altTmp ? std::optional<std::string>(altTmp) : std::nullopt;
+  EXPECT_EQ(Einrichten::paketVorab(orte), std::nullopt);
+  ::setenv("TMPDIR", (wurzel_ / "fehlt").c_str(), 1);
+  const Meldung erwartet{"Einrichten fehlgeschlagen",
+                         "Im temporären Ordner „" + (wurzel_ / "fehlt").string() +
+                             "“ lässt sich kein Arbeitsordner anlegen (Ordner nicht vorhanden).",
+                         std::nullopt};
+  EXPECT_EQ(Einrichten::paketVorab(orte), erwartet);
+  EXPECT_EQ(Einrichten::installieren(gelingt, rad_), erwartet);
+  EXPECT_EQ(Einrichten::pythonPruefen(gelingt), (Info{gelingt, false, false}));
+  if (vorherTmp) ::setenv("TMPDIR", vorherTmp->c_str(), 1); else ::unsetenv("TMPDIR");
+  EXPECT_FALSE(fs::exists(wurzel_ / "fehlt"));
 }
 
 TEST_F(PythonPaket, TheSystemsPythonIsManaged) {

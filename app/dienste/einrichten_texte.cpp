@@ -30,6 +30,8 @@ Meldung schonBelegt(const std::string& ordner) {
 
 Meldung linkFehlgeschlagen(const std::string& fehler) { return {"Einrichten fehlgeschlagen", fehler, std::nullopt}; }
 
+Meldung ohneArbeitsordner(const std::string& grund) { return {"Einrichten fehlgeschlagen", grund, std::nullopt}; }
+
 Meldung cliBereit(const std::string& ordner) {
   return {"Kommandozeile eingerichtet",
           "Im Terminal steht jetzt „phasenhof“ bereit, zum Beispiel:\n\nphasenhof run bell.qasm --shots 2048\n"
