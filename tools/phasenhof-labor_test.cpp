@@ -74,6 +74,22 @@ TEST(PhasenhofLabor, WorkbenchRequests) {
   EXPECT_LE(z["zustand"]["leuchten_relativ"].get<double>(), 1.0);
 }
 
+// A temporary folder that is not there is the application's failure, not the request's: named with its cause.
+TEST(PhasenhofLabor, AMissingTemporaryFolderIsNamedAndTheRequestNotBlamed) {
+  const Ergebnis e = starte("TMPDIR=/nonexistent/phasenhof-tmp " + labor("werkbank POST /api/zustand \"$(cat " +
+                                                                      std::string(PH_START_AUFBAU) + ")\""));
+  ASSERT_EQ(e.status, 0);
+  const std::string kopf = "500\napplication/json; charset=utf-8\n\n";
+  ASSERT_EQ(e.aus.rfind(kopf, 0), 0u) << e.aus;
+  const nlohmann::json antwort = nlohmann::json::parse(e.aus.substr(kopf.size()), nullptr, false);
+  const std::string text = antwort.value("fehler", "");
+  const std::string anfang = "Die Aufbaudatei „/nonexistent/phasenhof-tmp/werkbank-";
+  const std::string ende = ".json“ ließ sich nicht anlegen (Ordner nicht vorhanden).";
+  ASSERT_EQ(text.size(), anfang.size() + 36 + ende.size()) << text;
+  EXPECT_EQ(text.substr(0, anfang.size()), anfang);
+  EXPECT_EQ(text.substr(anfang.size() + 36), ende);
+}
+
 TEST(PhasenhofLabor, WrongCallsShowTheUsage) {
   for (const char* falsch : {"", "flug", "pico --tempo", "pico --tempo x", "pico --schnell", "messplatz GET",
                              "messplatz GET /a b c", "werkbank GET", "werkbank GET /a b c"}) {

@@ -89,7 +89,7 @@ Lieferung rechnen(const std::string& weg, const std::optional<std::string>& koer
     if (weg == "/api/spektrum") return Lieferung::json(200, spektrum(anfrage, tisch));
     if (weg == "/api/stelle_feld") return Lieferung::json(200, stelleFeld(anfrage, tisch));
   } catch (const ZuzazidFehler& f) {
-    return Lieferung::json(400, {{"fehler", f.text}});
+    return Lieferung::json(f.status, {{"fehler", f.text}});
   }
   return nichtGefunden();
 }

@@ -1,16 +1,19 @@
 #include "labor/werkbank_aufbau.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <optional>
-#include <stdexcept>
-#include <system_error>
 
 #include "labor/werkbank_katalog.h"
 #include "labor/zuzazid_fehler.h"
 #include "labor/zuzazid_zahlen.h"
 #include "labor/zuzazid_zahltext.h"
+#include "plattform/fehlergrund.h"
+#include "plattform/ordner.h"
 #include "plattform/uuid.h"
 
 namespace Werkbank {
@@ -23,21 +26,48 @@ std::optional<double> zahlNachRegel(const nlohmann::json& wert) {
   return x;
 }
 
-// The setup file's path, removed when the translation ends, however it ends.
+// The setup file, made new with only the user's own permissions, and removed when the translation ends,
+// however it ends. A file that cannot be made or written is the application's failure, named with its path
+// and cause.
 class Aufbaudatei {
  public:
-  Aufbaudatei()
-      : pfad_(std::filesystem::temp_directory_path() / ("werkbank-" + plattform::Uuid::neu().text() + ".json")) {}
+  explicit Aufbaudatei(const std::string& inhalt)
+      : pfad_(plattform::temporaerOrdner() / ("werkbank-" + plattform::Uuid::neu().text() + ".json")) {
+    const int fd = ::open(pfad_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) scheitern("anlegen", errno);
+    angelegt_ = true;
+    size_t geschrieben = 0;
+    while (geschrieben < inhalt.size()) {
+      const ssize_t n = ::write(fd, inhalt.data() + geschrieben, inhalt.size() - geschrieben);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int nummer = n < 0 ? errno : EIO;
+        ::close(fd);
+        scheitern("schreiben", nummer);
+      }
+      geschrieben += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && errno != EINTR) scheitern("schreiben", errno);
+  }
   ~Aufbaudatei() {
-    std::error_code egal;
-    std::filesystem::remove(pfad_, egal);
+    if (angelegt_) ::unlink(pfad_.c_str());
   }
   Aufbaudatei(const Aufbaudatei&) = delete;
   Aufbaudatei& operator=(const Aufbaudatei&) = delete;
   const std::filesystem::path& pfad() const { return pfad_; }
 
  private:
+  [[noreturn]] void scheitern(const char* tun, int nummer) {
+    if (angelegt_) ::unlink(pfad_.c_str());
+    angelegt_ = false;
+    const std::filesystem::path ordner = pfad_.parent_path();
+    throw ZuzazidFehler("Die Aufbaudatei „" + pfad_.string() + "“ ließ sich nicht " + tun + " (" +
+                            plattform::grundHinterVerweis(pfad_, ordner, plattform::fehlerGrund(nummer)) + ").",
+                        500);
+  }
+
   std::filesystem::path pfad_;
+  bool angelegt_ = false;
 };
 
 }  // namespace
@@ -100,16 +130,7 @@ Geprueft pruefe(const nlohmann::json& anfrage, const std::filesystem::path& wurz
 
 nlohmann::json uebersetze(const nlohmann::json& plaetze, const std::vector<std::pair<std::string, double>>& setze,
                           const std::string& messung, const Tisch& tisch) {
-  Aufbaudatei datei;
-  {
-    std::ofstream aus(datei.pfad(), std::ios::binary);
-    aus << nlohmann::json{{"name", "Werkbank"}, {"plaetze", plaetze}}.dump();
-    aus.close();
-    if (!aus) {
-      throw std::system_error(errno ? errno : EIO, std::generic_category(),
-                              "Die Aufbaudatei ist nicht schreibbar: " + datei.pfad().string());
-    }
-  }
+  const Aufbaudatei datei(nlohmann::json{{"name", "Werkbank"}, {"plaetze", plaetze}}.dump());
   std::vector<std::string> argumente = {Zuzazidlabor::datei("zuzazid/katalog", tisch.wurzel).string(),
                                         datei.pfad().string(), "--messung", messung, "--threads", tisch.threads};
   for (const auto& [name, wert] : setze) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -67,7 +68,8 @@ class Zeuge {
     fs::create_directories(ordner_);
     std::ofstream(ordner_ / "steinaufbau")
         << "#!/bin/sh\nprintf '{\"argumente\": ['; for a; do printf '\"%s\", ' \"$a\"; done\n"
-           "printf '\"\"], \"datei\": '; cat \"$2\"; printf ', \"pfad\": \"%s\"}' \"$2\"\n"
+           "printf '\"\"], \"datei\": '; cat \"$2\"\n"
+           "printf ', \"pfad\": \"%s\", \"rechte\": \"%s\"}' \"$2\" \"$(stat -c %a \"$2\")\"\n"
            "[ -n \"$ZEUGE_SCHEITERT\" ] && { echo 'steinaufbau: gescheitert' >&2; exit 1; }; exit 0\n";
     fs::permissions(ordner_ / "steinaufbau", fs::perms::owner_all);
   }
@@ -99,6 +101,7 @@ TEST(WerkbankUebersetze, ArgumentsSetupFileAndItsRemoval) {
   ASSERT_EQ(name.size(), std::string("werkbank-").size() + 36 + 5);
   EXPECT_EQ(name.rfind("werkbank-", 0), 0u);
   EXPECT_EQ(name.find_first_of("abcdef", 9), std::string::npos);  // upper-case hexadecimal
+  EXPECT_EQ(d["rechte"], "600");  // the user's alone
   EXPECT_FALSE(fs::exists(pfad));
 
   setenv("ZEUGE_SCHEITERT", "1", 1);
@@ -109,6 +112,40 @@ TEST(WerkbankUebersetze, ArgumentsSetupFileAndItsRemoval) {
     EXPECT_EQ(f.text, "steinaufbau: gescheitert");
   }
   unsetenv("ZEUGE_SCHEITERT");
+  EXPECT_EQ(tmp.dateien(), std::vector<std::string>{});
+}
+
+// A temporary folder where the setup file cannot be made is the application's failure, not the request's
+// (500): named with the file's path and the cause; nothing runs.
+TEST(WerkbankUebersetze, ASetupFileThatCannotBeMadeIsNamedWithItsCause) {
+  const EigenesTmp tmp;
+  Zeuge zeuge;
+  const Tisch tisch{gelieferteZuzazidwurzel(), &zeuge.programme};
+  const fs::path ordner = std::getenv("TMPDIR");
+  fs::create_directory_symlink(ordner / "weg", ordner / "verweis");
+  const std::string o = ordner.string();
+  const struct {
+    std::string tmpdir, grund;
+  } faelle[] = {
+      {o + "/fehlt", "Ordner nicht vorhanden"},
+      {o + "/verweis", "die Verknüpfung „" + o + "/verweis“ führt zum Ordner „" + o + "/weg“, den es nicht gibt"},
+  };
+  for (const auto& f : faelle) {
+    setenv("TMPDIR", f.tmpdir.c_str(), 1);
+    try {
+      uebersetze({{"laser", {{"teil", "laser-gruen-100mw"}}}}, {}, "keine", tisch);
+      ADD_FAILURE() << "kein Fehler: " << f.tmpdir;
+    } catch (const ZuzazidFehler& e) {
+      EXPECT_EQ(e.status, 500);
+      const std::string anfang = "Die Aufbaudatei „" + f.tmpdir + "/werkbank-";
+      const std::string ende = ".json“ ließ sich nicht anlegen (" + f.grund + ").";
+      ASSERT_EQ(e.text.size(), anfang.size() + 36 + ende.size()) << e.text;
+      EXPECT_EQ(e.text.substr(0, anfang.size()), anfang);
+      EXPECT_EQ(e.text.substr(anfang.size() + 36), ende);
+    }
+  }
+  setenv("TMPDIR", o.c_str(), 1);
+  EXPECT_FALSE(fs::exists(ordner / "weg"));
   EXPECT_EQ(tmp.dateien(), std::vector<std::string>{});
 }
 
