@@ -115,7 +115,8 @@ class Tempo {
   // Writes the shown report as an HTML page and a JSON document into the folder "PhasenhofTempo" of the
   // temporary folder (same names overwritten) and answers both full paths, the page first; nothing without
   // a report, nothing and a message naming the path and the cause when a file or that folder cannot be
-  // written (a temporary folder that is missing is not made).
+  // written (a temporary folder that is missing is not made), or when that folder is not the user's alone
+  // (another user's, or one others may write into: the mail program would attach what they put there).
   std::optional<std::vector<std::filesystem::path>> berichtDateien();
   // Asks the window's folder chooser for a place and writes both files there, the page first, each as the
   // atomic writer does (plattform/atomar.h): a file of the same name stays as it was until the new one is

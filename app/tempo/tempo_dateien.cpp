@@ -1,8 +1,11 @@
 // The report's files: written into a fixed temporary folder, saved where the user chooses, attached to an
 // e-mail to the maker.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "plattform/atomar.h"
@@ -37,6 +40,20 @@ std::string nichtGeschrieben(const fs::path& pfad, const std::string& grund) {
   return "Der Bericht ließ sich nicht schreiben: „" + pfad.string() + "“ (" + grund + ").";
 }
 
+// Why the report's folder in the temporary folder, which other users can write, is not the user's alone:
+// the mail program would attach files that someone else could replace. A link there counts only when the
+// user made it; the folder it leads to must belong to the user, and nobody else may write into it.
+std::optional<std::string> fremd(const fs::path& ordner) {
+  struct stat st {};
+  if (::lstat(ordner.c_str(), &st) != 0) return plattform::fehlerGrund(errno);
+  if (S_ISLNK(st.st_mode) && st.st_uid != ::geteuid()) return "eine Verknüpfung eines anderen Benutzers";
+  if (::stat(ordner.c_str(), &st) != 0) return plattform::fehlerGrund(errno);
+  if (!S_ISDIR(st.st_mode)) return "an dieser Stelle liegt kein Ordner";
+  if (st.st_uid != ::geteuid()) return "der Ordner gehört einem anderen Benutzer";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "andere Benutzer dürfen in den Ordner schreiben";
+  return std::nullopt;
+}
+
 // Why `ziel` was not saved, and the page saved before it, if any.
 std::string nichtGesichert(const fs::path& ziel, const std::string& grund, const std::vector<fs::path>& gesichert) {
   std::string text = "„" + ziel.string() + "“ ließ sich nicht schreiben (" + grund + ").";
@@ -68,6 +85,10 @@ std::optional<std::vector<fs::path>> Tempo::berichtDateien() {
   const fs::path ordner = tmp / "PhasenhofTempo";
   if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST) {
     setzeMeldung(nichtGeschrieben(ordner, plattform::grundHinterVerweis(ordner, tmp, plattform::fehlerGrund(errno))));
+    return std::nullopt;
+  }
+  if (const std::optional<std::string> grund = fremd(ordner)) {
+    setzeMeldung(nichtGeschrieben(ordner, *grund));
     return std::nullopt;
   }
   std::vector<fs::path> pfade;

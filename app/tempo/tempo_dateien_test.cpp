@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "plattform/dateien.h"
@@ -88,6 +90,74 @@ TEST_F(TempoDateien, AMissingTemporaryFolderIsNamedNotMade) {
   // The mail is not opened either.
   t->anTannwerft();
   EXPECT_EQ(t->meldung(), meldung);
+}
+
+// The shared temporary folder may already hold a "PhasenhofTempo" that is not the user's alone: the files
+// are not put there for the mail program, and the message says why. The user's own folder is taken.
+TEST_F(TempoDateien, AReportFolderThatIsNotTheUsersAloneIsNotUsed) {
+  auto t = mit(bericht());
+  const fs::path ordner = ort / "tmp" / "PhasenhofTempo";
+  const fs::path anderswo = ort / "anderswo";
+  struct Fall {
+    const char* was;
+    std::function<void()> anlegen;
+    const char* grund;  // nullptr: taken
+  };
+  const bool root = ::geteuid() == 0;
+  const std::vector<Fall> faelle = {
+      {"open to everyone", [&] { fs::create_directory(ordner); fs::permissions(ordner, fs::perms::all); },
+       "andere Benutzer dürfen in den Ordner schreiben"},
+      {"group may write", [&] { fs::create_directory(ordner); ::chmod(ordner.c_str(), 0770); },
+       "andere Benutzer dürfen in den Ordner schreiben"},
+      {"a file", [&] { std::ofstream(ordner) << "x"; }, "an dieser Stelle liegt kein Ordner"},
+      {"own link to own folder", [&] { fs::create_directory(anderswo); ::chmod(anderswo.c_str(), 0700);
+                                       fs::create_directory_symlink(anderswo, ordner); }, nullptr},
+      {"own link to an open folder", [&] { fs::create_directory(anderswo); fs::permissions(anderswo, fs::perms::all);
+                                           fs::create_directory_symlink(anderswo, ordner); },
+       "andere Benutzer dürfen in den Ordner schreiben"},
+      {"own private folder", [&] { fs::create_directory(ordner); ::chmod(ordner.c_str(), 0700); }, nullptr},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    fs::remove_all(ordner);
+    fs::remove_all(anderswo);
+    f.anlegen();
+    t->setzeMeldung(std::nullopt);
+    const auto dateien = t->berichtDateien();
+    if (f.grund == nullptr) {
+      EXPECT_TRUE(dateien);
+      EXPECT_FALSE(t->meldung());
+    } else {
+      EXPECT_FALSE(dateien);
+      EXPECT_EQ(t->meldung(), "Der Bericht ließ sich nicht schreiben: „" + ordner.string() + "“ (" + f.grund + ").");
+    }
+  }
+  if (!root) return;  // only root can give a folder or a link to another user
+  const struct {
+    const char* was;
+    bool verweis;
+    const char* grund;
+  } fremde[] = {{"another user's folder", false, "der Ordner gehört einem anderen Benutzer"},
+                {"another user's link to the user's folder", true, "eine Verknüpfung eines anderen Benutzers"}};
+  for (const auto& f : fremde) {
+    SCOPED_TRACE(f.was);
+    fs::remove_all(ordner);
+    fs::remove_all(anderswo);
+    if (f.verweis) {
+      fs::create_directory(anderswo);
+      ::chmod(anderswo.c_str(), 0700);
+      fs::create_directory_symlink(anderswo, ordner);
+      ASSERT_EQ(::lchown(ordner.c_str(), plattform::testhilfe::kNiemand, plattform::testhilfe::kNiemand), 0);
+    } else {
+      fs::create_directory(ordner);
+      ::chmod(ordner.c_str(), 0700);
+      ASSERT_EQ(::chown(ordner.c_str(), plattform::testhilfe::kNiemand, plattform::testhilfe::kNiemand), 0);
+    }
+    t->setzeMeldung(std::nullopt);
+    EXPECT_FALSE(t->berichtDateien());
+    EXPECT_EQ(t->meldung(), "Der Bericht ließ sich nicht schreiben: „" + ordner.string() + "“ (" + f.grund + ").");
+    EXPECT_TRUE(plattform::eintraege(f.verweis ? anderswo : ordner).empty());
+  }
 }
 
 TEST_F(TempoDateien, SavingCopiesBothIntoTheChosenFolderAndShowsThem) {
