@@ -10,7 +10,9 @@
 // it ends the program with status 130). SIGTERM, and SIGHUP when the terminal closes (unless started to ignore
 // it, as by nohup), end the program at once. No script outlives the program, nor what a script started.
 // Exit status 0 when both files were written. A place the HTML report cannot be written to is refused before
-// anything is measured.
+// anything is measured, and so is a case list that cannot be read (a pipe and standard input are read too:
+// the library and the competitors measure the same bytes, from a private copy that goes when the program
+// ends).
 #include <glib-unix.h>
 #include <glib.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -29,12 +32,14 @@
 #include "plattform/atomar.h"
 #include "plattform/atomar_name.h"
 #include "plattform/aufgelegt.h"
+#include "plattform/eigener_ordner.h"
 #include "plattform/fehlergrund.h"
 #include "plattform/kindprozess.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
 #include "tempo/tempo_bericht.h"
 #include "tempo/tempo_bericht_text.h"
+#include "tempo/tempo_faelle.h"
 
 namespace {
 
@@ -106,14 +111,42 @@ gboolean unterbrechen(gpointer daten) {
   return G_SOURCE_CONTINUE;
 }
 
+// The case list's private copy, removed when the program ends (also by a signal).
+std::unique_ptr<plattform::EigenerOrdner> faelleKopie;
+
 // SIGTERM, and SIGHUP of a closed terminal: the program ends as the signal would end it, its scripts first,
-// with whatever they started.
+// with whatever they started, then the copy they read.
 gboolean beenden(gpointer daten) {
   const int nummer = GPOINTER_TO_INT(daten);
   plattform::kinderBeenden();
+  faelleKopie.reset();
   std::signal(nummer, SIG_DFL);
   std::raise(nummer);
   return G_SOURCE_REMOVE;
+}
+
+// The case list named with --faelle, read once before anything runs, its bytes into `text`. Nothing when
+// they are a case list, else why not, naming the list by its full path and the cause.
+std::optional<std::string> faelleLesen(const std::string& faelle, std::string& text) {
+  if (faelle.empty()) return "--faelle: Der Name der Datei ist leer.";
+  std::string grund;
+  std::optional<std::string> gelesen = tempo_faelle::lesen(vollerPfad(faelle), grund);
+  if (!gelesen) return "--faelle " + faelle + ": " + grund;
+  text = std::move(*gelesen);
+  return std::nullopt;
+}
+
+// The bytes `text` read from the list named `faelle`, written into a private folder (`kopie`) for the
+// library and the competitors to read. Nothing when that is done, else why not.
+std::optional<std::string> faelleKopieren(const std::string& faelle, const std::string& text,
+                                          std::filesystem::path& kopie) {
+  faelleKopie = std::make_unique<plattform::EigenerOrdner>();
+  if (faelleKopie->fehler()) return "--faelle " + faelle + ": " + *faelleKopie->fehler();
+  kopie = faelleKopie->pfad() / "faelle.json";
+  if (const auto f = plattform::schreibeAtomar(kopie, text))
+    return "--faelle " + faelle + ": Die Schaltungen lassen sich nicht nach " + kopie.string() + " kopieren (" + *f +
+           ").";
+  return std::nullopt;
 }
 
 std::set<std::string> teile(const std::string& liste) {
@@ -131,7 +164,7 @@ int main(int argc, char** argv) {
   TempoUmfang umfang = TempoUmfang::kurz;
   std::string gegner = "alle";
   std::string html = "phasenhof-tempo.html";
-  std::string faelle;
+  std::optional<std::string> faelle;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -165,7 +198,11 @@ int main(int argc, char** argv) {
                   " schreiben (" + *f + ").");
 
   TempoDienste dienste = TempoDienste::echt();
-  if (!faelle.empty()) dienste.faelle = faelle;
+  std::string faelleText;
+  if (faelle) {
+    if (const auto f = faelleLesen(*faelle, faelleText)) return fehler(*f);
+    dienste.faelle = vollerPfad(*faelle);
+  }
   Tempo t(std::move(dienste));
   t.setzeUmfang(umfang);
   std::pair<Tempo*, bool> unterbrochen{&t, false};
@@ -200,6 +237,15 @@ int main(int argc, char** argv) {
   t.signal_schritt_changed().connect([&] {
     if (!t.schritt().empty()) std::cerr << "[" << t.erledigt() << "/" << t.gesamt() << "] " << t.schritt() << "\n";
   });
+  // The list is read a second time when competitors time it, or when the pipe or standard input it came
+  // through holds nothing more: then the library and the competitors read the bytes read at the start, from
+  // a private copy, and so time the same cases even when the file changes during the run.
+  std::error_code keineDatei;
+  if (faelle && (!t.gewaehlt().empty() || !std::filesystem::is_regular_file(vollerPfad(*faelle), keineDatei))) {
+    std::filesystem::path kopie;
+    if (const auto f = faelleKopieren(*faelle, faelleText, kopie)) return fehler(*f);
+    t.setzeFaelle(kopie);
+  }
   t.starten();
   if (!t.laeuft()) return fehler(t.meldung().value_or("Die Messung ließ sich nicht starten."));
   warteBis([&] { return !t.laeuft(); });

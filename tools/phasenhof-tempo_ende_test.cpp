@@ -2,7 +2,8 @@
 // SIGTERM, "mitkind", which has started a process of its own, or "entflieht", which has started processes
 // that left its process group, each in another way): by Ctrl-C, by SIGTERM, by a closed terminal (SIGHUP),
 // by a crash or SIGKILL; and at its own end. Ctrl-C still reports what was measured, at once; no process of
-// the run is left once the program has ended, however it ended.
+// the run is left once the program has ended, however it ended, nor the private copy of the case list when it
+// ended in a way it sees.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -99,6 +100,16 @@ struct PhasenhofTempoEnde : ::testing::Test {
     }
   }
 
+  // The private copies of the case list that lie in the temporary folder (the test's own), by their folders.
+  std::vector<fs::path> kopien() const {
+    std::vector<fs::path> ordner;
+    std::error_code f;
+    for (auto it = fs::recursive_directory_iterator(ort, fs::directory_options::skip_permission_denied, f);
+         !f && it != fs::recursive_directory_iterator(); it.increment(f))
+      if (it->path().filename() == "faelle.json") ordner.push_back(it->path().parent_path());
+    return ordner;
+  }
+
   std::string lies(const std::string& name) const {
     std::ifstream f(ort / name);
     std::stringstream s;
@@ -151,6 +162,11 @@ TEST_F(PhasenhofTempoEnde, NoProcessOfTheRunOutlivesTheProgram) {
     }
     const auto uebrig = prozesse::uebrigNach(marke, 2s);
     EXPECT_EQ(prozesse::text(uebrig), "") << fall;
+    const std::vector<fs::path> geblieben = kopien();
+    if (f.signal != SIGKILL && f.signal != SIGSEGV) {
+      EXPECT_TRUE(geblieben.empty()) << fall << ": " << geblieben.front();
+    }
+    for (const fs::path& p : geblieben) fs::remove_all(p);
   }
 }
 
@@ -168,6 +184,7 @@ TEST_F(PhasenhofTempoEnde, AtItsOwnEndNothingAScriptStartedIsLeft) {
   EXPECT_NE(lies("aus.txt").find("Qiskit Aer"), std::string::npos) << lies("aus.txt");
   EXPECT_EQ(lies("aus.txt").find("lief nicht durch"), std::string::npos) << lies("aus.txt");
   EXPECT_EQ(prozesse::text(prozesse::uebrigNach(marke, 2s)), "");
+  EXPECT_EQ(kopien(), std::vector<fs::path>());
 }
 
 // Started under nohup, the run goes on when the terminal closes: SIGHUP is dropped, SIGTERM still ends it.

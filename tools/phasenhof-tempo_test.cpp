@@ -1,5 +1,6 @@
 // phasenhof-tempo as a developer runs it: a whole benchmark on the test case list, the library alone and
 // with two stand-in simulators found by the system's Python, writing the stored report and the HTML page.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +142,92 @@ TEST_F(PhasenhofTempo, AMissingTemporaryFolderIsNamedWhenCompetitorsAreAskedFor)
   const Ergebnis allein = starte(befehl("--gegner keine", fehlt));
   EXPECT_EQ(allein.status, 0) << allein.aus << lies(ort / "fehler.txt");
   EXPECT_FALSE(fs::exists(ort / "fehlt"));
+}
+
+// A case list handed over as a shell hands it over: standard input from a file or from a pipe, a named pipe,
+// a process substitution. It is read once, and the competitor measures exactly the cases the library
+// measured (the library alone all of them too); the private copy they read is gone when the program has
+// ended.
+TEST_F(PhasenhofTempo, ACaseListFromAPipeOrStandardInputReachesTheCompetitor) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const std::string liste = std::string(PH_TESTDATA) + "/tempo/faelle.json";
+  const fs::path rohr = ort / "rohr", tmp = ort / "tmp";
+  ASSERT_EQ(mkfifo(rohr.c_str(), 0600), 0);
+  fs::create_directories(tmp);
+  const std::string umgebung = std::string("PYTHONPATH=") + PH_TESTDATA + "/tempo/gegner TMPDIR=" + tmp.string();
+  const std::string messen = "--umfang kurz --gegner aer --faelle ";
+  const struct {
+    const char* fall;
+    std::string befehl;
+    bool gegner = true;
+  } faelle[] = {
+      {"standard input from a file", befehl(messen + "/dev/stdin", umgebung) + " < " + liste},
+      {"standard input from a pipe", "cat " + liste + " | " + befehl(messen + "/dev/stdin", umgebung)},
+      {"a named pipe", "cat " + liste + " > " + rohr.string() + " & " + befehl(messen + rohr.string(), umgebung)},
+      {"a process substitution", "bash -c '" + befehl(messen + "<(cat " + liste + ")", umgebung) + "'"},
+      {"the library alone, from a pipe",
+       "cat " + liste + " | " + befehl("--umfang kurz --gegner keine --faelle /dev/stdin", umgebung), false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    const Ergebnis e = starteHoechstens(f.befehl, std::chrono::minutes(5));
+    // A writer still waiting for a reader of the named pipe ends now.
+    ::close(::open(rohr.c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
+    for (const char* fall : {"Klein 4", "Klein 5", "Klein 6"})
+      EXPECT_NE(e.aus.find(std::string(fall) + ": Kern exakt "), std::string::npos) << fall << "\n" << e.aus;
+    EXPECT_EQ(e.aus.find("lief nicht durch"), std::string::npos) << e.aus;
+    EXPECT_EQ(e.aus.find(" von 3 Schaltungen") != std::string::npos, f.gegner) << e.aus;
+    EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
+  }
+}
+
+// A case list that cannot be used is refused before anything runs, naming it by its full path with the
+// cause; no search for simulators, nothing measured, nothing stored. As root the unreadable file is tried as
+// the user "nobody".
+TEST_F(PhasenhofTempo, ACaseListThatCannotBeReadIsRefusedWithItsPathAndCause) {
+  const bool root = geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "as root without setpriv";
+  std::ofstream(ort / "datei.txt") << "kein Ordner";
+  std::ofstream(ort / "zahlen.json") << "[1, 2]";
+  std::ofstream(ort / "leer.json") << "";
+  std::ofstream(ort / "geheim.json") << "[]";
+  {
+    std::ofstream gross(ort / "gross.json");
+  }
+  fs::resize_file(ort / "gross.json", (64u << 20) + 1);
+  EXPECT_TRUE(!root || starte("chown -R 65534:65534 " + ort.string()).status == 0);
+  ASSERT_EQ(chmod((ort / "geheim.json").c_str(), 0), 0);
+  const std::string alsNutzer = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  const std::string o = ort.string();
+  const struct {
+    std::string faelle, meldung, vorweg = "", davor = "";
+  } faelle[] = {
+      {o + "/fehlt.json", "Die Datei " + o + "/fehlt.json gibt es nicht."},
+      {"fehlt.json", "Die Datei " + o + "/fehlt.json gibt es nicht."},
+      {o + "/datei.txt/x.json", "Die Datei " + o + "/datei.txt/x.json gibt es nicht (ein Teil des Pfads ist kein Ordner)."},
+      {o, "An der Stelle " + o + " liegt ein Ordner."},
+      {o + "/geheim.json", "Die Schaltungen lassen sich nicht aus " + o + "/geheim.json lesen (keine Berechtigung).",
+       alsNutzer},
+      {o + "/gross.json", "Die Schaltungen lassen sich nicht aus " + o + "/gross.json lesen (Datei zu groß)."},
+      {"/dev/stdin", "Die Schaltungen lassen sich nicht aus /dev/stdin lesen (Datei zu groß).", "",
+       "head -c " + std::to_string((64u << 20) + 1) + " /dev/zero | "},
+      {o + "/zahlen.json", "Die Datei " + o + "/zahlen.json enthält keine Liste von Schaltungen."},
+      {o + "/leer.json", "Die Datei " + o + "/leer.json enthält keine Liste von Schaltungen."},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.faelle);
+    const Ergebnis e = starte("cd " + o + " && " + f.davor + befehl("--faelle " + f.faelle, f.vorweg));
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.aus, "");
+    EXPECT_EQ(lies(ort / "fehler.txt"), "phasenhof-tempo: --faelle " + f.faelle + ": " + f.meldung + "\n");
+  }
+  // An empty name is no name, not the bundled list.
+  const Ergebnis e = starte(befehl("--faelle ''"));
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.aus, "");
+  EXPECT_EQ(lies(ort / "fehler.txt"), "phasenhof-tempo: --faelle: Der Name der Datei ist leer.\n");
+  EXPECT_FALSE(fs::exists(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json"));
 }
 
 TEST_F(PhasenhofTempo, ReportPlaceIsCheckedBeforeAnythingRuns) {

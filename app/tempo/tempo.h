@@ -135,7 +135,7 @@ class Tempo {
   using Alarm = std::function<void(const std::string& titel, const std::string& text)>;
   void setzeAlarm(Alarm alarm) { alarm_ = std::move(alarm); }
 
-  // The case list of the next runs (the bundled one unless set); for tests of the window.
+  // The case list of the next runs (the bundled one unless set).
   void setzeFaelle(std::filesystem::path faelle) { dienste_.faelle = std::move(faelle); }
 
   // Starts a run with the current scope and selection; nothing while one runs. A run with competitors that

@@ -1,6 +1,5 @@
 // One benchmark run: the library at the start, each ticked competitor through the script, the library
 // again at the end; progress and live lane posted to the main loop in order, the report stored at the end.
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -10,14 +9,13 @@
 #include "tempo/skript_zeilen.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
+#include "tempo/tempo_faelle.h"
 #include "tempo/tempo_hinweise.h"
 
 namespace {
 
 using nlohmann::json;
 
-// The case list is a few hundred kilobytes.
-constexpr size_t kFaelleHoechstens = 64u << 20;
 // A competitor's measurement of one case ends after Zeit::kGrenze seconds, and then counts as this many.
 constexpr double kGegnerUeber = 300;
 
@@ -201,10 +199,9 @@ void Tempo::starten() {
   std::filesystem::path faelle = dienste_.faelle;
   std::error_code fehler;
   if (std::filesystem::path voll = std::filesystem::absolute(faelle, fehler); !fehler) faelle = std::move(voll);
-  std::optional<std::string> text = plattform::liesDatei(faelle, kFaelleHoechstens);
-  json liste = text ? json::parse(*text, nullptr, false) : json();
-  const bool lesbar = liste.is_array() && std::all_of(liste.begin(), liste.end(), [](const json& f) { return f.is_object(); });
-  if (!lesbar) {
+  std::optional<std::string> text = plattform::liesDatei(faelle, tempo_faelle::kHoechstens);
+  std::optional<json> liste = text ? tempo_faelle::liste(*text) : std::nullopt;
+  if (!liste) {
     setzeMeldung("Die Schaltungen der Messung fehlen in der App.");
     return;
   }
@@ -214,7 +211,7 @@ void Tempo::starten() {
   lauf->dienste = dienste_;
   lauf->dienste.faelle = faelle;
   lauf->umfang = umfang_;
-  for (json& fall : liste) {
+  for (json& fall : *liste) {
     // A case without a name cannot be told apart from the others; the bundled list names every case.
     auto name = fall.find("case");
     if (name == fall.end() || !name->is_string()) continue;
