@@ -115,11 +115,12 @@ gboolean unterbrechen(gpointer daten) {
 std::unique_ptr<plattform::EigenerOrdner> faelleKopie;
 
 // SIGTERM, and SIGHUP of a closed terminal: the program ends as the signal would end it, its scripts first,
-// with whatever they started, then the copy they read.
+// with whatever they started, then the copy they read and the folders they worked in.
 gboolean beenden(gpointer daten) {
   const int nummer = GPOINTER_TO_INT(daten);
   plattform::kinderBeenden();
   faelleKopie.reset();
+  plattform::eigeneOrdnerEntfernen();
   std::signal(nummer, SIG_DFL);
   std::raise(nummer);
   return G_SOURCE_REMOVE;

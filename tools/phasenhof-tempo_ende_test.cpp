@@ -2,8 +2,8 @@
 // SIGTERM, "mitkind", which has started a process of its own, or "entflieht", which has started processes
 // that left its process group, each in another way): by Ctrl-C, by SIGTERM, by a closed terminal (SIGHUP),
 // by a crash or SIGKILL; and at its own end. Ctrl-C still reports what was measured, at once; no process of
-// the run is left once the program has ended, however it ended, nor the private copy of the case list when it
-// ended in a way it sees.
+// the run is left once the program has ended, however it ended, nor the private copy of the case list or a
+// folder a script worked in when it ended in a way it sees.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -100,13 +100,13 @@ struct PhasenhofTempoEnde : ::testing::Test {
     }
   }
 
-  // The private copies of the case list that lie in the temporary folder (the test's own), by their folders.
+  // The program's private folders that lie in the temporary folder (the test's own): the copy of the case
+  // list and the folders the competitor's scripts work in.
   std::vector<fs::path> kopien() const {
     std::vector<fs::path> ordner;
     std::error_code f;
-    for (auto it = fs::recursive_directory_iterator(ort, fs::directory_options::skip_permission_denied, f);
-         !f && it != fs::recursive_directory_iterator(); it.increment(f))
-      if (it->path().filename() == "faelle.json") ordner.push_back(it->path().parent_path());
+    for (auto it = fs::directory_iterator(ort, f); !f && it != fs::directory_iterator(); it.increment(f))
+      if (it->path().filename().string().rfind("phasenhof-arbeit.", 0) == 0) ordner.push_back(it->path());
     return ordner;
   }
 

@@ -3,20 +3,61 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "plattform/fehlergrund.h"
+#include "plattform/kindprozess.h"
 #include "plattform/ordner.h"
 
 namespace plattform {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The folders made and not yet removed, for the removal at the program's end. Never destroyed: exit()
+// reads it after the statics may have gone.
+struct Lebende {
+  std::mutex sperre;
+  std::set<fs::path> pfade;
+};
+Lebende& lebende() {
+  static Lebende* l = new Lebende;
+  return *l;
+}
+
+// Removes the folder with everything in it, also what the child closed to itself.
+void entfernen(const fs::path& pfad) {
+  std::error_code egal;
+  if (fs::remove_all(pfad, egal) != static_cast<std::uintmax_t>(-1) && !egal) return;
+  // A folder the child closed to itself (no write or search permission) is opened again, then all goes.
+  fs::permissions(pfad, fs::perms::owner_all, fs::perm_options::add, egal);
+  for (auto it = fs::recursive_directory_iterator(pfad, fs::directory_options::skip_permission_denied, egal);
+       !egal && it != fs::recursive_directory_iterator(); it.increment(egal)) {
+    if (it->is_directory(egal) && !it->is_symlink(egal))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, egal);
+  }
+  fs::remove_all(pfad, egal);
+}
+
+}  // namespace
+
 EigenerOrdner::EigenerOrdner() {
   const fs::path temporaer = temporaerOrdner();
   std::string muster = (temporaer / "phasenhof-arbeit.XXXXXX").string();
   if (::mkdtemp(muster.data()) != nullptr) {
     pfad_ = muster;
+    static std::once_flag einmal;
+    std::call_once(einmal, [] {
+      std::atexit([] {
+        kinderBeenden();
+        eigeneOrdnerEntfernen();
+      });
+    });
+    std::lock_guard halt(lebende().sperre);
+    lebende().pfade.insert(pfad_);
     return;
   }
   const int nummer = errno;
@@ -26,16 +67,15 @@ EigenerOrdner::EigenerOrdner() {
 
 EigenerOrdner::~EigenerOrdner() {
   if (pfad_.empty()) return;
-  std::error_code egal;
-  if (fs::remove_all(pfad_, egal) != static_cast<std::uintmax_t>(-1) && !egal) return;
-  // A folder the child closed to itself (no write or search permission) is opened again, then all goes.
-  fs::permissions(pfad_, fs::perms::owner_all, fs::perm_options::add, egal);
-  for (auto it = fs::recursive_directory_iterator(pfad_, fs::directory_options::skip_permission_denied, egal);
-       !egal && it != fs::recursive_directory_iterator(); it.increment(egal)) {
-    if (it->is_directory(egal) && !it->is_symlink(egal))
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, egal);
-  }
-  fs::remove_all(pfad_, egal);
+  entfernen(pfad_);
+  std::lock_guard halt(lebende().sperre);
+  lebende().pfade.erase(pfad_);
+}
+
+void eigeneOrdnerEntfernen() {
+  std::lock_guard halt(lebende().sperre);
+  for (const fs::path& pfad : lebende().pfade) entfernen(pfad);
+  lebende().pfade.clear();
 }
 
 }  // namespace plattform
