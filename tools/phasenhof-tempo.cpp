@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (html.empty()) return fehler("--html: Der Name der Datei ist leer.");
   if (const auto f = zielFehler(html)) return fehler("--html " + html + ": " + *f);
   if (const auto f = plattform::pruefeAtomar(html))
     return fehler("--html " + html + ": Der Bericht lässt sich nicht nach " + vollerPfad(html).string() +

@@ -262,6 +262,10 @@ TEST_F(PhasenhofTempo, ReportPlaceIsCheckedBeforeAnythingRuns) {
     EXPECT_EQ(e.aus, "") << f.ziel;
     EXPECT_EQ(lies(ort / "fehler.txt"), "phasenhof-tempo: --html " + f.ziel + ": " + f.meldung + "\n");
   }
+  // An empty name is no name (not the folder it would be read as).
+  const Ergebnis e = starte(befehl("--umfang kurz --html ''"));
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(lies(ort / "fehler.txt"), "phasenhof-tempo: --html: Der Name der Datei ist leer.\n");
   EXPECT_FALSE(fs::exists(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json"));
 }
 
