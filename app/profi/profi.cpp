@@ -410,6 +410,10 @@ std::optional<std::string> Profi::allesVergessen() {
   setzeVerlauf({});
   felder_.clear();
   setzeAuswahl(std::nullopt);
+  // The editor as on a first start: a window that was never open shows no deleted text when it opens, and
+  // a later edit stores only what the person sees then. (Files the person saved stay where they are.)
+  const Beispiel& erstes = Beispiele::liste().front();
+  setzen(erstes.text, erstes.format, erstes.titel, std::nullopt);
   return entwurfVergessen();
 }
 

@@ -158,8 +158,9 @@ class Profi {
   const std::vector<Lauf>& vorgemerkt() const { return vorgemerkt_; }
   sigc::signal<void()>& signal_vorgemerkt_changed() { return vorgemerktGeaendert_; }
   // Forgets the history in memory, the kept shot bytes, the selection and the saved working copy (no
-  // files: the caller empties the history folder). Answers why the settings could not be saved without the
-  // working copy, nothing when they were.
+  // files: the caller empties the history folder); the editor starts over as on a first start (the first
+  // example, no file, no message), so no text the person deleted shows again. Answers why the settings
+  // could not be saved without the working copy, nothing when they were.
   std::optional<std::string> allesVergessen();
   // Changes the stored run with this id in place and saves it; nothing when no run has the id.
   void aendern(const plattform::Uuid& id, const std::function<void(Lauf&)>& aenderung);
@@ -194,7 +195,9 @@ class Profi {
   // Converts the editor program to the other format.
   void umschreiben();
   // Writes (all three keys) and removes the working copy in the settings; the removal answers the first
-  // reason the settings could not be saved.
+  // reason the settings could not be saved. A removed working copy stays removed: nothing writes it again
+  // (not entwurfSichern at a window's close or the application's end, not the pause's save) until the
+  // text, format or title changes.
   void entwurfSichern();
   std::optional<std::string> entwurfVergessen();
 
@@ -253,6 +256,7 @@ class Profi {
   std::optional<std::pair<std::string, ProgrammFormat>> lesenWartet_;  // the newest reading waiting for it
   sigc::connection uhr_;             // the progress poll
   sigc::connection entwurfUhr_;      // the working copy's pending save
+  bool entwurfEntfernt_ = false;     // removed from the settings, and the editor has not changed since
 
   sigc::signal<void()> verlaufGeaendert_, auswahlGeaendert_, textGeaendert_, formatGeaendert_,
       programmGeaendert_, einstellungenGeaendert_, laeuftGeaendert_, meldungGeaendert_,

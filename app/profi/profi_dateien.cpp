@@ -146,6 +146,8 @@ void Profi::umschreiben() {
 
 void Profi::entwurfSichern() {
   entwurfUhr_.disconnect();
+  // What the person deleted is not brought back by a close or the application's end.
+  if (entwurfEntfernt_) return;
   vorgaben_.setzeText(profi_entwurf::kText, text_);
   vorgaben_.setzeText(profi_entwurf::kFormat, programm_format::rohwert(format_));
   vorgaben_.setzeText(profi_entwurf::kTitel, titel_);
@@ -153,6 +155,7 @@ void Profi::entwurfSichern() {
 
 std::optional<std::string> Profi::entwurfVergessen() {
   entwurfUhr_.disconnect();
+  entwurfEntfernt_ = true;
   std::optional<std::string> grund;
   for (const char* schluessel : {profi_entwurf::kText, profi_entwurf::kFormat, profi_entwurf::kTitel}) {
     std::optional<std::string> g = vorgaben_.entfernen(schluessel);
@@ -163,6 +166,7 @@ std::optional<std::string> Profi::entwurfVergessen() {
 
 void Profi::entwurfVormerken() {
   // Written a moment after the last change too, so a crash loses at most the last two seconds of edits.
+  entwurfEntfernt_ = false;
   entwurfUhr_.disconnect();
   entwurfUhr_ = Glib::signal_timeout().connect(
       [this] {

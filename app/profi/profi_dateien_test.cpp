@@ -17,7 +17,9 @@
 #include "plattform/ansage.h"
 #include "plattform/dateien.h"
 #include "plattform/schreibschutz_testhilfe.h"
+#include "profi/beispiele.h"
 #include "profi/profi.h"
+#include "profi/profi_entwurf.h"
 #include "profi/profi_fehler.h"
 #include "profi/profi_testhilfe.h"
 #include "profi/verlauf_ablage.h"
@@ -419,6 +421,42 @@ TEST_F(Entwurf, ForgettingEverythingCancelsAPendingWrite) {
   p.allesVergessen();
   pumpen(2600);
   EXPECT_FALSE(vorgaben->text("profiEntwurfText"));
+}
+
+// After the deletion of the stored data the working copy stays deleted: a model that read it (its window
+// never opened) shows the first example instead, as a first start does, and neither the pause's save of an
+// edit made just before nor the save at a window's close or the application's end writes any of the three
+// keys again: the settings file stays as the deletion left it. The person's next edit is stored as usual,
+// with what the editor shows then.
+TEST_F(Entwurf, ADeletedWorkingCopyComesBackOnlyWithTheNextEdit) {
+  vorgaben->setzeText("profiEntwurfText", "GEHEIMER ENTWURF");
+  vorgaben->setzeText("profiEntwurfFormat", "eigen");
+  vorgaben->setzeText("profiEntwurfTitel", "Geheim");
+  vorgaben->setzeGanzzahl("datenschutzHinweisBestaetigt", 1);
+  Profi& p = neu();
+  ASSERT_EQ(p.text(), "GEHEIMER ENTWURF");
+  p.setzeTitel("Geheim 2");  // its save is due two seconds later
+  EXPECT_FALSE(p.allesVergessen());
+  const std::string geloescht = lies(vorgaben->datei());
+  EXPECT_EQ(geloescht.find("profiEntwurf"), std::string::npos) << geloescht;
+  const Beispiel& erstes = Beispiele::liste().front();
+  EXPECT_EQ(p.text(), erstes.text);
+  EXPECT_EQ(p.format(), erstes.format);
+  EXPECT_EQ(p.titel(), erstes.titel);
+  EXPECT_FALSE(p.datei());
+
+  p.entwurfSichern();  // the window's close, the application's end
+  pumpen(profi_entwurf::kPauseMs + 1000);
+  p.entwurfSichern();
+  EXPECT_EQ(lies(vorgaben->datei()), geloescht);
+
+  p.setzeText("QUBITS 1\n");
+  ASSERT_TRUE(warteBis([&] { return vorgaben->text("profiEntwurfText").has_value(); }));
+  EXPECT_EQ(vorgaben->text("profiEntwurfText"), "QUBITS 1\n");
+  EXPECT_EQ(vorgaben->text("profiEntwurfFormat"), programm_format::rohwert(erstes.format));
+  EXPECT_EQ(vorgaben->text("profiEntwurfTitel"), erstes.titel);
+  EXPECT_EQ(lies(vorgaben->datei()).find("GEHEIM"), std::string::npos);
+  EXPECT_EQ(neu().text(), "QUBITS 1\n");
 }
 
 TEST_F(Entwurf, AnExplicitSaveWritesAllThreeKeys) {
