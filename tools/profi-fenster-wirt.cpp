@@ -7,8 +7,12 @@
 //   schliessen  closes the window as its close button does
 //   oeffnen     the model's open panel
 //   sichern     the model's "save as" panel
+//   rechnen     computes the editor program as a new run (the selected one when it is done)
+//   loeschen    deletes the selected run as the history list's Delete key does, with ten minutes to undo
+//               (longer than a test on a busy machine needs to end the host within them)
 //   zustand     one line of JSON on standard output: window made, visible, in front (istVorne), its title,
-//               its address (the same window has the same), the editor text and the model's file
+//               its address (the same window has the same), the editor text, the model's file, the runs
+//               listed and those deleted that can still be undone
 //   ende        quits
 #include <cstdio>
 #include <iostream>
@@ -36,6 +40,12 @@ void befehl(const std::string& zeile) {
     Profi::shared().oeffnen();
   } else if (zeile == "sichern") {
     Profi::shared().programmSichern(true);
+  } else if (zeile == "rechnen") {
+    Profi::shared().rechnen();
+  } else if (zeile == "loeschen") {
+    Profi& m = Profi::shared();
+    m.setzeWiderrufFrist(600);
+    if (const auto& auswahl = m.auswahl()) m.vormerken({*auswahl});
   } else if (zeile == "zustand") {
     Gtk::Window* f = ProfiFenster::fenster();
     std::ostringstream adresse;
@@ -47,7 +57,9 @@ void befehl(const std::string& zeile) {
                         {"titel", f ? f->get_title().raw() : ""},
                         {"fenster", adresse.str()},
                         {"text", m.text()},
-                        {"datei", m.datei() ? m.datei()->string() : ""}};
+                        {"datei", m.datei() ? m.datei()->string() : ""},
+                        {"laeufe", m.verlauf().size()},
+                        {"vorgemerkt", m.vorgemerkt().size()}};
     std::cout << o.dump() << std::endl;
   } else if (zeile == "ende") {
     anwendung->quit();
@@ -85,8 +97,12 @@ int main(int argc, char** argv) {
     g_io_add_watch(kanal, GIOCondition(G_IO_IN | G_IO_HUP), eingabe, nullptr);
     g_io_channel_unref(kanal);
   });
-  // As the controller does: the working copy is written when the application ends.
-  anwendung->signal_shutdown().connect([] { Profi::shared().entwurfSichern(); });
+  // As the controller does: the working copy is written and deleted runs go for good when the application
+  // ends.
+  anwendung->signal_shutdown().connect([] {
+    Profi::shared().entwurfSichern();
+    ProfiFenster::loeschenAbschliessen();
+  });
   const int status = anwendung->run(1, argv);
   anwendung.reset();
   return status;

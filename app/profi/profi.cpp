@@ -368,11 +368,11 @@ void Profi::rueckgaengig() {
   vorgemerktGeaendert_.emit();
 }
 
-void Profi::endgueltig() { endgueltig(true); }
+std::optional<std::string> Profi::endgueltig() { return endgueltig(true); }
 
-void Profi::endgueltig(bool zeigen) {
+std::optional<std::string> Profi::endgueltig(bool zeigen) {
   widerrufUhr_.disconnect();
-  if (vorgemerkt_.empty()) return;
+  if (vorgemerkt_.empty()) return std::nullopt;
   std::vector<Lauf> weg = std::move(vorgemerkt_);
   vorgemerkt_.clear();
   std::unordered_map<plattform::Uuid, std::vector<uint8_t>> felder = std::move(vorgemerkteFelder_);
@@ -387,9 +387,13 @@ void Profi::endgueltig(bool zeigen) {
       geblieben.push_back(std::move(l));
     }
   }
-  if (!zeigen) return;
+  if (geblieben.empty()) {
+    if (zeigen) vorgemerktGeaendert_.emit();
+    return std::nullopt;
+  }
+  std::string meldung = nichtGeloescht(gruende);
+  if (!zeigen) return meldung;
   vorgemerktGeaendert_.emit();
-  if (geblieben.empty()) return;
   // A file of the run stays, so the next start would list it: it stays listed now too.
   for (const Lauf& l : geblieben) {
     if (auto f = felder.find(l.id); f != felder.end()) felder_[l.id] = std::move(f->second);
@@ -398,7 +402,8 @@ void Profi::endgueltig(bool zeigen) {
                                                  [&](const Lauf& l) { return l.id == *vorher; });
   zurueckstellen(std::move(geblieben));
   if (!auswahl_ && warGewaehlt) setzeAuswahl(vorher);
-  melden(nichtGeloescht(gruende), false);
+  melden(meldung, false);
+  return meldung;
 }
 
 std::optional<std::string> Profi::allesVergessen() {

@@ -153,7 +153,9 @@ class Profi {
   // machine give themselves longer than a person needs.
   void setzeWiderrufFrist(int sekunden) { widerrufSekunden_ = sekunden; }
   void rueckgaengig();
-  void endgueltig();
+  // Answers the message meldung then shows ("Der Lauf ließ sich nicht löschen: „…“ (…)."), so that a
+  // caller whose window is not on screen can tell it elsewhere; nothing when every file went.
+  std::optional<std::string> endgueltig();
   // The runs marked for deletion, in history order; empty when nothing can be undone.
   const std::vector<Lauf>& vorgemerkt() const { return vorgemerkt_; }
   sigc::signal<void()>& signal_vorgemerkt_changed() { return vorgemerktGeaendert_; }
@@ -216,7 +218,7 @@ class Profi {
   void setzeVerlauf(std::vector<Lauf> verlauf);
   // Puts runs back into the history, newest first (runs of one moment after those already there).
   void zurueckstellen(std::vector<Lauf> laeufe);
-  void endgueltig(bool zeigen);
+  std::optional<std::string> endgueltig(bool zeigen);
   void laufSichern(const Lauf& lauf);
   void zeigeBlatt(const Dateiwahl& wahl, std::function<void(const std::filesystem::path&)> gewaehlt);
   void rechnenFertig(Lauf lauf, std::optional<std::vector<uint8_t>> feld);

@@ -339,7 +339,7 @@ TEST_F(DreiLaeufe, MarkedRunsComeBackUntilTheirDeletionIsFinal) {
     p.rueckgaengig();
     EXPECT_EQ(p.verlauf().size(), 2u);
     p.vormerken({ids[1]});
-    p.endgueltig();
+    EXPECT_FALSE(p.endgueltig());
     EXPECT_EQ(dateien(), 1);
     p.rueckgaengig();  // nothing left to undo
     EXPECT_EQ(p.verlauf().size(), 1u);
@@ -411,7 +411,8 @@ TEST_F(DreiLaeufe, ARunWhoseFileStaysStaysListedAndTheMessageSaysWhy) {
   EXPECT_EQ(titel(), "c");
   EXPECT_EQ(p.auswahl(), ids[2]);
   EXPECT_FALSE(p.meldung());
-  p.endgueltig();
+  // The message is also the answer, for a caller whose window is gone by then.
+  EXPECT_EQ(p.endgueltig(), "Der Lauf ließ sich nicht löschen: " + grund(ids[1]) + ".");
   EXPECT_EQ(titel(), "cb");
   EXPECT_TRUE(p.vorgemerkt().empty());
   EXPECT_EQ(p.auswahl(), ids[2]);

@@ -16,6 +16,7 @@
 #include "shell/einrichten_alarme.h"
 #include "shell/fenstergroesse.h"
 #include "shell/navigation_web.h"
+#include "shell/profi_fenster.h"
 #include "shell/schema_anmeldung.h"
 #include "shell/unlesbar_alarm.h"
 
@@ -121,6 +122,10 @@ void Steuerung::starten() {
                            G_CALLBACK(+[](MenueLeiste* m) { m->anwenden(); }), menue_.get());
   downloads_ = navigationVerbinden(*this);
   anwendung_->add_window(*fenster_);
+  // The application ends when vielleichtBeenden or a quit says so, never by itself as its last window
+  // leaves it (a hidden gtkmm window leaves its application): an alert that the last close brought is
+  // read before the end.
+  anwendung_->hold();
 
   // 8: the start page.
   webkit_web_view_load_uri(web_, startseite);
@@ -152,6 +157,9 @@ void Steuerung::wiederOeffnen() {
 
 void Steuerung::beenden() {
   Profi::shared().entwurfSichern();
+  // A run deleted in the Pro window stays deleted however the application ends, also within the time to
+  // undo it.
+  ProfiFenster::loeschenAbschliessen();
   if (fenster_) groesseSichern(*fenster_, "Phasenhof");
 }
 
@@ -163,8 +171,8 @@ void Steuerung::fensterHinzugekommen(Gtk::Window* fenster) {
 }
 
 void Steuerung::beendenAufWunsch() {
-  // Saved while the windows are still up, so a save that fails is told before they go (the saves at
-  // shutdown run again, and find nothing new to tell).
+  // Saved, and deleted runs removed, while the windows are still up, so a failure is told before they go
+  // (the steps at shutdown run again, and find nothing new to tell).
   beenden();
   unlesbar_alarm::wennGelesen([this] { anwendung_->quit(); });
 }

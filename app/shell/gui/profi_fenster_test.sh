@@ -2,7 +2,8 @@
 # The Pro window in its test host (profi-fenster-wirt), driven from outside as a person would: its title
 # after the hand-over of a playground program, its first and minimum size, typing, closing and showing
 # again (the same window with the same text), being in front, and an open panel transient for it that
-# Escape cancels. A screenshot lands in gui-bilder/profi-fenster*.png of the build tree.
+# Escape cancels; a run deleted within the time to undo is gone when the host ends. A screenshot lands in
+# gui-bilder/profi-fenster*.png of the build tree.
 # Usage (inside unter_xvfb.sh): profi_fenster_test.sh PHASENHOF BUILD_ROOT
 set -uo pipefail
 bau=$2
@@ -111,7 +112,19 @@ grep -q '^profiEntwurfText=H 0\\nCX 0 1\\nH 1$' "$XDG_CONFIG_HOME/phasenhof/vorg
 sleep 0.5
 /usr/bin/import -window root "$bilder/profi-fenster-wieder.png"
 
+# A run deleted within the time to undo goes for good when the host ends.
+verlauf=$XDG_DATA_HOME/phasenhof/Verlauf
+laufdateien() { find "$verlauf" -maxdepth 1 -name '*.json' 2>/dev/null | wc -l; }
+echo rechnen >&"${WIRT[1]}"
+gerechnet() { [ "$(feld "$(zustand)" laeufe)" = 1 ] && [ "$(laufdateien)" = 1 ]; }
+warte "der Lauf steht im Verlauf" gerechnet
+echo loeschen >&"${WIRT[1]}"
+vorgemerkt() { z=$(zustand); [ "$(feld "$z" laeufe)" = 0 ] && [ "$(feld "$z" vorgemerkt)" = 1 ]; }
+warte "der Lauf ist zum Löschen vorgemerkt" vorgemerkt
+[ "$(laufdateien)" = 1 ] || fehler "die Datei ging vor dem Ende der Frist"
+
 echo ende >&"${WIRT[1]}"
 wait "$WIRT_PID" || fehler "der Wirt endete nicht sauber"
 WIRT_PID=
+[ "$(laufdateien)" = 0 ] || fehler "der gelöschte Lauf blieb nach dem Ende: $(ls "$verlauf")"
 echo "Profi-Fenster: alles geprüft"
