@@ -29,6 +29,7 @@
 #include <sstream>
 #include <string>
 
+#include "kern/kern.h"
 #include "plattform/atomar.h"
 #include "plattform/atomar_name.h"
 #include "plattform/aufgelegt.h"
@@ -161,6 +162,9 @@ std::set<std::string> teile(const std::string& liste) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the search and the run start their threads: the graphics drivers may change the environment as
+  // they set up.
+  Kern::treiberLaden();
   std::setlocale(LC_ALL, "");
   TempoUmfang umfang = TempoUmfang::kurz;
   std::string gegner = "alle";

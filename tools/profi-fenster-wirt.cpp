@@ -24,6 +24,7 @@
 #include <gtkmm/application.h>
 #include <nlohmann/json.hpp>
 
+#include "kern/kern.h"
 #include "profi/profi.h"
 #include "shell/profi_fenster.h"
 
@@ -87,6 +88,8 @@ gboolean eingabe(GIOChannel* kanal, GIOCondition, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the application does, before GTK starts its threads.
+  Kern::treiberLaden();
   const std::string programm = argc > 1 ? argv[1] : "H 0\nCX 0 1";
   const std::optional<std::string> titel = argc > 2 ? std::optional<std::string>(argv[2]) : std::nullopt;
   anwendung = Gtk::Application::create("example.phasenhof.ProfiFensterWirt", Gio::Application::Flags::NON_UNIQUE);

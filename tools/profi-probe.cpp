@@ -390,6 +390,11 @@ int main(int argc, char** argv) {
   if (argc < 2) return nutzung();
   const std::string_view befehl = argv[1];
   if (befehl == "--help" || befehl == "-h") return nutzung(std::cout);
+  // The commands that run programs may reach the graphics drivers, whose set-up may change the environment:
+  // that happens here, before the model, the service or GLib start a thread.
+  if (befehl == "rechnen" || befehl == "erwartung" || befehl == "zustand" || befehl == "kern" || befehl == "dienst" ||
+      befehl == "tippen")
+    Kern::treiberLaden();
   if (befehl == "vorbereiten") return vorbereiten(argc, argv);
   if (befehl == "rechnen") return rechnen(argc, argv);
   if (befehl == "erwartung") return erwartung(argc, argv);

@@ -143,6 +143,8 @@ void Tor::abbrechen() { bib_.abbrechen(); }
 
 double Tor::fortschritt() { return bib_.fortschritt(); }
 
+void treiberLaden() { ph_treiber_laden(); }
+
 int threads() { return tor().threads(); }
 std::string version() { return tor().version(); }
 nlohmann::json faehigkeiten() { return tor().faehigkeiten(); }

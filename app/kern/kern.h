@@ -55,6 +55,13 @@ class Fuer {
   Auftraggeber* vorher_;
 };
 
+// The library's graphics drivers set up (ph_treiber_laden): some change the process environment on their
+// first use, which is safe only while no other thread runs. Every program that may reach the library calls
+// it on its main thread before it starts any thread (GTK, GLib and the thread pools start threads of their
+// own). It opens no device and builds no kernel program: about a tenth of a second where the drivers load,
+// nothing on a machine known to have no device.
+void treiberLaden();
+
 // The process-wide gateway over the real library.
 int threads();                        // active processor cores clamped to 1 ... 20, fixed for the process
 std::string version();                // ph_version; needs no start

@@ -46,6 +46,8 @@ gboolean signalBeenden(gpointer daten) {
 }  // namespace
 
 int Steuerung::ausfuehren(int argc, char** argv) {
+  // Before GTK starts its threads: the graphics drivers may change the environment as they set up.
+  Kern::treiberLaden();
   auto anwendung = Gtk::Application::create(marke::kennung);
   Steuerung einzige(anwendung);
   einzige.verbinden();

@@ -20,8 +20,9 @@
 
 class Steuerung {
  public:
-  // The whole application: makes the GTK application and the controller, runs the main loop, then closes
-  // the job service. Command-line arguments are not read. Answers the exit status.
+  // The whole application: sets up the library's graphics drivers (before any thread), makes the GTK
+  // application and the controller, runs the main loop, then closes the job service. Command-line arguments
+  // are not read. Answers the exit status.
   static int ausfuehren(int argc, char** argv);
 
   // `dienste` serve the scheme's lab and job paths (tests stand in their own).

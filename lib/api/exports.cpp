@@ -1,4 +1,4 @@
-// The nine exported functions and the frame around every call: the API lock, the library-owned answer
+// The exported functions and the frame around every call: the API lock, the library-owned answer
 // texts (one per calling thread, so an answer stays readable while another thread runs), the stored shots
 // of a "samples packed" run and the error JSON.
 #include "api/phasenhof.h"
@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "core/workers.h"
 #include "gpu/gpu_state.h"
+#include "gpu/phm.h"
 #include "numtext/json_escape.h"
 #include "numtext/numtext.h"
 #include "qasm/qasm.h"
@@ -86,6 +87,8 @@ bool shots_match(size_t count, int width) {
 
 }  // namespace
 
+PH_EXPORT void ph_treiber_laden(void) { ph::phm::wake(); }
+
 PH_EXPORT int ph_start(int threads) {
   std::lock_guard<std::mutex> lock(api_lock);
   if (threads < 1 || threads > 20) return 1;
@@ -93,6 +96,9 @@ PH_EXPORT int ph_start(int threads) {
   try {
     ph::read_start_settings();
     if (ph::check_start_settings() != 0) return 3;
+    // The drivers set up before the pool's threads exist: their first device search may change the
+    // environment.
+    ph::phm::wake();
     ph::install_pool(threads);
   } catch (...) {
     // No exception may cross the C boundary. A pool that could not be made (threads or memory refused)

@@ -13,8 +13,9 @@
 #include <future>
 #include <functional>
 #include <random>
-#include <thread>
+#include <set>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -488,19 +489,24 @@ TEST(DeviceOpeningCancel, Child) {
   if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
   using Clock = std::chrono::steady_clock;
   const std::string text = "PHASENHOF_CORE_V1 16 1 5 z 3 device=gpu\n" + circuit(16, 4, false, 9);
+  // The start sets the driver up, which may leave a file of its own in the cache.
   ASSERT_EQ(ph_start(4), 0);
   const char* cache = std::getenv("POCL_CACHE_DIR");
   ASSERT_NE(cache, nullptr);
+  const auto entries = [&] {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(cache, error)) names.insert(e.path().filename());
+    return names;
+  };
+  const std::set<std::string> set_up = entries();
   const auto t0 = Clock::now();
   auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
   // The cancel lands while the program is built on the opening's thread: the driver's compiler writes its
-  // first files into the empty cache as the build begins. Loading the driver and choosing the device come
-  // before, on the run's own thread (a few tenths of a second, more on a loaded machine or under a
-  // sanitizer); a fixed wait would cancel there on a slow machine.
-  const auto build_begun = [&] {
-    std::error_code error;
-    return !std::filesystem::is_empty(cache, error) && !error;
-  };
+  // first files into the cache as the build begins. Choosing the device comes before, on the run's own
+  // thread (more on a loaded machine or under a sanitizer); a fixed wait would cancel there on a slow
+  // machine.
+  const auto build_begun = [&] { return entries() != set_up; };
   for (int k = 0; k < 60000 && !build_begun(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_TRUE(build_begun()) << "the device's program build never began";
   ph_abbrechen();

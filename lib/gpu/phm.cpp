@@ -1,5 +1,7 @@
 #include "gpu/phm.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -143,6 +145,61 @@ cl_device_id choose_device(const OpenCl& cl) {
   if (cl_device_id d = find_device(cl, CL_DEVICE_TYPE_ACCELERATOR)) return d;
   if (env_int64("PH_OPENCL_CPU", 0) != 0) return find_device(cl, CL_DEVICE_TYPE_CPU);
   return nullptr;
+}
+
+// Asks every platform for its devices of every type: a driver sets its devices up on the first such
+// question (PoCL then writes HWLOC_PLUGINS_PATH into the process environment and starts its threads).
+void wake_drivers(const OpenCl& cl) {
+  cl_uint count = 0;
+  if (cl.clGetPlatformIDs(0, nullptr, &count) != CL_SUCCESS || count == 0) return;
+  std::vector<cl_platform_id> platforms(count);
+  if (cl.clGetPlatformIDs(count, platforms.data(), nullptr) != CL_SUCCESS) return;
+  for (cl_platform_id p : platforms) {
+    cl_uint n = 0;
+    cl.clGetDeviceIDs(p, CL_DEVICE_TYPE_ALL, 0, nullptr, &n);
+  }
+}
+
+// The signals the program ignores, kept ignored while it lives: a driver's compiler installs handlers of its
+// own for most signals as it sets up (PoCL's LLVM does), which would end what the program was started to
+// ignore (SIGHUP under nohup) and hide it from the program's own look at its signals.
+class IgnoredSignals {
+ public:
+  IgnoredSignals() {
+    for (int s = 1; s < NSIG; ++s) {
+      struct sigaction now {};
+      ignored_[s] = sigaction(s, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN;
+    }
+  }
+  ~IgnoredSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int s = 1; s < NSIG; ++s)
+      if (ignored_[s]) sigaction(s, &ignore, nullptr);
+  }
+  IgnoredSignals(const IgnoredSignals&) = delete;
+  IgnoredSignals& operator=(const IgnoredSignals&) = delete;
+
+ private:
+  bool ignored_[NSIG] = {};
+};
+
+// The device a start opens under the settings of the moment, or null; the answer is kept for the next
+// process (probe_cache.h). A machine known to have no device answers without loading the OpenCL loader and
+// its drivers (PoCL alone brings a compiler of some 60 MB and a tenth of a second).
+cl_device_id probe(bool every_driver) {
+  const std::string key = probe_key();
+  if (known_without_device(key)) return nullptr;
+  cl_device_id device = nullptr;
+  {
+    const IgnoredSignals kept;
+    const OpenCl* cl = opencl();
+    if (cl != nullptr && every_driver) wake_drivers(*cl);
+    device = cl != nullptr ? choose_device(*cl) : nullptr;
+  }
+  remember_probe(key, device != nullptr);
+  return device;
 }
 
 void release(Layer& g) {
@@ -382,19 +439,20 @@ Opening* opening = nullptr;  // the opening under way, if any
 
 }  // namespace
 
+void wake() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    try {
+      probe(true);
+    } catch (const std::exception&) {  // out of memory: the first device search then sets the drivers up
+    }
+  });
+}
+
 bool start(std::string& reason, bool (*cancelled)()) {
   if (layer != nullptr) return true;
   if (opening == nullptr) {
-    // A machine known to have no device answers without loading the OpenCL loader and its drivers (PoCL
-    // alone brings a compiler of some 60 MB and a tenth of a second).
-    const std::string key = probe_key();
-    if (known_without_device(key)) {
-      reason = "no OpenCL device";
-      return false;
-    }
-    const OpenCl* cl = opencl();
-    cl_device_id device = cl != nullptr ? choose_device(*cl) : nullptr;
-    remember_probe(key, device != nullptr);
+    cl_device_id device = probe(false);
     if (device == nullptr) {
       reason = "no OpenCL device";
       return false;
@@ -403,7 +461,7 @@ bool start(std::string& reason, bool (*cancelled)()) {
     // they are.
     static Opening holder;
     opening = &holder;
-    holder.launch(cl, device);
+    holder.launch(opencl(), device);
   }
   std::unique_lock<std::mutex> lock(opening->mutex);
   while (!opening->done) {

@@ -1,8 +1,8 @@
 // The graphics layer: the only code that talks to OpenCL. One process-wide device, queue and kernel program;
 // one state buffer, a sums buffer and four aux buffers in host-visible memory; dispatches recorded as
-// command buffers (one enqueue, its event, flushed) that run in commit order. Not thread-safe: every call
-// comes from the thread that runs a program, under the library's API lock (only the device's opening runs on
-// a thread of its own). Errors: std::runtime_error "GPU: ...".
+// command buffers (one enqueue, its event, flushed) that run in commit order. Not thread-safe (wake aside):
+// every call comes from the thread that runs a program, under the library's API lock (only the device's
+// opening runs on a thread of its own). Errors: std::runtime_error "GPU: ...".
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,12 @@
 #include "gpu/records.h"
 
 namespace ph::phm {
+
+// Loads the OpenCL drivers and lets each set up its devices, which some do by changing the process
+// environment (PoCL does): a program calls it before it starts threads, so that the first device search
+// no longer changes the environment while other threads read it. Opens nothing; the first call alone does
+// anything, and nothing on a machine known to have no device. Thread-safe; throws nothing.
+void wake();
 
 // Opens the device, queue and kernel program; true at once when already open. False with `reason`
 // "no OpenCL device" or "OpenCL program" (a later call tries again). The context and the program build run
