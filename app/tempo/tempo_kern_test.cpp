@@ -2,6 +2,11 @@
 // a complete run, and one cancelled in the library phase.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include "plattform/dateien.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
@@ -47,23 +52,41 @@ TEST_F(TempoKern, EveryCaseGetsTwoExactAndTwoSingleTimes) {
   EXPECT_EQ(tempo_ablage::laden(), b);
 }
 
+// The cancel comes in the library phase, at the step "Anfang: Klein 4": the run holds as it begins to
+// measure that case until the step's handler on the main loop has asked for it, however late a busy machine
+// runs that handler.
 TEST_F(TempoKern, CancelInTheLibraryPhaseStoresWhatWasMeasured) {
-  Tempo t(dienste());
+  TempoDienste d = dienste();
+  auto gefragt = std::make_shared<std::promise<void>>();
+  std::shared_future<void> abbruchGefragt = gefragt->get_future().share();
+  auto gewartet = std::make_shared<std::atomic<bool>>(false);
+  d.kernMessen = [echt = d.kernMessen, abbruchGefragt, gewartet](
+                     const nlohmann::json& fall, bool einfach, const std::function<void(double)>& beiLauf) {
+    if (!einfach && fall.at("case") == "Klein 4" && !gewartet->exchange(true))
+      abbruchGefragt.wait_for(std::chrono::seconds(120));
+    return echt(fall, einfach, beiLauf);
+  };
+  Tempo t(d);
   sigc::connection einmal = t.signal_schritt_changed().connect([&] {
     if (t.schritt() != "Phasenhof-Kern, Anfang: Klein 4") return;
     t.abbrechen();
+    gefragt->set_value();
     einmal.disconnect();
   });
   t.starten();
   ASSERT_TRUE(tempo_test::warteBis([&] { return !t.laeuft(); }, 120000));
+  EXPECT_TRUE(gewartet->load());
   ASSERT_TRUE(t.bericht());
   const TempoBericht& b = *t.bericht();
   EXPECT_FALSE(b.vollstaendig);
   EXPECT_EQ(t.meldung(), "Abgebrochen. Das Ergebnis zeigt, was bis dahin gemessen war.");
-  // Nothing of the "Ende" phase (the run may have begun a later case before it saw the request).
-  for (const TempoFall& f : b.faelle) {
-    EXPECT_LE(f.kernExakt.size(), 1u) << f.fall;
-    EXPECT_LE(f.kernEinfach.size(), 1u) << f.fall;
+  // At most the case under way, and nothing after it: no later case, nothing of the "Ende" phase.
+  ASSERT_EQ(b.faelle.size(), 3u);
+  EXPECT_LE(b.faelle[0].kernExakt.size(), 1u);
+  EXPECT_LE(b.faelle[0].kernEinfach.size(), 1u);
+  for (const TempoFall& f : {b.faelle[1], b.faelle[2]}) {
+    EXPECT_TRUE(f.kernExakt.empty()) << f.fall;
+    EXPECT_TRUE(f.kernEinfach.empty()) << f.fall;
   }
   EXPECT_EQ(tempo_ablage::laden(), b);
   // The library answers again after a cancel.
