@@ -1,5 +1,5 @@
 // Test helper of the command-line programs: runs a command line as a user's shell would and gathers what
-// it printed on standard output. Tests only.
+// it printed on standard output; a folder of a test's own. Tests only.
 #pragma once
 
 #include <poll.h>
@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 struct Ergebnis {
   int status;  // the exit status; -1 when no shell started or the command did not exit normally
@@ -85,3 +88,26 @@ inline Ergebnis starteHoechstens(const std::string& befehl, std::chrono::millise
   e.status = grund != 0 ? grund : (WIFEXITED(rc) ? WEXITSTATUS(rc) : -1);
   return e;
 }
+
+// A fresh folder of the test's own in the temporary folder (TMPDIR), removed with everything in it when
+// the object goes; no path when none could be made.
+class EigenerOrdner {
+ public:
+  explicit EigenerOrdner(const std::string& name) {
+    std::string muster = (std::filesystem::temp_directory_path() / (name + ".XXXXXX")).string();
+    if (::mkdtemp(muster.data()) != nullptr) pfad_ = muster;
+  }
+  ~EigenerOrdner() {
+    std::error_code egal;
+    if (!pfad_.empty()) std::filesystem::remove_all(pfad_, egal);
+  }
+  EigenerOrdner(const EigenerOrdner&) = delete;
+  EigenerOrdner& operator=(const EigenerOrdner&) = delete;
+
+  bool da() const { return !pfad_.empty(); }
+  const std::filesystem::path& pfad() const { return pfad_; }
+  std::string text() const { return pfad_.string(); }
+
+ private:
+  std::filesystem::path pfad_;
+};

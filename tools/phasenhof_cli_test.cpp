@@ -29,9 +29,9 @@ TEST(PhasenhofCli, InfoPrintsCapabilities) {
 // The remembered answer of the graphics-card probe replaced by a FIFO: `info` neither waits on it nor
 // answers otherwise than with the regular file, and puts the answer back in place.
 TEST(PhasenhofCli, InfoWithAFifoInPlaceOfTheCacheFileAnswersAsUsual) {
-  char muster[] = "/tmp/ph-cli-cache-XXXXXX";
-  ASSERT_NE(mkdtemp(muster), nullptr);
-  const std::filesystem::path cache = muster;
+  const EigenerOrdner ordner("ph-cli-cache");
+  ASSERT_TRUE(ordner.da());
+  const std::filesystem::path& cache = ordner.pfad();
   const std::string info = "XDG_CACHE_HOME=" + cache.string() + " " + cli + " --threads 2 info";
   const Ergebnis vorher = starteHoechstens(info, std::chrono::seconds(120));
   ASSERT_EQ(vorher.status, 0) << vorher.aus;
@@ -45,7 +45,6 @@ TEST(PhasenhofCli, InfoWithAFifoInPlaceOfTheCacheFileAnswersAsUsual) {
   EXPECT_EQ(danach.status, 0) << (danach.status == kZuLange ? "still waiting after 60 s" : danach.aus);
   EXPECT_EQ(danach.aus, vorher.aus);
   EXPECT_TRUE(std::filesystem::is_regular_file(dateien[0]));
-  std::filesystem::remove_all(cache);
 }
 
 TEST(PhasenhofCli, ErrorAnswerGoesToStandardErrorWithStatusOne) {
@@ -79,8 +78,10 @@ TEST(PhasenhofCli, RunsOpenQasm) {
 namespace {
 
 // Writes a small file for one test and gives its path.
+// A file in this process's own temporary folder, which goes when the process ends.
 std::string temp_file(const std::string& name, const std::string& text) {
-  const std::string path = testing::TempDir() + name;
+  static const EigenerOrdner ordner("ph-cli");
+  const std::string path = (ordner.pfad() / name).string();
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);

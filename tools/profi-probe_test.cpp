@@ -76,17 +76,18 @@ TEST(ProfiProbe, GermanErrorsAndTheirLineGoToStandardError) {
 }
 
 TEST(ProfiProbe, RunsExportsAndKeepsAHistory) {
-  const std::string ordner = "/tmp/ph-probe-test";
-  std::system(("rm -rf " + ordner).c_str());
-  const std::string umgebung = "XDG_DATA_HOME=" + ordner + " ";
+  const EigenerOrdner eigener("ph-probe-test");
+  ASSERT_TRUE(eigener.da());
+  const std::string ordner = eigener.text();
+  const std::string umgebung = "XDG_DATA_HOME=" + ordner + "/daten ";
   const Ergebnis lauf = starte(umgebung + probe + " rechnen " + daten + "bell.txt --schuesse 100 --startwert 7 --npy " +
-                               ordner + "-b.npy --sichern");
+                               ordner + "/b.npy --sichern");
   ASSERT_EQ(lauf.status, 0);
   const nlohmann::json o = nlohmann::json::parse(lauf.aus);
   EXPECT_EQ(o["titel"], "bell");
   EXPECT_EQ(o["einstellungen"]["startwert"], 7);
   EXPECT_EQ(o["haeufig"][0]["anzahl"].get<int>() + o["haeufig"][1]["anzahl"].get<int>(), 100);
-  const Ergebnis npy = starte("head -c 72 " + ordner + "-b.npy | tail -c 62");
+  const Ergebnis npy = starte("head -c 72 " + ordner + "/b.npy | tail -c 62");
   EXPECT_EQ(npy.aus, "{'descr': '|b1', 'fortran_order': False, 'shape': (100, 2), } ");
   const Ergebnis verlauf = starte(umgebung + probe + " verlauf");
   std::string zeile = o["id"].get<std::string>();
@@ -95,7 +96,7 @@ TEST(ProfiProbe, RunsExportsAndKeepsAHistory) {
   EXPECT_NE(verlauf.aus.find(zeile), std::string::npos) << verlauf.aus;
 
   const Ergebnis csv = starte(probe + " rechnen " + daten + "bell.qasm --schuesse 8 --csv " + ordner +
-                              "-b.csv >/dev/null && cat " + ordner + "-b.csv");
+                              "/b.csv >/dev/null && cat " + ordner + "/b.csv");
   EXPECT_NE(csv.aus.find("antwort,anzahl,anteil\n"), std::string::npos);
   const Ergebnis erwartung = starte(probe + " erwartung " + daten + "bell.txt 'X0 X1'");
   EXPECT_NEAR(nlohmann::json::parse(erwartung.aus)["wert"].get<double>(), 1.0, 1e-12);
@@ -104,7 +105,6 @@ TEST(ProfiProbe, RunsExportsAndKeepsAHistory) {
   const Ergebnis falsch = starte(probe + " rechnen " + daten + "ausserhalb.txt 2>&1 >/dev/null");
   EXPECT_EQ(falsch.status, 1);
   EXPECT_EQ(falsch.aus, "fehler: Zeile 3: Qubit 2 liegt außerhalb von QUBITS 2.\nzeile: 3\n");
-  std::system(("rm -rf " + ordner + " " + ordner + "-b.npy " + ordner + "-b.csv").c_str());
 }
 
 #ifndef PH_SANITIZED  // programs of tens of megabytes, whose runs take several times that in a sanitizer
@@ -121,9 +121,9 @@ TEST(ProfiProbe, TheHistoryKeepsWhatItReadsBackAndRefusesTheRest) {
       {"steuer", '\x01', false},  // six times as long: 213 MB
   };
   for (const auto& f : faelle) {
-    char muster[] = "/tmp/ph-probe-verlauf.XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
-    const std::filesystem::path ordner = muster;
+    const EigenerOrdner eigener("ph-probe-verlauf");
+    ASSERT_TRUE(eigener.da());
+    const std::filesystem::path ordner = eigener.pfad();
     const std::filesystem::path programm = ordner / (f.name + ".qasm");
     {
       std::ofstream aus(programm, std::ios::binary);
@@ -160,7 +160,6 @@ TEST(ProfiProbe, TheHistoryKeepsWhatItReadsBackAndRefusesTheRest) {
       EXPECT_EQ(verlauf.aus, "") << f.name;
       EXPECT_TRUE(std::filesystem::is_empty(verlaufOrdner)) << f.name;
     }
-    std::filesystem::remove_all(ordner);
   }
 }
 #endif
@@ -173,9 +172,9 @@ TEST(ProfiProbe, TheHistoryKeepsWhatItReadsBackAndRefusesTheRest) {
 TEST(ProfiProbe, AHistoryListedBesideALargeSaveLeavesItsFile) {
   using namespace std::chrono_literals;
   namespace fs = std::filesystem;
-  char muster[] = "/tmp/ph-probe-beiseite.XXXXXX";
-  ASSERT_NE(mkdtemp(muster), nullptr);
-  const fs::path ordner = muster;
+  const EigenerOrdner eigener("ph-probe-beiseite");
+  ASSERT_TRUE(eigener.da());
+  const fs::path ordner = eigener.pfad();
   const fs::path programm = ordner / "gross.qasm";
   {
     // Comment lines of a control character, which the run file holds six times as long.
@@ -262,7 +261,6 @@ TEST(ProfiProbe, AHistoryListedBesideALargeSaveLeavesItsFile) {
   const std::vector<fs::directory_entry> dateien{fs::directory_iterator(verlaufOrdner), {}};
   ASSERT_EQ(dateien.size(), 1u);
   EXPECT_GT(dateien[0].file_size(), 180'000'000u);
-  fs::remove_all(ordner);
 }
 #endif
 
@@ -270,9 +268,9 @@ TEST(ProfiProbe, AHistoryListedBesideALargeSaveLeavesItsFile) {
 // refuses to open it: the window's words, exit status 1, nothing on standard output and no run in the history.
 // A file name that is not UTF-8 is made so for the run's title, as the window makes it.
 TEST(ProfiProbe, RefusesAProgramThatIsNotUtf8AsTheWindowDoes) {
-  char muster[] = "/tmp/ph-probe-utf8.XXXXXX";
-  ASSERT_NE(mkdtemp(muster), nullptr);
-  const std::string ordner = muster;
+  const EigenerOrdner eigener("ph-probe-utf8");
+  ASSERT_TRUE(eigener.da());
+  const std::string ordner = eigener.text();
   const std::string umgebung = "XDG_DATA_HOME=" + ordner + " ";
   const std::string latin1 = daten + "latin1_kommentar.qasm";
   const struct {
@@ -302,7 +300,6 @@ TEST(ProfiProbe, RefusesAProgramThatIsNotUtf8AsTheWindowDoes) {
   const Ergebnis lauf = starte(umgebung + probe + " rechnen '" + bell + "' --schuesse 10");
   ASSERT_EQ(lauf.status, 0);
   EXPECT_EQ(nlohmann::json::parse(lauf.aus)["titel"], "Gl\uFFFD" "ck");
-  std::filesystem::remove_all(ordner);
 }
 
 // `profi-probe dienst` ends as the menu stops the service, exit status 0, on SIGTERM, on Ctrl-C and when its
@@ -315,9 +312,9 @@ TEST(ProfiProbe, TheServiceStopsWhenEndedOrItsTerminalCloses) {
   } faelle[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGHUP, true}};
   for (const auto& f : faelle) {
     const std::string fall = std::string(strsignal(f.signal)) + (f.ignoriert ? " ignoriert" : "");
-    char muster[] = "/tmp/ph-probe-dienst.XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
-    const std::string ordner = muster;
+    const EigenerOrdner eigener("ph-probe-dienst");
+    ASSERT_TRUE(eigener.da());
+    const std::string ordner = eigener.text();
     std::vector<std::string> umgebung;
     for (char** e = environ; *e != nullptr; ++e)
       if (!std::string_view(*e).starts_with("XDG_")) umgebung.emplace_back(*e);
@@ -377,8 +374,7 @@ TEST(ProfiProbe, TheServiceStopsWhenEndedOrItsTerminalCloses) {
                                                 : "status " + std::to_string(WEXITSTATUS(ende));
       EXPECT_TRUE(WIFEXITED(ende) && WEXITSTATUS(ende) == 0) << fall << ": " << wie;
     }
-    std::filesystem::remove_all(ordner);
-  }
+    }
 }
 
 TEST(ProfiProbe, KernShowsTheGateway) {

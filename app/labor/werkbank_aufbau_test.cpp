@@ -79,7 +79,8 @@ class Zeuge {
   }
 
  private:
-  fs::path ordner_ = fs::temp_directory_path() / "werkbank-zeuge";
+  fs::path ordner_ = fs::temp_directory_path() / ("werkbank-zeuge-" + std::to_string(std::random_device()()) +
+                                                  std::to_string(std::random_device()()));
 
  public:
   Programme programme{ordner_};

@@ -1,6 +1,7 @@
 #include "labor/werkbank_rechnung.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -252,7 +253,7 @@ void spektrumVergleichen(const nlohmann::json& anfrage, size_t punkte, std::opti
   if (mitteEtwa) {
     EXPECT_NEAR(s["mitte_MHz"].get<double>(), *mitteEtwa, 5.0);
   }
-  const fs::path datei = fs::temp_directory_path() / "anfrage.json";
+  const fs::path datei = fs::temp_directory_path() / ("werkbank-anfrage-" + std::to_string(getpid()) + ".json");
   std::ofstream(datei) << anfrage.dump();
   const std::string nachgerechnet = befehlAusgabe(
       "/usr/bin/python3 '" + PH_TESTDATA + "/werkbank/spektrum_nachrechnen.py' '" + Zuzazidlabor::helfer().string() + "' '" +

@@ -30,9 +30,9 @@ void wegraeumen(const fs::path& o) {
   fs::remove_all(o, fehler);
 }
 
-// A fresh folder of the test's own, by its real path.
+// A fresh folder of the test's own (of this process), by its real path.
 fs::path frischerOrdner(const std::string& name) {
-  const fs::path o = fs::temp_directory_path() / name;
+  const fs::path o = fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
   wegraeumen(o);
   fs::create_directories(o);
   return fs::canonical(o);
@@ -63,9 +63,8 @@ bool eigen(std::string_view name) { return name == "1.json" || name == "2.json";
 constexpr const char* kRest = ".1.json.phasenhof-tmp-abcdefghijkl";
 
 TEST(Dateien, ReadsRegularFilesWithinTheLimitOnly) {
-  const std::filesystem::path o = std::filesystem::temp_directory_path() / "ph-dateien-test";
-  std::filesystem::remove_all(o);
-  std::filesystem::create_directories(o / "ordner");
+  const fs::path o = frischerOrdner("ph-dateien-test");
+  fs::create_directories(o / "ordner");
   { std::ofstream(o / "a.txt", std::ios::binary) << std::string("x\0y", 3); }
   { std::ofstream(o / "leer.txt"); }
   ASSERT_EQ(mkfifo((o / "fifo").c_str(), 0600), 0);

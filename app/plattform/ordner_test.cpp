@@ -29,7 +29,7 @@ TEST(Ordner, FollowTheXdgVariablesAndFallBackToHome) {
 }
 
 TEST(Ordner, AnlegenMakesParentsAndReportsTheSystemError) {
-  const std::filesystem::path wurzel = std::filesystem::temp_directory_path() / "ph-ordner-test";
+  const std::filesystem::path wurzel = std::filesystem::temp_directory_path() / ("ph-ordner-test-" + std::to_string(getpid()));
   std::filesystem::remove_all(wurzel);
   EXPECT_FALSE(ordnerAnlegen(wurzel / "a" / "b"));
   EXPECT_TRUE(std::filesystem::is_directory(wurzel / "a" / "b"));
@@ -46,7 +46,7 @@ TEST(Ordner, AnlegenMakesParentsAndReportsTheSystemError) {
 // leads as the system follows it: a relative target from the folder the link really lies in, here reached
 // through a linked folder. Nothing is made there.
 TEST(Ordner, ALinkToAMissingFolderNamesTheLinkAndItsTarget) {
-  const std::filesystem::path wurzel = std::filesystem::temp_directory_path() / "ph-ordner-verweis";
+  const std::filesystem::path wurzel = std::filesystem::temp_directory_path() / ("ph-ordner-verweis-" + std::to_string(getpid()));
   std::filesystem::remove_all(wurzel);
   std::filesystem::create_directories(wurzel / "a" / "b" / "echt");
   std::filesystem::create_symlink(wurzel / "a" / "b" / "echt", wurzel / "konfig");

@@ -5,8 +5,10 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "plattform/atomar.h"
 #include "profi/lauf_json.h"
@@ -26,9 +28,32 @@ Lauf bellLauf() {
   return l;
 }
 
+// This process's own folder in the temporary folder (test programs of other build trees may run the same
+// test at once), removed with its files when the process ends.
+class Ordner {
+ public:
+  Ordner() {
+    std::string muster = (std::filesystem::temp_directory_path() / "ph-ausgabe-test.XXXXXX").string();
+    if (mkdtemp(muster.data()) != nullptr) pfad_ = muster;
+  }
+  ~Ordner() {
+    std::error_code egal;
+    if (!pfad_.empty()) std::filesystem::remove_all(pfad_, egal);
+  }
+  const std::filesystem::path& pfad() const { return pfad_; }
+
+ private:
+  std::filesystem::path pfad_;
+};
+
+std::filesystem::path tempDatei(const std::string& name) {
+  static const Ordner ordner;
+  return ordner.pfad() / name;
+}
+
 // Runs a Python snippet with /usr/bin/python3; its standard output, or nothing when it failed.
 std::optional<std::string> python(const std::string& code, const std::string& argumente = "") {
-  const std::filesystem::path skript = std::filesystem::temp_directory_path() / ("ph_ausgabe_test-" + std::to_string(getpid()) + ".py");
+  const std::filesystem::path skript = tempDatei("skript.py");
   { std::ofstream(skript) << code; }
   FILE* p = popen(("/usr/bin/python3 " + skript.string() + " " + argumente).c_str(), "r");
   if (p == nullptr) return std::nullopt;
@@ -38,11 +63,6 @@ std::optional<std::string> python(const std::string& code, const std::string& ar
   while ((n = fread(puffer, 1, sizeof puffer, p)) > 0) aus.append(puffer, n);
   if (pclose(p) != 0) return std::nullopt;
   return aus;
-}
-
-// Per process: test programs of other build trees may run the same test at once.
-std::filesystem::path tempDatei(const std::string& name) {
-  return std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name);
 }
 
 TEST(Csv, TheWorkedExamplesExactly) {

@@ -25,15 +25,16 @@ namespace fs = std::filesystem;
 struct TempoDateien : tempo_test::Bank {
   void SetUp() override {
     tempo_test::Bank::SetUp();
-    setenv("TMPDIR", (ort / "tmp").c_str(), 1);
+    // The temporary folder and a PATH of the test's own programs alone, named once, as the first test
+    // begins, before any thread runs.
+    static const bool benannt = [this] {
+      setenv("TMPDIR", (ort / "tmp").c_str(), 1);
+      setenv("PATH", (ort / "bin").c_str(), 1);
+      return true;
+    }();
+    ASSERT_TRUE(benannt);
     fs::create_directories(ort / "tmp");
     fs::create_directories(ort / "bin");
-    pfad = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (ort / "bin").c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("PATH", pfad.c_str(), 1);
-    tempo_test::Bank::TearDown();
   }
 
   // A model that shows `b` (stored as the last report).
@@ -41,8 +42,6 @@ struct TempoDateien : tempo_test::Bank {
     std::ofstream(tempo_ablage::ordner() / "letzter.json") << *tempo_json::text(b);
     return std::make_unique<Tempo>(tempo_test::stille());
   }
-
-  std::string pfad;
 };
 
 TempoBericht bericht() {
@@ -269,7 +268,8 @@ TEST_F(TempoDateien, MailThroughXdgEmailOrAMessage) {
   // The log appears whole (written aside, then renamed), so the test waits for it and not for a time.
   std::ofstream(programm) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > " << log.string()
                           << ".teil && /bin/mv " << log.string() << ".teil " << log.string()
-                          << "\nexit ${MAIL_STATUS:-0}\n";
+                          << "\nstatus=0; [ -f '" << (ort / "status").string() << "' ] && read status < '"
+                          << (ort / "status").string() << "'\nexit $status\n";
   fs::permissions(programm, fs::perms::owner_all);
   t->setzeMeldung(std::nullopt);
   t->anTannwerft();
@@ -286,10 +286,9 @@ TEST_F(TempoDateien, MailThroughXdgEmailOrAMessage) {
   EXPECT_EQ(plattform::liesDatei(log, 1 << 20), erwartet);
 
   // A mail program that fails.
-  setenv("MAIL_STATUS", "3", 1);
+  std::ofstream(ort / "status") << "3\n";
   t->anTannwerft();
   ASSERT_TRUE(tempo_test::warteBis([&] { return t->meldung().has_value(); }, 120000));
-  unsetenv("MAIL_STATUS");
   EXPECT_EQ(t->meldung(),
             "Das Mail-Programm ließ sich nicht öffnen. Sichere den Bericht und schick ihn an kontakt@phasenhof.example.");
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,21 +47,42 @@ inline TempoDienste stille() {
   return d;
 }
 
-// Each test on fresh XDG folders.
+// The process's folder in the temporary folder, whose "data" and "config" are the XDG data and settings
+// folders: made, and named in the environment, as the first test begins, before any thread runs (the
+// environment is not changed again while the runs' threads live); removed when the process ends.
+inline const std::filesystem::path& prozessOrdner() {
+  struct Ordner {
+    std::filesystem::path pfad;
+    Ordner() {
+      std::string muster = (std::filesystem::temp_directory_path() / "phasenhof-tempo.XXXXXX").string();
+      if (mkdtemp(muster.data()) == nullptr) return;
+      pfad = muster;
+      setenv("XDG_DATA_HOME", (pfad / "data").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (pfad / "config").c_str(), 1);
+    }
+    ~Ordner() {
+      std::error_code f;
+      if (!pfad.empty()) std::filesystem::remove_all(pfad, f);
+    }
+  };
+  static const Ordner ordner;
+  return ordner.pfad;
+}
+
+// Each test on empty XDG folders.
 struct Bank : ::testing::Test {
   void SetUp() override {
     // The default main context (with its wake-up descriptor) is made here, before any worker thread
     // posts to it: GLib's own lock around its creation is invisible to the thread sanitizer.
     g_main_context_default();
-    char muster[] = "/tmp/phasenhof-tempo.XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
-    ort = muster;
-    setenv("XDG_DATA_HOME", (ort / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (ort / "config").c_str(), 1);
+    ort = prozessOrdner();
+    ASSERT_FALSE(ort.empty());
   }
   void TearDown() override {
     std::error_code f;
-    std::filesystem::remove_all(ort, f);
+    std::vector<std::filesystem::path> inhalt;
+    for (const auto& e : std::filesystem::directory_iterator(ort, f)) inhalt.push_back(e.path());
+    for (const std::filesystem::path& p : inhalt) std::filesystem::remove_all(p, f);
   }
 
   std::filesystem::path letzter() const { return ort / "data" / "phasenhof" / "Tempo" / "letzter.json"; }
