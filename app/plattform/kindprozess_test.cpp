@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -216,7 +217,8 @@ TEST(KindLaufen, EnvironmentFolderAndOutputPieces) {
 }
 
 TEST(KindLaufen, ProgramThatCannotStart) {
-  const std::string nichtAusfuehrbar = (std::filesystem::temp_directory_path() / "ph-kind-nicht-ausfuehrbar").string();
+  const std::string nichtAusfuehrbar =
+      (std::filesystem::temp_directory_path() / ("ph-kind-nicht-ausfuehrbar-" + std::to_string(getpid()))).string();
   std::ofstream(nichtAusfuehrbar) << "#!/bin/sh\n";
   std::filesystem::permissions(nichtAusfuehrbar, std::filesystem::perms::owner_read);
   for (const auto& [programm, fehler] : {std::pair{std::string("/nonexistent/x"), ENOENT},
