@@ -1,6 +1,7 @@
 // Tests only, under Xvfb: commands run while the main loop keeps running, a pointer click through the X
-// server on a widget once a person could click it there, and screenshots into <build>/gui-bilder/. Shared
-// by the window tests of the views, the benchmark window and the shell; main thread only.
+// server on a widget once a person could click it there, keys pressed in a window, and screenshots into
+// <build>/gui-bilder/. Shared by the window tests of the views, the benchmark window and the shell; main
+// thread only.
 #pragma once
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 #include <gdk/x11/gdkx.h>
 
 #include "plattform/hauptschleife_testhilfe.h"
@@ -94,6 +96,39 @@ inline bool klickeAuf(Gtk::Widget& ziel) {
   return ausfuehren("xdotool mousemove --window " +
                     std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(nativ))) + " " +
                     std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
+}
+
+// Makes `fenster` the focused window, as a click on it would: once the X server shows it, the server's focus
+// goes to it, and this waits until GTK reports it active (it has taken the focus events that precede any
+// key sent after). Answers whether it became active within `ms`.
+inline bool fokus(GtkWindow* fenster, int ms = 60000) {
+  GdkSurface* flaeche = nullptr;
+  const bool gezeigt = plattform::warteBis([&] {
+    flaeche = gtk_native_get_surface(GTK_NATIVE(fenster));
+    if (!flaeche || !GDK_IS_X11_SURFACE(flaeche)) return false;
+    XWindowAttributes a;
+    return XGetWindowAttributes(gdk_x11_display_get_xdisplay(gdk_surface_get_display(flaeche)),
+                                gdk_x11_surface_get_xid(flaeche), &a) != 0 &&
+           a.map_state == IsViewable;
+  }, ms);
+  if (!gezeigt ||
+      ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)), ms) != 0)
+    return false;
+  return plattform::warteBis([&] { return gtk_window_is_active(fenster); }, ms);
+}
+inline bool fokus(Gtk::Window& fenster, int ms = 60000) { return fokus(fenster.gobj(), ms); }
+
+// What a person types into `fenster`: the window made the focused one (fokus), then `eingabe` in xdotool's
+// words ("key Return", "key --clearmodifiers ctrl+q", "key ctrl+a type z0,z1"), which must name no window.
+// Without one, xdotool hands every press and release to the X server's test extension, which delivers it to
+// whatever has the focus then. Named a window, xdotool sends to it directly once it has lost the focus: the
+// release of a key that closed it would go to a window that is gone (X error BadWindow, the command fails).
+// Answers whether the window took the focus and the command succeeded.
+inline bool tastatur(GtkWindow* fenster, const std::string& eingabe, int ms = 60000) {
+  return fokus(fenster, ms) && ausfuehren("xdotool " + eingabe, ms) == 0;
+}
+inline bool tastatur(Gtk::Window& fenster, const std::string& eingabe, int ms = 60000) {
+  return tastatur(fenster.gobj(), eingabe, ms);
 }
 
 // A screenshot of the whole virtual screen, saved as <build>/gui-bilder/<name>.png.

@@ -77,7 +77,8 @@ TEST_F(DatenschutzTest, FreshConfigurationShowsTheGermanSheetAndReturnConfirms) 
   gui::bildschirmfoto("datenschutz-hinweis");
 
   EXPECT_FALSE(gespeichert());
-  EXPECT_EQ(gui::ausfuehren("xdotool search --sync --name ^Datenschutz$ windowfocus --sync key Return"), 0);
+  // Return pressed in the notice closes it on the press; its release goes to what has the focus then.
+  EXPECT_TRUE(gui::tastatur(*hinweis, "key Return"));
   ASSERT_TRUE(gui::warteBis([] { return Datenschutz::hinweisFenster() == nullptr; }));
   EXPECT_EQ(gespeichert(), 1);
   EXPECT_TRUE(Datenschutz::bestaetigt());
@@ -104,9 +105,7 @@ TEST_F(DatenschutzTest, ReturnConfirmsAfterTheReaderWasClosed) {
   Gtk::Window* leser = Datenschutz::leseFenster();
   leser->close();
   ASSERT_TRUE(gui::warteBis([&] { return !leser->get_visible(); }));
-  ASSERT_TRUE(gui::fokus(*hinweis));
-  gui::pumpen(200);
-  EXPECT_EQ(gui::ausfuehren("xdotool key Return"), 0);
+  EXPECT_TRUE(gui::tastatur(*hinweis, "key Return"));
   ASSERT_TRUE(gui::warteBis([] { return Datenschutz::hinweisFenster() == nullptr; }));
   EXPECT_EQ(gespeichert(), 1);
   gui::pumpen(300);

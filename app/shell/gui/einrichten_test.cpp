@@ -73,11 +73,7 @@ Meldung gezeigt(Gtk::MessageDialog& d) {
 // (gui::klickbar: its window shown by the X server, its place settled).
 void anklicken(Gtk::Window&, Gtk::Widget& ziel) { ASSERT_TRUE(gui::klickeAuf(ziel)); }
 
-void tippen(Gtk::Window& fenster, const std::string& tasten) {
-  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
-  const auto xid = std::to_string(gdk_x11_surface_get_xid(flaeche));
-  ASSERT_EQ(gui::ausfuehren("xdotool windowfocus --sync " + xid + " " + tasten), 0);
-}
+void tippen(Gtk::Window& fenster, const std::string& eingabe) { ASSERT_TRUE(gui::tastatur(fenster, eingabe)); }
 
 // Puts this process into a mount namespace of its own with an empty tmpfs over /usr/local/bin (read-only
 // when asked), so the real entry points run against a system folder that is not the machine's.
@@ -518,8 +514,7 @@ class EinrichtenAusDemMenue : public gui::Hauptfenster {
 
 TEST_F(EinrichtenAusDemMenue, CommandLineThenPythonPackageThenABellPairThroughBoth) {
   Gtk::Window& haupt = *steuerung->fenster();
-  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(haupt.gobj()));
-  gui::ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
+  ASSERT_TRUE(gui::fokus(haupt));
   ASSERT_TRUE(gui::kopfGemalt(haupt));
 
   waehlen("Kommandozeile einrichten …", "einrichten-menue-profi");

@@ -38,8 +38,10 @@ inline bool warteBis(const std::function<bool()>& bedingung, int ms = 45000) {
 using plattform::pumpen;
 using testhilfe::ausfuehren;
 using testhilfe::bildschirmfoto;
+using testhilfe::fokus;
 using testhilfe::klickbar;
 using testhilfe::klickeAuf;
+using testhilfe::tastatur;
 
 struct Ergebnis {
   bool ok = false;
@@ -195,15 +197,6 @@ inline Gtk::MessageDialog* warteAufDialog(const std::string& titel, int ms = 450
   warteBis([&] { return (d = dialog(titel)) != nullptr && d->get_mapped(); }, ms);
   return d && d->get_mapped() ? d : nullptr;
 }
-
-// Makes a window the focused one, as a click on it would; answers whether it became the active one.
-inline bool fokus(GtkWindow* fenster, int ms = 45000) {
-  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster));
-  if (!flaeche) return false;
-  ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)));
-  return warteBis([&] { return gtk_window_is_active(fenster); }, ms);
-}
-inline bool fokus(Gtk::Window& fenster, int ms = 45000) { return fokus(fenster.gobj(), ms); }
 
 // Whether an action of the application's menu is enabled now.
 inline bool an(Steuerung& s, const char* aktion) { return s.menue()->aktion(aktion)->get_enabled(); }

@@ -169,10 +169,7 @@ struct LinksTest : ::testing::Test {
   }
 
   // Answers the save dialog with Return, as a person accepting the proposed name.
-  void annehmen(GtkFileChooser* dialog) {
-    auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(dialog)));
-    ASSERT_EQ(gui::ausfuehren("xdotool windowfocus --sync " + std::to_string(xid) + " key Return"), 0);
-  }
+  void annehmen(GtkFileChooser* dialog) { ASSERT_TRUE(gui::tastatur(GTK_WINDOW(dialog), "key Return")); }
 
   std::string name(GtkFileChooser* dialog) {
     char* n = gtk_file_chooser_get_current_name(dialog);

@@ -6,6 +6,7 @@
 # gui-bilder/profi-fenster*.png of the build tree.
 # Usage (inside unter_xvfb.sh): profi_fenster_test.sh PHASENHOF BUILD_ROOT
 set -uo pipefail
+source "${BASH_SOURCE[0]%/*}/fenster_testhilfe.sh"
 bau=$2
 wirt=$bau/bin/profi-fenster-wirt
 bilder=$bau/gui-bilder
@@ -70,9 +71,7 @@ warte "istVorne wird wahr" vorne true
 
 # Typing goes into the model.
 xdotool mousemove --window "$wid" 400 300 click 1
-xdotool key --clearmodifiers ctrl+End
-xdotool key --clearmodifiers Return
-xdotool type --delay 20 'H 1'
+tastatur "$wid" key --clearmodifiers ctrl+End Return type --delay 20 'H 1' || fehler "kein Tippen im Fenster"
 getippt() { [ "$(feld "$(zustand)" text)" = $'H 0\nCX 0 1\nH 1' ]; }
 warte "der getippte Text kommt im Modell an" getippt
 
@@ -89,7 +88,7 @@ xdotool windowfocus --sync "$tafel"
 warte "istVorne wird falsch, solange die Tafel vorne ist" vorne false
 sleep 0.5
 /usr/bin/import -window root "$bilder/profi-fenster-tafel.png"
-xdotool key --clearmodifiers Escape
+tastatur "$tafel" key --clearmodifiers Escape || fehler "kein Escape in der Tafel"
 warte "die Tafel schließt auf Escape" bash -c "! xdotool search --onlyvisible --name '^Programm öffnen\$' >/dev/null"
 z=$(zustand)
 [ "$(feld "$z" text)" = $'H 0\nCX 0 1\nH 1' ] && [ -z "$(feld "$z" datei)" ] || fehler "nach Escape: $z"

@@ -69,9 +69,8 @@ using namespace std::chrono_literals;
               break;
             }
             // A person's key press, through the X server, into the benchmark window.
-            if (!gui::fokus(*w)) std::_Exit(30);
             ++schritt;
-            gui::ausfuehren("xdotool key --clearmodifiers ctrl+q");
+            if (!gui::tastatur(*w, "key --clearmodifiers ctrl+q")) std::_Exit(30);
           }
           break;
         default:

@@ -8,6 +8,7 @@
 # gui-bilder/ungesicherte-vorgaben*.png of the build tree.
 # Usage (inside unter_xvfb.sh): ungesicherte_vorgaben_test.sh PHASENHOF BUILD_ROOT
 set -uo pipefail
+source "${BASH_SOURCE[0]%/*}/fenster_testhilfe.sh"
 programm=$1
 bilder=$2/gui-bilder
 ordner=$XDG_CONFIG_HOME/phasenhof
@@ -31,7 +32,6 @@ warte() {  # warte BESCHREIBUNG BEFEHL...: until the command succeeds, 180 s at 
     sleep 0.1
   done
 }
-fenster() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 sichtbar() { [ -n "$(fenster "$1")" ]; }
 weg() { [ -z "$(fenster "$1")" ]; }
 laeuft() { kill -0 "$PID" 2>/dev/null; }
@@ -58,15 +58,13 @@ starten() {  # the program on the read-only folder; its standard error stream in
 }
 # The Pro window with Ctrl+2 from the main window, and a line typed at the end of its editor.
 tippen() {
-  xdotool windowfocus --sync "$(fenster '^Phasenhof$')"
-  xdotool key --clearmodifiers ctrl+2
+  tastatur "$(fenster '^Phasenhof$')" key --clearmodifiers ctrl+2 || fehler "Strg+2 nicht im Hauptfenster"
   warte "kein Profi-Fenster nach Strg+2" sichtbar '^Phasenhof Profi'
   local profi
   profi=$(fenster '^Phasenhof Profi')
   xdotool windowfocus --sync "$profi"
   xdotool mousemove --window "$profi" 400 300 click 1
-  xdotool key --clearmodifiers ctrl+End Return
-  xdotool type --delay 20 "$1"
+  tastatur "$profi" key --clearmodifiers ctrl+End Return type --delay 20 "$1" || fehler "kein Tippen im Profi-Fenster"
 }
 melden() {  # the message on the standard error stream: where and why
   grep -qF "Phasenhof konnte die Einstellungen nicht sichern: „$einstellungen“ (" "$1" ||
@@ -89,13 +87,11 @@ melden "$ablage/fehler1"
 sleep 0.5
 /usr/bin/import -window root "$bilder/ungesicherte-vorgaben.png" || fehler "kein Bildschirmfoto"
 laeuft || fehler "das Programm endete, bevor die Meldung gelesen war"
-xdotool windowfocus --sync "$(fenster "$alarm")"
-xdotool key --clearmodifiers Return
+tastatur "$(fenster "$alarm")" key --clearmodifiers Return || fehler "Return nicht in der Meldung"
 # Had the save two seconds after typing come first, the Ctrl+Q went to its alert: quit again.
 sleep 1
 if laeuft && weg "$alarm"; then
-  xdotool windowfocus --sync "$(fenster '^Phasenhof$')"
-  xdotool key --clearmodifiers ctrl+q
+  tastatur "$(fenster '^Phasenhof$')" key --clearmodifiers ctrl+q
 fi
 endet "Strg+Q beendete das Programm nach der Meldung nicht"
 melden "$ablage/fehler1"
@@ -108,11 +104,9 @@ warte "keine Meldung beim Sichern nach dem Tippen" sichtbar "$alarm"
 sichtbar '^Phasenhof Profi' || fehler "das Profi-Fenster ging"
 sleep 0.5
 /usr/bin/import -window root "$bilder/ungesicherte-vorgaben-tippen.png"
-xdotool windowfocus --sync "$(fenster "$alarm")"
-xdotool key --clearmodifiers Return
+tastatur "$(fenster "$alarm")" key --clearmodifiers Return || fehler "Return nicht in der Meldung"
 warte "die Meldung schließt nicht auf Return" weg "$alarm"
-xdotool windowfocus --sync "$(fenster '^Phasenhof Profi')"
-xdotool key --clearmodifiers ctrl+q
+tastatur "$(fenster '^Phasenhof Profi')" key --clearmodifiers ctrl+q || fehler "Strg+Q nicht im Profi-Fenster"
 endet "Strg+Q beendete das Programm nicht"
 melden "$ablage/fehler2"
 cmp -s "$einstellungen" "$ablage/original.ini" || fehler "die Einstellungen änderten sich"

@@ -6,6 +6,7 @@
 # group: read without a word. Screenshots land in gui-bilder/unlesbare-vorgaben*.png of the build tree.
 # Usage (inside unter_xvfb.sh): unlesbare_vorgaben_test.sh PHASENHOF BUILD_ROOT
 set -uo pipefail
+source "${BASH_SOURCE[0]%/*}/fenster_testhilfe.sh"
 programm=$1
 bilder=$2/gui-bilder
 ordner=$XDG_CONFIG_HOME/phasenhof
@@ -29,14 +30,10 @@ warte() {  # warte BESCHREIBUNG BEFEHL...: until the command succeeds, 180 s at 
     sleep 0.1
   done
 }
-fenster() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 sichtbar() { [ -n "$(fenster "$1")" ]; }
 weg() { [ -z "$(fenster "$1")" ]; }
 beenden() {  # with Ctrl+Q in the main window, then the exit status
-  local haupt
-  haupt=$(fenster '^Phasenhof$')
-  xdotool windowfocus --sync "$haupt"
-  xdotool key --clearmodifiers ctrl+q
+  tastatur "$(fenster '^Phasenhof$')" key --clearmodifiers ctrl+q || fehler "Strg+Q nicht im Hauptfenster"
   local ende=$((SECONDS + 180))
   while kill -0 "$PID" 2>/dev/null; do
     [ "$SECONDS" -lt "$ende" ] || fehler "Strg+Q beendete das Programm nicht"
@@ -47,15 +44,14 @@ beenden() {  # with Ctrl+Q in the main window, then the exit status
 }
 # The Pro window with Ctrl+2 from the main window; its title.
 profi() {
-  xdotool windowfocus --sync "$(fenster '^Phasenhof$')"
-  xdotool key --clearmodifiers ctrl+2
+  tastatur "$(fenster '^Phasenhof$')" key --clearmodifiers ctrl+2 || fehler "Strg+2 nicht im Hauptfenster"
   warte "kein Profi-Fenster nach Strg+2" sichtbar '^Phasenhof Profi'
   xdotool getwindowname "$(fenster '^Phasenhof Profi')"
 }
 
 # 1. A title in Latin-1: the file cannot be read whole.
 printf '[Phasenhof]\nprofiEntwurfText=QUBITS 3\\nH 0\\n# meine lange Arbeit\nprofiEntwurfFormat=eigen\nprofiEntwurfTitel=\xc4nderung\nfenster.Phasenhof=1320x900\ndatenschutzHinweisBestaetigt=1\n' > "$einstellungen"
-ablage=$(mktemp -d /tmp/phasenhof-unlesbar.XXXXXX)
+ablage=$(mktemp -d -t phasenhof-unlesbar.XXXXXX)
 trap 'rm -rf "$ablage"' EXIT
 original=$ablage/original.ini
 cp "$einstellungen" "$original"
@@ -76,8 +72,7 @@ grep -qF "„vorgaben.ini“ ließ sich nicht lesen (Inhalt beschädigt). Phasen
 weg '^Datenschutz$' || fehler "der Datenschutzhinweis kam wieder"
 sleep 0.5
 /usr/bin/import -window root "$bilder/unlesbare-vorgaben.png" || fehler "kein Bildschirmfoto"
-xdotool windowfocus --sync "$(fenster "$alarm")"
-xdotool key --clearmodifiers Return
+tastatur "$(fenster "$alarm")" key --clearmodifiers Return || fehler "Return nicht in der Meldung"
 warte "die Meldung schließt nicht auf Return" weg "$alarm"
 
 titel=$(profi)

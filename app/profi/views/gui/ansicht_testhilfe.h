@@ -50,7 +50,9 @@ inline std::string sichtbareTexte(Gtk::Widget& w) {
 using plattform::pumpen;
 using testhilfe::ausfuehren;
 using testhilfe::bildschirmfoto;
+using testhilfe::fokus;
 using testhilfe::klickbar;
 using testhilfe::klickeAuf;
+using testhilfe::tastatur;
 
 }  // namespace ansicht_test

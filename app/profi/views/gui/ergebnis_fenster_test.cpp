@@ -174,9 +174,8 @@ class ErgebnisFenster : public ::testing::Test {
   }
 
   // Keys to the focused widget of the window.
-  void tasten(const std::string& xdotool) {
-    const auto xid = gdk_x11_surface_get_xid(fenster_->get_surface()->gobj());
-    ASSERT_EQ(ansicht_test::ausfuehren("xdotool windowfocus --sync " + std::to_string(xid) + " " + xdotool), 0);
+  void tasten(const std::string& eingabe) {
+    ASSERT_TRUE(ansicht_test::tastatur(*fenster_, eingabe));
     ansicht_test::pumpen(250);
   }
 

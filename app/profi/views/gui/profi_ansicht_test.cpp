@@ -69,7 +69,7 @@ struct ProfiFensterTest : ::testing::Test {
 
   // Puts the X input focus on our window and the GTK focus on the text.
   void tippenVorbereiten() {
-    ASSERT_EQ(ansicht_test::ausfuehren("xdotool search --sync --name ^Phasenhof.Profi windowfocus --sync"), 0);
+    ASSERT_TRUE(ansicht_test::fokus(*fenster));
     gtk_widget_grab_focus(GTK_WIDGET(editor().ansicht()));
     ansicht_test::pumpen(100);
   }
@@ -171,7 +171,7 @@ TEST_F(ProfiFensterTest, TippenFehlerzeileUndBanner) {
 }
 
 TEST_F(ProfiFensterTest, FenstertitelFolgtJedemTastendruck) {
-  ASSERT_EQ(ansicht_test::ausfuehren("xdotool search --sync --name ^Phasenhof.Profi windowfocus --sync"), 0);
+  ASSERT_TRUE(ansicht_test::fokus(*fenster));
   bereich().titel().grab_focus();
   taste("ctrl+a");
   taste("BackSpace");
@@ -256,7 +256,7 @@ TEST_F(ProfiFensterTest, VerlaufMenueLadenUndLoeschen) {
   EXPECT_EQ(m->text(), bell.text);
   // The Delete key removes the run the user selected; the newest remaining one is selected, but Delete
   // leaves it alone until the user selects it.
-  ASSERT_EQ(ansicht_test::ausfuehren("xdotool search --sync --name ^Phasenhof.Profi windowfocus --sync"), 0);
+  ASSERT_TRUE(ansicht_test::fokus(*fenster));
   ASSERT_TRUE(ansicht_test::klickeAuf(*ansicht->verlauf().liste().get_row_at_index(1)));
   taste("Delete");
   ASSERT_TRUE(warteBis([&] { return m->verlauf().size() == 1; }));
