@@ -1,5 +1,6 @@
 // The privacy notice on a virtual display: when it shows, its language, Return confirming it, the reader
 // window and where the reader's links go.
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 
 #include "gui_testhilfe.h"
 #include "plattform/ordner.h"
+#include "plattform/umgebung_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "shell/datenschutz.h"
 #include "shell/steuerung.h"
@@ -21,11 +23,15 @@ constexpr const char* kSchluessel = "datenschutzHinweisBestaetigt";
 
 class DatenschutzTest : public ::testing::Test {
  protected:
+  // The person's preferred languages (LANGUAGE), as the application finds them from its start.
+  virtual std::string sprachen() const { return ""; }
+
   void SetUp() override {
-    setenv("LANGUAGE", "", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
+    using plattform::testhilfe::umgebung;
+    ASSERT_TRUE(umgebung("LANGUAGE", sprachen()));
+    ASSERT_TRUE(umgebung("LANG", "C.UTF-8"));
+    ASSERT_TRUE(umgebung("LC_ALL", std::nullopt));
+    ASSERT_TRUE(umgebung("LC_MESSAGES", std::nullopt));
     app = gui::anwendung();
   }
 
@@ -146,31 +152,46 @@ TEST_F(DatenschutzTest, StoredValueDecidesAndOneSheetAtATime) {
   bestaetigen();
 }
 
-TEST_F(DatenschutzTest, LanguageFollowsTheFirstPreferredOne) {
+// The notice in the language a person prefers first, German or English; each language from the start of a
+// process of its own, as a person's session gives it.
+struct Sprache {
+  const char* language;
+  bool deutsch;
+};
+
+void PrintTo(const Sprache& s, std::ostream* aus) { *aus << "LANGUAGE=" << s.language; }
+
+class DatenschutzSprache : public DatenschutzTest, public ::testing::WithParamInterface<Sprache> {
+ protected:
+  std::string sprachen() const override { return GetParam().language; }
+};
+
+TEST_P(DatenschutzSprache, LanguageFollowsTheFirstPreferredOne) {
   plattform::Vorgaben::global().setzeGanzzahl(kSchluessel, 1);
   starten();
-  struct Fall {
-    const char* language;
-    bool deutsch;
-  };
-  for (const Fall& f : {Fall{"de_AT", true}, Fall{"de", true}, Fall{"en_DE", false}, Fall{"fr", false},
-                        Fall{"DE-de", false}, Fall{"", true}}) {
-    SCOPED_TRACE(f.language);
-    setenv("LANGUAGE", f.language, 1);
-    Datenschutz::zeigen(haupt());
-    ASSERT_NE(Datenschutz::hinweisFenster(), nullptr);
-    std::string texte = gui::texte(*Datenschutz::hinweisFenster());
-    EXPECT_EQ(Datenschutz::hinweisFenster()->get_title(), f.deutsch ? "Datenschutz" : "Privacy");
-    EXPECT_NE(texte.find(f.deutsch ? "Datenschutz bei Phasenhof Labor" : "Privacy in Phasenhof Lab"),
-              std::string::npos);
-    if (!f.deutsch) {
-      EXPECT_NE(texte.find("It only goes online when you open a link to phasenhof.example."), std::string::npos);
-      EXPECT_NE(gui::knopf(*Datenschutz::hinweisFenster(), "Privacy policy"), nullptr);
-      EXPECT_NE(gui::knopf(*Datenschutz::hinweisFenster(), "Legal notice"), nullptr);
-    }
-    bestaetigen();
+  const bool deutsch = GetParam().deutsch;
+  Datenschutz::zeigen(haupt());
+  ASSERT_NE(Datenschutz::hinweisFenster(), nullptr);
+  std::string texte = gui::texte(*Datenschutz::hinweisFenster());
+  EXPECT_EQ(Datenschutz::hinweisFenster()->get_title(), deutsch ? "Datenschutz" : "Privacy");
+  EXPECT_NE(texte.find(deutsch ? "Datenschutz bei Phasenhof Labor" : "Privacy in Phasenhof Lab"), std::string::npos);
+  if (!deutsch) {
+    EXPECT_NE(texte.find("It only goes online when you open a link to phasenhof.example."), std::string::npos);
+    EXPECT_NE(gui::knopf(*Datenschutz::hinweisFenster(), "Privacy policy"), nullptr);
+    EXPECT_NE(gui::knopf(*Datenschutz::hinweisFenster(), "Legal notice"), nullptr);
   }
+  bestaetigen();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sprachen, DatenschutzSprache,
+                         ::testing::Values(Sprache{"de_AT", true}, Sprache{"de", true}, Sprache{"en_DE", false},
+                                           Sprache{"fr", false}, Sprache{"DE-de", false}, Sprache{"", true}),
+                         [](const ::testing::TestParamInfo<Sprache>& info) {
+                           std::string name = *info.param.language ? info.param.language : "keine";
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 struct Leser {
   std::string titel, uri;
@@ -205,18 +226,35 @@ TEST_F(DatenschutzTest, LinksOpenTheOneReaderWindow) {
   EXPECT_EQ(leser().titel, "Impressum");
   bestaetigen();
 
-  // Closing only hides it; the English links reuse it.
+  // Closing only hides it; the notice shown again from the menu reuses it.
   fenster->close();
   EXPECT_TRUE(gui::warteBis([&] { return !fenster->get_visible(); }));
-  setenv("LANGUAGE", "en_GB", 1);
   Datenschutz::zeigen(haupt());
-  gui::klicken(gui::knopf(*Datenschutz::hinweisFenster(), "Privacy policy"));
-  ASSERT_TRUE(gui::warteBis([] { return leser().uri == "phasenhof://app/en/privacy"; }));
+  gui::klicken(gui::knopf(*Datenschutz::hinweisFenster(), "Datenschutzerklärung"));
+  ASSERT_TRUE(gui::warteBis([] { return leser().uri == "phasenhof://app/datenschutz#mac"; }));
   EXPECT_EQ(Datenschutz::leseFenster(), fenster);
+  EXPECT_TRUE(fenster->get_visible());
+  EXPECT_EQ(leser().titel, "Datenschutzerklärung");
+  bestaetigen();
+}
+
+// The English notice's links open the English pages, in the one reader window.
+class DatenschutzEnglisch : public DatenschutzTest {
+ protected:
+  std::string sprachen() const override { return "en_GB"; }
+};
+
+TEST_F(DatenschutzEnglisch, LinksOpenTheEnglishPagesInTheOneReaderWindow) {
+  starten();
+  ASSERT_NE(Datenschutz::hinweisFenster(), nullptr);
+  gui::klicken(gui::knopf(*Datenschutz::hinweisFenster(), "Privacy policy"));
+  ASSERT_TRUE(gui::warteBis([] { return Datenschutz::leseFenster() && leser().uri == "phasenhof://app/en/privacy"; }));
+  Gtk::Window* fenster = Datenschutz::leseFenster();
   EXPECT_TRUE(fenster->get_visible());
   EXPECT_EQ(leser().titel, "Privacy policy");
   gui::klicken(gui::knopf(*Datenschutz::hinweisFenster(), "Legal notice"));
   ASSERT_TRUE(gui::warteBis([] { return leser().uri == "phasenhof://app/en/legal-notice"; }));
+  EXPECT_EQ(Datenschutz::leseFenster(), fenster);
   EXPECT_EQ(leser().titel, "Legal notice");
   bestaetigen();
 }

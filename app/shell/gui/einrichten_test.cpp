@@ -21,6 +21,8 @@
 #include "dienste/einrichten_texte.h"
 #include "gui_testhilfe.h"
 #include "plattform/kindprozess.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
+#include "plattform/umgebung_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "shell/einrichten_alarme.h"
 
@@ -105,10 +107,8 @@ class EinrichtenFenster : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kPython)) GTEST_SKIP() << "no " << kPython;
-    wurzel_ = fs::temp_directory_path() / ("ph-einrichten-gui-" + std::to_string(::getpid()));
-    fs::remove_all(wurzel_);
     fs::create_directories(wurzel_ / "heim");
-    ::setenv("HOME", (wurzel_ / "heim").c_str(), 1);
+    ASSERT_TRUE(plattform::testhilfe::umgebung("HOME", (wurzel_ / "heim").string()));
     app_ = gui::anwendung();
     haupt_ = std::make_unique<Gtk::Window>();
     haupt_->set_title("Phasenhof");
@@ -119,7 +119,6 @@ class EinrichtenFenster : public ::testing::Test {
   }
   void TearDown() override {
     if (haupt_) app_->remove_window(*haupt_);
-    fs::remove_all(wurzel_);
   }
 
   std::string umgebung(const std::string& name, const std::string& option) {
@@ -129,7 +128,8 @@ class EinrichtenFenster : public ::testing::Test {
     return (wurzel_ / name / "bin" / "python").string();
   }
 
-  fs::path wurzel_;
+  plattform::testhilfe::TemporaererOrdner ort_{"ph-einrichten-gui"};
+  const fs::path wurzel_ = ort_.pfad();
   Glib::RefPtr<Gtk::Application> app_;
   std::unique_ptr<Gtk::Window> haupt_;
 };
@@ -364,10 +364,9 @@ TEST_F(EinrichtenFenster, WithoutCandidatesOnlyTheOtherEnvironmentAndTheFileChoo
 
 TEST(EinrichtenMenue, CommandLineLinkFromTheEntryPointWithAReadOnlySystemFolder) {
   if (::geteuid() != 0 || !eigenesUsrLocalBin(true)) GTEST_SKIP() << "needs a mount namespace of its own";
-  const fs::path heim = fs::temp_directory_path() / ("ph-einrichten-cli-" + std::to_string(::getpid()));
-  fs::remove_all(heim);
-  fs::create_directories(heim);
-  ::setenv("HOME", heim.c_str(), 1);
+  plattform::testhilfe::TemporaererOrdner ort("ph-einrichten-cli");
+  const fs::path& heim = ort.pfad();
+  ASSERT_TRUE(plattform::testhilfe::umgebung("HOME", heim.string()));
   auto app = gui::anwendung();
   Gtk::Window haupt;
   app->add_window(haupt);
@@ -387,7 +386,6 @@ TEST(EinrichtenMenue, CommandLineLinkFromTheEntryPointWithAReadOnlySystemFolder)
   EXPECT_EQ(zwischenablage(), *erwartet.kopieren);
   EXPECT_TRUE(fs::is_empty("/usr/local/bin"));
   app->remove_window(haupt);
-  fs::remove_all(heim);
 }
 
 TEST(EinrichtenMenue, CommandLineLinkIntoAWritableSystemFolder) {
@@ -403,10 +401,10 @@ TEST(EinrichtenMenue, CommandLineLinkIntoAWritableSystemFolder) {
 TEST(EinrichtenMenue, PythonPackageFromTheEntryPointListsTheSettingsEnvironmentFirst) {
   if (::geteuid() != 0 || !eigenesUsrLocalBin(true)) GTEST_SKIP() << "needs a mount namespace of its own";
   if (!fs::exists(kPython)) GTEST_SKIP() << "no " << kPython;
-  const fs::path wurzel = fs::temp_directory_path() / ("ph-einrichten-py-" + std::to_string(::getpid()));
-  fs::remove_all(wurzel);
+  plattform::testhilfe::TemporaererOrdner ort("ph-einrichten-py");
+  const fs::path& wurzel = ort.pfad();
   fs::create_directories(wurzel / "heim");
-  ::setenv("HOME", (wurzel / "heim").c_str(), 1);
+  ASSERT_TRUE(plattform::testhilfe::umgebung("HOME", (wurzel / "heim").string()));
   const auto venv = plattform::kindAusfuehren(kPython, {"-m", "venv", "--without-pip", (wurzel / "umgebung").string()},
                                               120s, plattform::Fehlerausgabe::mitlesen);
   ASSERT_TRUE(venv.erfolgreich()) << venv.ausgabe;
@@ -427,16 +425,15 @@ TEST(EinrichtenMenue, PythonPackageFromTheEntryPointListsTheSettingsEnvironmentF
   Gtk::MessageDialog* meldung = warteAufDialog("NumPy fehlt");
   ASSERT_NE(meldung, nullptr);
   EXPECT_EQ(gezeigt(*meldung).text, einrichten_texte::numpyFehlt(python).text);
-  fs::remove_all(wurzel);
 }
 
 // While the interpreters are probed (a slow one first), a window with a spinner says so and names the one being
 // probed; it is gone when the chooser opens.
 TEST(EinrichtenMenue, PythonSearchShowsTheInterpreterBeingProbed) {
-  const fs::path wurzel = fs::temp_directory_path() / ("ph-einrichten-suche-" + std::to_string(::getpid()));
-  fs::remove_all(wurzel);
+  plattform::testhilfe::TemporaererOrdner ort("ph-einrichten-suche");
+  const fs::path& wurzel = ort.pfad();
   fs::create_directories(wurzel / "heim");
-  ::setenv("HOME", (wurzel / "heim").c_str(), 1);
+  ASSERT_TRUE(plattform::testhilfe::umgebung("HOME", (wurzel / "heim").string()));
   const fs::path langsam = wurzel / "langsames-python";
   {
     std::ofstream skript(langsam);
@@ -466,7 +463,6 @@ TEST(EinrichtenMenue, PythonSearchShowsTheInterpreterBeingProbed) {
     return true;
   }));
   anklicken(*waehler, *gui::knopf(*waehler, "Abbrechen"));
-  fs::remove_all(wurzel);
 }
 
 // Both setup actions from the real menu bar of the main window, clicked as a person clicks them: the
@@ -477,12 +473,10 @@ class EinrichtenAusDemMenue : public gui::Hauptfenster {
   void SetUp() override {
     if (::geteuid() != 0 || !eigenesUsrLocalBin(true)) GTEST_SKIP() << "needs a mount namespace of its own";
     if (!fs::exists(kPython)) GTEST_SKIP() << "no " << kPython;
-    wurzel_ = fs::temp_directory_path() / ("ph-einrichten-menue-" + std::to_string(::getpid()));
-    fs::remove_all(wurzel_);
     fs::create_directories(wurzel_ / "heim");
     fs::create_directories(wurzel_ / "arbeit");
     fs::copy_file(PH_TESTDATA + "/profi/bell.qasm", wurzel_ / "arbeit" / "bell.qasm");
-    ::setenv("HOME", (wurzel_ / "heim").c_str(), 1);
+    ASSERT_TRUE(plattform::testhilfe::umgebung("HOME", (wurzel_ / "heim").string()));
     const auto venv = plattform::kindAusfuehren(
         kPython, {"-m", "venv", "--system-site-packages", (wurzel_ / "umgebung").string()}, 120s,
         plattform::Fehlerausgabe::mitlesen);
@@ -490,9 +484,6 @@ class EinrichtenAusDemMenue : public gui::Hauptfenster {
     python_ = (wurzel_ / "umgebung" / "bin" / "python").string();
     ASSERT_FALSE(plattform::Vorgaben::global().setzeTextListe("tempoPython", {python_}));
     gui::Hauptfenster::SetUp();
-  }
-  void TearDown() override {
-    if (!wurzel_.empty()) fs::remove_all(wurzel_);
   }
 
   // Opens "Profi" in the main window's menu bar and clicks the item `titel`.
@@ -508,7 +499,8 @@ class EinrichtenAusDemMenue : public gui::Hauptfenster {
     ASSERT_TRUE(gui::klickeAuf(*punkt));
   }
 
-  fs::path wurzel_;
+  plattform::testhilfe::TemporaererOrdner ort_{"ph-einrichten-menue"};
+  const fs::path wurzel_ = ort_.pfad();
   std::string python_;
 };
 

@@ -16,6 +16,7 @@
 #include "gui_testhilfe.h"
 #include "plattform/ordner.h"
 #include "plattform/schreibschutz_testhilfe.h"
+#include "plattform/umgebung_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "profi/verlauf_ablage.h"
 #include "tempo/tempo.h"
@@ -124,8 +125,8 @@ TEST_F(Loeschen, OnlyTheRunsGoFromAPersonsFolderAndTheLinksStay) {
 // confirmation stay, and every other file; the link stays a link.
 TEST_F(Loeschen, AHomeFolderAsHistoryKeepsAllButTheRuns) {
   const fs::path heim = platte / "heim";
-  setenv("HOME", heim.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (heim / ".config").c_str(), 1);
+  ASSERT_TRUE(plattform::testhilfe::umgebung("HOME", heim.string()));
+  ASSERT_TRUE(plattform::testhilfe::umgebung("XDG_CONFIG_HOME", (heim / ".config").string()));
   schreibe(heim / ".bashrc", "export PATH\n");
   schreibe(heim / "Dokumente" / "brief.txt", "Liebe Grüße");
   schreibe(heim / "bell-ergebnis.json");

@@ -14,6 +14,7 @@
 #include "gui_testhilfe.h"
 #include "kern/kern.h"
 #include "plattform/ordner.h"
+#include "plattform/umgebung_testhilfe.h"
 #include "plattform/uuid.h"
 #include "plattform/vorgaben.h"
 #include "shell/loeschen.h"
@@ -311,10 +312,16 @@ TEST_F(MenueTest, UpdatePageWithoutABrowserSaysSo) {
   gui::bildschirmfoto("tempo-kein-browser");
 }
 
-TEST_F(MenueTest, AboutBoxFromTheApplicationMenu) {
-  // The processor's OpenCL device counts as a graphics device here.
-  setenv("PH_OPENCL_CPU", "1", 1);
-  setenv("POCL_CACHE_DIR", (fs::path(PH_BUILD_ROOT) / "pocl-cache").c_str(), 1);
+// The processor's OpenCL device counts as a graphics device here, from the application's start.
+struct ProzessorAlsGrafik : gui::Hauptfenster {
+  void SetUp() override {
+    ASSERT_TRUE(plattform::testhilfe::umgebung("PH_OPENCL_CPU", "1"));
+    ASSERT_TRUE(plattform::testhilfe::umgebung("POCL_CACHE_DIR", (fs::path(PH_BUILD_ROOT) / "pocl-cache").string()));
+    gui::Hauptfenster::SetUp();
+  }
+};
+
+TEST_F(ProzessorAlsGrafik, AboutBoxFromTheApplicationMenu) {
   Gtk::Window& haupt = *steuerung->fenster();
   // The page first: a page that finishes loading takes the focus, and an open menu closes then.
   ASSERT_TRUE(hauptfensterVorne());
@@ -343,12 +350,18 @@ TEST_F(MenueTest, AboutBoxFromTheApplicationMenu) {
   EXPECT_TRUE(gui::warteBis([] { return gui::dialog("Phasenhof 0.9 Beta") == nullptr; }));
 }
 
-TEST_F(MenueTest, AboutBoxWithoutAGraphicsDevice) {
-  // This process has not started the library yet; without any OpenCL driver it finds no device.
-  fs::path leer = fs::path(std::getenv("XDG_RUNTIME_DIR")) / "keine-treiber";
-  fs::create_directories(leer);
-  setenv("OCL_ICD_VENDORS", leer.c_str(), 1);
-  setenv("PH_OPENCL_CPU", "1", 1);
+// No OpenCL driver at all (an empty folder of drivers) from the application's start: the library finds no device.
+struct OhneOpenClTreiber : gui::Hauptfenster {
+  void SetUp() override {
+    const fs::path leer = fs::path(std::getenv("XDG_RUNTIME_DIR")) / "keine-treiber";
+    fs::create_directories(leer);
+    ASSERT_TRUE(plattform::testhilfe::umgebung("OCL_ICD_VENDORS", leer.string()));
+    ASSERT_TRUE(plattform::testhilfe::umgebung("PH_OPENCL_CPU", "1"));
+    gui::Hauptfenster::SetUp();
+  }
+};
+
+TEST_F(OhneOpenClTreiber, AboutBoxWithoutAGraphicsDevice) {
   app->activate_action("ueber");
   Gtk::MessageDialog* ueber = gui::warteAufDialog("Phasenhof 0.9 Beta");
   ASSERT_NE(ueber, nullptr);

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "dienste/werkstatt.h"
 #include "gui_testhilfe.h"
 #include "plattform/prozesse_testhilfe.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
+#include "plattform/umgebung_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "shell/steuerung.h"
 #include "tempo/fenster/tempo_fenster.h"
@@ -86,14 +89,24 @@ using namespace std::chrono_literals;
 }
 
 TEST(TempoBeenden, QuittingDuringARunLeavesNoScriptRunning) {
+  using plattform::testhilfe::umgebung;
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  char muster[] = "/tmp/phasenhof-tempo-beenden.XXXXXX";
-  ASSERT_NE(mkdtemp(muster), nullptr);
-  const fs::path heim = muster;
-  setenv("HOME", heim.c_str(), 1);
-  setenv("TMPDIR", heim.c_str(), 1);
-  setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
+  // The home of the runs, removed when the test ends. A death test's program runs this test again from its
+  // start and ends in the application's exit: it works in the home of the test that started it.
+  constexpr const char* kHeim = "PH_TEMPO_BEENDEN_HEIM";
+  std::optional<plattform::testhilfe::TemporaererOrdner> eigenesHeim;
+  fs::path heim;
+  if (const char* geerbt = std::getenv(kHeim)) {
+    heim = geerbt;
+  } else {
+    eigenesHeim.emplace("phasenhof-tempo-beenden");
+    heim = eigenesHeim->pfad();
+    ASSERT_TRUE(umgebung(kHeim, heim.string()));
+  }
+  ASSERT_TRUE(umgebung("HOME", heim.string()));
+  ASSERT_TRUE(umgebung("TMPDIR", heim.string()));
+  ASSERT_TRUE(umgebung("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").string()));
   // "stur" ignores SIGTERM; "mitkind" has started a process of its own ("ersatz-kind"); "entflieht" has
   // started four that left its process group, each in another way.
   const std::vector<std::string> entflohen = {" ersatz-sitzung", " ersatz-setsid", " ersatz-gruppe",
@@ -107,12 +120,12 @@ TEST(TempoBeenden, QuittingDuringARunLeavesNoScriptRunning) {
                 {"mitkind", true, {" ersatz-kind"}},
                 {"entflieht", false, entflohen}};
   for (const auto& [verhalten, aufgelegt, laufen] : faelle) {
-    setenv("PHASENHOF_ERSATZ_GEGNER", verhalten, 1);
+    ASSERT_TRUE(umgebung("PHASENHOF_ERSATZ_GEGNER", verhalten));
     const std::string marke = prozesse::marke(verhalten);
     const auto gleich = marke.find('=');
-    setenv(marke.substr(0, gleich).c_str(), marke.substr(gleich + 1).c_str(), 1);
+    ASSERT_TRUE(umgebung(marke.substr(0, gleich), marke.substr(gleich + 1)));
     EXPECT_EXIT(anwendungBisEnde(marke, laufen, aufgelegt), ::testing::ExitedWithCode(0), "") << verhalten;
-    unsetenv(marke.substr(0, gleich).c_str());
+    ASSERT_TRUE(umgebung(marke.substr(0, gleich), std::nullopt));
     // WebKit's own helper processes carry the marker too; they end with their connection to the
     // application, by WebKit's rules, and are no part of the run.
     std::vector<prozesse::Prozess> uebrig;
@@ -120,7 +133,6 @@ TEST(TempoBeenden, QuittingDuringARunLeavesNoScriptRunning) {
       if (p.befehl.find("/webkitgtk-6.0/") == std::string::npos) uebrig.push_back(p);
     EXPECT_EQ(prozesse::text(uebrig), "") << verhalten;
   }
-  fs::remove_all(heim);
 }
 
 }  // namespace

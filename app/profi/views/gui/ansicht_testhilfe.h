@@ -17,6 +17,7 @@
 #include <gdk/x11/gdkx.h>
 
 #include "plattform/hauptschleife_testhilfe.h"
+#include "plattform/umgebung_testhilfe.h"
 #include "profi/views/klick_testhilfe.h"
 
 namespace ansicht_test {
@@ -25,7 +26,7 @@ namespace ansicht_test {
 inline Glib::RefPtr<Gtk::Application> anwendung() {
   static auto a = [] {
     // The views show numbers as German users see them.
-    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    EXPECT_TRUE(plattform::testhilfe::umgebung("LC_ALL", "de_DE.UTF-8"));
     auto app = Gtk::Application::create("example.phasenhof.Ansichten", Gio::Application::Flags::NON_UNIQUE);
     app->register_application();
     return app;

@@ -8,6 +8,7 @@
 
 #include "ansicht_testhilfe.h"
 #include "gui_testhilfe.h"
+#include "plattform/umgebung_testhilfe.h"
 #include "profi/profi.h"
 #include "profi/views/profi_ansicht.h"
 #include "profi/views/seite_haeufig.h"
@@ -21,9 +22,10 @@ using ansicht_test::sichtbareTexte;
 struct OhneSprache : gui::Hauptfenster {
   void SetUp() override {
     // Before GTK reads them: the application's first start takes the locale from here.
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("TZ", "UTC", 1);
+    using plattform::testhilfe::umgebung;
+    ASSERT_TRUE(umgebung("LANG", "C.UTF-8"));
+    ASSERT_TRUE(umgebung("LC_ALL", "C.UTF-8"));
+    ASSERT_TRUE(umgebung("TZ", "UTC"));
     gui::Hauptfenster::SetUp();
   }
 };

@@ -104,7 +104,7 @@ struct Dateimanager {
 struct TempoErgebnisTest : tempo_gui::Bank<gui::Seite> {
   void vorDemStart() override {
     // No competitor to find: the window's first search must not change the stored report.
-    unsetenv("PYTHONPATH");
+    ASSERT_TRUE(plattform::testhilfe::umgebung("PYTHONPATH", std::nullopt));
     fs::create_directories(tempo_ablage::ordner());
     std::ofstream(tempo_ablage::ordner() / "letzter.json") << *tempo_json::text(gespeicherterBericht());
   }
@@ -359,7 +359,7 @@ TempoBericht langeNamen() {
 template <TempoBericht (*kBericht)()>
 struct Gespeichert : TempoErgebnisTest {
   void vorDemStart() override {
-    unsetenv("PYTHONPATH");
+    ASSERT_TRUE(plattform::testhilfe::umgebung("PYTHONPATH", std::nullopt));
     fs::create_directories(tempo_ablage::ordner());
     std::ofstream(tempo_ablage::ordner() / "letzter.json") << *tempo_json::text(kBericht());
   }
@@ -468,6 +468,29 @@ TEST_F(TempoErgebnisTest, WithoutAFileManagerTheWindowSaysWhereTheReportLies) {
   gui::bildschirmfoto("tempo-kein-dateimanager");
 }
 
+// A machine without a mail program (none on the search path the application started with; the test's own
+// clicks still find xdotool there): "An die Phasenhof-Gruppe schicken" says so in the window.
+struct OhneMailProgramm : TempoErgebnisTest {
+  void vorDemStart() override {
+    TempoErgebnisTest::vorDemStart();
+    fs::create_directories(heim / "ohne");
+    fs::create_symlink("/usr/bin/xdotool", heim / "ohne" / "xdotool");
+    ASSERT_TRUE(plattform::testhilfe::umgebung("PATH", (heim / "ohne").string()));
+  }
+};
+
+TEST_F(OhneMailProgramm, TheWindowSaysSo) {
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(TempoFenster::ansicht()->ergebnis(), nullptr);
+  Gtk::Button* mail = knopfMitText(*w, "An die Phasenhof-Gruppe schicken");
+  ASSERT_NE(mail, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*mail));
+  EXPECT_TRUE(gui::warteBis(
+      [&] { return gui::texte(*w).find("kein Mail-Programm eingerichtet") != std::string::npos; }))
+      << gui::texte(*w);
+}
+
 // "Bericht sichern …" onto a full stick that holds the day's earlier report (a small tmpfs; where none can be
 // mounted, a folder lies in the page's place): an alert over the window names the page by its full path and
 // why, the earlier files stay byte for byte, and no file manager is asked to show anything.
@@ -525,7 +548,7 @@ TEST_F(TempoErgebnisTest, ASaveThatFailsIsAnAlertAndTheEarlierReportStays) {
 struct MitGegnern : TempoErgebnisTest {
   void vorDemStart() override {
     TempoErgebnisTest::vorDemStart();
-    setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
+    ASSERT_TRUE(plattform::testhilfe::umgebung("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").string()));
   }
 };
 

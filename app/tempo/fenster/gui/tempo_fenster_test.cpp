@@ -16,6 +16,7 @@
 #include "tempo_gui_testhilfe.h"
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
+#include "plattform/umgebung_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "shell/loeschen.h"
 #include "tempo/fenster/bahn_zeile.h"
@@ -27,12 +28,54 @@
 namespace {
 
 namespace fs = std::filesystem;
+using plattform::testhilfe::umgebung;
 
+// No competitor to find, unless a test's bench puts the stand-ins on the search path.
 struct TempoFensterTest : tempo_gui::Bank<gui::Hauptfenster> {
   void SetUp() override {
     tempo_gui::Bank<gui::Hauptfenster>::SetUp();
     Tempo::shared().setzeFaelle(fs::path(PH_TESTDATA) / "tempo" / "faelle.json");
   }
+  void vorDemStart() override { ASSERT_TRUE(umgebung("PYTHONPATH", std::nullopt)); }
+};
+
+// The stand-in simulators of the test data found through PYTHONPATH, all behaving as `verhalten` says
+// (PHASENHOF_ERSATZ_GEGNER); those that wait at a gate wait for files in `tor`.
+struct MitErsatz : TempoFensterTest {
+  virtual std::string verhalten() const = 0;
+  void vorDemStart() override {
+    fs::create_directories(tor);
+    ASSERT_TRUE(umgebung("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").string()));
+    ASSERT_TRUE(umgebung("PHASENHOF_ERSATZ_GEGNER", verhalten()));
+    ASSERT_TRUE(umgebung("PHASENHOF_ERSATZ_TOR", tor.string()));
+  }
+  const fs::path tor = heim / "tor";
+};
+
+// Slow stand-ins, and a mail program on the search path that logs what it was given into `mailLog`.
+struct LangsamerErsatz : MitErsatz {
+  std::string verhalten() const override { return "langsam"; }
+  void vorDemStart() override {
+    MitErsatz::vorDemStart();
+    fs::create_directories(heim / "bin");
+    // The log appears whole (written aside, then renamed), so the test waits for it and not for a time.
+    std::ofstream(heim / "bin" / "xdg-email") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
+                                              << mailProtokoll.string() << ".teil && /bin/mv " << mailProtokoll.string()
+                                              << ".teil " << mailProtokoll.string() << "\n";
+    fs::permissions(heim / "bin" / "xdg-email", fs::perms::owner_all);
+    ASSERT_TRUE(umgebung("PATH", (heim / "bin").string() + ":" + pfad));
+  }
+  const fs::path mailProtokoll = heim / "mail.log";
+};
+
+// Qiskit Aer reports "LAUF 1e300" for its first run and waits at its gate; the others measure as usual.
+struct RiesenlaufErsatz : MitErsatz {
+  std::string verhalten() const override { return "aer=riesenlauf"; }
+};
+
+// Stand-ins that measure each case until the test has looked (its file in the gate).
+struct TorErsatz : MitErsatz {
+  std::string verhalten() const override { return "tor"; }
 };
 
 // The button whose content holds a label of this text.
@@ -57,7 +100,6 @@ int anzahl(const std::string& text, const std::string& teil) {
 }
 
 TEST_F(TempoFensterTest, OneWindowOfItsTitleAndSizeNothingFoundShowsThePipLines) {
-  unsetenv("PYTHONPATH");
   Gtk::Window* w = oeffnen();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->get_title(), "Phasenhof Tempo-Messung");
@@ -91,9 +133,7 @@ TEST_F(TempoFensterTest, OneWindowOfItsTitleAndSizeNothingFoundShowsThePipLines)
   EXPECT_EQ(plattform::Vorgaben::global().text("fenster.PhasenhofTempo"), "980x760");
 }
 
-TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
-  setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
-  setenv("PHASENHOF_ERSATZ_GEGNER", "langsam", 1);
+TEST_F(LangsamerErsatz, StandInsRaceInKurzToAReportWithTiles) {
   Gtk::Window* w = oeffnen();
   ASSERT_NE(w, nullptr);
   Tempo& t = Tempo::shared();
@@ -136,20 +176,12 @@ TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
   gui::pumpen(1500);
   gui::bildschirmfoto("tempo-ergebnis");
 
-  // The files: the mail program on PATH logs what it was given; without one the message says so.
-  const fs::path log = heim / "mail.log";
-  fs::create_directories(heim / "bin");
-  // The log appears whole (written aside, then renamed), so the test waits for it and not for a time.
-  std::ofstream(heim / "bin" / "xdg-email") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
-                                            << log.string() << ".teil && /bin/mv " << log.string() << ".teil "
-                                            << log.string() << "\n";
-  fs::permissions(heim / "bin" / "xdg-email", fs::perms::owner_all);
-  setenv("PATH", ((heim / "bin").string() + ":" + pfad).c_str(), 1);
+  // The files: the mail program on PATH logs what it was given.
   Gtk::Button* mail = knopfMit(*w, "An die Phasenhof-Gruppe schicken");
   ASSERT_NE(mail, nullptr);
   ASSERT_TRUE(gui::klickeAuf(*mail));
-  ASSERT_TRUE(gui::warteBis([&] { return fs::exists(log); }));
-  const std::string mailLog = *plattform::liesDatei(log, 1 << 20);
+  ASSERT_TRUE(gui::warteBis([&] { return fs::exists(mailProtokoll); }));
+  const std::string mailLog = *plattform::liesDatei(mailProtokoll, 1 << 20);
   EXPECT_NE(mailLog.find("Phasenhof Tempo-Messung: "), std::string::npos) << mailLog;
   EXPECT_NE(mailLog.find("Hallo Phasenhof-Gruppe,\n\nhier meine Tempo-Messung aus der App Phasenhof (Kurz, "), std::string::npos);
   EXPECT_NE(mailLog.find("kontakt@phasenhof.example"), std::string::npos);
@@ -164,14 +196,6 @@ TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
     EXPECT_EQ(d.find("-."), std::string::npos) << d;
     EXPECT_NE(mailLog.find((heim / "PhasenhofTempo" / d).string()), std::string::npos) << d;
   }
-  // A search path without xdg-email (the test's clicks still find xdotool).
-  fs::create_directories(heim / "ohne");
-  fs::create_symlink("/usr/bin/xdotool", heim / "ohne" / "xdotool");
-  setenv("PATH", (heim / "ohne").c_str(), 1);
-  ASSERT_TRUE(gui::klickeAuf(*mail));
-  ASSERT_TRUE(gui::warteBis([&] { return gui::texte(*w).find("kein Mail-Programm eingerichtet") != std::string::npos; }));
-  setenv("PATH", pfad.c_str(), 1);
-
   // The menu's deletion: the result view goes at once, the found competitors stay.
   loeschen::gespeichertes();
   ASSERT_TRUE(gui::warteBis([&] { return ansicht->ergebnis() == nullptr; }));
@@ -183,12 +207,7 @@ TEST_F(TempoFensterTest, StandInsRaceInKurzToAReportWithTiles) {
 // A stand-in whose first run reports "LAUF 1e300" and whose result is 5e-324 s: the live lane keeps its
 // own clock's time and the window its width, and the report's tile says in words that nothing could be
 // compared.
-TEST_F(TempoFensterTest, AHugeRunTimeKeepsTheWindowAndNoComparisonIsSaidInWords) {
-  setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
-  setenv("PHASENHOF_ERSATZ_GEGNER", "aer=riesenlauf", 1);
-  const fs::path tor = heim / "tor";
-  fs::create_directories(tor);
-  setenv("PHASENHOF_ERSATZ_TOR", tor.c_str(), 1);
+TEST_F(RiesenlaufErsatz, AHugeRunTimeKeepsTheWindowAndNoComparisonIsSaidInWords) {
   Gtk::Window* w = oeffnen();
   ASSERT_NE(w, nullptr);
   Tempo& t = Tempo::shared();
@@ -259,13 +278,8 @@ TEST_F(TempoFensterTest, AHugeRunTimeKeepsTheWindowAndNoComparisonIsSaidInWords)
 
 // Ten cases against one stand-in that measures each case until the test has looked (its gate file): the
 // race grows below the window's edge, and the view follows the case being measured.
-TEST_F(TempoFensterTest, TheRaceScrollsToTheCaseBeingMeasured) {
+TEST_F(TorErsatz, TheRaceScrollsToTheCaseBeingMeasured) {
   Tempo::shared().setzeFaelle(fs::path(PH_TESTDATA) / "tempo" / "faelle-lang.json");
-  setenv("PYTHONPATH", (fs::path(PH_TESTDATA) / "tempo" / "gegner").c_str(), 1);
-  setenv("PHASENHOF_ERSATZ_GEGNER", "tor", 1);
-  const fs::path tor = heim / "tor";
-  fs::create_directories(tor);
-  setenv("PHASENHOF_ERSATZ_TOR", tor.c_str(), 1);
   Gtk::Window* w = oeffnen();
   ASSERT_NE(w, nullptr);
   Tempo& t = Tempo::shared();
@@ -310,7 +324,6 @@ TEST_F(TempoFensterTest, TheRaceScrollsToTheCaseBeingMeasured) {
 // A report that cannot be stored (here a file in the place of the storage folder, so no path leads in,
 // whoever runs the test) is shown all the same, and the window says where it was not stored and why.
 TEST_F(TempoFensterTest, AReportThatIsNotStoredIsSaidInTheWindow) {
-  unsetenv("PYTHONPATH");
   const fs::path ordner = plattform::datenOrdner() / "Tempo";
   fs::remove_all(ordner);
   fs::create_directories(ordner.parent_path());

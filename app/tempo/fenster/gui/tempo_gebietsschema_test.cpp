@@ -47,20 +47,17 @@ TempoBericht bericht() {
 
 struct OhneSprache : tempo_gui::Bank<gui::Seite> {
   void vorDemStart() override {
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("TZ", "UTC", 1);
+    using plattform::testhilfe::umgebung;
+    ASSERT_TRUE(umgebung("LANG", "C.UTF-8"));
+    ASSERT_TRUE(umgebung("LC_ALL", "C.UTF-8"));
+    ASSERT_TRUE(umgebung("TZ", "UTC"));
     tzset();
-    unsetenv("PYTHONPATH");
+    ASSERT_TRUE(umgebung("PYTHONPATH", std::nullopt));
     // Stored by hand: Aer took 1e300 seconds.
     nlohmann::json d = *tempo_json::schreiben(bericht());
     d["faelle"][0]["gegner"]["aer"]["s"] = 1e300;
     fs::create_directories(tempo_ablage::ordner());
     std::ofstream(tempo_ablage::ordner() / "letzter.json") << d.dump(2);
-  }
-  void TearDown() override {
-    unsetenv("LC_ALL");
-    tempo_gui::Bank<gui::Seite>::TearDown();
   }
 };
 

@@ -11,6 +11,8 @@
 #include <gtkmm/switch.h>
 
 #include "gui_testhilfe.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
+#include "plattform/umgebung_testhilfe.h"
 #include "tempo/fenster/tempo_fenster.h"
 #include "tempo/tempo.h"
 
@@ -20,21 +22,15 @@ namespace tempo_gui {
 template <class Basis>
 struct Bank : Basis {
   void SetUp() override {
-    char muster[] = "/tmp/phasenhof-tempo-heim.XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
-    heim = muster;
-    setenv("HOME", heim.c_str(), 1);
-    setenv("TMPDIR", heim.c_str(), 1);
-    pfad = std::getenv("PATH");
+    ASSERT_TRUE(plattform::testhilfe::umgebung("HOME", heim.string()));
+    ASSERT_TRUE(plattform::testhilfe::umgebung("TMPDIR", heim.string()));
     vorDemStart();
+    if (this->HasFatalFailure()) return;
     Basis::SetUp();
   }
-  void TearDown() override {
-    setenv("PATH", pfad.c_str(), 1);
-    std::filesystem::remove_all(heim);
-  }
 
-  // What a test needs in place before the application starts.
+  // What a test needs in place before the application starts: its files, and its variables of the
+  // environment (set with plattform::testhilfe::umgebung, never after the start).
   virtual void vorDemStart() {}
 
   // Opens the window from the menu and waits until its search is over.
@@ -47,8 +43,11 @@ struct Bank : Basis {
     return w;
   }
 
-  std::filesystem::path heim;
-  std::string pfad;
+  // The temporary home, gone with the test.
+  plattform::testhilfe::TemporaererOrdner heimOrdner{"phasenhof-tempo-heim"};
+  std::filesystem::path heim = heimOrdner.pfad();
+  // The search path the test was started with.
+  std::string pfad = std::getenv("PATH") ? std::getenv("PATH") : "";
 };
 
 // Clicks the toggles of these competitors off, one after the other, each once the model has taken the last.
