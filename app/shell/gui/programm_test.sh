@@ -54,7 +54,7 @@ pruefen() {
 
 pruefen "$programm" Bauordner
 
-ziel=$(mktemp -d /tmp/phasenhof-installation.XXXXXX)
+ziel=$(mktemp -d -t phasenhof-installation.XXXXXX)
 trap 'rm -rf "$ziel"' EXIT
 cmake --install "$bau" --prefix "$ziel" >/dev/null || fehler "Installation misslang"
 [ -f "$ziel/share/phasenhof/web/index.html" ] || fehler "Installation ohne Webseiten"

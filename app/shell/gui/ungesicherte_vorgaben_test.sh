@@ -73,7 +73,7 @@ melden() {  # the message on the standard error stream: where and why
 }
 
 printf '[Phasenhof]\nprofiEntwurfText=QUBITS 2\\nH 0\\n\nprofiEntwurfFormat=eigen\nprofiEntwurfTitel=Alt\nfenster.Phasenhof=1320x900\ndatenschutzHinweisBestaetigt=1\n' > "$einstellungen"
-ablage=$(mktemp -d /tmp/phasenhof-ungesichert.XXXXXX)
+ablage=$(mktemp -d -t phasenhof-ungesichert.XXXXXX)
 trap 'chmod 755 "$ordner" 2>/dev/null; rm -rf "$ablage"' EXIT
 cp "$einstellungen" "$ablage/original.ini"
 

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Runs one window test on a virtual display of its own, with a session bus of its own (a shared bus would
-# join parallel tests into one application) and every XDG folder temporary. Usage: unter_xvfb.sh PROGRAM ARGS...
+# join parallel tests into one application), every XDG folder temporary and a temporary folder (TMPDIR) of
+# its own, which must be empty again when the test ends: what a test leaves there fails it. Usage:
+# unter_xvfb.sh PROGRAM ARGS...
 set -u
-ort=$(mktemp -d /tmp/phasenhof-gui.XXXXXX)
+ort=$(mktemp -d -t phasenhof-gui.XXXXXX)
 trap 'rm -rf "$ort" 2>/dev/null' EXIT
 export XDG_RUNTIME_DIR=$ort/run XDG_CACHE_HOME=$ort/cache XDG_DATA_HOME=$ort/data XDG_CONFIG_HOME=$ort/config
 export XDG_STATE_HOME=$ort/state GSK_RENDERER=cairo NO_AT_BRIDGE=1 MESA_SHADER_CACHE_DISABLE=true
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
+export TMPDIR=$ort/tmp
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$@"
+status=$?
+uebrig=$(ls -A "$TMPDIR")
+if [ -n "$uebrig" ]; then
+  echo "FEHLER: im temporären Ordner blieb zurück: $(printf '%s\n' "$uebrig" | tr '\n' ' ')" >&2
+  [ "$status" = 0 ] && status=1
+fi
+exit "$status"
