@@ -4,6 +4,7 @@
 
 import json
 import os
+import pathlib
 import stat
 import sys
 import tempfile
@@ -81,6 +82,47 @@ class MitBefehl(unittest.TestCase):
         self.assertEqual(sum(counts.values()), 100)
         self.assertLessEqual(set(counts), {"00", "11"})
         self.assertEqual(sum(ph.run(NATIV).counts.values()), 2048)
+
+    def test_a_path_names_the_file_it_names_whatever_its_name_and_type(self):
+        """"-" and names that begin with "-" are files in the working folder, given as text, bytes or a path
+        object; the command never runs what stands on standard input, here three X gates."""
+        os.environ["PHASENHOF_CLI"] = BEFEHL
+
+        class Pfad:
+            def __init__(self, pfad):
+                self.pfad = pfad
+
+            def __fspath__(self):
+                return self.pfad
+
+        dateien = {"-": NATIV, "--help": NATIV, "-x.qasm": QASM, "zwei\nzeilen": NATIV}
+        faelle = ["-", "--help", "-x.qasm", pathlib.Path("-"), b"-", Pfad(b"-x.qasm"), Pfad("-"),
+                  pathlib.Path("zwei\nzeilen")]
+        eingabe = os.path.join(self.ordner.name, "eingabe.txt")
+        with open(eingabe, "w") as datei:
+            datei.write("PHASENHOF_CORE_V1 3 2048 1 samples top 64\nX 0\nX 1\nX 2\n")
+        arbeit = os.path.join(self.ordner.name, "arbeit")
+        os.mkdir(arbeit)
+        for name, text in dateien.items():
+            with open(os.path.join(arbeit, name), "w") as datei:
+                datei.write(text)
+        vorher, standard = os.getcwd(), os.dup(0)
+        try:
+            os.chdir(arbeit)
+            with open(eingabe) as datei:
+                os.dup2(datei.fileno(), 0)
+            for fall in faelle:
+                with self.subTest(fall=fall):
+                    counts = ph.run(fall).counts
+                    self.assertEqual(sum(counts.values()), 2048, counts)
+                    self.assertEqual(set(counts), {"00", "11"})
+            with self.assertRaises(FileNotFoundError) as f:
+                ph.run("-fehlt")
+            self.assertIn("Das Programm -fehlt ist nicht zu lesen", str(f.exception))
+        finally:
+            os.dup2(standard, 0)
+            os.close(standard)
+            os.chdir(vorher)
 
 
 if __name__ == "__main__":

@@ -60,22 +60,28 @@ def _ist_openqasm(name, text):
 def run(program, shots=None, seed=None):
     """Rechnet ein Programm: einen Dateipfad oder den Programmtext selbst (OpenQASM oder das eigene Format).
 
+    Ein Text aus mehreren Zeilen ist das Programm selbst; jeder andere Text, ``bytes`` und ein
+    ``os.PathLike`` wie ``pathlib.Path`` nennen eine Datei, auch ``"-"`` und Namen, die mit „-“ beginnen.
     ``shots`` (Vorgabe 2048) und ``seed`` (Vorgabe 1) gelten für OpenQASM; ein Programm im eigenen Format
     nennt beide in seiner Kopfzeile, dort lehnt ``run`` sie ab.
     """
-    program = os.fspath(program)
-    if "\n" in program.strip():
-        name, text, eingabe = "-", program, program
+    if isinstance(program, str) and "\n" in program.strip():
+        # The text goes through standard input, which the command reads for the name "-".
+        name, argument, text, eingabe = "-", "-", program, program
     else:
-        name = program
+        name = os.fsdecode(os.fspath(program))
         try:
-            with open(program, "r", encoding="utf-8", errors="replace") as datei:
+            with open(name, "r", encoding="utf-8", errors="replace") as datei:
                 text = datei.read(4096)
         except OSError as fehler:
-            raise FileNotFoundError("Das Programm %s ist nicht zu lesen: %s" % (program, fehler.strerror)) from fehler
-        eingabe = None
+            raise FileNotFoundError("Das Programm %s ist nicht zu lesen: %s" % (name, fehler.strerror)) from fehler
+        # The command reads standard input for the name "-": a relative name goes with the working folder
+        # in front ("./-"), so that the command reads the file read here.
+        argument = name if os.path.isabs(name) else os.path.join(os.curdir, name)
+        # Nor does the command get this process's standard input.
+        eingabe = ""
     befehl = _befehl()
-    argumente = [befehl, "run", name]
+    argumente = [befehl, "run", argument]
     if _ist_openqasm(name, text):
         argumente += ["--shots", str(int(2048 if shots is None else shots)),
                       "--seed", str(int(1 if seed is None else seed))]
