@@ -207,7 +207,6 @@ int main(int argc, char** argv) {
   std::string faelleText;
   if (faelle) {
     if (const auto f = faelleLesen(*faelle, faelleText)) return fehler(*f);
-    dienste.faelle = vollerPfad(*faelle);
   }
   Tempo t(std::move(dienste));
   t.setzeUmfang(umfang);
@@ -243,14 +242,13 @@ int main(int argc, char** argv) {
   t.signal_schritt_changed().connect([&] {
     if (!t.schritt().empty()) std::cerr << "[" << t.erledigt() << "/" << t.gesamt() << "] " << t.schritt() << "\n";
   });
-  // The list is read a second time when competitors time it, or when the pipe or standard input it came
-  // through holds nothing more: then the library and the competitors read the bytes read at the start, from
-  // a private copy, and so time the same cases even when the file changes during the run.
-  std::error_code keineDatei;
-  if (faelle && (!t.gewaehlt().empty() || !std::filesystem::is_regular_file(vollerPfad(*faelle), keineDatei))) {
-    std::filesystem::path kopie;
-    if (const auto f = faelleKopieren(*faelle, faelleText, kopie)) return fehler(*f);
-    t.setzeFaelle(kopie);
+  // The list is read once, at the start: the library times those bytes, and competitors read them from a
+  // private copy, so all of them time the same cases, however the file changes during the search or the run.
+  if (faelle) {
+    std::filesystem::path liste = vollerPfad(*faelle);
+    if (!t.gewaehlt().empty())
+      if (const auto f = faelleKopieren(*faelle, faelleText, liste)) return fehler(*f);
+    t.setzeFaelle(liste, std::move(faelleText));
   }
   t.starten();
   if (!t.laeuft()) return fehler(t.meldung().value_or("Die Messung ließ sich nicht starten."));

@@ -182,6 +182,44 @@ TEST_F(PhasenhofTempo, ACaseListFromAPipeOrStandardInputReachesTheCompetitor) {
   }
 }
 
+// A case list overwritten while the search probes the interpreters (a stand-in interpreter in the home's
+// pyenv does it when probed), broken off or with other cases: the run times the list as it was at the start,
+// the library and a competitor alike, whether or not a competitor is found.
+TEST_F(PhasenhofTempo, AListReplacedDuringTheSearchIsNotWhatGetsTimed) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const fs::path liste = ort / "liste.json", neu = ort / "neu.json";
+  const fs::path python = ort / ".pyenv" / "versions" / "ueberschreibt" / "bin" / "python";
+  fs::create_directories(python.parent_path());
+  std::ofstream(python) << "#!/bin/sh\ncat '" << neu.string() << "' > '" << liste.string() << "'\nexit 1\n";
+  fs::permissions(python, fs::perms::owner_all);
+  const std::string ersetzt = R"([{"case":"Ersetzt 2","qubits":2,"gates":[["h",[0],[]],["cx",[0,1],[]]]}])";
+  const struct {
+    const char* fall;
+    std::string neu, gegner, umgebung;
+  } faelle[] = {
+      {"broken off, no competitor found", R"([{"case":)", "alle", ""},
+      {"other cases, no competitor found", ersetzt, "alle", ""},
+      {"other cases, with a competitor", ersetzt, "aer", std::string("PYTHONPATH=") + PH_TESTDATA + "/tempo/gegner"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    fs::copy_file(fs::path(PH_TESTDATA) / "tempo" / "faelle.json", liste, fs::copy_options::overwrite_existing);
+    std::ofstream(neu) << f.neu;
+    const Ergebnis e = starteHoechstens(
+        befehl("--umfang kurz --gegner " + f.gegner + " --faelle " + liste.string(), f.umgebung), std::chrono::minutes(4));
+    const std::string fehler = lies(ort / "fehler.txt");
+    EXPECT_EQ(lies(liste), f.neu) << "the stand-in was not probed\n" << fehler;
+    EXPECT_EQ(e.status, 0) << e.aus << fehler;
+    EXPECT_EQ(fehler.find("kein anderer Simulator gefunden") != std::string::npos, f.gegner == "alle") << fehler;
+    for (const char* fall : {"Klein 4", "Klein 5", "Klein 6"})
+      EXPECT_NE(e.aus.find(std::string(fall) + ": Kern exakt "), std::string::npos) << fall << "\n" << e.aus;
+    EXPECT_EQ(e.aus.find("Ersetzt"), std::string::npos) << e.aus;
+    EXPECT_EQ(e.aus.find("lief nicht durch"), std::string::npos) << e.aus;
+    EXPECT_EQ(e.aus.find("Qiskit Aer: schneller in ") != std::string::npos, f.gegner == "aer") << e.aus;
+    EXPECT_EQ(lies(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json").find("Ersetzt"), std::string::npos);
+  }
+}
+
 // A case list that cannot be used is refused before anything runs, naming it by its full path with the
 // cause; no search for simulators, nothing measured, nothing stored. As root the unreadable file is tried as
 // the user "nobody".

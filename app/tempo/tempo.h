@@ -135,8 +135,13 @@ class Tempo {
   using Alarm = std::function<void(const std::string& titel, const std::string& text)>;
   void setzeAlarm(Alarm alarm) { alarm_ = std::move(alarm); }
 
-  // The case list of the next runs (the bundled one unless set).
-  void setzeFaelle(std::filesystem::path faelle) { dienste_.faelle = std::move(faelle); }
+  // The case list of the next runs (the bundled one unless set): the file at `faelle`, read at each start;
+  // with `text`, those bytes, read from it once by the caller, which the library times, and `faelle` is
+  // where the competitors read the same bytes.
+  void setzeFaelle(std::filesystem::path faelle, std::optional<std::string> text = std::nullopt) {
+    dienste_.faelle = std::move(faelle);
+    faelleText_ = std::move(text);
+  }
 
   // Starts a run with the current scope and selection; nothing while one runs. A run with competitors that
   // the script cannot time (skriptVorab) does not start: meldung says why.
@@ -159,6 +164,7 @@ class Tempo {
   void laufFertig(TempoBericht bericht);
 
   TempoDienste dienste_;
+  std::optional<std::string> faelleText_;
   std::shared_ptr<Lebt> lebt_;
   std::shared_ptr<std::atomic<bool>> abbruch_;
   Waehler waehler_;

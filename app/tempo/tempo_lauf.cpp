@@ -199,7 +199,7 @@ void Tempo::starten() {
   std::filesystem::path faelle = dienste_.faelle;
   std::error_code fehler;
   if (std::filesystem::path voll = std::filesystem::absolute(faelle, fehler); !fehler) faelle = std::move(voll);
-  std::optional<std::string> text = plattform::liesDatei(faelle, tempo_faelle::kHoechstens);
+  std::optional<std::string> text = faelleText_ ? faelleText_ : plattform::liesDatei(faelle, tempo_faelle::kHoechstens);
   std::optional<json> liste = text ? tempo_faelle::liste(*text) : std::nullopt;
   if (!liste) {
     setzeMeldung("Die Schaltungen der Messung fehlen in der App.");
