@@ -6,13 +6,15 @@
 //                   [--faelle DATEI]
 //
 // Progress goes to standard error, the summary to standard output. Ctrl-C cancels the run and ends a
-// competitor script under way at once; what was measured is still reported (during the search for Python
-// it ends the program with status 130). SIGTERM, and SIGHUP when the terminal closes (unless started to ignore
-// it, as by nohup), end the program at once. No script outlives the program, nor what a script started.
-// Exit status 0 when both files were written. A place the HTML report cannot be written to is refused before
-// anything is measured, and so is a case list that cannot be read (a pipe and standard input are read too:
-// the library and the competitors measure the same bytes, from a private copy that goes when the program
-// ends).
+// competitor script under way at once; what was measured is still reported, and the program then ends with
+// status 130 (128 + SIGINT; during the search for Python it ends at once, with the same status). SIGTERM,
+// and SIGHUP when the terminal closes (unless started to ignore it, as by nohup), end the program at once,
+// as the signal does. No script outlives the program, nor what a script started.
+// Exit status 0 when the run was whole and both files were written, 130 after Ctrl-C, 2 for a call it does
+// not understand, 1 for anything else it says on standard error. A place the HTML report cannot be written
+// to is refused before anything is measured, and so is a case list that cannot be read. The list is read
+// once (a pipe and standard input too): the library times those bytes, the competitors read them from a
+// private copy that goes when the program ends.
 #include <glib-unix.h>
 #include <glib.h>
 #include <sys/stat.h>
@@ -285,5 +287,7 @@ int main(int argc, char** argv) {
     status = fehler("Der HTML-Bericht ließ sich nicht schreiben: " + vollerPfad(html).string() + " (" + *f + ")");
   else
     std::cerr << "HTML: " << html << "\n";
-  return status;
+  // A run that Ctrl-C cut short ends as the shell tells an interrupted program, so that a script does not
+  // take its report for a whole measurement.
+  return b.vollstaendig ? status : 128 + SIGINT;
 }

@@ -1,9 +1,10 @@
 // phasenhof-tempo ended while a competitor script hangs (the stand-in "haengt", "stur", which also ignores
 // SIGTERM, "mitkind", which has started a process of its own, or "entflieht", which has started processes
 // that left its process group, each in another way): by Ctrl-C, by SIGTERM, by a closed terminal (SIGHUP),
-// by a crash or SIGKILL; and at its own end. Ctrl-C still reports what was measured, at once; no process of
-// the run is left once the program has ended, however it ended, nor the private copy of the case list or a
-// folder a script worked in when it ended in a way it sees.
+// by a crash or SIGKILL; and at its own end. Ctrl-C still reports what was measured, at once, and then ends
+// with the status of an interrupted program; no process of the run is left once the program has ended,
+// however it ended, nor the private copy of the case list or a folder a script worked in when it ended in a
+// way it sees.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -149,10 +150,16 @@ TEST_F(PhasenhofTempoEnde, NoProcessOfTheRunOutlivesTheProgram) {
     const std::optional<int> status = warteAufEnde(pid, 120s);
     ASSERT_TRUE(status) << fall << ": did not end\n" << lies("fehler.txt");
     if (f.signal == SIGINT) {
-      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << fall << " " << *status << "\n" << lies("fehler.txt");
+      // The run was cut short: the report first, then the status of an interrupted program.
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGINT)
+          << fall << " " << *status << "\n" << lies("fehler.txt");
       EXPECT_NE(lies("aus.txt").find(" (abgebrochen)\n"), std::string::npos) << fall << "\n" << lies("aus.txt");
       EXPECT_NE(lies("fehler.txt").find("Abgebrochen. Das Ergebnis zeigt, was bis dahin gemessen war."),
                 std::string::npos) << fall;
+      EXPECT_NE(lies("fehler.txt").find("\nHTML: " + (ort / "bericht.html").string() + "\n"), std::string::npos)
+          << fall << "\n" << lies("fehler.txt");
+      EXPECT_NE(lies("bericht.html").find("<b>Klein 4</b>"), std::string::npos) << fall;
+      EXPECT_NE(lies("daten/phasenhof/Tempo/letzter.json").find("\"vollstaendig\": false"), std::string::npos) << fall;
       // The case under way was not measured, so it has no entry, not a failure of the competitor.
       EXPECT_EQ(lies("aus.txt").find("lief nicht durch"), std::string::npos) << fall << "\n" << lies("aus.txt");
     } else {
