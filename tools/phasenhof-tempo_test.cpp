@@ -128,6 +128,85 @@ TEST_F(PhasenhofTempo, NoCompetitorLoadsCodeFromTheTemporaryFolder) {
   }
 }
 
+// A temporary folder shared without the sticky bit (open to all, or a group's): another user could rename the
+// competitors' working folder or the case list's copy aside and put their own in its place. A run with
+// competitors is refused before anything runs, naming the folder and the cause, and nothing is made there.
+TEST_F(PhasenhofTempo, ASharedTemporaryFolderWithoutTheStickyBitIsRefused) {
+  const fs::path tmp = ort / "geteilt";
+  const std::string liste = std::string(PH_TESTDATA) + "/tempo/faelle.json";
+  for (const mode_t modus : {0777, 02775}) {
+    SCOPED_TRACE(modus);
+    fs::create_directories(tmp);
+    ASSERT_EQ(::chmod(tmp.c_str(), modus), 0);
+    const std::string umgebung = "TMPDIR=" + tmp.string() + " PYTHONPATH=" + PH_TESTDATA + "/tempo/gegner";
+    const std::string grund = "Im temporären Ordner „" + tmp.string() +
+                              "“ lässt sich kein Arbeitsordner anlegen (andere Benutzer dürfen in den Ordner schreiben).";
+    const Ergebnis e = starte(befehl("--umfang kurz --gegner aer --faelle " + liste, umgebung));
+    EXPECT_EQ(e.status, 1) << e.aus;
+    EXPECT_EQ(lies(ort / "fehler.txt"), "Suche Python-Umgebungen …\nphasenhof-tempo: " + grund + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp));
+    // The library alone puts nothing there.
+    const Ergebnis allein =
+        starte("cat " + liste + " | " + befehl("--umfang kurz --gegner keine --faelle /dev/stdin", umgebung));
+    EXPECT_EQ(allein.status, 0) << allein.aus << lies(ort / "fehler.txt");
+    EXPECT_TRUE(fs::is_empty(tmp));
+    fs::remove_all(tmp);
+  }
+}
+
+// The working folder was removed before the start (a shell in a rebuilt folder): "../gegner" in PYTHONPATH
+// cannot mean for the competitors, who work in a private folder in the temporary folder, what it meant in
+// that folder; passed on, it would name the temporary folder's "gegner", another user's. The search is
+// refused naming the entry, and nothing of that folder runs.
+TEST_F(PhasenhofTempo, ARelativeSearchPathFromARemovedWorkingFolderIsRefused) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const fs::path tmp = ort / "tmp";
+  fs::create_directories(tmp / "gegner" / "qiskit");
+  fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
+  const std::string marke = "open('" + (ort / "marke").string() + "', 'a').write(__name__ + '\\n')\n";
+  std::ofstream(tmp / "gegner" / "qiskit" / "__init__.py") << marke;
+  std::ofstream(tmp / "gegner" / "sitecustomize.py") << marke;
+  const fs::path weg = ort / "weg";
+  for (const char* pfad : {"../gegner", "../gegner:"}) {
+    SCOPED_TRACE(pfad);
+    const Ergebnis e = starte("mkdir " + weg.string() + " && cd " + weg.string() + " && rmdir " + weg.string() + " && " +
+                              befehl("--gegner alle", "TMPDIR=" + tmp.string() + " PYTHONPATH=" + pfad));
+    EXPECT_EQ(e.status, 1) << e.aus;
+    EXPECT_EQ(lies(ort / "fehler.txt"), "Suche Python-Umgebungen …\nphasenhof-tempo: Der Eintrag „../gegner“ in PYTHONPATH "
+                                        "lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist gelöscht).\n");
+    EXPECT_FALSE(fs::exists(ort / "marke")) << "Code aus dem temporären Ordner lief";
+    fs::remove(ort / "marke");
+  }
+}
+
+// A relative HOME or PYTHONUSERBASE names, for the user's own python, a folder from the working folder, and
+// a competitor installed in the user's site there is found; the competitors, working in another folder,
+// find it too.
+TEST_F(PhasenhofTempo, ACompetitorInTheUsersSiteIsFoundFromARelativeHomeOrUserBase) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const Ergebnis version = starte("/usr/bin/python3 -c 'import sys; print(\"python%d.%d\" % sys.version_info[:2], end=\"\")'");
+  ASSERT_EQ(version.status, 0);
+  const struct {
+    std::string umgebung;
+    fs::path site;
+  } faelle[] = {
+      {"HOME=heim", ort / "heim" / ".local" / "lib" / version.aus / "site-packages"},
+      {"PYTHONUSERBASE=./basis", ort / "basis" / "lib" / version.aus / "site-packages"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.umgebung);
+    fs::create_directories(f.site);
+    for (const auto& e : fs::directory_iterator(fs::path(PH_TESTDATA) / "tempo" / "gegner"))
+      fs::create_symlink(e.path(), f.site / e.path().filename());
+    // As the user's own python sees it there.
+    ASSERT_EQ(starte("cd " + ort.string() + " && " + f.umgebung + " /usr/bin/python3 -c 'import qiskit_aer'").status, 0);
+    const Ergebnis e = starte("cd " + ort.string() + " && " + befehl("--umfang kurz --gegner aer", f.umgebung));
+    ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
+    EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus;
+    fs::remove_all(f.site);
+  }
+}
+
 // A temporary folder that is not there is named with its cause when competitors are to be searched; the
 // library alone needs none.
 TEST_F(PhasenhofTempo, AMissingTemporaryFolderIsNamedWhenCompetitorsAreAskedFor) {

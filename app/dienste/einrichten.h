@@ -81,7 +81,8 @@ struct Einrichten {
   // The login shell's search path followed by this process's PATH.
   static std::vector<std::string> suchpfad();
   // Alert 1 or 7 before the Python setup starts, or the alert that its Python runs have no working folder
-  // of their own (the temporary folder missing, say); nothing when it may.
+  // of their own (the temporary folder missing, or one where another user could replace it, say) or cannot
+  // be given what a search path names here (plattform/kindprozess.h: kindUmgebungFehler); nothing when it may.
   static std::optional<Meldung> paketVorab(const Orte& orte);
   // The wheel: the first file of the install's python folder (listing order) ending exactly in ".whl".
   static std::optional<std::filesystem::path> rad(const Orte& orte);
@@ -97,7 +98,7 @@ struct Einrichten {
   // A chosen folder's interpreter: bin/python3, else bin/python, whichever is executable first.
   static std::optional<std::string> pythonImOrdner(const std::filesystem::path& ordner);
   // The install of `rad` into `python` with its own pip, offline; answers alert 9 to 13, or the one of
-  // paketVorab for a missing working folder. Every Python run of the setup works in a folder of its own
+  // paketVorab for a missing working folder or search path. Every Python run of the setup works in a folder of its own
   // (plattform/eigener_ordner.h).
   static Meldung installieren(const std::string& python, const std::filesystem::path& rad, const Grenzen& grenzen);
   static Meldung installieren(const std::string& python, const std::filesystem::path& rad);

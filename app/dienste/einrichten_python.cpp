@@ -60,6 +60,7 @@ std::optional<fs::path> Einrichten::rad(const Orte& orte) {
 std::optional<Einrichten::Meldung> Einrichten::paketVorab(const Orte& orte) {
   if (auto hinweis = installationsHinweis(orte)) return hinweis;
   if (!rad(orte)) return einrichten_texte::radFehlt();
+  if (std::optional<std::string> grund = plattform::kindUmgebungFehler()) return einrichten_texte::ohneArbeitsordner(*grund);
   if (const plattform::EigenerOrdner ordner; ordner.fehler())
     return einrichten_texte::ohneArbeitsordner(*ordner.fehler());
   return std::nullopt;
@@ -103,6 +104,7 @@ std::optional<std::string> Einrichten::pythonImOrdner(const fs::path& ordner) {
 
 Einrichten::Meldung Einrichten::installieren(const std::string& python, const fs::path& rad, const Grenzen& grenzen) {
   using plattform::Fehlerausgabe;
+  if (std::optional<std::string> grund = plattform::kindUmgebungFehler()) return einrichten_texte::ohneArbeitsordner(*grund);
   const plattform::EigenerOrdner ordner;
   if (ordner.fehler()) return einrichten_texte::ohneArbeitsordner(*ordner.fehler());
   const PythonInfo info = pruefenIn(python, grenzen.probe, ordner);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -255,6 +256,59 @@ TEST_F(PythonPaket, AMissingTemporaryFolderIsNamedWithItsCause) {
   EXPECT_EQ(Einrichten::pythonPruefen(gelingt), (Info{gelingt, false, false}));
   if (vorherTmp) ::setenv("TMPDIR", vorherTmp->c_str(), 1); else ::unsetenv("TMPDIR");
   EXPECT_FALSE(fs::exists(wurzel_ / "fehlt"));
+}
+
+// A temporary folder others may rename in (open to all, or a group's without the sticky bit), whose runs'
+// folders another user could replace, or an entry of PYTHONPATH that cannot mean for the runs what it means
+// where the program was started (that folder is gone, so "../gegner" would name the temporary folder's): the
+// setup says so before it starts and when it installs, naming the folder or the entry and the cause.
+TEST_F(PythonPaket, ASharedTemporaryFolderOrASearchPathThatCannotBeMadeFullIsNamed) {
+  const Einrichten::Orte orte{wurzel_ / "inst"};
+  fs::create_directories(orte.pythonOrdner());
+  std::ofstream(orte.pythonOrdner() / "phasenhof-0.9.0-py3-none-any.whl") << "";
+  const std::string gelingt = unechtesPython("gelingt", R"({"numpy": true, "verwaltet": false})");
+  for (const auto& [name, modus] : {std::pair{"offen", 0777}, std::pair{"gruppe", 02775}, std::pair{"tmp", 01777}}) {
+    fs::create_directory(wurzel_ / name);
+    ASSERT_EQ(::chmod((wurzel_ / name).c_str(), static_cast<mode_t>(modus)), 0);
+  }
+  const char* altTmp = std::getenv("TMPDIR");
+  const std::optional<std::string> vorherTmp = altTmp ? std::optional<std::string>(altTmp) : std::nullopt;
+  const char* altPfad = std::getenv("PYTHONPATH");
+  const std::optional<std::string> vorherPfad = altPfad ? std::optional<std::string>(altPfad) : std::nullopt;
+  const fs::path vorher = fs::current_path();
+  const std::string w = fs::canonical(wurzel_).string();
+  const struct {
+    std::string tmpdir;
+    std::optional<std::string> pythonpath;  // set with the start folder gone
+    std::string text;
+  } faelle[] = {
+      {w + "/offen", std::nullopt,
+       "Im temporären Ordner „" + w + "/offen“ lässt sich kein Arbeitsordner anlegen (andere Benutzer dürfen in den "
+                                      "Ordner schreiben)."},
+      {w + "/gruppe", std::nullopt,
+       "Im temporären Ordner „" + w + "/gruppe“ lässt sich kein Arbeitsordner anlegen (andere Benutzer dürfen in den "
+                                      "Ordner schreiben)."},
+      {w + "/tmp", "../gegner",
+       "Der Eintrag „../gegner“ in PYTHONPATH lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist "
+       "gelöscht)."},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.tmpdir);
+    ::setenv("TMPDIR", f.tmpdir.c_str(), 1);
+    if (f.pythonpath) {
+      ::setenv("PYTHONPATH", f.pythonpath->c_str(), 1);
+      fs::create_directory(wurzel_ / "weg");
+      fs::current_path(wurzel_ / "weg");
+      fs::remove(wurzel_ / "weg");
+    }
+    const Meldung erwartet{"Einrichten fehlgeschlagen", f.text, std::nullopt};
+    EXPECT_EQ(Einrichten::paketVorab(orte), erwartet);
+    EXPECT_EQ(Einrichten::installieren(gelingt, rad_), erwartet);
+    fs::current_path(vorher);
+    if (vorherPfad) ::setenv("PYTHONPATH", vorherPfad->c_str(), 1); else ::unsetenv("PYTHONPATH");
+    EXPECT_TRUE(fs::is_empty(f.tmpdir));
+  }
+  if (vorherTmp) ::setenv("TMPDIR", vorherTmp->c_str(), 1); else ::unsetenv("TMPDIR");
 }
 
 TEST_F(PythonPaket, TheSystemsPythonIsManaged) {

@@ -25,7 +25,8 @@ Meldung pipFehlt(const std::string& python, const std::string& rad);  // 11
 Meldung installationFehlgeschlagen(const std::string& python, const std::string& rad,
                                    std::string_view ausgabe);  // 12
 Meldung paketBereit(const std::string& python);               // 13
-// The Python runs have no working folder of their own (`grund`: plattform/eigener_ordner.h).
+// The Python runs have no working folder of their own (`grund`: plattform/eigener_ordner.h), or cannot be
+// given a search path (plattform/kindprozess.h).
 Meldung ohneArbeitsordner(const std::string& grund);
 
 // The start file of a login shell named by its path: "~/.zshrc", "~/.bashrc" or "~/.profile".

@@ -1,6 +1,7 @@
 #include "labor/werkbank_aufbau.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "labor/zuzazid_zahlen.h"
 #include "labor/zuzazid_zahltext.h"
 #include "plattform/fehlergrund.h"
+#include "plattform/fremd_aenderbar.h"
 #include "plattform/ordner.h"
 #include "plattform/uuid.h"
 
@@ -28,11 +30,16 @@ std::optional<double> zahlNachRegel(const nlohmann::json& wert) {
 
 // The setup file, made new with only the user's own permissions, and removed when the translation ends,
 // however it ends. A file that cannot be made or written is the application's failure, named with its path
-// and cause.
+// and cause; so is a temporary folder where another user could replace it before steinaufbau reads it.
 class Aufbaudatei {
  public:
   explicit Aufbaudatei(const std::string& inhalt)
       : pfad_(plattform::temporaerOrdner() / ("werkbank-" + plattform::Uuid::neu().text() + ".json")) {
+    struct stat st {};
+    if (::stat(pfad_.parent_path().c_str(), &st) != 0) scheitern("anlegen", errno);
+    if (!S_ISDIR(st.st_mode)) scheitern("anlegen", ENOTDIR);
+    if (const std::optional<std::string> grund = plattform::fremdAenderbar(pfad_.parent_path()))
+      scheitern("anlegen", *grund);
     const int fd = ::open(pfad_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) scheitern("anlegen", errno);
     angelegt_ = true;
@@ -58,12 +65,12 @@ class Aufbaudatei {
 
  private:
   [[noreturn]] void scheitern(const char* tun, int nummer) {
+    scheitern(tun, plattform::grundHinterVerweis(pfad_, pfad_.parent_path(), plattform::fehlerGrund(nummer)));
+  }
+  [[noreturn]] void scheitern(const char* tun, const std::string& grund) {
     if (angelegt_) ::unlink(pfad_.c_str());
     angelegt_ = false;
-    const std::filesystem::path ordner = pfad_.parent_path();
-    throw ZuzazidFehler("Die Aufbaudatei „" + pfad_.string() + "“ ließ sich nicht " + tun + " (" +
-                            plattform::grundHinterVerweis(pfad_, ordner, plattform::fehlerGrund(nummer)) + ").",
-                        500);
+    throw ZuzazidFehler("Die Aufbaudatei „" + pfad_.string() + "“ ließ sich nicht " + tun + " (" + grund + ").", 500);
   }
 
   std::filesystem::path pfad_;

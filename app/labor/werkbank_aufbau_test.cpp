@@ -1,6 +1,7 @@
 #include "labor/werkbank_aufbau.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -116,20 +117,30 @@ TEST(WerkbankUebersetze, ArgumentsSetupFileAndItsRemoval) {
   EXPECT_EQ(tmp.dateien(), std::vector<std::string>{});
 }
 
-// A temporary folder where the setup file cannot be made is the application's failure, not the request's
-// (500): named with the file's path and the cause; nothing runs.
+// A temporary folder where the setup file cannot be made, or where another user could replace it, is the
+// application's failure, not the request's (500): named with the file's path and the cause; nothing runs.
 TEST(WerkbankUebersetze, ASetupFileThatCannotBeMadeIsNamedWithItsCause) {
   const EigenesTmp tmp;
   Zeuge zeuge;
   const Tisch tisch{gelieferteZuzazidwurzel(), &zeuge.programme};
-  const fs::path ordner = std::getenv("TMPDIR");
+  const fs::path ordner = fs::canonical(std::getenv("TMPDIR"));
   fs::create_directory_symlink(ordner / "weg", ordner / "verweis");
+  // Shared without the sticky bit: another user could replace the file before steinaufbau reads it.
+  for (const auto& [name, modus] : {std::pair{"offen", 0777}, std::pair{"gruppe", 02775}, std::pair{"geteilt", 0777}}) {
+    fs::create_directory(ordner / name);
+    ASSERT_EQ(::chmod((ordner / name).c_str(), static_cast<mode_t>(modus)), 0);
+  }
+  fs::create_directory(ordner / "geteilt" / "meins");
+  ASSERT_EQ(::chmod((ordner / "geteilt" / "meins").c_str(), 0700), 0);
   const std::string o = ordner.string();
   const struct {
     std::string tmpdir, grund;
   } faelle[] = {
       {o + "/fehlt", "Ordner nicht vorhanden"},
       {o + "/verweis", "die Verknüpfung „" + o + "/verweis“ führt zum Ordner „" + o + "/weg“, den es nicht gibt"},
+      {o + "/offen", "andere Benutzer dürfen in den Ordner schreiben"},
+      {o + "/gruppe", "andere Benutzer dürfen in den Ordner schreiben"},
+      {o + "/geteilt/meins", "andere Benutzer dürfen in den Ordner „" + o + "/geteilt“ schreiben"},
   };
   for (const auto& f : faelle) {
     setenv("TMPDIR", f.tmpdir.c_str(), 1);
@@ -148,6 +159,7 @@ TEST(WerkbankUebersetze, ASetupFileThatCannotBeMadeIsNamedWithItsCause) {
   setenv("TMPDIR", o.c_str(), 1);
   EXPECT_FALSE(fs::exists(ordner / "weg"));
   EXPECT_EQ(tmp.dateien(), std::vector<std::string>{});
+  for (const char* name : {"offen", "gruppe", "geteilt/meins"}) EXPECT_TRUE(fs::is_empty(ordner / name)) << name;
 }
 
 }  // namespace

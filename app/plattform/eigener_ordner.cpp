@@ -1,6 +1,7 @@
 #include "plattform/eigener_ordner.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "plattform/fehlergrund.h"
+#include "plattform/fremd_aenderbar.h"
 #include "plattform/kindprozess.h"
 #include "plattform/ordner.h"
 
@@ -46,8 +48,20 @@ void entfernen(const fs::path& pfad) {
 
 EigenerOrdner::EigenerOrdner() {
   const fs::path temporaer = temporaerOrdner();
+  // Where another user may rename what lies in the temporary folder or on the way to it, they could put a
+  // folder of their own in this one's place as it appears: nothing is made there.
+  struct stat st {};
+  int nummer = 0;
+  std::optional<std::string> fremd;
+  if (::stat(temporaer.c_str(), &st) != 0) {
+    nummer = errno;
+  } else if (!S_ISDIR(st.st_mode)) {
+    nummer = ENOTDIR;
+  } else {
+    fremd = fremdAenderbar(temporaer);
+  }
   std::string muster = (temporaer / "phasenhof-arbeit.XXXXXX").string();
-  if (::mkdtemp(muster.data()) != nullptr) {
+  if (nummer == 0 && !fremd && ::mkdtemp(muster.data()) != nullptr) {
     pfad_ = muster;
     static std::once_flag einmal;
     std::call_once(einmal, [] {
@@ -60,9 +74,10 @@ EigenerOrdner::EigenerOrdner() {
     lebende().pfade.insert(pfad_);
     return;
   }
-  const int nummer = errno;
+  if (nummer == 0 && !fremd) nummer = errno;
   fehler_ = "Im temporären Ordner „" + temporaer.string() + "“ lässt sich kein Arbeitsordner anlegen (" +
-            grundHinterVerweis(temporaer / "phasenhof-arbeit", temporaer, fehlerGrund(nummer)) + ").";
+            (fremd ? *fremd : grundHinterVerweis(temporaer / "phasenhof-arbeit", temporaer, fehlerGrund(nummer))) +
+            ").";
 }
 
 EigenerOrdner::~EigenerOrdner() {

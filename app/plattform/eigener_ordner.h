@@ -1,6 +1,7 @@
 // A private working folder for a child program: made in the temporary folder (plattform/ordner.h) under a
 // fresh name with mode 0700, so that no other user can put a file into it, and removed with everything in
-// it when the object goes. A child started there finds only what it wrote itself in its working folder,
+// it when the object goes. It is made only where no other user can rename it or put another in its place
+// (plattform/fremd_aenderbar.h). A child started there finds only what it wrote itself in its working folder,
 // where Python looks for modules first (python -c, python -m). Any thread; one object per child.
 #pragma once
 
@@ -21,7 +22,8 @@ class EigenerOrdner {
   const std::filesystem::path& pfad() const { return pfad_; }
   // Why it could not be made: "Im temporären Ordner „<full path>“ lässt sich kein Arbeitsordner anlegen
   // (<cause>)." with the cause as plattform/ordner.h says it (a link to a folder that is not there named
-  // with where it leads). Nothing when it was made.
+  // with where it leads), or as plattform/fremd_aenderbar.h says who else could change the folder. Nothing
+  // when it was made.
   const std::optional<std::string>& fehler() const { return fehler_; }
 
  private:

@@ -91,6 +91,59 @@ TEST_F(EigenerOrdnerTest, ATemporaryFolderThatIsNotThereIsNamedWithItsCause) {
   fs::permissions(ort_ / "zu", fs::perms::owner_all);
 }
 
+// A temporary folder shared without the sticky bit lets any user who may write into it rename the new
+// folder aside and put one of their own in its place, whose files the child would run: no folder is made
+// there, and the cause names the folder at fault. A sticky one, as /tmp, is used.
+TEST_F(EigenerOrdnerTest, NoFolderWhereAnotherUserCouldReplaceIt) {
+  const fs::path o = fs::canonical(ort_);
+  const auto ordner = [](const fs::path& p, mode_t modus) {
+    fs::create_directories(p);
+    ::chmod(p.c_str(), modus);
+  };
+  ordner(o / "offen", 0777);
+  ordner(o / "gruppe", 02775);
+  ordner(o / "geteilt", 0777);
+  ordner(o / "geteilt" / "meins", 0700);
+  ordner(o / "klebend", 01777);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ordner(o / "fremd", 0700);
+    ordner(o / "fremd-oben" / "meins", 0700);
+    ::chmod((o / "fremd-oben").c_str(), 0755);
+    ::chown((o / "fremd").c_str(), 65534, 65534);
+    ::chown((o / "fremd-oben").c_str(), 65534, 65534);
+  }
+  const struct {
+    fs::path tmpdir;
+    std::string grund;  // empty: made
+    bool nurRoot;
+  } faelle[] = {
+      {o / "offen", "andere Benutzer dürfen in den Ordner schreiben", false},
+      {o / "gruppe", "andere Benutzer dürfen in den Ordner schreiben", false},
+      {o / "geteilt" / "meins", "andere Benutzer dürfen in den Ordner „" + (o / "geteilt").string() + "“ schreiben", false},
+      {o / "fremd", "der Ordner gehört einem anderen Benutzer", true},
+      {o / "fremd-oben" / "meins", "der Ordner „" + (o / "fremd-oben").string() + "“ gehört einem anderen Benutzer", true},
+      {o / "klebend", "", false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.tmpdir);
+    if (f.nurRoot && !root) continue;
+    ::setenv("TMPDIR", f.tmpdir.c_str(), 1);
+    {
+      const EigenerOrdner eigener;
+      if (f.grund.empty()) {
+        ASSERT_FALSE(eigener.fehler()) << *eigener.fehler();
+        EXPECT_EQ(eigener.pfad().parent_path(), f.tmpdir);
+        continue;
+      }
+      EXPECT_EQ(eigener.fehler().value_or(""), "Im temporären Ordner „" + f.tmpdir.string() +
+                                                   "“ lässt sich kein Arbeitsordner anlegen (" + f.grund + ").");
+      EXPECT_TRUE(eigener.pfad().empty());
+    }
+    EXPECT_EQ(eintraege(f.tmpdir), std::vector<std::string>{});  // nothing is left there
+  }
+}
+
 // A relative TMPDIR names a folder from the working folder, and the path is full.
 TEST_F(EigenerOrdnerTest, ARelativeTemporaryFolderIsTheOneInTheWorkingFolder) {
   const fs::path vorher = fs::current_path();

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "plattform/fehlergrund.h"
 #include "plattform/kindwaechter.h"
 #include "plattform/utf8.h"
 
@@ -123,21 +124,29 @@ std::vector<std::string> umgebungFuer(const std::vector<std::pair<std::string, s
 
 // Variables of this process's environment that name folders: search paths (entries split at ":") and single
 // paths. A relative entry, and an empty one of a search path (the working folder for Python, the dynamic
-// loader and execvp alike), means a folder relative to the working folder.
+// loader and execvp alike), means a folder relative to the working folder. HOME and PYTHONUSERBASE lead
+// Python to the user's own modules.
 struct Pfadvariable {
   const char* name;
   bool liste;
 };
-constexpr Pfadvariable kPfadvariablen[] = {
-    {"PYTHONPATH", true}, {"PATH", true}, {"LD_LIBRARY_PATH", true}, {"TMPDIR", false}};
+constexpr Pfadvariable kPfadvariablen[] = {{"PYTHONPATH", true}, {"PATH", true},  {"LD_LIBRARY_PATH", true},
+                                           {"TMPDIR", false},    {"HOME", false}, {"PYTHONUSERBASE", false}};
 
 // A variable of this process's environment as a child that works in another folder must be given it: each
 // relative entry, and each empty entry of a search path, made full against this process's working folder
-// (links left as they are), so that it names for the child what it names here. Nothing when the variable is
-// not set or empty (an empty search path adds nothing), or holds nothing to change.
-std::optional<std::string> vollFuerAnderenOrdner(const Pfadvariable& variable) {
+// (links left as they are), so that it names for the child what it names here.
+struct FuerAnderenOrdner {
+  std::optional<std::string> wert;    // the value to give; nothing: the variable stays as it is
+  std::optional<std::string> offen;   // an entry that cannot be made full (this process's folder is gone)
+  int nummer = 0;                     // and why not (errno)
+};
+// Nothing to set when the variable is not set or empty (an empty search path adds nothing), or holds
+// nothing to change.
+FuerAnderenOrdner vollFuerAnderenOrdner(const Pfadvariable& variable) {
+  FuerAnderenOrdner ergebnis;
   const char* wert = std::getenv(variable.name);
-  if (!wert || !*wert) return std::nullopt;
+  if (!wert || !*wert) return ergebnis;
   const std::string_view liste = wert;
   std::string voll;
   bool geaendert = false;
@@ -149,18 +158,22 @@ std::optional<std::string> vollFuerAnderenOrdner(const Pfadvariable& variable) {
       std::error_code fehler;
       std::filesystem::path p = eintrag.empty() ? std::filesystem::current_path(fehler)
                                                 : std::filesystem::absolute(eintrag, fehler);
-      if (!fehler) {
-        eintrag = p.string();
-        geaendert = true;
+      // Passed on as it is, the entry would name a folder from the child's working folder.
+      if (fehler) {
+        ergebnis.offen = eintrag;
+        ergebnis.nummer = fehler.value();
+        return ergebnis;
       }
+      eintrag = p.string();
+      geaendert = true;
     }
     voll += eintrag;
     if (ende == std::string_view::npos) break;
     voll += ':';
     anfang = ende + 1;
   }
-  if (!geaendert) return std::nullopt;
-  return voll;
+  if (geaendert) ergebnis.wert = std::move(voll);
+  return ergebnis;
 }
 
 // Reads what is there now (the end is non-blocking) into `ziel` (when there is one); false at end of file or
@@ -252,7 +265,12 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
     if (auftrag.ordner.empty() ||
         std::any_of(setzen.begin(), setzen.end(), [&](const auto& p) { return p.first == v.name; }))
       continue;
-    if (std::optional<std::string> wert = vollFuerAnderenOrdner(v)) setzen.emplace_back(v.name, std::move(*wert));
+    FuerAnderenOrdner voll = vollFuerAnderenOrdner(v);
+    if (voll.offen) {
+      ergebnis.startFehler = voll.nummer;
+      return ergebnis;
+    }
+    if (voll.wert) setzen.emplace_back(v.name, std::move(*voll.wert));
   }
   std::vector<std::string> umgebung;
   std::vector<char*> envp;
@@ -402,6 +420,21 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
   ergebnis.status = statusVon(roh);
   ergebnis.beendet = !ergebnis.zeitUeberschritten && WIFSIGNALED(roh) && geschlossen.load();
   return ergebnis;
+}
+
+std::optional<std::string> kindUmgebungFehler() {
+  for (const Pfadvariable& v : kPfadvariablen) {
+    const FuerAnderenOrdner voll = vollFuerAnderenOrdner(v);
+    if (!voll.offen) continue;
+    const std::string eintrag = !v.liste              ? std::string(v.name) + " „" + *voll.offen + "“"
+                                : voll.offen->empty() ? std::string("Der leere Eintrag in ") + v.name
+                                                      : "Der Eintrag „" + *voll.offen + "“ in " + v.name;
+    const std::string grund = voll.nummer == ENOENT
+                                  ? "der aktuelle Ordner ist gelöscht"
+                                  : "der aktuelle Ordner lässt sich nicht bestimmen: " + fehlerGrund(voll.nummer);
+    return eintrag + " lässt sich nicht zum vollen Pfad machen (" + grund + ").";
+  }
+  return std::nullopt;
 }
 
 namespace {

@@ -85,6 +85,9 @@ TEST(KindAusfuehren, ARelativeProgramAndSearchPathsAreFoundFromThisFolderWhereve
       {"PATH", "/usr/bin::bin", "/usr/bin:" + o + ":" + o + "/bin"},
       {"LD_LIBRARY_PATH", ":/opt/lib", o + ":/opt/lib"},
       {"TMPDIR", "tmp", o + "/tmp"},
+      // Where Python finds the user's own modules.
+      {"HOME", "heim", o + "/heim"},
+      {"PYTHONUSERBASE", "./basis", o + "/./basis"},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(std::string(f.variable) + "=" + f.wert);
@@ -214,6 +217,57 @@ TEST(KindLaufen, EnvironmentFolderAndOutputPieces) {
   const KindErgebnis e = kindLaufen(a);
   EXPECT_EQ(e.ausgabe, "eins|/tmp|/anders");
   EXPECT_EQ(stuecke, e.ausgabe);
+}
+
+// This process's working folder is gone (a shell in a folder that was rebuilt): a relative or empty entry
+// cannot be made full, and passed on as it is it would name a folder from the child's working folder, in the
+// shared temporary folder ("../gegner"). No child that works in another folder is started then, and
+// kindUmgebungFehler names the entry; full entries pass, and a child in this process's folder gets the
+// variable as it is.
+TEST(KindLaufen, AnEntryThatCannotBeMadeFullNeverReachesAChildElsewhere) {
+  const std::filesystem::path ort =
+      std::filesystem::temp_directory_path() / ("ph-kind-ohne-ordner-" + std::to_string(getpid()));
+  std::filesystem::create_directories(ort / "weg");
+  const std::filesystem::path vorher = std::filesystem::current_path();
+  std::filesystem::current_path(ort / "weg");
+  std::filesystem::remove(ort / "weg");
+  const std::string grund = " lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist gelöscht).";
+  const struct {
+    const char* variable;
+    const char* wert;
+    std::string fehler;  // empty: passed on
+  } faelle[] = {
+      {"PYTHONPATH", "../gegner", "Der Eintrag „../gegner“ in PYTHONPATH" + grund},
+      {"PYTHONPATH", "/opt/py:../gegner:", "Der Eintrag „../gegner“ in PYTHONPATH" + grund},
+      {"PYTHONPATH", "/opt/py::/opt/x", "Der leere Eintrag in PYTHONPATH" + grund},
+      {"PATH", "/usr/bin:bin", "Der Eintrag „bin“ in PATH" + grund},
+      {"LD_LIBRARY_PATH", ":/opt/lib", "Der leere Eintrag in LD_LIBRARY_PATH" + grund},
+      {"HOME", "heim", "HOME „heim“" + grund},
+      {"PYTHONUSERBASE", ".", "PYTHONUSERBASE „.“" + grund},
+      {"TMPDIR", "tmp", "TMPDIR „tmp“" + grund},
+      {"PYTHONPATH", "/opt/py:/opt/x", ""},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(std::string(f.variable) + "=" + f.wert);
+    const char* alt = std::getenv(f.variable);
+    const std::optional<std::string> vorherWert = alt ? std::optional<std::string>(alt) : std::nullopt;
+    ::setenv(f.variable, f.wert, 1);
+    EXPECT_EQ(kindUmgebungFehler().value_or(""), f.fehler);
+    KindAuftrag a = sh(std::string("printf '%s' \"$") + f.variable + "\"");
+    a.ordner = ort.string();
+    const KindErgebnis anderswo = kindLaufen(a);
+    EXPECT_EQ(anderswo.gestartet, f.fehler.empty()) << anderswo.ausgabe;
+    if (anderswo.gestartet) {
+      EXPECT_EQ(anderswo.ausgabe, f.wert);
+    } else {
+      EXPECT_EQ(anderswo.startFehler, ENOENT);
+    }
+    a.ordner.clear();
+    EXPECT_EQ(kindLaufen(a).ausgabe, f.wert);
+    if (vorherWert) ::setenv(f.variable, vorherWert->c_str(), 1); else ::unsetenv(f.variable);
+  }
+  std::filesystem::current_path(vorher);
+  std::filesystem::remove_all(ort);
 }
 
 TEST(KindLaufen, ProgramThatCannotStart) {

@@ -7,6 +7,7 @@
 #include "plattform/eigener_ordner.h"
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
+#include "plattform/kindprozess.h"
 #include "plattform/python_kandidaten.h"
 #include "tempo/kern_messen.h"
 #include "tempo/skript_zeilen.h"
@@ -32,7 +33,10 @@ TempoDienste TempoDienste::echt() {
   d.macAngaben = [] { return tempo_maschine::angaben(MaschinenQuelle::echt()); };
   d.kandidaten = [] { return plattform::pythonKandidaten(); };
   d.kernAbbrechen = [] { Kern::abbrechen(); };
-  d.skriptVorab = [] { return plattform::EigenerOrdner().fehler(); };
+  d.skriptVorab = []() -> std::optional<std::string> {
+    if (std::optional<std::string> grund = plattform::kindUmgebungFehler()) return grund;
+    return plattform::EigenerOrdner().fehler();
+  };
   d.faelle = tempo_skript::faelle();
   return d;
 }

@@ -38,7 +38,8 @@ struct TempoDienste {
   std::function<std::vector<std::string>()> kandidaten;
   std::function<void()> kernAbbrechen;  // asks the library call under way to stop; any thread
   // Why the script cannot run now (no working folder of its own can be made for it,
-  // plattform/eigener_ordner.h); nothing when it can, or when unset. Any thread.
+  // plattform/eigener_ordner.h, or it cannot be given what a search path names here,
+  // plattform/kindprozess.h); nothing when it can, or when unset. Any thread.
   std::function<std::optional<std::string>()> skriptVorab;
   std::filesystem::path faelle;         // the case list; a relative one from the working folder at the start
 
@@ -115,8 +116,8 @@ class Tempo {
   // Writes the shown report as an HTML page and a JSON document into the folder "PhasenhofTempo" of the
   // temporary folder (same names overwritten) and answers both full paths, the page first; nothing without
   // a report, nothing and a message naming the path and the cause when a file or that folder cannot be
-  // written (a temporary folder that is missing is not made), or when that folder is not the user's alone
-  // (another user's, or one others may write into: the mail program would attach what they put there).
+  // written (a temporary folder that is missing is not made), or when another user could change that folder
+  // or the way to it (plattform/fremd_aenderbar.h: the mail program would attach what they put there).
   std::optional<std::vector<std::filesystem::path>> berichtDateien();
   // Asks the window's folder chooser for a place and writes both files there, the page first, each as the
   // atomic writer does (plattform/atomar.h): a file of the same name stays as it was until the new one is

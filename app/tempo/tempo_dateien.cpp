@@ -10,6 +10,7 @@
 
 #include "plattform/atomar.h"
 #include "plattform/fehlergrund.h"
+#include "plattform/fremd_aenderbar.h"
 #include "plattform/marke.h"
 #include "plattform/ordner.h"
 #include "plattform/programm_start.h"
@@ -38,20 +39,6 @@ std::optional<Inhalte> inhalte(const TempoBericht& bericht) {
 // The report's files could not be written into the temporary folder: where, and why.
 std::string nichtGeschrieben(const fs::path& pfad, const std::string& grund) {
   return "Der Bericht ließ sich nicht schreiben: „" + pfad.string() + "“ (" + grund + ").";
-}
-
-// Why the report's folder in the temporary folder, which other users can write, is not the user's alone:
-// the mail program would attach files that someone else could replace. A link there counts only when the
-// user made it; the folder it leads to must belong to the user, and nobody else may write into it.
-std::optional<std::string> fremd(const fs::path& ordner) {
-  struct stat st {};
-  if (::lstat(ordner.c_str(), &st) != 0) return plattform::fehlerGrund(errno);
-  if (S_ISLNK(st.st_mode) && st.st_uid != ::geteuid()) return "eine Verknüpfung eines anderen Benutzers";
-  if (::stat(ordner.c_str(), &st) != 0) return plattform::fehlerGrund(errno);
-  if (!S_ISDIR(st.st_mode)) return "an dieser Stelle liegt kein Ordner";
-  if (st.st_uid != ::geteuid()) return "der Ordner gehört einem anderen Benutzer";
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "andere Benutzer dürfen in den Ordner schreiben";
-  return std::nullopt;
 }
 
 // Why `ziel` was not saved, and the page saved before it, if any.
@@ -87,7 +74,9 @@ std::optional<std::vector<fs::path>> Tempo::berichtDateien() {
     setzeMeldung(nichtGeschrieben(ordner, plattform::grundHinterVerweis(ordner, tmp, plattform::fehlerGrund(errno))));
     return std::nullopt;
   }
-  if (const std::optional<std::string> grund = fremd(ordner)) {
+  // The mail program would attach files that someone else could have replaced: the folder, and the way to
+  // it, must be the user's and root's alone.
+  if (const std::optional<std::string> grund = plattform::fremdAenderbar(ordner)) {
     setzeMeldung(nichtGeschrieben(ordner, *grund));
     return std::nullopt;
   }

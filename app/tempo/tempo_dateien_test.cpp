@@ -100,9 +100,10 @@ TEST_F(TempoDateien, AReportFolderThatIsNotTheUsersAloneIsNotUsed) {
   struct Fall {
     const char* was;
     std::function<void()> anlegen;
-    const char* grund;  // nullptr: taken
+    std::string grund;  // empty: taken
   };
   const bool root = ::geteuid() == 0;
+  const fs::path tmp = ort / "tmp";
   const std::vector<Fall> faelle = {
       {"open to everyone", [&] { fs::create_directory(ordner); fs::permissions(ordner, fs::perms::all); },
        "andere Benutzer dürfen in den Ordner schreiben"},
@@ -110,20 +111,25 @@ TEST_F(TempoDateien, AReportFolderThatIsNotTheUsersAloneIsNotUsed) {
        "andere Benutzer dürfen in den Ordner schreiben"},
       {"a file", [&] { std::ofstream(ordner) << "x"; }, "an dieser Stelle liegt kein Ordner"},
       {"own link to own folder", [&] { fs::create_directory(anderswo); ::chmod(anderswo.c_str(), 0700);
-                                       fs::create_directory_symlink(anderswo, ordner); }, nullptr},
+                                       fs::create_directory_symlink(anderswo, ordner); }, ""},
       {"own link to an open folder", [&] { fs::create_directory(anderswo); fs::permissions(anderswo, fs::perms::all);
                                            fs::create_directory_symlink(anderswo, ordner); },
-       "andere Benutzer dürfen in den Ordner schreiben"},
-      {"own private folder", [&] { fs::create_directory(ordner); ::chmod(ordner.c_str(), 0700); }, nullptr},
+       "andere Benutzer dürfen in den Ordner „" + fs::weakly_canonical(anderswo).string() + "“ schreiben"},
+      {"own private folder", [&] { fs::create_directory(ordner); ::chmod(ordner.c_str(), 0700); }, ""},
+      // Whoever may rename what lies in the temporary folder could put another folder in its place.
+      {"own private folder in a temporary folder open to everyone",
+       [&] { fs::create_directory(ordner); ::chmod(ordner.c_str(), 0700); ::chmod(tmp.c_str(), 0777); },
+       "andere Benutzer dürfen in den Ordner „" + fs::weakly_canonical(tmp).string() + "“ schreiben"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.was);
     fs::remove_all(ordner);
     fs::remove_all(anderswo);
+    ::chmod(tmp.c_str(), 01777);
     f.anlegen();
     t->setzeMeldung(std::nullopt);
     const auto dateien = t->berichtDateien();
-    if (f.grund == nullptr) {
+    if (f.grund.empty()) {
       EXPECT_TRUE(dateien);
       EXPECT_FALSE(t->meldung());
     } else {
@@ -131,6 +137,7 @@ TEST_F(TempoDateien, AReportFolderThatIsNotTheUsersAloneIsNotUsed) {
       EXPECT_EQ(t->meldung(), "Der Bericht ließ sich nicht schreiben: „" + ordner.string() + "“ (" + f.grund + ").");
     }
   }
+  ::chmod(tmp.c_str(), 0755);
   if (!root) return;  // only root can give a folder or a link to another user
   const struct {
     const char* was;

@@ -1,0 +1,102 @@
+#include "plattform/fremd_aenderbar.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "plattform/fehlergrund.h"
+
+namespace plattform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Links followed on the way at most, as the kernel does.
+constexpr int kVerweiseHoechstens = 40;
+
+bool unserOderRoot(uid_t besitzer) { return besitzer == ::geteuid() || besitzer == 0; }
+
+// Why a folder met on the way is not the user's and root's alone; `selbst`: it is the one asked about.
+std::optional<std::string> ordnerFremd(const fs::path& pfad, const struct stat& st, bool selbst) {
+  const std::string name = selbst ? "" : " „" + pfad.string() + "“";
+  if (!unserOderRoot(st.st_uid)) return "der Ordner" + name + " gehört einem anderen Benutzer";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+    return "andere Benutzer dürfen in den Ordner" + name + " schreiben";
+  return std::nullopt;
+}
+
+// The link's target; nothing (errno set) when it cannot be read.
+std::optional<std::string> ziel(const fs::path& verweis) {
+  std::string puffer(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(verweis.c_str(), puffer.data(), puffer.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < puffer.size()) {
+      puffer.resize(static_cast<size_t>(n));
+      return puffer;
+    }
+    puffer.resize(puffer.size() * 2);
+  }
+}
+
+// Puts the names of `pfad` after its root before those still to walk (the list is walked from its back);
+// `selbst`: its last name is the folder asked about.
+void vorne(std::vector<std::pair<std::string, bool>>& offen, const fs::path& pfad, bool selbst) {
+  std::vector<std::string> namen;
+  for (const fs::path& teil : pfad.relative_path()) {
+    if (!teil.empty() && teil != ".") namen.push_back(teil.string());
+  }
+  for (auto it = namen.rbegin(); it != namen.rend(); ++it) {
+    offen.emplace_back(*it, selbst && it == namen.rbegin());
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> fremdAenderbar(const fs::path& ordner) {
+  std::error_code fehler;
+  const fs::path voll = fs::absolute(ordner, fehler);
+  if (fehler) return fehlerGrund(fehler);
+  // Walked name by name from the root, as the kernel walks it, each folder and link looked at where it
+  // lies; `hier` is the real path of the folder reached, every folder above it looked at already.
+  fs::path hier = "/";
+  struct stat st {};
+  if (::stat("/", &st) != 0) return fehlerGrund(errno);
+  if (auto grund = ordnerFremd(hier, st, voll == hier)) return grund;
+  std::vector<std::pair<std::string, bool>> offen;  // name, and whether it is the last one of `ordner`
+  vorne(offen, voll, true);
+  int verweise = 0;
+  while (!offen.empty()) {
+    const auto [name, selbst] = offen.back();
+    offen.pop_back();
+    if (name == "..") {
+      hier = hier.parent_path();
+      continue;
+    }
+    const fs::path pfad = hier / name;
+    if (::lstat(pfad.c_str(), &st) != 0) return fehlerGrund(errno);
+    if (S_ISLNK(st.st_mode)) {
+      if (!unserOderRoot(st.st_uid))
+        return selbst ? "eine Verknüpfung eines anderen Benutzers"
+                      : "die Verknüpfung „" + pfad.string() + "“ gehört einem anderen Benutzer";
+      if (++verweise > kVerweiseHoechstens) return fehlerGrund(ELOOP);
+      const std::optional<std::string> wohin = ziel(pfad);
+      if (!wohin) return fehlerGrund(errno);
+      if (!wohin->empty() && wohin->front() == '/') hier = "/";
+      vorne(offen, *wohin, false);
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode))
+      return selbst ? "an dieser Stelle liegt kein Ordner" : fehlerGrund(ENOTDIR);
+    if (auto grund = ordnerFremd(pfad, st, selbst)) return grund;
+    hier = pfad;
+  }
+  return std::nullopt;
+}
+
+}  // namespace plattform
