@@ -88,6 +88,21 @@ std::optional<std::string> liesDatei(const std::filesystem::path& datei, size_t 
   return inhalt;
 }
 
+std::optional<Geblieben> eigenesEntfernen(int ordner, const std::string& name, const std::filesystem::path& wo) {
+  struct stat st {};
+  if (::fstatat(ordner, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return Geblieben{wo, fehlerGrund(errno)};
+  }
+  // A folder is never entered, nor emptied: another disk may be mounted there, or a person's files lie in it.
+  if (S_ISDIR(st.st_mode)) return Geblieben{wo, fehlerGrund(EISDIR)};
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+    return Geblieben{wo, "an dieser Stelle liegt keine gewöhnliche Datei"};
+  // Without AT_REMOVEDIR: a folder put here meanwhile stays, named by its cause.
+  if (::unlinkat(ordner, name.c_str(), 0) != 0 && errno != ENOENT) return Geblieben{wo, fehlerGrund(errno)};
+  return std::nullopt;
+}
+
 std::vector<Geblieben> entferneEigenes(const std::filesystem::path& ordner,
                                        const std::function<bool(std::string_view)>& eigen) {
   struct stat st {};
@@ -125,15 +140,11 @@ std::vector<Geblieben> entferneEigenes(const std::filesystem::path& ordner,
         entferneAtomarRest(wo);
       continue;
     }
-    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) geblieben.push_back({wo, fehlerGrund(errno)});
-      continue;
-    }
-    // A folder, a FIFO or a device under an own name was never written here: it is not ours.
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
-    // Written through the link, a save that died left its file beside where the link leads.
-    if (S_ISLNK(st.st_mode)) entferneAtomarReste(wo);
-    if (::unlinkat(::dirfd(d), name.c_str(), 0) != 0 && errno != ENOENT) geblieben.push_back({wo, fehlerGrund(errno)});
+    // Written through a link, a save that died left its file beside where the link leads.
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      entferneAtomarReste(wo);
+    if (std::optional<Geblieben> bleibt = eigenesEntfernen(::dirfd(d), name, wo))
+      geblieben.push_back(std::move(*bleibt));
   }
   ::closedir(d);
   // Emptied, the store's own folder goes; with anything else in it, or as a mount point, it stays.

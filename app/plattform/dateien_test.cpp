@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -57,7 +60,19 @@ std::string text(std::vector<Geblieben> geblieben) {
 }
 
 // The names the stores in these tests write.
-bool eigen(std::string_view name) { return name == "1.json" || name == "2.json"; }
+bool eigen(std::string_view name) { return name == "1.json" || name == "2.json" || name == "3.json"; }
+
+// A socket bound at `pfad`, as a program listening there leaves it.
+bool steckdose(const fs::path& pfad) {
+  sockaddr_un adresse{};
+  adresse.sun_family = AF_UNIX;
+  if (pfad.string().size() >= sizeof adresse.sun_path) return false;
+  std::strcpy(adresse.sun_path, pfad.c_str());
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool gebunden = s >= 0 && ::bind(s, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) == 0;
+  if (s >= 0) ::close(s);
+  return gebunden;
+}
 
 // The leftover of a write of "1.json" that died, with bytes in it.
 constexpr const char* kRest = ".1.json.phasenhof-tmp-abcdefghijkl";
@@ -89,8 +104,9 @@ TEST(Dateien, ReadsRegularFilesWithinTheLimitOnly) {
 // it lies in, a chain of both, reached through a linked parent): only the store's own files go, its own
 // names as files or links (a link as a link, and the leftover of a write through it beside where it leads)
 // and the leftovers of its own dead writes. Every other name stays, as does anything below a folder, an own
-// name that is a folder or a FIFO, a write's file still empty or locked by its writer. A plain folder left
-// empty goes; a linked one stays, with every link on the way.
+// name that is a folder (never entered, and named), a write's file still empty or locked by its writer. An own
+// name that is a FIFO or a socket goes, never opened. A plain folder left empty goes; a linked one stays, with
+// every link on the way.
 TEST(Dateien, RemovesOnlyTheStoresOwnFilesWhereverItsFolderIs) {
   const fs::path t = frischerOrdner("ph-dateien-eigenes");
   const fs::path p = t / "person";
@@ -129,6 +145,7 @@ TEST(Dateien, RemovesOnlyTheStoresOwnFilesWhereverItsFolderIs) {
   // Own names of kinds no store writes, and a write's file whose writer holds its lock.
   schreibe(t / "daten" / "Arten" / "1.json" / "x.json");
   ASSERT_EQ(mkfifo((t / "daten" / "Arten" / "2.json").c_str(), 0600), 0);
+  ASSERT_TRUE(steckdose(t / "daten" / "Arten" / "3.json"));
   schreibe(t / "daten" / "Arten" / kRest, "halb");
   const int schreiber = ::open((t / "daten" / "Arten" / kRest).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(schreiber, 0);
@@ -138,17 +155,19 @@ TEST(Dateien, RemovesOnlyTheStoresOwnFilesWhereverItsFolderIs) {
     const char* store;
     fs::path echt;
     std::vector<std::string> danach;
+    std::string genannt;
   };
   const std::vector<Fall> faelle = {
-      {"daten/Eben", t / "daten" / "Eben", bleibt},
-      {"daten/Absolut", p / "Quanten", bleibt},
-      {"tief/heim/Relativ", p / "relativ", bleibt},
-      {"tief/heim/Kette", p / "kette", bleibt},
-      {"daten/VerweisNurEigenes", p / "leer", {}},
-      {"daten/Arten", t / "daten" / "Arten", {kRest, "1.json", "2.json"}},
+      {"daten/Eben", t / "daten" / "Eben", bleibt, ""},
+      {"daten/Absolut", p / "Quanten", bleibt, ""},
+      {"tief/heim/Relativ", p / "relativ", bleibt, ""},
+      {"tief/heim/Kette", p / "kette", bleibt, ""},
+      {"daten/VerweisNurEigenes", p / "leer", {}, ""},
+      {"daten/Arten", t / "daten" / "Arten", {kRest, "1.json"},
+       (t / "daten" / "Arten" / "1.json").string() + " (an dieser Stelle liegt ein Ordner)\n"},
   };
   for (const Fall& f : faelle) {
-    EXPECT_EQ(text(entferneEigenes(t / f.store, eigen)), "") << f.store;
+    EXPECT_EQ(text(entferneEigenes(t / f.store, eigen)), f.genannt) << f.store;
     EXPECT_EQ(inhalt(f.echt), f.danach) << f.store;
     if (f.danach == bleibt) {
       EXPECT_EQ(inhalt(f.echt / "alt"), std::vector<std::string>{"1.json"}) << f.store;
@@ -239,13 +258,14 @@ TEST(Dateien, NamesTheOwnFilesThatStayAndNoOther) {
 }
 
 // Another disk mounted in a store is never entered: a folder mounted there keeps all it holds, and an own
-// name that is a file mounted there cannot go and is named with its cause. A store folder that is a mount
+// name that is a file mounted there cannot go and is named with its cause, as a device mounted on one is. A store folder that is a mount
 // point itself loses its own files and is not named for staying. In a mount namespace of the test's own.
 TEST(Dateien, NeverEntersAnotherDisk) {
   const fs::path t = frischerOrdner("ph-dateien-platten");
   const fs::path verlauf = t / "daten" / "Verlauf", tempo = t / "daten" / "Tempo";
   schreibe(verlauf / "1.json");
   schreibe(verlauf / "2.json", "lauf");
+  schreibe(verlauf / "3.json", "lauf");
   fs::create_directories(verlauf / "bind");
   fs::create_directories(tempo);
   schreibe(t / "anderswo" / "1.json", "fremd");
@@ -254,6 +274,7 @@ TEST(Dateien, NeverEntersAnotherDisk) {
   const std::optional<std::string> antwort = testhilfe::imEigenenNamensraum([&]() -> std::optional<std::string> {
     if (::mount((t / "anderswo").c_str(), (verlauf / "bind").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount((t / "einzeln.json").c_str(), (verlauf / "2.json").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount("/dev/null", (verlauf / "3.json").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount("tmpfs", tempo.c_str(), "tmpfs", 0, "size=300k") != 0)
       return "kein mount";
     schreibe(tempo / "1.json");
@@ -267,11 +288,12 @@ TEST(Dateien, NeverEntersAnotherDisk) {
     wegraeumen(t);
     GTEST_SKIP() << "no mount namespace or mount here: " << *antwort;
   }
-  EXPECT_EQ(antwort, "Verlauf:\n" + (verlauf / "2.json").string() + " (" + fehlerGrund(EBUSY) +
-                         ")\nTempo:\nin Tempo: notizen.txt");
+  EXPECT_EQ(antwort, "Verlauf:\n" + (verlauf / "2.json").string() + " (" + fehlerGrund(EBUSY) + ")\n" +
+                         (verlauf / "3.json").string() +
+                         " (an dieser Stelle liegt keine gewöhnliche Datei)\nTempo:\nin Tempo: notizen.txt");
   EXPECT_EQ(inhalt(t / "anderswo"), (std::vector<std::string>{"1.json", "x.txt"}));
   EXPECT_EQ(liesDatei(t / "einzeln.json", 100), "fremd");
-  EXPECT_EQ(inhalt(verlauf), (std::vector<std::string>{"2.json", "bind"}));
+  EXPECT_EQ(inhalt(verlauf), (std::vector<std::string>{"2.json", "3.json", "bind"}));
   EXPECT_EQ(liesDatei(verlauf / "2.json", 100), "lauf");
   wegraeumen(t);
 }

@@ -158,8 +158,14 @@ bool nichtsDa(const std::filesystem::path& datei) {
 
 std::string lesegrund(const std::filesystem::path& datei, size_t hoechstens) {
   const int fd = ::open(datei.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return fehlerGrund(errno);
   struct stat info {};
+  if (fd < 0) {
+    const int nummer = errno;
+    // A socket cannot be opened at all (ENXIO): it is told as what it is.
+    if (nummer == ENXIO && ::stat(datei.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+      return "an dieser Stelle liegt keine gewöhnliche Datei";
+    return fehlerGrund(nummer);
+  }
   const int gesehen = ::fstat(fd, &info);
   const int nummer = errno;
   ::close(fd);
@@ -230,9 +236,8 @@ std::vector<Geblieben> kopienEntfernen(const std::filesystem::path& datei) {
     for (const std::string& eintrag : eintraege(ordner)) {
       if (!istKopieVon(eintrag, name)) continue;
       const std::filesystem::path kopie = ordner / eintrag;
-      struct stat info {};
-      if (::lstat(kopie.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) continue;
-      if (::unlink(kopie.c_str()) != 0 && errno != ENOENT) geblieben.push_back({kopie, fehlerGrund(errno)});
+      if (std::optional<Geblieben> bleibt = eigenesEntfernen(AT_FDCWD, kopie.string(), kopie))
+        geblieben.push_back(std::move(*bleibt));
     }
   }
   return geblieben;

@@ -61,9 +61,9 @@ bool beiseitelegen(const std::filesystem::path& datei, const std::string& grund,
 bool istKopieVon(std::string_view name, std::string_view dateiname);
 
 // Removes the copies of `datei` kept aside: those beside it and, behind a link, those beside the file it
-// leads to (where beiseitelegen puts them). A copy goes only when it is a regular file or a link (as a
-// link, never followed); anything else of such a name stays untouched and unnamed. Answers the copies that
-// could not be removed, with the cause (plattform/dateien.h).
+// leads to (where beiseitelegen puts them), each as plattform/dateien.h eigenesEntfernen removes it: whatever
+// was set aside goes, a FIFO or a socket too, never opened; a folder or a device of such a name stays
+// untouched. Answers the copies that stay, with the cause.
 std::vector<Geblieben> kopienEntfernen(const std::filesystem::path& datei);
 
 // Queues a message for the user. Every message also goes to the standard error stream at once, so a

@@ -1,10 +1,14 @@
 #include "plattform/unlesbar.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -137,6 +141,64 @@ TEST_F(UnlesbarTest, WaitingMessagesReachTheReceiverOnceAndLaterOnesAsTheyCome) 
   EXPECT_TRUE(abholen().empty());
 }
 
+// A socket bound at `pfad`, as a program listening there leaves it.
+bool steckdose(const std::filesystem::path& pfad) {
+  sockaddr_un adresse{};
+  adresse.sun_family = AF_UNIX;
+  if (pfad.string().size() >= sizeof adresse.sun_path) return false;
+  std::strcpy(adresse.sun_path, pfad.c_str());
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool gebunden = s >= 0 && ::bind(s, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) == 0;
+  if (s >= 0) ::close(s);
+  return gebunden;
+}
+
+// What stands in a store's place that is no file (a FIFO, also one a writer holds open, a socket, a folder)
+// is told as what it is, at once, without waiting for a writer, and set aside as it is. Its copy goes with
+// the copies, never opened, but a folder, which stays as it is, never entered, and is named.
+TEST_F(UnlesbarTest, WhatIsNoFileIsToldSetAsideAndItsCopyGoesButAFolder) {
+  const struct {
+    const char* art;
+    std::string grund;
+    bool bleibt;
+  } faelle[] = {{"fifo", "an dieser Stelle liegt keine gewöhnliche Datei", false},
+                {"socket", "an dieser Stelle liegt keine gewöhnliche Datei", false},
+                {"ordner", "an dieser Stelle liegt ein Ordner", true}};
+  for (const auto& f : faelle) {
+    const auto ort = ordner_ / f.art;
+    std::filesystem::create_directories(ort);
+    const auto datei = ort / "letzter.json";
+    int schreiber = -1;
+    if (f.art == std::string("fifo")) {
+      ASSERT_EQ(::mkfifo(datei.c_str(), 0600), 0);
+      schreiber = ::open(datei.c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(schreiber, 0);
+    } else if (f.art == std::string("socket")) {
+      ASSERT_TRUE(steckdose(datei));
+    } else {
+      std::filesystem::create_directories(datei);
+      std::ofstream(datei / "notiz.txt") << "bleibt";
+    }
+    EXPECT_EQ(lesegrund(datei, 1 << 20), f.grund) << f.art;
+    EXPECT_TRUE(beiseitelegen(datei, f.grund)) << f.art;
+    if (schreiber >= 0) ::close(schreiber);
+    const auto kopie = ort / ("letzter.json.unlesbar-" + heute());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(datei))) << f.art;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(kopie))) << f.art;
+    const std::vector<Geblieben> geblieben = kopienEntfernen(datei);
+    if (f.bleibt) {
+      ASSERT_EQ(geblieben.size(), 1u) << f.art;
+      EXPECT_EQ(geblieben[0].pfad, kopie);
+      EXPECT_EQ(geblieben[0].grund, f.grund);
+      EXPECT_EQ(lies(kopie / "notiz.txt"), "bleibt");
+    } else {
+      EXPECT_TRUE(geblieben.empty()) << f.art;
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(kopie))) << f.art;
+    }
+  }
+  EXPECT_EQ(abholen().size(), 3u);
+}
+
 TEST(UnlesbarName, TheFirstFreeNameOfTheDay) {
   int fehler = 0;
   EXPECT_EQ(freierName("/gibt/es/nicht/vorgaben.ini", "2026-12-14", fehler),
@@ -176,12 +238,20 @@ TEST_F(UnlesbarTest, CopiesGoBesideTheFileAndBesideWhereItsLinkLeadsAndNothingEl
     std::ofstream(hier / name) << "x";
   for (const char* name : {"phasenhof.ini.unlesbar-2026-12-13", "vorgaben.ini.unlesbar-2026-12-13"})
     std::ofstream(dort / name) << "x";
-  // A copy's name on a link goes as the link; a folder of that name is no copy.
+  // A copy's name on a link goes as the link, on a FIFO (as one set aside in the settings' place) as the
+  // FIFO, never opened; a folder of that name stays as it is, never entered, and is named.
   std::ofstream(ordner_ / "ziel.txt") << "bleibt";
   std::filesystem::create_symlink("../ziel.txt", dort / "phasenhof.ini.unlesbar-2026-12-14");
+  ASSERT_EQ(::mkfifo((hier / "vorgaben.ini.unlesbar-2026-12-15").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dort / "phasenhof.ini.unlesbar-2026-12-16").c_str(), 0600), 0);
   std::filesystem::create_directories(dort / "phasenhof.ini.unlesbar-2026-12-15");
+  std::ofstream(dort / "phasenhof.ini.unlesbar-2026-12-15" / "vorgaben.ini.unlesbar-2026-12-15") << "x";
 
-  EXPECT_TRUE(kopienEntfernen(hier / "vorgaben.ini").empty());
+  const std::vector<Geblieben> geblieben = kopienEntfernen(hier / "vorgaben.ini");
+  ASSERT_EQ(geblieben.size(), 1u);
+  EXPECT_EQ(geblieben[0].pfad, dort / "phasenhof.ini.unlesbar-2026-12-15");
+  EXPECT_EQ(geblieben[0].grund, "an dieser Stelle liegt ein Ordner");
+  EXPECT_EQ(lies(dort / "phasenhof.ini.unlesbar-2026-12-15" / "vorgaben.ini.unlesbar-2026-12-15"), "x");
 
   std::vector<std::string> hierNoch, dortNoch;
   for (const auto& e : std::filesystem::directory_iterator(hier)) hierNoch.push_back(e.path().filename().string());

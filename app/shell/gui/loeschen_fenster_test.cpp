@@ -3,6 +3,7 @@
 // person's own file beside it, never another disk mounted in a store; the links stay. "Gelöscht" comes only
 // when all of it went; otherwise the alert names each path that stays with its cause.
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "gui_testhilfe.h"
 #include "plattform/ordner.h"
 #include "plattform/schreibschutz_testhilfe.h"
+#include "plattform/unlesbar.h"
 #include "plattform/umgebung_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "profi/verlauf_ablage.h"
@@ -193,6 +195,72 @@ TEST_F(Loeschen, CopiesSetAsideGoWithTheRest) {
   EXPECT_EQ(lies(eigenes / "bericht.json"), kBericht);
   EXPECT_EQ(inhalt(daten / "Tempo"), std::vector<std::string>{});
   EXPECT_EQ(inhalt(daten / "Verlauf"), std::vector<std::string>{});
+}
+
+// A FIFO in the place of the settings file and of the benchmark's report: the start waits for no writer,
+// sets both aside and tells where; the deletion removes the copies, never opened. A folder of a copy's name
+// beside a run stays as it is, never entered, and the alert names it instead of saying that all is gone.
+TEST_F(Loeschen, FifosSetAsideGoAndAFolderOfACopysNameIsNamed) {
+  const fs::path konfig = plattform::konfigOrdner();
+  fs::create_directories(konfig);
+  ASSERT_EQ(::mkfifo((konfig / "vorgaben.ini").c_str(), 0600), 0);
+  fs::create_directories(daten / "Tempo");
+  ASSERT_EQ(::mkfifo((daten / "Tempo" / "letzter.json").c_str(), 0600), 0);
+  const std::string lauf = laufSichern();
+  const fs::path ordnerKopie = daten / "Verlauf" / (lauf + ".unlesbar-2026-12-14");
+  schreibe(ordnerKopie / "notizen.txt", "eigen");
+  starten();
+  EXPECT_FALSE(Tempo::shared().bericht());
+  // Each told in an alert of its own, which the person reads and closes.
+  const auto alarme = [] {
+    std::vector<Gtk::MessageDialog*> offen;
+    for (Gtk::Window* w : gui::fenster()) {
+      auto* d = dynamic_cast<Gtk::MessageDialog*>(w);
+      if (d && d->get_mapped() && d->property_text().get_value().raw() == plattform::unlesbar::titel)
+        offen.push_back(d);
+    }
+    return offen;
+  };
+  ASSERT_TRUE(gui::warteBis([&] { return alarme().size() == 2; })) << alarme().size();
+  std::vector<std::string> gesagt;
+  for (Gtk::MessageDialog* alarm : alarme()) {
+    gesagt.push_back(alarm->property_secondary_text().get_value().raw());
+    gui::klicken(gui::knopf(*alarm, "OK"));
+  }
+  ASSERT_TRUE(gui::warteBis([&] { return alarme().empty(); }));
+  std::sort(gesagt.begin(), gesagt.end());
+  for (size_t i = 0; i < gesagt.size(); ++i) {
+    EXPECT_EQ(gesagt[i].rfind(i == 0 ? "„letzter.json“ ließ sich nicht lesen (an dieser Stelle liegt keine gewöhnliche"
+                                     : "„vorgaben.ini“ ließ sich nicht lesen (an dieser Stelle liegt keine gewöhnliche",
+                              0),
+              0u)
+        << gesagt[i];
+  }
+  // Beside each, its FIFO under a copy's name.
+  const auto fifoKopien = [](const fs::path& ordner, const std::string& name) {
+    int n = 0;
+    for (const std::string& eintrag : inhalt(ordner))
+      n += eintrag.rfind(name + ".unlesbar-", 0) == 0 && fs::is_fifo(fs::symlink_status(ordner / eintrag));
+    return n;
+  };
+  ASSERT_EQ(fifoKopien(konfig, "vorgaben.ini"), 1);
+  ASSERT_EQ(fifoKopien(daten / "Tempo", "letzter.json"), 1);
+
+  Gtk::MessageDialog* alarm = loeschenUeberDasMenue();
+  ASSERT_NE(alarm, nullptr);
+  EXPECT_EQ(alarm->property_text().get_value().raw(), kNichtAlles);
+  EXPECT_EQ(alarm->property_secondary_text().get_value().raw(),
+            "Dies ließ sich nicht löschen und bleibt:\n„" + ordnerKopie.string() +
+                "“ (an dieser Stelle liegt ein Ordner)\n\nDie übrigen gemerkten Angaben sind entfernt.");
+  EXPECT_EQ(gui::dialog(kGeloescht), nullptr);
+  EXPECT_EQ(inhalt(konfig), std::vector<std::string>{"vorgaben.ini"});
+  EXPECT_EQ(inhalt(daten / "Tempo"), std::vector<std::string>{});
+  EXPECT_EQ(inhalt(daten / "Verlauf"), std::vector<std::string>{ordnerKopie.filename().string()});
+  EXPECT_EQ(lies(ordnerKopie / "notizen.txt"), "eigen");
+  gui::pumpen(300);
+  gui::bildschirmfoto("loeschen-fifo-ordner");
+  gui::klicken(gui::knopf(*alarm, "OK"));
+  ASSERT_TRUE(gui::warteBis([] { return gui::dialog(kNichtAlles) == nullptr; }));
 }
 
 // Another disk mounted in the history is never entered: all it holds stays, and the answer is "Gelöscht"
