@@ -26,6 +26,7 @@
 
 #include "kern/kern.h"
 #include "profi/profi.h"
+#include "shell/anzeige_verloren.h"
 #include "shell/profi_fenster.h"
 
 namespace {
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
   const std::string programm = argc > 1 ? argv[1] : "H 0\nCX 0 1";
   const std::optional<std::string> titel = argc > 2 ? std::optional<std::string>(argv[2]) : std::nullopt;
   anwendung = Gtk::Application::create("example.phasenhof.ProfiFensterWirt", Gio::Application::Flags::NON_UNIQUE);
+  // As the controller does: a lost display ends the host as its other ends do.
+  anwendung->signal_startup().connect([] { anzeige_verloren::verbinden(); });
   anwendung->signal_activate().connect([&] {
     anwendung->hold();
     ProfiFenster::zeigen(programm, titel);

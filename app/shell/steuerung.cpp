@@ -12,6 +12,7 @@
 #include "plattform/marke.h"
 #include "plattform/ressourcen.h"
 #include "profi/profi.h"
+#include "shell/anzeige_verloren.h"
 #include "shell/datenschutz.h"
 #include "shell/einrichten_alarme.h"
 #include "shell/fenstergroesse.h"
@@ -77,6 +78,8 @@ void Steuerung::verbinden() {
     }
   });
   anwendung_->signal_shutdown().connect([this] { beenden(); });
+  // Once GTK has opened the display: its loss ends the program as its signals do, leaving nothing behind.
+  anwendung_->signal_startup().connect([] { anzeige_verloren::verbinden(); });
   anwendung_->signal_window_added().connect([this](Gtk::Window* fenster) { fensterHinzugekommen(fenster); });
   g_unix_signal_add(SIGTERM, signalBeenden, anwendung_.get());
   g_unix_signal_add(SIGINT, signalBeenden, anwendung_.get());
