@@ -10,9 +10,10 @@
 //   rechnen     computes the editor program as a new run (the selected one when it is done)
 //   loeschen    deletes the selected run as the history list's Delete key does, with ten minutes to undo
 //               (longer than a test on a busy machine needs to end the host within them)
+//   rueckgaengig  undoes that deletion as the note's "Rückgängig" does
 //   zustand     one line of JSON on standard output: window made, visible, in front (istVorne), its title,
 //               its address (the same window has the same), the editor text, the model's file, the runs
-//               listed and those deleted that can still be undone
+//               listed, those deleted that can still be undone and the message under the toolbar
 //   ende        quits
 #include <cstdio>
 #include <iostream>
@@ -48,6 +49,8 @@ void befehl(const std::string& zeile) {
     Profi& m = Profi::shared();
     m.setzeWiderrufFrist(600);
     if (const auto& auswahl = m.auswahl()) m.vormerken({*auswahl});
+  } else if (zeile == "rueckgaengig") {
+    Profi::shared().rueckgaengig();
   } else if (zeile == "zustand") {
     Gtk::Window* f = ProfiFenster::fenster();
     std::ostringstream adresse;
@@ -61,7 +64,8 @@ void befehl(const std::string& zeile) {
                         {"text", m.text()},
                         {"datei", m.datei() ? m.datei()->string() : ""},
                         {"laeufe", m.verlauf().size()},
-                        {"vorgemerkt", m.vorgemerkt().size()}};
+                        {"vorgemerkt", m.vorgemerkt().size()},
+                        {"meldung", m.meldung().value_or("")}};
     std::cout << o.dump() << std::endl;
   } else if (zeile == "ende") {
     anwendung->quit();
@@ -103,12 +107,8 @@ int main(int argc, char** argv) {
     g_io_add_watch(kanal, GIOCondition(G_IO_IN | G_IO_HUP), eingabe, nullptr);
     g_io_channel_unref(kanal);
   });
-  // As the controller does: the working copy is written and deleted runs go for good when the application
-  // ends.
-  anwendung->signal_shutdown().connect([] {
-    Profi::shared().entwurfSichern();
-    ProfiFenster::loeschenAbschliessen();
-  });
+  // As the controller does: the working copy is written when the application ends.
+  anwendung->signal_shutdown().connect([] { Profi::shared().entwurfSichern(); });
   const int status = anwendung->run(1, argv);
   anwendung.reset();
   return status;

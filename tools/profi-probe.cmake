@@ -8,6 +8,11 @@ if(TARGET profi_probe_test)
   add_dependencies(profi_probe_test profi-probe)
   ph_ort_im_bau(profi_probe_test PH_PROBE $<TARGET_FILE:profi-probe>)
 endif()
+# The Pro model's test kills a profi-probe child within the time to undo a deletion.
+if(TARGET profi_test)
+  add_dependencies(profi_test profi-probe)
+  ph_ort_im_bau(profi_test PH_PROBE $<TARGET_FILE:profi-probe>)
+endif()
 # The local service's tests under hostile clients run the service in a profi-probe child.
 foreach(_t lokaler_dienst_feindlich_test lokaler_dienst_rahmen_test lokaler_dienst_speicher_test)
   if(TARGET ${_t})

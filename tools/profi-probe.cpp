@@ -21,6 +21,12 @@
 //                                                        XDG variables: TEXT into its editor as a person
 //                                                        types it, then the main loop runs until the
 //                                                        process is ended (for the crash test)
+//   profi-probe loeschen                                 the Pro model on the same folders: deletes the
+//                                                        newest run of its history as the history list's
+//                                                        Delete key does, with ten minutes to undo, says
+//                                                        "gelöscht", then runs the main loop until the
+//                                                        process is ended (for the kill test); a file that
+//                                                        stays is told on standard error (exit status 1)
 // Without --format the format is found as the Pro window finds it: OpenQASM for a ".qasm" file or a text
 // that names OPENQASM. A FILE that is not UTF-8 text is refused as the Pro window refuses to open it (exit
 // status 1); one that cannot be read is told with exit status 2.
@@ -72,6 +78,7 @@ int nutzung(std::ostream& aus = std::cerr) {
                "       profi-probe umschreiben FILE|- [--format qasm|eigen]\n"
                "       profi-probe dienst\n"
                "       profi-probe tippen TEXT\n"
+               "       profi-probe loeschen\n"
                "       profi-probe --help\n";
   return &aus == &std::cerr ? 2 : 0;
 }
@@ -384,6 +391,24 @@ int tippen(const char* text) {
   return 0;
 }
 
+int loeschen() {
+  Glib::RefPtr<Glib::MainLoop> schleife = Glib::MainLoop::create();
+  Profi& m = Profi::shared();
+  if (m.verlauf().empty()) {
+    std::cerr << "profi-probe: Der Verlauf ist leer.\n";
+    return 1;
+  }
+  m.setzeWiderrufFrist(600);
+  m.vormerken({m.verlauf().front().id});
+  if (m.meldung()) {
+    std::cerr << "profi-probe: " << *m.meldung() << "\n";
+    return 1;
+  }
+  std::cout << "gelöscht" << std::endl;
+  schleife->run();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -393,7 +418,7 @@ int main(int argc, char** argv) {
   // The commands that run programs may reach the graphics drivers, whose set-up may change the environment:
   // that happens here, before the model, the service or GLib start a thread.
   if (befehl == "rechnen" || befehl == "erwartung" || befehl == "zustand" || befehl == "kern" || befehl == "dienst" ||
-      befehl == "tippen")
+      befehl == "tippen" || befehl == "loeschen")
     Kern::treiberLaden();
   if (befehl == "vorbereiten") return vorbereiten(argc, argv);
   if (befehl == "rechnen") return rechnen(argc, argv);
@@ -406,5 +431,6 @@ int main(int argc, char** argv) {
   if (befehl == "umschreiben") return umschreiben(argc, argv);
   if (befehl == "dienst" && argc == 2) return dienst();
   if (befehl == "tippen" && argc == 3) return tippen(argv[2]);
+  if (befehl == "loeschen" && argc == 2) return loeschen();
   return nutzung();
 }

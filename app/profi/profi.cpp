@@ -30,10 +30,12 @@ constexpr unsigned kUhrMs = 150;
 // Shot bytes are kept for this many of the newest runs.
 constexpr size_t kFelderBehalten = 5;
 
-// The message for runs whose files could not all be removed, from the store's answers ("„…“ (…).").
-std::string nichtGeloescht(const std::vector<std::string>& gruende) {
-  if (gruende.size() == 1) return "Der Lauf ließ sich nicht löschen: " + gruende.front();
-  std::string text = ganzeZahlText(static_cast<long long>(gruende.size())) + " Läufe ließen sich nicht löschen: ";
+// The message for runs a step on disk failed for, from the store's answers ("„…“ (…)."): "Der Lauf ließ
+// sich nicht <tun>: „…“ (…)." or "<n> Läufe ließen sich nicht <tun>: „…“ (…); „…“ (…)."
+std::string nichtGelungen(std::string_view tun, const std::vector<std::string>& gruende) {
+  if (gruende.size() == 1) return "Der Lauf ließ sich nicht " + std::string(tun) + ": " + gruende.front();
+  std::string text = ganzeZahlText(static_cast<long long>(gruende.size())) + " Läufe ließen sich nicht " +
+                     std::string(tun) + ": ";
   for (size_t i = 0; i < gruende.size(); ++i) {
     std::string_view grund = gruende[i];
     if (grund.ends_with('.')) grund.remove_suffix(1);
@@ -41,6 +43,8 @@ std::string nichtGeloescht(const std::vector<std::string>& gruende) {
   }
   return text + ".";
 }
+
+std::string nichtGeloescht(const std::vector<std::string>& gruende) { return nichtGelungen("löschen", gruende); }
 
 }  // namespace
 
@@ -78,7 +82,7 @@ Profi::Profi(plattform::Vorgaben& vorgaben, ProfiDienste dienste)
 }
 
 Profi::~Profi() {
-  endgueltig(false);
+  widerrufUhr_.disconnect();
   lesenUhr_.disconnect();
   uhr_.disconnect();
   entwurfUhr_.disconnect();
@@ -323,26 +327,49 @@ void Profi::vormerken(const std::set<plattform::Uuid>& ids) {
   endgueltig();
   const std::set<plattform::Uuid> weg = ids;  // the set may belong to a caller that observes us
   std::vector<Lauf> rest;
-  for (const Lauf& l : verlauf_) (weg.count(l.id) ? vorgemerkt_ : rest).push_back(l);
-  if (vorgemerkt_.empty()) return;
-  for (const Lauf& l : vorgemerkt_) {
-    if (auto f = felder_.find(l.id); f != felder_.end()) {
-      vorgemerkteFelder_.emplace(l.id, std::move(f->second));
-      felder_.erase(f);
+  std::vector<std::string> gruende;
+  for (const Lauf& l : verlauf_) {
+    if (!weg.count(l.id)) {
+      rest.push_back(l);
+      continue;
+    }
+    // The files go now, not when the time to undo has passed: however the process ends from here on, the
+    // next start does not list the run. Undoing writes it back from memory.
+    if (std::optional<std::string> grund = dienste_.entfernen(l.id)) {
+      gruende.push_back(std::move(*grund));
+      rest.push_back(l);
+    } else {
+      vorgemerkt_.push_back(l);
     }
   }
-  auswahlVorher_ = auswahl_;
-  setzeVerlauf(std::move(rest));
-  if (auswahl_ && weg.count(*auswahl_))
-    setzeAuswahl(verlauf_.empty() ? std::nullopt : std::optional<plattform::Uuid>(verlauf_.front().id));
-  widerrufUhr_ = Glib::signal_timeout().connect_seconds(
-      [this] {
-        endgueltig();
-        return false;
-      },
-      static_cast<unsigned>(widerrufSekunden_));
-  vorgemerktGeaendert_.emit();
-  plattform::ansagen(vorgemerkt_.size() == 1 ? "Lauf gelöscht" : ganzeZahlText(static_cast<long long>(vorgemerkt_.size())) + " Läufe gelöscht");
+  if (!vorgemerkt_.empty()) {
+    for (const Lauf& l : vorgemerkt_) {
+      if (auto f = felder_.find(l.id); f != felder_.end()) {
+        vorgemerkteFelder_.emplace(l.id, std::move(f->second));
+        felder_.erase(f);
+      }
+    }
+    auswahlVorher_ = auswahl_;
+    setzeVerlauf(std::move(rest));
+    if (auswahl_ && std::any_of(vorgemerkt_.begin(), vorgemerkt_.end(), [&](const Lauf& l) { return l.id == *auswahl_; }))
+      setzeAuswahl(verlauf_.empty() ? std::nullopt : std::optional<plattform::Uuid>(verlauf_.front().id));
+    widerrufUhr_ = Glib::signal_timeout().connect_seconds(
+        [this] {
+          endgueltig();
+          return false;
+        },
+        static_cast<unsigned>(widerrufSekunden_));
+    vorgemerktGeaendert_.emit();
+  }
+  // A run a file of which stays would be listed at the next start: it stays listed now, and the message
+  // says which file and why.
+  if (!gruende.empty()) {
+    melden(nichtGeloescht(gruende), false);
+  } else if (!vorgemerkt_.empty()) {
+    plattform::ansagen(vorgemerkt_.size() == 1 ? "Lauf gelöscht"
+                                               : ganzeZahlText(static_cast<long long>(vorgemerkt_.size())) +
+                                                     " Läufe gelöscht");
+  }
 }
 
 void Profi::zurueckstellen(std::vector<Lauf> laeufe) {
@@ -358,6 +385,10 @@ void Profi::rueckgaengig() {
   widerrufUhr_.disconnect();
   std::vector<Lauf> zurueck = std::move(vorgemerkt_);
   vorgemerkt_.clear();
+  std::vector<std::string> gruende;
+  for (const Lauf& l : zurueck) {
+    if (std::optional<std::string> grund = dienste_.sichern(l)) gruende.push_back(std::move(*grund));
+  }
   for (auto& [id, feld] : vorgemerkteFelder_) felder_[id] = std::move(feld);
   vorgemerkteFelder_.clear();
   zurueckstellen(std::move(zurueck));
@@ -366,44 +397,16 @@ void Profi::rueckgaengig() {
   if (vorher && std::any_of(verlauf_.begin(), verlauf_.end(), [&](const Lauf& l) { return l.id == *vorher; }))
     setzeAuswahl(vorher);
   vorgemerktGeaendert_.emit();
+  if (!gruende.empty()) melden(nichtGelungen("wiederherstellen", gruende), false);
 }
 
-std::optional<std::string> Profi::endgueltig() { return endgueltig(true); }
-
-std::optional<std::string> Profi::endgueltig(bool zeigen) {
+void Profi::endgueltig() {
   widerrufUhr_.disconnect();
-  if (vorgemerkt_.empty()) return std::nullopt;
-  std::vector<Lauf> weg = std::move(vorgemerkt_);
+  if (vorgemerkt_.empty()) return;
   vorgemerkt_.clear();
-  std::unordered_map<plattform::Uuid, std::vector<uint8_t>> felder = std::move(vorgemerkteFelder_);
   vorgemerkteFelder_.clear();
-  const std::optional<plattform::Uuid> vorher = auswahlVorher_;
   auswahlVorher_.reset();
-  std::vector<Lauf> geblieben;
-  std::vector<std::string> gruende;
-  for (Lauf& l : weg) {
-    if (std::optional<std::string> grund = dienste_.entfernen(l.id)) {
-      gruende.push_back(std::move(*grund));
-      geblieben.push_back(std::move(l));
-    }
-  }
-  if (geblieben.empty()) {
-    if (zeigen) vorgemerktGeaendert_.emit();
-    return std::nullopt;
-  }
-  std::string meldung = nichtGeloescht(gruende);
-  if (!zeigen) return meldung;
   vorgemerktGeaendert_.emit();
-  // A file of the run stays, so the next start would list it: it stays listed now too.
-  for (const Lauf& l : geblieben) {
-    if (auto f = felder.find(l.id); f != felder.end()) felder_[l.id] = std::move(f->second);
-  }
-  const bool warGewaehlt = vorher && std::any_of(geblieben.begin(), geblieben.end(),
-                                                 [&](const Lauf& l) { return l.id == *vorher; });
-  zurueckstellen(std::move(geblieben));
-  if (!auswahl_ && warGewaehlt) setzeAuswahl(vorher);
-  melden(meldung, false);
-  return meldung;
 }
 
 std::optional<std::string> Profi::allesVergessen() {
@@ -419,6 +422,7 @@ std::optional<std::string> Profi::allesVergessen() {
   // a later edit stores only what the person sees then. (Files the person saved stay where they are.)
   const Beispiel& erstes = Beispiele::liste().front();
   setzen(erstes.text, erstes.format, erstes.titel, std::nullopt);
+  vergessen_.emit();
   return entwurfVergessen();
 }
 

@@ -142,28 +142,32 @@ class Profi {
   // newest remaining run. A run a file of which stays on disk stays in the history too, and meldung says
   // which file stayed and why.
   void entfernen(const std::set<plattform::Uuid>& ids);
-  // Deletes like entfernen, but keeps the runs and their files for kWiderrufSekunden: rueckgaengig brings
-  // them back, endgueltig (or the time passing, or the model's end) deletes their files. A run a file of
-  // which stays then comes back into the history in its place (and into the selection, when nothing is
-  // selected), and meldung says why; at the model's end only the files are removed. Marking again first
-  // deletes what was marked before.
+  // Deletes like entfernen, the files at once, so that no way the process ends (a lost display, a kill, a
+  // power cut) lists the runs at the next start; keeps the runs (and their kept shot bytes) in memory for
+  // kWiderrufSekunden. rueckgaengig writes them back, endgueltig (or the time passing, or the model's end)
+  // forgets them. A run a file of which stays stays in the history and meldung says why, as with entfernen.
+  // Marking again first makes what was marked before final.
   static constexpr int kWiderrufSekunden = 8;
   void vormerken(const std::set<plattform::Uuid>& ids);
   // The time to undo for what is marked from now on (kWiderrufSekunden unless set): window tests on a busy
   // machine give themselves longer than a person needs.
   void setzeWiderrufFrist(int sekunden) { widerrufSekunden_ = sekunden; }
+  // Writes the marked runs back into the history folder (the atomic writer, each under its own name) and
+  // lists them again in their places. A run that cannot be written back is listed still, and meldung names
+  // its file and the cause ("Der Lauf ließ sich nicht wiederherstellen: „…“ (…).").
   void rueckgaengig();
-  // Answers the message meldung then shows ("Der Lauf ließ sich nicht löschen: „…“ (…)."), so that a
-  // caller whose window is not on screen can tell it elsewhere; nothing when every file went.
-  std::optional<std::string> endgueltig();
+  // No undo from now on: the marked runs are forgotten.
+  void endgueltig();
   // The runs marked for deletion, in history order; empty when nothing can be undone.
   const std::vector<Lauf>& vorgemerkt() const { return vorgemerkt_; }
   sigc::signal<void()>& signal_vorgemerkt_changed() { return vorgemerktGeaendert_; }
-  // Forgets the history in memory, the kept shot bytes, the selection and the saved working copy (no
-  // files: the caller empties the history folder); the editor starts over as on a first start (the first
-  // example, no file, no message), so no text the person deleted shows again. Answers why the settings
-  // could not be saved without the working copy, nothing when they were.
+  // Forgets the history in memory, the kept shot bytes, the selection, the runs marked for deletion and the
+  // saved working copy (no files: the caller empties the history folder); the editor starts over as on a
+  // first start (the first example, no file, no message), so no text the person deleted shows again, and
+  // signal_vergessen tells the views to drop what they keep of the earlier text (the editor's undo and
+  // redo). Answers why the settings could not be saved without the working copy, nothing when they were.
   std::optional<std::string> allesVergessen();
+  sigc::signal<void()>& signal_vergessen() { return vergessen_; }
   // Changes the stored run with this id in place and saves it; nothing when no run has the id.
   void aendern(const plattform::Uuid& id, const std::function<void(Lauf&)>& aenderung);
   // Shows a message under the editor toolbar, as information (neutral) or error, and announces it.
@@ -218,7 +222,6 @@ class Profi {
   void setzeVerlauf(std::vector<Lauf> verlauf);
   // Puts runs back into the history, newest first (runs of one moment after those already there).
   void zurueckstellen(std::vector<Lauf> laeufe);
-  std::optional<std::string> endgueltig(bool zeigen);
   void laufSichern(const Lauf& lauf);
   void zeigeBlatt(const Dateiwahl& wahl, std::function<void(const std::filesystem::path&)> gewaehlt);
   void rechnenFertig(Lauf lauf, std::optional<std::vector<uint8_t>> feld);
@@ -246,12 +249,13 @@ class Profi {
   std::string titel_;
   std::optional<std::filesystem::path> datei_;
   std::unordered_map<plattform::Uuid, std::vector<uint8_t>> felder_;
-  std::vector<Lauf> vorgemerkt_;                                       // deleted, not yet for good
+  std::vector<Lauf> vorgemerkt_;                                       // deleted, still to undo
   std::unordered_map<plattform::Uuid, std::vector<uint8_t>> vorgemerkteFelder_;
   std::optional<plattform::Uuid> auswahlVorher_;                       // the selection before marking
   sigc::connection widerrufUhr_;
   int widerrufSekunden_ = kWiderrufSekunden;
   sigc::signal<void()> vorgemerktGeaendert_;
+  sigc::signal<void()> vergessen_;
 
   sigc::connection lesenUhr_;        // the pending reading's pause
   bool lesenLaeuft_ = false;         // a reading runs on the pool

@@ -2,7 +2,12 @@
 // reading for the diagram, runs, cancelling, the history and its selection.
 #include "profi/profi.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -315,10 +320,11 @@ TEST_F(DreiLaeufe, DeletingTheSelectedRunMovesTheSelection) {
   EXPECT_TRUE(std::filesystem::is_empty(VerlaufAblage::ordner()));
 }
 
-// The history list's deletion: gone from the list at once, back with rueckgaengig, the files deleted only
-// when it is final (by endgueltig, the time passing or the model's end).
+// The history list's deletion: gone from the list and from the disk at once, written back by rueckgaengig
+// until the deletion is final (by endgueltig, the time passing or the model's end), which changes no file.
 TEST_F(DreiLaeufe, MarkedRunsComeBackUntilTheirDeletionIsFinal) {
   const auto dateien = [] { return std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}); };
+  const auto datei = [](const plattform::Uuid& id) { return VerlaufAblage::ordner() / (id.text() + ".json"); };
   {
     Profi& p = neu();
     p.setzeAuswahl(ids[1]);
@@ -326,39 +332,91 @@ TEST_F(DreiLaeufe, MarkedRunsComeBackUntilTheirDeletionIsFinal) {
     EXPECT_EQ(p.verlauf().size(), 2u);
     EXPECT_EQ(p.vorgemerkt().size(), 1u);
     EXPECT_EQ(p.auswahl(), ids[2]);
-    EXPECT_EQ(dateien(), 3);
+    EXPECT_EQ(dateien(), 2);
+    EXPECT_FALSE(std::filesystem::exists(datei(ids[1])));
+    EXPECT_FALSE(p.meldung());
     p.rueckgaengig();
     ASSERT_EQ(p.verlauf().size(), 3u);
     EXPECT_EQ(p.verlauf()[1].id, ids[1]);  // back in its place
     EXPECT_EQ(p.auswahl(), ids[1]);
     EXPECT_TRUE(p.vorgemerkt().empty());
-    // Marking again makes the earlier marks final first; endgueltig deletes the files.
+    EXPECT_FALSE(p.meldung());
+    // Back on disk as it was: a new start lists it with its content.
+    EXPECT_TRUE(std::filesystem::is_regular_file(datei(ids[1])));
+    {
+      const std::vector<Lauf> geladen = VerlaufAblage::laden();
+      ASSERT_EQ(geladen.size(), 3u);
+      EXPECT_EQ(geladen[1].id, ids[1]);
+      EXPECT_EQ(geladen[1].titel, "b");
+      EXPECT_EQ(geladen[1].text, kBell);
+      EXPECT_EQ(geladen[1].datum, p.verlauf()[1].datum);
+    }
+    // Marking again makes the earlier marks final first.
     p.vormerken({ids[0]});
     p.vormerken({ids[2]});
-    EXPECT_EQ(dateien(), 2);
+    EXPECT_EQ(dateien(), 1);
     p.rueckgaengig();
     EXPECT_EQ(p.verlauf().size(), 2u);
+    EXPECT_EQ(dateien(), 2);
     p.vormerken({ids[1]});
-    EXPECT_FALSE(p.endgueltig());
+    EXPECT_EQ(dateien(), 1);
+    p.endgueltig();
+    EXPECT_TRUE(p.vorgemerkt().empty());
     EXPECT_EQ(dateien(), 1);
     p.rueckgaengig();  // nothing left to undo
     EXPECT_EQ(p.verlauf().size(), 1u);
+    EXPECT_EQ(dateien(), 1);
     p.vormerken({ids[2]});
+    EXPECT_EQ(dateien(), 0);
   }
-  // The model's end makes the last mark final.
+  // The model's end forgets the last mark; nothing comes back.
   profi.reset();
   EXPECT_EQ(dateien(), 0);
+  EXPECT_TRUE(neu().verlauf().empty());
 }
 
 TEST_F(DreiLaeufe, TheMarkBecomesFinalWhenTheTimeHasPassed) {
   Profi& p = neu();
   p.vormerken({ids[0], ids[1]});
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}), 3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}), 1);
   const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(Profi::kWiderrufSekunden + 30);
   while (!p.vorgemerkt().empty() && std::chrono::steady_clock::now() < ende)
     g_main_context_iteration(nullptr, TRUE);
   EXPECT_TRUE(p.vorgemerkt().empty());
+  p.rueckgaengig();
+  EXPECT_EQ(p.verlauf().size(), 1u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(VerlaufAblage::ordner()), {}), 1);
+}
+
+// A process killed within the time to undo (SIGKILL, as a power cut or a lost display ends it without a
+// word): the run it deleted is not listed at the next start.
+TEST_F(DreiLaeufe, ARunDeletedWithinTheTimeToUndoStaysDeletedWhenTheProcessIsKilled) {
+  const std::string sonde = PH_PROBE;
+  ASSERT_TRUE(std::filesystem::exists(sonde));
+  gchar* argv[] = {const_cast<gchar*>(sonde.c_str()), const_cast<gchar*>("loeschen"), nullptr};
+  GPid kind = 0;
+  gint ausgabe = -1;
+  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                       &kind, nullptr, &ausgabe, nullptr, nullptr));
+  // The child says "gelöscht" once the newest run, "c", is deleted and can still be undone for ten
+  // minutes; it is killed then.
+  std::string gelesen;
+  char puffer[64];
+  ssize_t n = 0;
+  while (gelesen.find("gelöscht\n") == std::string::npos && (n = read(ausgabe, puffer, sizeof puffer)) > 0)
+    gelesen.append(puffer, static_cast<size_t>(n));
+  close(ausgabe);
+  EXPECT_NE(gelesen.find("gelöscht\n"), std::string::npos) << gelesen;
+  ASSERT_EQ(kill(kind, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(kind, &status, 0), kind);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  g_spawn_close_pid(kind);
+  Profi& p = neu();
+  ASSERT_EQ(p.verlauf().size(), 2u);
+  EXPECT_EQ(p.verlauf()[0].id, ids[1]);
+  EXPECT_EQ(p.verlauf()[1].id, ids[0]);
+  EXPECT_FALSE(std::filesystem::exists(VerlaufAblage::ordner() / (ids[2].text() + ".json")));
 }
 
 // A run file a person renamed is the file the run was read from: deleting the run removes it, and the run
@@ -404,34 +462,59 @@ TEST_F(DreiLaeufe, ARunWhoseFileStaysStaysListedAndTheMessageSaysWhy) {
   EXPECT_FALSE(p.meldungNeutral());
   EXPECT_FALSE(std::filesystem::exists(VerlaufAblage::ordner() / (ids[0].text() + ".json")));
 
-  // Marked, it leaves the list until the mark is final, then comes back in its place; the selection the
-  // mark moved to another run stays there.
+  // Deleted by the history list, it stays as well, at once: no mark, nothing to undo, the selection where
+  // it was.
   p.setzeMeldung(std::nullopt);
   p.vormerken({ids[1]});
-  EXPECT_EQ(titel(), "c");
-  EXPECT_EQ(p.auswahl(), ids[2]);
-  EXPECT_FALSE(p.meldung());
-  // The message is also the answer, for a caller whose window is gone by then.
-  EXPECT_EQ(p.endgueltig(), "Der Lauf ließ sich nicht löschen: " + grund(ids[1]) + ".");
-  EXPECT_EQ(titel(), "cb");
-  EXPECT_TRUE(p.vorgemerkt().empty());
-  EXPECT_EQ(p.auswahl(), ids[2]);
-  EXPECT_EQ(p.meldung(), "Der Lauf ließ sich nicht löschen: " + grund(ids[1]) + ".");
-
-  // Both marked, both stay, and the time passes: both are back, and the run selected before is again, as
-  // nothing is selected then.
-  *bleibt = {ids[1], ids[2]};
-  p.setzeMeldung(std::nullopt);
-  p.setzeAuswahl(ids[1]);
-  p.setzeWiderrufFrist(1);
-  p.vormerken({ids[1], ids[2]});
-  EXPECT_TRUE(p.verlauf().empty());
-  EXPECT_FALSE(p.auswahl());
-  ASSERT_TRUE(warteBis([&] { return p.vorgemerkt().empty(); }));
   EXPECT_EQ(titel(), "cb");
   EXPECT_EQ(p.auswahl(), ids[1]);
+  EXPECT_TRUE(p.vorgemerkt().empty());
+  EXPECT_EQ(p.meldung(), "Der Lauf ließ sich nicht löschen: " + grund(ids[1]) + ".");
+  EXPECT_FALSE(p.meldungNeutral());
+
+  // Two, of which one goes: that one is marked and can be undone, the other stays listed and selected, and
+  // the message names its file.
+  *bleibt = {ids[1]};
+  p.setzeMeldung(std::nullopt);
+  p.vormerken({ids[1], ids[2]});
+  EXPECT_EQ(titel(), "b");
+  EXPECT_EQ(p.auswahl(), ids[1]);
+  ASSERT_EQ(p.vorgemerkt().size(), 1u);
+  EXPECT_EQ(p.vorgemerkt()[0].id, ids[2]);
+  EXPECT_EQ(p.meldung(), "Der Lauf ließ sich nicht löschen: " + grund(ids[1]) + ".");
+  p.rueckgaengig();
+  EXPECT_EQ(titel(), "cb");
+
+  // Both stay: nothing is marked, the message names both files in the history's order.
+  *bleibt = {ids[1], ids[2]};
+  p.setzeMeldung(std::nullopt);
+  p.vormerken({ids[1], ids[2]});
+  EXPECT_EQ(titel(), "cb");
+  EXPECT_TRUE(p.vorgemerkt().empty());
   EXPECT_EQ(p.meldung(), "2 Läufe ließen sich nicht löschen: " + grund(ids[2]) + "; " + grund(ids[1]) + ".");
   EXPECT_EQ(neu(d).verlauf().size(), 2u);  // their files are there at the next start
+}
+
+// Undoing writes the run back; where that fails (the store's stand-in refuses), the run is listed again for
+// this session all the same and the message names the file and the cause.
+TEST_F(DreiLaeufe, AWriteBackThatFailsIsToldWithItsPathAndCause) {
+  ProfiDienste d = ProfiDienste::echt();
+  d.sichern = [](const Lauf& l) -> std::optional<std::string> {
+    return "„/daten/Verlauf/" + l.id.text() + ".json“ (kein Platz mehr auf dem Datenträger).";
+  };
+  Profi& p = neu(d);
+  p.vormerken({ids[1]});
+  EXPECT_FALSE(std::filesystem::exists(VerlaufAblage::ordner() / (ids[1].text() + ".json")));
+  p.rueckgaengig();
+  EXPECT_EQ(p.verlauf().size(), 3u);
+  EXPECT_EQ(p.meldung(), "Der Lauf ließ sich nicht wiederherstellen: „/daten/Verlauf/" + ids[1].text() +
+                             ".json“ (kein Platz mehr auf dem Datenträger).");
+  EXPECT_FALSE(p.meldungNeutral());
+  p.vormerken({ids[0], ids[2]});
+  p.rueckgaengig();
+  EXPECT_EQ(p.meldung(), "2 Läufe ließen sich nicht wiederherstellen: „/daten/Verlauf/" + ids[2].text() +
+                             ".json“ (kein Platz mehr auf dem Datenträger); „/daten/Verlauf/" + ids[0].text() +
+                             ".json“ (kein Platz mehr auf dem Datenträger).");
 }
 
 TEST_F(DreiLaeufe, DeletingUnknownIdsStillRemovesTheirFiles) {

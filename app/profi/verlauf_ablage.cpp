@@ -1,5 +1,6 @@
 #include "profi/verlauf_ablage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,13 +177,18 @@ std::optional<std::string> entfernen(const plattform::Uuid& id) {
   const std::filesystem::path o = ordner();
   const std::string eigener = id.text() + ".json";
   std::vector<std::pair<std::filesystem::path, std::string>> geblieben;
+  bool entfernt = false;
   // Removes one entry; what is not there (also where a part of the path is no folder) is gone already, and
   // a folder under a run's name was never one of the history's files.
   const auto weg = [&](const std::filesystem::path& datei) {
     struct stat st {};
     if (::lstat(datei.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
     if (S_ISDIR(st.st_mode)) return;
-    if (::unlink(datei.c_str()) == 0 || errno == ENOENT) return;
+    if (::unlink(datei.c_str()) == 0) {
+      entfernt = true;
+      return;
+    }
+    if (errno == ENOENT) return;
     geblieben.emplace_back(datei, plattform::fehlerGrund(errno));
   };
   // Any other run file that holds this run (one a person renamed or copied) would bring it back. These go
@@ -201,6 +207,14 @@ std::optional<std::string> entfernen(const plattform::Uuid& id) {
     if (lauf && lauf->id == id) weg(o / name);
   }
   if (geblieben.empty()) weg(o / eigener);
+  if (entfernt) {
+    // Flushed, so that what went stays gone after a power cut too.
+    const int ordnerFd = ::open(o.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (ordnerFd >= 0) {
+      ::fsync(ordnerFd);
+      ::close(ordnerFd);
+    }
+  }
   if (geblieben.empty()) return std::nullopt;
   std::string text;
   for (const auto& [pfad, grund] : geblieben) text += (text.empty() ? "„" : ", „") + pfad.string() + "“ (" + grund + ")";

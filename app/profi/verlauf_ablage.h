@@ -46,7 +46,8 @@ std::optional<std::string> sichernMitGrund(const Lauf& lauf);
 // "<ID>.json", so that no load finds it again; files of other runs and anything else stay. Answers what
 // stayed, each file by its full path with the cause ("„…/Verlauf/bell (Sicherung).json“ (keine
 // Berechtigung)."; the folder itself when it cannot be listed), or nothing when all went. While another
-// file of the run stays, "<ID>.json" (its newest version) is kept too.
+// file of the run stays, "<ID>.json" (its newest version) is kept too. The folder is flushed after a
+// removal, so that what went stays gone after a power cut.
 std::optional<std::string> entfernen(const plattform::Uuid& id);
 // Removes what the history wrote in its folder (through its link): the run files, the leftovers of their
 // writes and copies of them kept aside; the folder too when it is a plain one and empty then. Every file of

@@ -7,7 +7,6 @@
 #include <gtkmm/dialog.h>
 #include <gtkmm/filefilter.h>
 
-#include "plattform/unlesbar.h"
 #include "shell/fenstergroesse.h"
 #include "tempo/fenster/vorlesen.h"
 
@@ -45,11 +44,11 @@ void machen() {
   m.signal_titel_changed().connect(titelFolgen);
   m.signal_datei_changed().connect(titelFolgen);
   titelFolgen();
-  // Closing writes the editor's working copy, so it does not wait for the application's end, and makes
-  // pending deletions of runs final.
+  // Closing writes the editor's working copy, so it does not wait for the application's end, and ends the
+  // time to undo a deletion of runs (their files went when they were deleted).
   f->signal_hide().connect([] {
     Profi::shared().entwurfSichern();
-    ProfiFenster::loeschenAbschliessen();
+    Profi::shared().endgueltig();
   });
 }
 
@@ -66,11 +65,6 @@ void ProfiFenster::zeigen(std::optional<std::string> programm, std::optional<std
   // A hidden gtkmm window has left its application; shown again it counts again.
   if (auto a = anwendung(); a && !einziges->get_application()) a->add_window(*einziges);
   einziges->present();
-}
-
-void ProfiFenster::loeschenAbschliessen() {
-  if (std::optional<std::string> meldung = Profi::shared().endgueltig())
-    plattform::unlesbar::melden(std::move(*meldung), kNichtGeloescht);
 }
 
 bool ProfiFenster::istVorne() { return einziges && einziges->get_visible() && einziges->is_active(); }

@@ -32,10 +32,4 @@ class ProfiFenster {
   static void titelSetzen(const std::optional<std::filesystem::path>& datei, const std::string& titel);
   // The window once made, else nullptr.
   static Gtk::Window* fenster();
-  // Deletes for good the runs the model marked for deletion (no undo after the window's close or the
-  // application's end). A run whose file stays is told at once where the application tells what happened
-  // to the person's stored data, titled kNichtGeloescht (plattform/unlesbar.h: an alert, else the standard
-  // error stream), not only under the toolbar of a window that is gone.
-  static void loeschenAbschliessen();
-  static constexpr const char* kNichtGeloescht = "Nicht gelöscht";
 };

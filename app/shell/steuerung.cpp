@@ -17,7 +17,6 @@
 #include "shell/einrichten_alarme.h"
 #include "shell/fenstergroesse.h"
 #include "shell/navigation_web.h"
-#include "shell/profi_fenster.h"
 #include "shell/schema_anmeldung.h"
 #include "shell/unlesbar_alarm.h"
 
@@ -162,9 +161,6 @@ void Steuerung::wiederOeffnen() {
 
 void Steuerung::beenden() {
   Profi::shared().entwurfSichern();
-  // A run deleted in the Pro window stays deleted however the application ends, also within the time to
-  // undo it.
-  ProfiFenster::loeschenAbschliessen();
   if (fenster_) groesseSichern(*fenster_, "Phasenhof");
 }
 
@@ -176,8 +172,8 @@ void Steuerung::fensterHinzugekommen(Gtk::Window* fenster) {
 }
 
 void Steuerung::beendenAufWunsch() {
-  // Saved, and deleted runs removed, while the windows are still up, so a failure is told before they go
-  // (the steps at shutdown run again, and find nothing new to tell).
+  // Saved while the windows are still up, so a save that fails is told before they go (the saves at
+  // shutdown run again, and find nothing new to tell).
   beenden();
   unlesbar_alarm::wennGelesen([this] { anwendung_->quit(); });
 }

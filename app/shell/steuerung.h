@@ -1,8 +1,7 @@
 // The application controller: one per process, made before the main loop runs and kept to its end. It owns
 // the main window, its web view and the handler of the scheme "phasenhof", and the menu bar with the
-// actions of its items; it quits when a hide leaves no window of the application visible, and on every way
-// out (last window, quit, SIGTERM, SIGINT, SIGHUP) saves the Pro working copy and deletes for good the runs
-// deleted in the Pro window. Main thread only.
+// actions of its items; it quits when a hide leaves no window of the application visible, and saves the
+// Pro working copy on every way out (last window, quit, SIGTERM, SIGINT, SIGHUP). Main thread only.
 #pragma once
 
 #include <memory>
@@ -40,10 +39,9 @@ class Steuerung {
   void starten();
   // A second start (or a click on the launcher): shows the main window again when it is hidden.
   void wiederOeffnen();
-  // The application is about to end: saves the Pro working copy and the window size, and deletes for good
-  // the runs deleted in the Pro window (ProfiFenster::loeschenAbschliessen).
+  // The application is about to end: saves the Pro working copy and the window size.
   void beenden();
-  // The user quits: saves and deletes as at the end, shows a failure of it first, then ends the main loop.
+  // The user quits: saves as at the end, shows a failure of it first, then ends the main loop.
   void beendenAufWunsch();
 
   Gtk::Window* fenster() { return fenster_.get(); }

@@ -148,6 +148,13 @@ void CodeEditor::setzeText(const std::string& neu) {
   markieren();
 }
 
+void CodeEditor::verlaufVergessen() {
+  // An irreversible action clears both stacks; it changes no text.
+  GtkTextBuffer* b = GTK_TEXT_BUFFER(puffer_);
+  gtk_text_buffer_begin_irreversible_action(b);
+  gtk_text_buffer_end_irreversible_action(b);
+}
+
 void CodeEditor::setzeFehlerZeile(std::optional<int64_t> zeile) {
   if (zeile == fehlerZeile_) return;
   fehlerZeile_ = zeile;

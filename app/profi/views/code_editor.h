@@ -34,6 +34,9 @@ class CodeEditor : public Gtk::Box {
   // Replaces the text from outside as one undoable step and puts the cursor at the start; an equal text
   // changes nothing. Never reported through beiAenderung.
   void setzeText(const std::string& text);
+  // Drops the undo and redo history: no earlier text comes back by Ctrl+Z or Ctrl+Shift+Z (after the
+  // deletion of the stored data). The text stays.
+  void verlaufVergessen();
   // Marks a 1-based line (beyond the end: the last line; none or ≤ 0: no mark); an unchanged value is
   // not marked again.
   void setzeFehlerZeile(std::optional<int64_t> zeile);

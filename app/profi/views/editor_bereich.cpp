@@ -1,6 +1,7 @@
 #include "profi/views/editor_bereich.h"
 
 #include <giomm/menu.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "profi/beispiele.h"
 #include "profi/profi.h"
@@ -118,6 +119,15 @@ EditorBereich::EditorBereich(Profi& m, plattform::Vorgaben& vorgaben)
   editor_.setzeFehlerZeile(m_.fehlerZeile());
 
   m_.signal_text_changed().connect([this] { editor_.setzeText(m_.text()); });
+  // After the deletion of the stored data nothing deleted comes back by undo or redo, in the text or the
+  // title.
+  m_.signal_vergessen().connect(sigc::track_obj(
+      [this] {
+        editor_.verlaufVergessen();
+        titel_.set_enable_undo(false);
+        titel_.set_enable_undo(true);
+      },
+      *this));
   m_.signal_fehlerZeile_changed().connect([this] { editor_.setzeFehlerZeile(m_.fehlerZeile()); });
   m_.signal_format_changed().connect(sigc::mem_fun(*this, &EditorBereich::formatZeigen));
   m_.signal_titel_changed().connect(sigc::mem_fun(*this, &EditorBereich::titelZeigen));

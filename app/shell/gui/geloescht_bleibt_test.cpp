@@ -1,10 +1,10 @@
 // What the person deleted stays deleted whichever way the application ends: its menu's "Phasenhof beenden",
 // SIGTERM, SIGINT or SIGHUP through the main loop, or its last window closed. The Pro window's working copy
-// after "Gespeicherte Angaben löschen …" → "Gelöscht", whether the window was open or never shown; a run
-// deleted in the Pro window ("Lauf gelöscht") while it could still be undone. A run whose file cannot be
-// removed then is told at once: in an alert when the Pro window closes (over the main window), and before
-// the windows go when the person quits; at a signal on the standard error stream. Each case reads the
-// settings file and the history folder afterwards, and what a next start finds there. Screenshots land in
+// after "Gespeicherte Angaben löschen …" → "Gelöscht", whether the window was open or never shown, and
+// whatever the person undoes or redoes in the editor then; a run deleted in the Pro window ("Lauf gelöscht")
+// while it could still be undone, whose file goes at once. A run whose file cannot be removed stays in the
+// list, and the message under the Pro window's toolbar says so at once. Each case reads the settings file
+// and the history folder afterwards, and what a next start finds there. Screenshots land in
 // <build>/gui-bilder/.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <glibmm/main.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/listbox.h>
 
 #include "gui_testhilfe.h"
@@ -133,9 +134,9 @@ struct Ende : gui::Hauptfenster {
     return ansicht;
   }
 
-  // The person clicks the run and presses Delete: the list is empty and offers to undo, for longer than the
-  // test takes to end the application; the file stays meanwhile.
-  void laufLoeschen(ProfiAnsicht& ansicht) {
+  // The person clicks the run and presses Delete, with longer to undo than the test takes to end the
+  // application; answers once the model has handled the key (the history changed, or the message came).
+  void entfDruecken(ProfiAnsicht& ansicht) {
     Profi& m = Profi::shared();
     m.setzeWiderrufFrist(600);
     Gtk::ListBox& liste = ansicht.verlauf().liste();
@@ -143,13 +144,19 @@ struct Ende : gui::Hauptfenster {
     ASSERT_TRUE(gui::klickeAuf(*liste.get_row_at_index(0)));
     ASSERT_TRUE(gui::warteBis([&] { return liste.get_row_at_index(0)->is_focus() && m.auswahl(); }));
     ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Delete"), 0);
-    ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().empty(); }));
+    ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().empty() || m.meldung(); }));
+  }
+
+  // Delete as above: the list is empty and offers to undo; the file is gone already.
+  void laufLoeschen(ProfiAnsicht& ansicht) {
+    entfDruecken(ansicht);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(ansicht.verlauf().widerrufText().get_text(), "Lauf gelöscht");
     EXPECT_TRUE(gui::warteBis([&] {
       return sichtbareTexte(ansicht.verlauf()).find("Noch keine Läufe") != std::string::npos &&
              sichtbareTexte(ansicht.verlauf()).find("Rückgängig") != std::string::npos;
     }));
-    EXPECT_TRUE(fs::exists(datei));
+    EXPECT_FALSE(fs::exists(datei));
   }
 
   // Runs the application's main loop and ends it by `weg` once it runs; `jeweils` is called on the loop
@@ -283,6 +290,81 @@ TEST_F(Ende, WasNachDemLoeschenGetipptWirdBleibt) {
   EXPECT_EQ(lies(naechste.datei()).find("GEHEIM"), std::string::npos);
 }
 
+// Undo and redo after "Gelöscht" bring nothing deleted back, in the editor or the title: the person's text
+// before the deletion (the start's and what was typed, undone or not) is no step to undo or redo any more.
+// Each round of keys ends with a marker typed, so the test reads the editor once the keys before it are
+// handled; what is stored then is the first example with the markers.
+TEST_F(Ende, RueckgaengigUndWiederholenHolenNichtsGeloeschtesZurueck) {
+  ProfiAnsicht* ansicht = profiOeffnen();
+  ASSERT_NE(ansicht, nullptr);
+  Profi& m = Profi::shared();
+  CodeEditor& editor = ansicht->editor().editor();
+  Gtk::Window& profi = *ProfiFenster::fenster();
+  // Typed before the deletion, then partly undone: there is text on both stacks.
+  ASSERT_TRUE(gui::klickeAuf(editor));
+  ASSERT_TRUE(gui::tastatur(profi, "key --clearmodifiers ctrl+End Return type --delay 20 'NOCH GEHEIMER'"));
+  ASSERT_TRUE(gui::warteBis([&] { return m.text().ends_with("\nNOCH GEHEIMER"); })) << m.text();
+  ASSERT_TRUE(gui::tastatur(profi, "key --clearmodifiers ctrl+z"));
+  ASSERT_TRUE(gui::warteBis([&] { return !m.text().ends_with("\nNOCH GEHEIMER"); })) << m.text();
+
+  ASSERT_TRUE(hauptfensterNachVorne());
+  Gtk::MessageDialog* alarm = loeschenUeberDasMenue();
+  ASSERT_NE(alarm, nullptr);
+  ASSERT_EQ(alarm->property_text().get_value().raw(), "Gelöscht");
+  ASSERT_TRUE(gui::klickeAuf(*gui::knopf(*alarm, "OK")));
+  ASSERT_TRUE(gui::warteBis([] { return gui::dialog("Gelöscht") == nullptr; }));
+  const Beispiel& erstes = Beispiele::liste().front();
+  ASSERT_TRUE(gui::warteBis([&] { return editor.text() == erstes.text; }));
+
+  GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(profi.gobj()));
+  ASSERT_EQ(gui::ausfuehren("xdotool windowraise " + std::to_string(gdk_x11_surface_get_xid(flaeche))), 0);
+  ASSERT_TRUE(gui::fokus(profi));
+  ASSERT_TRUE(gui::klickeAuf(editor));
+  // The editor's text once `marke` typed after `tasten` arrived, with the marker taken out again.
+  const auto nach = [&](const std::string& tasten, const std::string& marke) -> std::optional<std::string> {
+    if (!gui::tastatur(profi, "key --clearmodifiers " + tasten + " ctrl+End type --delay 20 '" + marke + "'"))
+      return std::nullopt;
+    if (!gui::warteBis([&] { return editor.text().find(marke) != std::string::npos && m.text() == editor.text(); }))
+      return std::nullopt;
+    std::string text = editor.text();
+    text.erase(text.find(marke), marke.size());
+    return text;
+  };
+  const std::optional<std::string> nachWiederholen =
+      nach("ctrl+shift+z ctrl+shift+z ctrl+shift+z ctrl+shift+z", "zq1");
+  ASSERT_TRUE(nachWiederholen);
+  EXPECT_EQ(*nachWiederholen, erstes.text);
+  // Undo takes the marker away, and nothing before it: the deleted text is no step back.
+  const std::optional<std::string> nachRueckgaengig = nach("ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z", "zq2");
+  ASSERT_TRUE(nachRueckgaengig);
+  EXPECT_EQ(*nachRueckgaengig, erstes.text);
+  EXPECT_EQ(nachRueckgaengig->find("GEHEIM"), std::string::npos);
+  // Redo after that brings back only the first marker, which the person typed after the deletion.
+  const std::optional<std::string> nachBeidem =
+      nach("ctrl+shift+z ctrl+shift+z ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z ctrl+shift+z ctrl+shift+z", "zq3");
+  ASSERT_TRUE(nachBeidem);
+  EXPECT_EQ(nachBeidem->find("GEHEIM"), std::string::npos) << *nachBeidem;
+  EXPECT_EQ(m.titel(), erstes.titel);
+  // The title: undo there brings back no deleted title either.
+  Gtk::Entry& titel = ansicht->editor().titel();
+  ASSERT_TRUE(gui::klickeAuf(titel));
+  ASSERT_TRUE(gui::tastatur(profi, "key --clearmodifiers ctrl+z ctrl+z ctrl+shift+z End type --delay 20 'zq4'"));
+  ASSERT_TRUE(gui::warteBis([&] { return m.titel().ends_with("zq4"); })) << m.titel();
+  EXPECT_EQ(m.titel(), erstes.titel + "zq4");
+
+  // Two seconds after the last change the working copy is stored: the person's edits after the deletion,
+  // nothing from before.
+  const fs::path vorgaben = plattform::Vorgaben::global().datei();
+  ASSERT_TRUE(gui::warteBis([&] {
+    plattform::Vorgaben gelesen(vorgaben);
+    return gelesen.text("profiEntwurfText") == m.text() && gelesen.text("profiEntwurfTitel") == m.titel();
+  }));
+  const std::string gespeichert = lies(vorgaben);
+  EXPECT_EQ(gespeichert.find("GEHEIM"), std::string::npos) << gespeichert;
+  EXPECT_EQ(m.text().find("GEHEIM"), std::string::npos) << m.text();
+  gui::bildschirmfoto("geloescht-bleibt-rueckgaengig");
+}
+
 // ---- A run deleted in the Pro window, within the time to undo.
 
 class LaufGeloescht : public Ende, public ::testing::WithParamInterface<Weg> {};
@@ -305,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Wege, LaufGeloescht,
 // ---- A run whose file cannot be removed: a read-only tmpfs as the history folder as root (who removes
 // anywhere), in a mount namespace of the test's own; mode 0555 for anyone else.
 
-struct NichtLoeschbar : Ende {
+struct NichtLoeschbar : Ende, public ::testing::WithParamInterface<Weg> {
   void vorbereiten() override {
     ordner = VerlaufAblage::ordner();
     if (geteuid() == 0) {
@@ -332,87 +414,37 @@ struct NichtLoeschbar : Ende {
   std::unique_ptr<plattform::testhilfe::KleinesDateisystem> platte;
 };
 
-// Closing the Pro window makes the deletion final: the failure is an alert over the main window at once,
-// and the run is back in the list.
-TEST_F(NichtLoeschbar, BeimSchliessenDesProfiFenstersKommtDieMeldungSofort) {
+// Delete tells at once, under the Pro window's toolbar, which file stays and why; the run stays in the list
+// and nothing offers to undo. Closing the Pro window and ending the application then say nothing more, and
+// the next start lists the run, as its file is there.
+TEST_P(NichtLoeschbar, DieMeldungKommtSofortUndDerLaufBleibt) {
   ProfiAnsicht* ansicht = profiOeffnen();
   ASSERT_NE(ansicht, nullptr);
-  laufLoeschen(*ansicht);
-  ProfiFenster::fenster()->close();
-  Gtk::MessageDialog* alarm = gui::warteAufDialog(ProfiFenster::kNichtGeloescht);
-  ASSERT_NE(alarm, nullptr);
-  EXPECT_EQ(alarm->property_secondary_text().get_value().raw(), meldung());
-  EXPECT_EQ(alarm->get_transient_for(), steuerung->fenster());
-  EXPECT_EQ(Profi::shared().verlauf().size(), 1u);
+  entfDruecken(*ansicht);
+  Profi& m = Profi::shared();
+  EXPECT_EQ(m.meldung(), meldung());
+  EXPECT_TRUE(gui::warteBis([&] { return ansicht->editor().banner().get_mapped(); }));
+  EXPECT_EQ(ansicht->editor().banner().text().get_text().raw(), meldung());
+  EXPECT_EQ(m.verlauf().size(), 1u);
+  EXPECT_TRUE(m.vorgemerkt().empty());
+  EXPECT_FALSE(ansicht->verlauf().widerruf().get_reveal_child());
   gui::pumpen(300);
-  gui::bildschirmfoto("geloescht-bleibt-schliessen");
-  ASSERT_TRUE(gui::klickeAuf(*gui::knopf(*alarm, "OK")));
-  ASSERT_TRUE(gui::warteBis([] { return gui::dialog(ProfiFenster::kNichtGeloescht) == nullptr; }));
+  gui::bildschirmfoto("geloescht-bleibt-nicht-loeschbar-" + name(GetParam()));
 
-  // Said once: quitting then says nothing more.
-  bool nochmal = false;
-  EXPECT_EQ(beenden(Weg::menue, [&] { return nochmal = gui::dialog(ProfiFenster::kNichtGeloescht) != nullptr; }), 0);
-  EXPECT_FALSE(nochmal);
+  bool alarm = false;
+  EXPECT_EQ(beenden(GetParam(), [&] {
+              for (Gtk::Window* w : gui::fenster())
+                alarm = alarm || (dynamic_cast<Gtk::MessageDialog*>(w) && w->get_visible());
+              return false;
+            }),
+            0);
+  EXPECT_FALSE(alarm);
   EXPECT_FALSE(haengt);
   EXPECT_TRUE(fs::is_regular_file(datei));
   EXPECT_EQ(VerlaufAblage::laden().size(), 1u);
 }
 
-// Quitting, by the menu or by closing the last window, within the time to undo: the alert comes while the
-// application still runs, and it ends once the alert is read.
-class NichtLoeschbarBeimBeenden : public NichtLoeschbar, public ::testing::WithParamInterface<Weg> {};
-
-TEST_P(NichtLoeschbarBeimBeenden, DieMeldungKommtBevorDieAnwendungEndet) {
-  ProfiAnsicht* ansicht = profiOeffnen();
-  ASSERT_NE(ansicht, nullptr);
-  laufLoeschen(*ansicht);
-  const Weg weg = GetParam();
-  std::string text;
-  bool hauptSichtbar = false, gelesen = false;
-  const int status = beenden(weg, [&] {
-    Gtk::MessageDialog* alarm = gui::dialog(ProfiFenster::kNichtGeloescht);
-    if (!alarm || !alarm->get_mapped()) return false;
-    text = alarm->property_secondary_text().get_value().raw();
-    hauptSichtbar = steuerung->fenster()->get_visible();
-    gui::pumpen(300);
-    gui::bildschirmfoto("geloescht-bleibt-beenden-" + name(weg));
-    gelesen = gui::klickeAuf(*gui::knopf(*alarm, "OK"));
-    return true;
-  });
-  EXPECT_EQ(status, 0);
-  EXPECT_FALSE(haengt);
-  EXPECT_TRUE(gelesen);
-  EXPECT_EQ(text, meldung());
-  EXPECT_EQ(hauptSichtbar, weg == Weg::menue);
-  EXPECT_TRUE(fs::is_regular_file(datei));
-  EXPECT_EQ(VerlaufAblage::laden().size(), 1u);  // listed at the next start, as its file is there
-}
-
-INSTANTIATE_TEST_SUITE_P(Wege, NichtLoeschbarBeimBeenden, ::testing::Values(Weg::menue, Weg::letztesFenster),
+INSTANTIATE_TEST_SUITE_P(Wege, NichtLoeschbar, ::testing::Values(Weg::menue, Weg::sigterm, Weg::letztesFenster),
                          [](const auto& info) { return name(info.param); });
-
-// SIGTERM asks the application to end now (a logout, a shutdown, kill): no alert holds it up, and the
-// failure goes to the standard error stream.
-TEST_F(NichtLoeschbar, BeiSigtermStehtDieMeldungAufDerFehlerausgabe) {
-  ProfiAnsicht* ansicht = profiOeffnen();
-  ASSERT_NE(ansicht, nullptr);
-  laufLoeschen(*ansicht);
-  const fs::path fehler = fs::path(std::getenv("XDG_RUNTIME_DIR")) / "fehlerausgabe";
-  const int alt = dup(2);
-  const int neu = open(fehler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(neu, 0);
-  dup2(neu, 2);
-  close(neu);
-  const int status = beenden(Weg::sigterm);
-  dup2(alt, 2);
-  close(alt);
-  EXPECT_EQ(status, 0);
-  EXPECT_FALSE(haengt);
-  const std::string ausgabe = lies(fehler);
-  EXPECT_NE(ausgabe.find(meldung()), std::string::npos) << ausgabe;
-  fs::remove(fehler);
-  EXPECT_TRUE(fs::is_regular_file(datei));
-  EXPECT_EQ(VerlaufAblage::laden().size(), 1u);
-}
 
 }  // namespace

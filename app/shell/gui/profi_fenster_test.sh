@@ -2,7 +2,8 @@
 # The Pro window in its test host (profi-fenster-wirt), driven from outside as a person would: its title
 # after the hand-over of a playground program, its first and minimum size, typing, closing and showing
 # again (the same window with the same text), being in front, and an open panel transient for it that
-# Escape cancels; a run deleted within the time to undo is gone when the host ends. A screenshot lands in
+# Escape cancels; a run deleted within the time to undo is gone from the disk at once, and stays gone when
+# the host ends. A screenshot lands in
 # gui-bilder/profi-fenster*.png of the build tree.
 # Usage (inside unter_xvfb.sh): profi_fenster_test.sh PHASENHOF BUILD_ROOT
 set -uo pipefail
@@ -111,7 +112,7 @@ grep -q '^profiEntwurfText=H 0\\nCX 0 1\\nH 1$' "$XDG_CONFIG_HOME/phasenhof/vorg
 sleep 0.5
 /usr/bin/import -window root "$bilder/profi-fenster-wieder.png"
 
-# A run deleted within the time to undo goes for good when the host ends.
+# A run deleted within the time to undo: its file goes at once, and nothing brings it back at the end.
 verlauf=$XDG_DATA_HOME/phasenhof/Verlauf
 laufdateien() { find "$verlauf" -maxdepth 1 -name '*.json' 2>/dev/null | wc -l; }
 echo rechnen >&"${WIRT[1]}"
@@ -120,7 +121,7 @@ warte "der Lauf steht im Verlauf" gerechnet
 echo loeschen >&"${WIRT[1]}"
 vorgemerkt() { z=$(zustand); [ "$(feld "$z" laeufe)" = 0 ] && [ "$(feld "$z" vorgemerkt)" = 1 ]; }
 warte "der Lauf ist zum Löschen vorgemerkt" vorgemerkt
-[ "$(laufdateien)" = 1 ] || fehler "die Datei ging vor dem Ende der Frist"
+[ "$(laufdateien)" = 0 ] || fehler "die Datei des gelöschten Laufs blieb: $(ls "$verlauf")"
 
 echo ende >&"${WIRT[1]}"
 wait "$WIRT_PID" || fehler "der Wirt endete nicht sauber"

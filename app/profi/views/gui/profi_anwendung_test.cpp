@@ -270,9 +270,9 @@ TEST_F(ProfiMitVerlauf, TastenLoeschenNurDenGewaehltenLaufUndRueckgaengigHoltIhn
   EXPECT_EQ(liste.get_selected_row(), nullptr);
   EXPECT_EQ(dateien(), 3u);
 
-  // The user clicks the second run: Backspace still deletes nothing, Delete takes it out of the list and
-  // offers to undo, the file stays meanwhile. The time to undo is long here: what is checked is that the
-  // click brings the run back, not how fast a busy machine gets the click to the button.
+  // The user clicks the second run: Backspace still deletes nothing, Delete takes it out of the list and off
+  // the disk and offers to undo. The time to undo is long here: what is checked is that the click brings
+  // the run back, its file too, not how fast a busy machine gets the click to the button.
   m.setzeWiderrufFrist(600);
   ASSERT_TRUE(gui::klickeAuf(*liste.get_row_at_index(1)));
   ASSERT_TRUE(gui::warteBis([&] { return m.auswahl() == m.verlauf()[1].id; }));
@@ -284,7 +284,7 @@ TEST_F(ProfiMitVerlauf, TastenLoeschenNurDenGewaehltenLaufUndRueckgaengigHoltIhn
   ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().size() == 2u; }));
   EXPECT_TRUE(ansicht->verlauf().widerruf().get_reveal_child());
   EXPECT_EQ(ansicht->verlauf().widerrufText().get_text(), "Lauf gelöscht");
-  EXPECT_EQ(dateien(), 3u);
+  EXPECT_EQ(dateien(), 2u);
   gui::pumpen(400);
   gui::bildschirmfoto("anwendung-profi-geloescht");
   ASSERT_TRUE(gui::klickeAuf(ansicht->verlauf().rueckgaengig()));
@@ -292,18 +292,22 @@ TEST_F(ProfiMitVerlauf, TastenLoeschenNurDenGewaehltenLaufUndRueckgaengigHoltIhn
   EXPECT_EQ(m.verlauf()[1].id, zweiter);
   EXPECT_EQ(m.auswahl(), zweiter);
   EXPECT_FALSE(ansicht->verlauf().widerruf().get_reveal_child());
+  EXPECT_EQ(dateien(), 3u);
+  EXPECT_TRUE(fs::is_regular_file(VerlaufAblage::ordner() / (zweiter.text() + ".json")));
+  EXPECT_FALSE(m.meldung());
 
-  // Deleted again and left alone: the file goes once the usual time to undo has passed, and the offer with it.
+  // Deleted again and left alone: the file goes at once, the offer once the usual time to undo has passed.
   m.setzeWiderrufFrist(Profi::kWiderrufSekunden);
   Gtk::ListBoxRow& zeile = *liste.get_row_at_index(1);
   ASSERT_TRUE(gui::klickeAuf(zeile));
   ASSERT_TRUE(gui::warteBis([&] { return zeile.is_focus() && m.auswahl() == zweiter; }));
   EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Delete"), 0);
   ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().size() == 2u; }));
-  EXPECT_EQ(dateien(), 3u);
-  EXPECT_TRUE(gui::warteBis([&] { return dateien() == 2u && !ansicht->verlauf().widerruf().get_reveal_child(); },
-                            (Profi::kWiderrufSekunden + 120) * 1000))
-      << dateien() << " files";
+  EXPECT_EQ(dateien(), 2u);
+  EXPECT_TRUE(gui::warteBis([&] { return !ansicht->verlauf().widerruf().get_reveal_child(); },
+                            (Profi::kWiderrufSekunden + 120) * 1000));
+  EXPECT_TRUE(m.vorgemerkt().empty());
+  EXPECT_EQ(dateien(), 2u);
 }
 
 // One stored run, "Bell", whose file a person renamed to "bell (Sicherung).json" before the application
@@ -336,21 +340,16 @@ struct ProfiMitUmbenanntemLauf : ProfiAnwendung {
   }
   void TearDown() override { chmod(ordner.c_str(), 0755); }
 
-  // The user clicks the run and presses Delete: the list is empty and offers to undo. Then nothing more is
-  // done until the time to undo has passed.
-  void loeschenUndWarten(ProfiAnsicht& ansicht) {
+  // The user clicks the run and presses Delete; answers once the model has handled the key (the history
+  // changed, or the message came).
+  void loeschen(ProfiAnsicht& ansicht) {
     Profi& m = Profi::shared();
     Gtk::ListBox& liste = ansicht.verlauf().liste();
     ASSERT_EQ(m.verlauf().size(), 1u);
     ASSERT_TRUE(gui::klickeAuf(*liste.get_row_at_index(0)));
     ASSERT_TRUE(gui::warteBis([&] { return liste.get_row_at_index(0)->is_focus() && m.auswahl(); }));
     ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Delete"), 0);
-    ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().empty(); }));
-    EXPECT_EQ(ansicht.verlauf().widerrufText().get_text(), "Lauf gelöscht");
-    EXPECT_NE(sichtbareTexte(ansicht.verlauf()).find("Noch keine Läufe"), std::string::npos);
-    EXPECT_TRUE(fs::exists(datei));
-    ASSERT_TRUE(gui::warteBis([&] { return m.vorgemerkt().empty(); }, (Profi::kWiderrufSekunden + 120) * 1000));
-    gui::pumpen(300);
+    ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().empty() || m.meldung(); }));
   }
 
   fs::path ordner, datei;
@@ -361,12 +360,18 @@ struct ProfiMitUmbenanntemLaufSchreibgeschuetzt : ProfiMitUmbenanntemLauf {
   bool schreibgeschuetzt() const override { return true; }
 };
 
-// The renamed file is the one the run was read from: it goes, and nothing brings the run back.
+// The renamed file is the one the run was read from: it goes at once, while the list offers to undo, and
+// nothing brings the run back once the time to undo has passed.
 TEST_F(ProfiMitUmbenanntemLauf, EntfLoeschtDieDateiAusDerDerLaufKam) {
   ProfiAnsicht* ansicht = profiOeffnen();
   ASSERT_NE(ansicht, nullptr);
-  loeschenUndWarten(*ansicht);
+  loeschen(*ansicht);
   Profi& m = Profi::shared();
+  EXPECT_EQ(ansicht->verlauf().widerrufText().get_text(), "Lauf gelöscht");
+  EXPECT_NE(sichtbareTexte(ansicht->verlauf()).find("Noch keine Läufe"), std::string::npos);
+  EXPECT_FALSE(fs::exists(datei));
+  ASSERT_TRUE(gui::warteBis([&] { return m.vorgemerkt().empty(); }, (Profi::kWiderrufSekunden + 120) * 1000));
+  gui::pumpen(300);
   EXPECT_FALSE(fs::exists(datei));
   EXPECT_TRUE(fs::is_empty(ordner));
   EXPECT_TRUE(m.verlauf().empty());
@@ -376,12 +381,13 @@ TEST_F(ProfiMitUmbenanntemLauf, EntfLoeschtDieDateiAusDerDerLaufKam) {
   EXPECT_TRUE(VerlaufAblage::laden().empty());  // the next start
 }
 
-// The file cannot be removed: the run comes back into the list, selected as before, and the message under
-// the toolbar names the file and the cause.
+// The file cannot be removed: the run stays in the list, selected as before, nothing offers to undo, and the
+// message under the toolbar names the file and the cause at once.
 TEST_F(ProfiMitUmbenanntemLaufSchreibgeschuetzt, EntfSagtWarumDerLaufBleibt) {
   ProfiAnsicht* ansicht = profiOeffnen();
   ASSERT_NE(ansicht, nullptr);
-  loeschenUndWarten(*ansicht);
+  loeschen(*ansicht);
+  gui::pumpen(300);
   Profi& m = Profi::shared();
   Gtk::ListBox& liste = ansicht->verlauf().liste();
   ASSERT_EQ(m.verlauf().size(), 1u);
