@@ -23,6 +23,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 extern char** environ;
@@ -122,8 +123,23 @@ const Files& files() {
       f.cliff_stim = fs::path(dir) / "rcliff_n60_d200_s2060.stim";
       return f;
     }
-    const fs::path own = fs::temp_directory_path() / ("ph-gegner-" + std::to_string(getpid()));
-    fs::create_directories(own);
+    // A folder of this run's own in the temporary folder (TMPDIR), removed when the benchmark ends.
+    static const struct Own {
+      fs::path path;
+      Own() {
+        std::string pattern = (fs::temp_directory_path() / "ph-gegner.XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+      }
+      ~Own() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+      }
+    } folder;
+    const fs::path& own = folder.path;
+    if (own.empty()) {
+      std::fprintf(stderr, "no temporary folder in %s\n", fs::temp_directory_path().c_str());
+      std::exit(1);
+    }
     f.rqc20_qasm = own / "rqc20.qasm";
     f.cliff_qasm = own / "cliff60.qasm";
     write_rqc(f.rqc20_qasm, 20, 20, 1020);

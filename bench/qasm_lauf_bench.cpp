@@ -18,10 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -112,10 +114,17 @@ int main(int argc, char** argv) {
   const std::string nativ =
       "PHASENHOF_CORE_V1 " + std::to_string(t["qubits"].get<int>()) + " 2048 1 samples\n" + t["program"].get<std::string>() + "\n";
 
-  char ordner[] = "/tmp/qasm_lauf_XXXXXX";
-  if (!mkdtemp(ordner)) return 1;
-  const std::string q_datei = std::string(ordner) + "/schaltung.qasm";
-  const std::string n_datei = std::string(ordner) + "/schaltung.txt";
+  // The two files in a folder of this run's own in the temporary folder (TMPDIR), gone at every return.
+  struct Ordner {
+    std::string pfad = (std::filesystem::temp_directory_path() / "qasm_lauf.XXXXXX").string();
+    ~Ordner() {
+      std::error_code egal;
+      std::filesystem::remove_all(pfad, egal);
+    }
+  } ordner;
+  if (!mkdtemp(ordner.pfad.data())) return 1;
+  const std::string q_datei = ordner.pfad + "/schaltung.qasm";
+  const std::string n_datei = ordner.pfad + "/schaltung.txt";
   std::ofstream(q_datei) << qasm;
   std::ofstream(n_datei) << nativ;
 
@@ -138,9 +147,6 @@ int main(int argc, char** argv) {
       cpu[welche].push_back(m.cpu_ms);
     }
   }
-  std::remove(q_datei.c_str());
-  std::remove(n_datei.c_str());
-  rmdir(ordner);
 
   std::printf("gates %d, threads %d, rounds %d\n", static_cast<int>(std::count(nativ.begin(), nativ.end(), '\n')) - 1,
               threads, runden);

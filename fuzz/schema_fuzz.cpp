@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "shell/schema.h"
 
@@ -12,11 +13,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder of the fuzzer's own in the temporary folder (TMPDIR), removed with everything in it when the
+// fuzzer ends.
+const fs::path& eigenerOrdner(const std::string& name) {
+  static const struct Ordner {
+    fs::path pfad;
+    explicit Ordner(const std::string& name) {
+      std::string muster = (fs::temp_directory_path() / (name + ".XXXXXX")).string();
+      if (!mkdtemp(muster.data())) std::abort();
+      pfad = muster;
+    }
+    ~Ordner() {
+      std::error_code egal;
+      fs::remove_all(pfad, egal);
+    }
+  } ordner(name);
+  return ordner.pfad;
+}
+
 const Schema& schema() {
   static const Schema einziges = [] {
-    char muster[] = "/tmp/schema-fuzz-XXXXXX";
-    if (!mkdtemp(muster)) std::abort();
-    fs::path basis = muster;
+    const fs::path basis = eigenerOrdner("schema-fuzz");
     fs::create_directories(basis / "web" / "ordner");
     fs::create_directories(basis / "web2");
     std::ofstream(basis / "web" / "index.html") << "start";

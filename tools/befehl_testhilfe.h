@@ -16,6 +16,8 @@
 #include <string>
 #include <system_error>
 
+#include "plattform/temporaerer_ordner_testhilfe.h"
+
 struct Ergebnis {
   int status;  // the exit status; -1 when no shell started or the command did not exit normally
   std::string aus;
@@ -90,7 +92,7 @@ inline Ergebnis starteHoechstens(const std::string& befehl, std::chrono::millise
 }
 
 // A fresh folder of the test's own in the temporary folder (TMPDIR), removed with everything in it when
-// the object goes; no path when none could be made.
+// the object goes, also what the test took rights away from; no path when none could be made.
 class EigenerOrdner {
  public:
   explicit EigenerOrdner(const std::string& name) {
@@ -98,8 +100,7 @@ class EigenerOrdner {
     if (::mkdtemp(muster.data()) != nullptr) pfad_ = muster;
   }
   ~EigenerOrdner() {
-    std::error_code egal;
-    if (!pfad_.empty()) std::filesystem::remove_all(pfad_, egal);
+    if (!pfad_.empty()) plattform::testhilfe::wegraeumen(pfad_);
   }
   EigenerOrdner(const EigenerOrdner&) = delete;
   EigenerOrdner& operator=(const EigenerOrdner&) = delete;

@@ -7,7 +7,8 @@ http.client and curl ask.
   dienst_test.py PROBE last    64 clients x 20 runs of 10-qubit programs, and 16 clients racing on the job
                                API until 200 jobs completed; nothing lost, no reset, under 120 s
 
-Exit status 0 when every check held; each failure is printed."""
+Exit status 0 when every check held; each failure is printed; 77 when other programs hold all of the
+service's ports."""
 
 import http.client
 import json
@@ -33,6 +34,27 @@ def pruefe(bedingung, text):
         print("FEHLER:", text, flush=True)
 
 
+# The application's ports; the tests of them hold the ctest lock "dienst_ports", so only other programs can
+# hold them all. Exit status for ctest's SKIP_RETURN_CODE when they do.
+DIENST_PORTS = (7746, 7755)
+UEBERSPRUNGEN = 77
+
+
+def ports_belegt():
+    """True when not one of the application's ports can be bound now."""
+    import socket
+    for port in range(DIENST_PORTS[0], DIENST_PORTS[1] + 1):
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            try:
+                s.bind(("127.0.0.1", port))
+                s.listen(1)
+            except OSError:
+                continue
+            return False
+    return True
+
+
 class Dienst:
     """`profi-probe dienst` in its own folders, stopped on leaving."""
 
@@ -45,6 +67,11 @@ class Dienst:
         zeile = self.prozess.stdout.readline()
         if not zeile.strip().isdigit():
             self.prozess.kill()
+            self.prozess.wait()
+            self.ordner.cleanup()
+            if ports_belegt():
+                print("Übersprungen: andere Programme halten alle Ports des Dienstes, %d bis %d" % DIENST_PORTS)
+                raise SystemExit(UEBERSPRUNGEN)
             raise SystemExit("profi-probe dienst meldete keinen Port: %r" % zeile)
         self.port = int(zeile)
 

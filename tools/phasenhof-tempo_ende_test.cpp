@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "plattform/prozesse_testhilfe.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
 
 extern char** environ;
 
@@ -38,11 +39,13 @@ const std::vector<std::string> kEntflohen = {" ersatz-sitzung", " ersatz-setsid"
 
 struct PhasenhofTempoEnde : ::testing::Test {
   void SetUp() override {
-    char muster[] = "/tmp/phasenhof-tempo-ende.XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
+    std::string muster = (fs::temp_directory_path() / "phasenhof-tempo-ende.XXXXXX").string();
+    ASSERT_NE(mkdtemp(muster.data()), nullptr);
     ort = muster;
   }
-  void TearDown() override { fs::remove_all(ort); }
+  void TearDown() override {
+    if (!ort.empty()) plattform::testhilfe::wegraeumen(ort);
+  }
 
   // Starts the program on the test case list against the stand-in Qiskit Aer behaving as `verhalten`, with
   // a home of its own and `marke` in its environment; its output goes to files in `ort`.

@@ -14,6 +14,7 @@
 
 #include "befehl_testhilfe.h"
 #include "plattform/schreibschutz_testhilfe.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
 
 namespace {
 
@@ -21,11 +22,13 @@ namespace fs = std::filesystem;
 
 struct PhasenhofTempo : ::testing::Test {
   void SetUp() override {
-    char muster[] = "/tmp/phasenhof-tempo-cli.XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
+    std::string muster = (fs::temp_directory_path() / "phasenhof-tempo-cli.XXXXXX").string();
+    ASSERT_NE(mkdtemp(muster.data()), nullptr);
     ort = muster;
   }
-  void TearDown() override { fs::remove_all(ort); }
+  void TearDown() override {
+    if (!ort.empty()) plattform::testhilfe::wegraeumen(ort);
+  }
 
   // The command line with a home, data and settings folder of its own.
   std::string befehl(const std::string& argumente, const std::string& umgebung = "") const {

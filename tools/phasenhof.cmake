@@ -20,5 +20,7 @@ install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMA
 ph_test(NAME phasenhof_cli_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phasenhof_cli_test.cpp)
 if(TARGET phasenhof_cli_test)
   add_dependencies(phasenhof_cli_test phasenhof)
+  # The header-only test helpers: a test's own temporary folder.
+  target_include_directories(phasenhof_cli_test PRIVATE ${PROJECT_SOURCE_DIR}/app)
   ph_ort_im_bau(phasenhof_cli_test PH_CLI ${PH_BUILD_LIBEXEC}/phasenhof)
 endif()

@@ -6,6 +6,8 @@ set(PH_TEST_LOCK_profi_probe_test dienst_ports)
 ph_test(NAME profi_probe_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/profi-probe_test.cpp)
 if(TARGET profi_probe_test)
   add_dependencies(profi_probe_test profi-probe)
+  # The header-only test helpers: a test's own temporary folder.
+  target_include_directories(profi_probe_test PRIVATE ${PROJECT_SOURCE_DIR}/app)
   ph_ort_im_bau(profi_probe_test PH_PROBE $<TARGET_FILE:profi-probe>)
 endif()
 # The Pro model's test kills a profi-probe child within the time to undo a deletion.

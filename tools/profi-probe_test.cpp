@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "befehl_testhilfe.h"
+#include "dienste/dienst_netz_testhilfe.h"
 
 namespace {
 
@@ -347,6 +348,11 @@ TEST(ProfiProbe, TheServiceStopsWhenEndedOrItsTerminalCloses) {
       zeile.push_back(c);
     }
     close(rohr[0]);
+    if (std::atoi(zeile.c_str()) == 0 && testnetz::dienstPortsBelegt()) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      GTEST_SKIP() << "other programs hold all of the service's ports " << testnetz::dienstPortsText();
+    }
     EXPECT_GT(std::atoi(zeile.c_str()), 0) << fall << ": " << zeile;
     if (f.ignoriert) {
       std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -439,9 +445,10 @@ TEST(ProfiProbe, AStartWithFoldersItCannotUseTypesAndSaysWhy) {
   namespace fs = std::filesystem;
   const bool root = geteuid() == 0;
   if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "as root without setpriv";
-  char muster[] = "/tmp/ph-probe-start.XXXXXX";
-  ASSERT_NE(mkdtemp(muster), nullptr);
-  const fs::path ort = muster;
+  // Gone with its locked folders however the test ends.
+  const EigenerOrdner eigener("ph-probe-start");
+  ASSERT_TRUE(eigener.da());
+  const fs::path ort = eigener.pfad();
   const fs::path konfig = ort / "konfig" / "phasenhof", daten = ort / "daten" / "phasenhof";
   const auto sperren = [root](const fs::path& ordner) { ASSERT_EQ(chmod(ordner.c_str(), root ? 0700 : 0), 0); };
   const struct {
@@ -494,9 +501,6 @@ TEST(ProfiProbe, AStartWithFoldersItCannotUseTypesAndSaysWhy) {
     EXPECT_EQ(wieOft(e.aus, f.meldung), 1u) << e.aus;
     EXPECT_EQ(wieOft(e.aus, "getippt\n"), 1u) << e.aus;
   }
-  chmod(konfig.c_str(), 0700);
-  chmod(daten.c_str(), 0700);
-  fs::remove_all(ort);
 }
 
 }  // namespace

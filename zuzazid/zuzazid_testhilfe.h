@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -32,8 +34,9 @@ inline std::string datei_lesen(const std::string& pfad) {
 
 // Runs `befehl` through the shell with `eingabe` on standard input (prefix `umgebung`, e.g. "LC_ALL=x").
 inline Lauf lauf(const std::string& befehl, const std::string& eingabe, const std::string& umgebung = "") {
-  char vorlage[] = "/tmp/zuzazid_testXXXXXX";
-  const std::string dir = mkdtemp(vorlage);
+  std::string vorlage = (std::filesystem::temp_directory_path() / "zuzazid_test.XXXXXX").string();
+  if (mkdtemp(vorlage.data()) == nullptr) throw std::runtime_error("no temporary folder " + vorlage);
+  const std::string dir = vorlage;
   {
     std::ofstream f(dir + "/ein", std::ios::binary);
     f << eingabe;
@@ -44,7 +47,8 @@ inline Lauf lauf(const std::string& befehl, const std::string& eingabe, const st
   l.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   l.aus = datei_lesen(dir + "/aus");
   l.fehler = datei_lesen(dir + "/fehler");
-  std::system(("rm -rf " + dir).c_str());
+  std::error_code egal;
+  std::filesystem::remove_all(dir, egal);
   return l;
 }
 

@@ -1,5 +1,6 @@
 // Test helper: the application's service as `profi-probe dienst` serves it, in a child process with data
-// folders of its own, its port, and its memory as the kernel counts it. Ended (and reaped) with the object.
+// folders of its own in the temporary folder, its port, and its memory as the kernel counts it. Ended (and
+// reaped) with the object, its folders with it.
 #pragma once
 
 #include <fcntl.h>
@@ -13,22 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "dienste/dienst_netz_testhilfe.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
+
 namespace testnetz {
 
 class DienstKind {
  public:
-  // `programm` is the path of profi-probe. On failure the port reads 0.
+  // `programm` is the path of profi-probe. On failure the port reads 0 and `warumKeinPort` says why.
   explicit DienstKind(const std::string& programm) {
-    char muster[] = "/tmp/dienst-kind-XXXXXX";
-    if (mkdtemp(muster) == nullptr) return;
-    ordner_ = muster;
+    const std::string ordner = ordner_.pfad().string();
     std::vector<std::string> umgebung;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string eintrag = *e;
       if (eintrag.rfind("XDG_", 0) != 0) umgebung.push_back(eintrag);
     }
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-      umgebung.push_back(std::string(name) + "=" + ordner_);
+      umgebung.push_back(std::string(name) + "=" + ordner);
     }
     std::vector<char*> envp;
     for (std::string& e : umgebung) envp.push_back(e.data());
@@ -36,7 +38,6 @@ class DienstKind {
     std::string pfad = programm;
     std::string befehl = "dienst";
     char* argv[] = {pfad.data(), befehl.data(), nullptr};
-
     int rohr[2];
     if (pipe2(rohr, O_CLOEXEC) != 0) return;
     pid_ = fork();
@@ -58,12 +59,21 @@ class DienstKind {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (!ordner_.empty()) std::system(("rm -rf " + ordner_).c_str());
   }
   DienstKind(const DienstKind&) = delete;
   DienstKind& operator=(const DienstKind&) = delete;
 
   uint16_t port() const { return port_; }
+
+  // With the port 0: whether other programs hold every one of the service's ports now (the tests of those
+  // ports hold one lock, so none of them does), the one reason for which a test may skip instead of failing.
+  bool portsBelegt() const { return port_ == 0 && dienstPortsBelegt(); }
+  // Why the port reads 0 (the child's own message is on the test's standard error).
+  std::string warumKeinPort() const {
+    return portsBelegt() ? "profi-probe dienst gave no port: other programs hold all of the service's ports " +
+                               dienstPortsText()
+                         : "profi-probe dienst gave no port (its message is above)";
+  }
 
   // A value of the child's /proc status in bytes ("VmRSS", "VmHWM"); 0 when it cannot be read.
   size_t speicher(const std::string& name) const {
@@ -76,9 +86,9 @@ class DienstKind {
   }
 
  private:
+  plattform::testhilfe::TemporaererOrdner ordner_{"dienst-kind"};
   pid_t pid_ = -1;
   uint16_t port_ = 0;
-  std::string ordner_;
 };
 
 }  // namespace testnetz

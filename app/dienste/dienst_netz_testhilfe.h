@@ -1,5 +1,6 @@
 // Test helpers for the local service: a raw client over a real TCP socket on 127.0.0.1 (also one that reads
-// while it sends), its reply cut into status, head and JSON body, a listener that holds a port, and a free block of ports for a test service.
+// while it sends), its reply cut into status, head and JSON body, a listener that holds a port, a block of
+// ports of a test's own, and whether other programs hold all of the application's ports.
 #pragma once
 
 #include <arpa/inet.h>
@@ -12,13 +13,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "dienste/lokaler_dienst.h"
 
 namespace testnetz {
 
@@ -38,22 +43,82 @@ inline int halten(uint16_t port) {
   return fd;
 }
 
-// The first of `anzahl` consecutive ports that are all free now, in 20000 … 40000.
-inline uint16_t freierBlock(int anzahl) {
-  std::mt19937 zufall(std::random_device{}());
-  for (int versuch = 0; versuch < 200; ++versuch) {
-    const uint16_t erster = static_cast<uint16_t>(20000 + zufall() % 20000);
-    std::vector<int> gehalten;
-    for (int i = 0; i < anzahl; ++i) {
-      const int fd = halten(static_cast<uint16_t>(erster + i));
-      if (fd < 0) break;
-      gehalten.push_back(fd);
+// Where a test's own ports come from: 20000 and up, below the ports the kernel hands out for outgoing
+// connections (ip_local_port_range), so that none of the many loopback connections of the tests beside it
+// takes one of them; above that range when there is too little room below.
+inline std::pair<uint16_t, uint16_t> eigenePortsBereich(int anzahl) {
+  int unten = 32768, oben = 60999;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> unten >> oben;
+  if (unten - anzahl >= 22000) return {20000, static_cast<uint16_t>(unten - anzahl)};
+  if (oben + 2000 <= 65535 - anzahl) return {static_cast<uint16_t>(oben + 1), static_cast<uint16_t>(65535 - anzahl)};
+  return {20000, 40000};
+}
+
+// `anzahl` consecutive ports, found free and held from then on by listening sockets of this process, each
+// until it is handed back (`freigeben`) or the object goes: a port a test means to be busy never becomes
+// free in between. `erster()` reads 0 when no such block was found.
+class GehaltenerBlock {
+ public:
+  explicit GehaltenerBlock(int anzahl) {
+    std::mt19937 zufall(std::random_device{}());
+    const auto [von, bis] = eigenePortsBereich(anzahl);
+    for (int versuch = 0; versuch < 200; ++versuch) {
+      const uint16_t erster = static_cast<uint16_t>(von + zufall() % (bis - von));
+      for (int i = 0; i < anzahl; ++i) {
+        const int fd = halten(static_cast<uint16_t>(erster + i));
+        if (fd < 0) break;
+        fds_.push_back(fd);
+      }
+      if (static_cast<int>(fds_.size()) == anzahl) {
+        erster_ = erster;
+        return;
+      }
+      for (int fd : fds_) close(fd);
+      fds_.clear();
     }
-    const bool alle = static_cast<int>(gehalten.size()) == anzahl;
-    for (int fd : gehalten) close(fd);
-    if (alle) return erster;
   }
-  return 0;
+  ~GehaltenerBlock() {
+    for (int fd : fds_)
+      if (fd >= 0) close(fd);
+  }
+  GehaltenerBlock(const GehaltenerBlock&) = delete;
+  GehaltenerBlock& operator=(const GehaltenerBlock&) = delete;
+
+  uint16_t erster() const { return erster_; }
+  // Hands back the port `erster() + i`: free from now on.
+  void freigeben(int i) {
+    if (i < 0 || i >= static_cast<int>(fds_.size()) || fds_[static_cast<size_t>(i)] < 0) return;
+    close(fds_[static_cast<size_t>(i)]);
+    fds_[static_cast<size_t>(i)] = -1;
+  }
+
+ private:
+  std::vector<int> fds_;
+  uint16_t erster_ = 0;
+};
+
+// The first of `anzahl` consecutive ports that are all free now (see GehaltenerBlock), for a test service
+// that binds them at once.
+inline uint16_t freierBlock(int anzahl) { return GehaltenerBlock(anzahl).erster(); }
+
+// The ports the application's service tries, 7746 … 7755, as its message names them.
+inline std::string dienstPortsText() {
+  const LokalerDienst::Optionen vorgabe;
+  return std::to_string(vorgabe.ersterPort) + " … " + std::to_string(vorgabe.ersterPort + vorgabe.ports - 1);
+}
+
+// True when not one of the application's ports can be bound now. The tests of those ports hold the ctest
+// lock "dienst_ports"; when that is held, only other programs can hold them all.
+inline bool dienstPortsBelegt() {
+  const LokalerDienst::Optionen vorgabe;
+  for (int i = 0; i < vorgabe.ports; ++i) {
+    const int fd = halten(static_cast<uint16_t>(vorgabe.ersterPort + i));
+    if (fd >= 0) {
+      close(fd);
+      return false;
+    }
+  }
+  return true;
 }
 
 // A connection to the service on `port`, or -1; a non-zero `empfangsPuffer` sets the receive buffer's size

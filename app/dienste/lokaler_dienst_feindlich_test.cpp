@@ -43,7 +43,8 @@ double sekunden(Uhr::duration d) { return std::chrono::duration<double>(d).count
 class DienstFeindlich : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(kind.port(), 0) << "profi-probe dienst gave no port";
+    if (kind.portsBelegt()) GTEST_SKIP() << kind.warumKeinPort();
+    ASSERT_NE(kind.port(), 0) << kind.warumKeinPort();
     // The first description starts the library.
     ASSERT_EQ(frage("GET", "/v1/info").status, 200);
   }

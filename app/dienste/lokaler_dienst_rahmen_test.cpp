@@ -29,7 +29,8 @@ double sekunden(Uhr::duration d) { return std::chrono::duration<double>(d).count
 class DienstRahmen : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(kind.port(), 0) << "profi-probe dienst gave no port";
+    if (kind.portsBelegt()) GTEST_SKIP() << kind.warumKeinPort();
+    ASSERT_NE(kind.port(), 0) << kind.warumKeinPort();
     // The first description starts the library.
     ASSERT_EQ(frage("GET", "/v1/info").status, 200);
   }
@@ -225,7 +226,7 @@ TEST_F(DienstRahmen, ExpectContinueIsAnsweredBeforeTheBody) {
 // The child's peak while it answers `programm` on /v1/run, above its peak before; and the reply.
 std::pair<size_t, testnetz::Antwort> spitzeUnter(const std::string& programm) {
   testnetz::DienstKind kind(PH_PROBE);
-  EXPECT_NE(kind.port(), 0u);
+  EXPECT_NE(kind.port(), 0u) << kind.warumKeinPort();
   EXPECT_EQ(testnetz::fragen(kind.port(), testnetz::anfrage("GET", "/v1/info", kind.port())).status, 200);
   const std::string koerper = json{{"program", programm}, {"shots", 1}}.dump();
   const size_t vorher = kind.speicher("VmHWM");

@@ -40,7 +40,8 @@ double sekunden(Uhr::duration d) { return std::chrono::duration<double>(d).count
 class DienstSpeicher : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(kind.port(), 0) << "profi-probe dienst gave no port";
+    if (kind.portsBelegt()) GTEST_SKIP() << kind.warumKeinPort();
+    ASSERT_NE(kind.port(), 0) << kind.warumKeinPort();
     // The first description starts the library.
     ASSERT_EQ(frage("GET", "/v1/info").status, 200);
     ASSERT_EQ(frage("POST", "/v1/run", json{{"program", "QUBITS 2\nH 0\nCX 0 1\n"}, {"shots", 16}}.dump()).status, 200);

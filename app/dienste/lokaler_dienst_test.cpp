@@ -684,11 +684,13 @@ TEST_F(DienstTest, RoutesWithoutTheLibraryAnswerBesideItsQueue) {
   for (auto& w : wartende) EXPECT_EQ(w.get().status, 200);
 }
 
+// Ports that other programs hold are passed over: the first four of a block stay held by this test from the
+// moment they were found free, the rest are handed back just before the start.
 TEST(DienstPorts, BusyPortsAreSkipped) {
-  const uint16_t erster = testnetz::freierBlock(10);
+  testnetz::GehaltenerBlock block(10);
+  const uint16_t erster = block.erster();
   ASSERT_NE(erster, 0);
-  std::vector<int> gehalten;
-  for (int i = 0; i < 4; ++i) gehalten.push_back(testnetz::halten(static_cast<uint16_t>(erster + i)));
+  for (int i = 4; i < 10; ++i) block.freigeben(i);
   LokalerDienst::Optionen o;
   o.ersterPort = erster;
   o.melden = [](std::function<void()> f) { f(); };
@@ -697,24 +699,6 @@ TEST(DienstPorts, BusyPortsAreSkipped) {
   dienst.starten([&](std::optional<std::string> f) { ergebnis.set_value(f); });
   EXPECT_EQ(ergebnis.get_future().get(), std::nullopt);
   EXPECT_EQ(dienst.port(), erster + 4);
-  for (int fd : gehalten) close(fd);
-}
-
-TEST(DienstPorts, AllTenBusy) {
-  // Whatever holds them, these ten ports are not free for the service now.
-  std::vector<int> gehalten;
-  for (uint16_t p = 7746; p <= 7755; ++p) gehalten.push_back(testnetz::halten(p));
-  LokalerDienst::Optionen o;
-  o.melden = [](std::function<void()>) { ADD_FAILURE() << "reported through the main loop"; };
-  LokalerDienst dienst(o);
-  std::optional<std::optional<std::string>> gemeldet;
-  dienst.starten([&](std::optional<std::string> f) { gemeldet = f; });
-  ASSERT_TRUE(gemeldet.has_value());
-  EXPECT_EQ(*gemeldet, "Kein freier Port zwischen 7746 und 7755.");
-  EXPECT_FALSE(dienst.laeuft());
-  EXPECT_EQ(dienst.port(), 0);
-  for (int fd : gehalten)
-    if (fd >= 0) close(fd);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "labor/zuzazid_fehler.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
 
 namespace {
 
@@ -14,9 +15,7 @@ namespace fs = std::filesystem;
 class ZuzazidlaborDateien : public ::testing::Test {
  protected:
   void SetUp() override {
-    char muster[] = "/tmp/zuzazidlabor-test-XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
-    wurzel = muster;
+    wurzel = ordner.pfad();
     fs::create_directories(wurzel / "nachbau");
     schreibe("nachbau/kurven.json", R"({"a":[1,2]})");
     schreibe("liste.json", "[1, 2.5]");
@@ -26,10 +25,10 @@ class ZuzazidlaborDateien : public ::testing::Test {
     schreibe("leer.json", "");
     schreibe("roh.bin", std::string("a\0b", 3));
   }
-  void TearDown() override { fs::remove_all(wurzel); }
   void schreibe(const std::string& name, const std::string& inhalt) {
     std::ofstream(wurzel / name, std::ios::binary) << inhalt;
   }
+  plattform::testhilfe::TemporaererOrdner ordner{"zuzazidlabor-test"};
   fs::path wurzel;
 };
 

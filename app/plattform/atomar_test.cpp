@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "plattform/schreibschutz_testhilfe.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
 
 namespace plattform {
 namespace {
@@ -15,14 +16,20 @@ namespace {
 class Atomar : public ::testing::Test {
  protected:
   void SetUp() override {
-    ordner_ = std::filesystem::temp_directory_path() /
-              ("ph-atomar-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(ordner_);
-    std::filesystem::create_directories(ordner_);
+    // Of this process alone: the same test may run in another build beside it.
+    std::string muster = (std::filesystem::temp_directory_path() /
+                          ("ph-atomar-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                           ".XXXXXX"))
+                             .string();
+    ASSERT_NE(mkdtemp(muster.data()), nullptr);
+    ordner_ = muster;
+    // Open to the user "nobody", who tries the read-only folders when the test runs as root.
+    std::filesystem::permissions(ordner_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                              std::filesystem::perms::others_exec);
   }
   void TearDown() override {
-    std::filesystem::permissions(ordner_, std::filesystem::perms::owner_all);
-    std::filesystem::remove_all(ordner_);
+    if (!ordner_.empty()) testhilfe::wegraeumen(ordner_);
   }
   static std::string lies(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);

@@ -9,6 +9,7 @@
 
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
 
 namespace plattform {
 namespace {
@@ -19,8 +20,8 @@ namespace fs = std::filesystem;
 class EigenerOrdnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char muster[] = "/tmp/ph-eigener-ordner.XXXXXX";
-    ASSERT_NE(::mkdtemp(muster), nullptr);
+    std::string muster = (fs::temp_directory_path() / "ph-eigener-ordner.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(muster.data()), nullptr);
     ort_ = muster;
     fs::create_directory(ort_ / "tmp");
     fs::permissions(ort_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
@@ -29,7 +30,7 @@ class EigenerOrdnerTest : public ::testing::Test {
   }
   void TearDown() override {
     if (alt_) ::setenv("TMPDIR", alt_->c_str(), 1); else ::unsetenv("TMPDIR");
-    fs::remove_all(ort_);
+    if (!ort_.empty()) plattform::testhilfe::wegraeumen(ort_);
   }
 
   fs::path ort_;

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "plattform/temporaerer_ordner_testhilfe.h"
+
 namespace plattform {
 namespace {
 
@@ -56,9 +58,8 @@ TEST(KindAusfuehren, RunsInTheGivenFolder) {
 // names mean for it what they mean here: each relative entry of a search path, and each empty one (the
 // working folder), is made full.
 TEST(KindAusfuehren, ARelativeProgramAndSearchPathsAreFoundFromThisFolderWhereverTheChildWorks) {
-  char muster[] = "/tmp/ph-kind-relativ.XXXXXX";
-  ASSERT_NE(mkdtemp(muster), nullptr);
-  const std::filesystem::path ort = muster;
+  const plattform::testhilfe::TemporaererOrdner eigener("ph-kind-relativ");
+  const std::filesystem::path ort = std::filesystem::canonical(eigener.pfad());
   const std::string o = ort.string();
   std::filesystem::create_directories(ort / "bin");
   for (const char* name : {"bin/zeige", "zeige"}) {
@@ -67,7 +68,14 @@ TEST(KindAusfuehren, ARelativeProgramAndSearchPathsAreFoundFromThisFolderWhereve
                                  "printf '%s|%s|%s' \"$0\" \"$PWD\" \"$wert\"\n";
     std::filesystem::permissions(ort / name, std::filesystem::perms::owner_all);
   }
-  const std::filesystem::path vorher = std::filesystem::current_path();
+  // This process's working folder back before its folder goes, however the test ends.
+  struct Zurueck {
+    std::filesystem::path vorher;
+    ~Zurueck() {
+      std::error_code egal;
+      std::filesystem::current_path(vorher, egal);
+    }
+  } zurueck{std::filesystem::current_path()};
   std::filesystem::current_path(ort);
   const struct {
     const char* variable;
@@ -110,8 +118,6 @@ TEST(KindAusfuehren, ARelativeProgramAndSearchPathsAreFoundFromThisFolderWhereve
     EXPECT_EQ(kindLaufen(a).ausgabe, o + "/zeige|/tmp|eigen:");
     if (vorherWert) ::setenv(f.variable, vorherWert->c_str(), 1); else ::unsetenv(f.variable);
   }
-  std::filesystem::current_path(vorher);
-  std::filesystem::remove_all(ort);
 }
 
 TEST(KindAusfuehren, MissingProgramIsNotStarted) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "plattform/hauptschleife_testhilfe.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "profi/profi.h"
 
@@ -27,8 +28,8 @@ using plattform::pumpen;
 // Each test on fresh XDG folders; `neu` makes a model on them (a second one is a restart).
 struct Bank : ::testing::Test {
   void SetUp() override {
-    char muster[] = "/tmp/phasenhof-profi.XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
+    std::string muster = (std::filesystem::temp_directory_path() / "phasenhof-profi.XXXXXX").string();
+    ASSERT_NE(mkdtemp(muster.data()), nullptr);
     ort = muster;
     setenv("XDG_DATA_HOME", (ort / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (ort / "config").c_str(), 1);
@@ -38,8 +39,7 @@ struct Bank : ::testing::Test {
     // The model first: its pending work must not outlive the settings it writes to.
     profi.reset();
     vorgaben.reset();
-    std::error_code f;
-    std::filesystem::remove_all(ort, f);
+    if (!ort.empty()) plattform::testhilfe::wegraeumen(ort);
   }
 
   // A model on this test's folders (and a fresh read of the settings file, as at a new start).

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "plattform/temporaerer_ordner_testhilfe.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,9 +22,7 @@ struct Aufruf {
 class SchemaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char muster[] = "/tmp/schema-test-XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
-    basis = muster;
+    basis = ordner.pfad();
     web = basis / "web";
     fs::create_directories(web / "ordner");
     fs::create_directories(web / "kurs");
@@ -52,7 +52,6 @@ class SchemaTest : public ::testing::Test {
     fs::create_symlink("../geheim.html", web / "ausweg.html");
     fs::create_symlink("nur.html", web / "verweis.html");
   }
-  void TearDown() override { fs::remove_all(basis); }
 
   static void schreiben(const fs::path& datei, const std::string& text) {
     std::ofstream(datei, std::ios::binary) << text;
@@ -77,6 +76,7 @@ class SchemaTest : public ::testing::Test {
     return Schema(web, dienste);
   }
 
+  plattform::testhilfe::TemporaererOrdner ordner{"schema-test"};
   fs::path basis, web;
   std::vector<Aufruf> aufrufe;
 };
@@ -250,9 +250,8 @@ TEST(SchemaPfad, DecodingAndParts) {
 }
 
 TEST(SchemaDienste, TheRealServicesAnswer) {
-  char muster[] = "/tmp/schema-dienste-XXXXXX";
-  ASSERT_NE(mkdtemp(muster), nullptr);
-  Schema s(muster);
+  const plattform::testhilfe::TemporaererOrdner ordner("schema-dienste");
+  Schema s(ordner.pfad());
   Lieferung labor = s.beantworten("GET", "/zuzazid/werkbank/labor/api/katalog", std::nullopt);
   EXPECT_EQ(labor.status, 200);
   EXPECT_EQ(nlohmann::json::parse(labor.daten)["plaetze"].size(), 13u);
@@ -266,21 +265,19 @@ TEST(SchemaDienste, TheRealServicesAnswer) {
   Lieferung api = s.beantworten("POST", "/api/status", std::string("x"));
   EXPECT_EQ(api.status, 404);
   EXPECT_EQ(api.daten, R"({"error":"Nicht gefunden."})");
-  fs::remove_all(muster);
 }
 
 // The workbench's sheets through the handler: a package is a download under its own name, and what the
 // handler offers for saving is the same.
 TEST(SchemaDienste, WorkbenchSheetsAndDownloads) {
-  char muster[] = "/tmp/schema-werkbank-XXXXXX";
-  ASSERT_NE(mkdtemp(muster), nullptr);
-  Schema s(muster);
+  const plattform::testhilfe::TemporaererOrdner ordner("schema-werkbank");
+  Schema s(ordner.pfad());
   Lieferung paket = s.beantworten("GET", "/zuzazid/werkbank/labor/blatt/paket-messplatz", std::nullopt);
   EXPECT_EQ(paket.status, 200);
   EXPECT_EQ(paket.art, "application/gzip");
   ASSERT_TRUE(paket.ablage);
   EXPECT_EQ(anhangKopf(*paket.ablage), "attachment; filename=\"messplatz-paket.tar.gz\"");
-  const fs::path datei = fs::path(muster) / "paket.tar.gz";
+  const fs::path datei = ordner.pfad() / "paket.tar.gz";
   std::ofstream(datei, std::ios::binary) << paket.daten;
   FILE* p = popen(("tar tzf '" + datei.string() + "'").c_str(), "r");
   ASSERT_NE(p, nullptr);
@@ -299,7 +296,6 @@ TEST(SchemaDienste, WorkbenchSheetsAndDownloads) {
   ASSERT_TRUE(deckel);
   EXPECT_EQ(deckel->ablage, "deckel.stl");
   EXPECT_EQ(deckel->daten.rfind("solid deckel", 0), 0u);
-  fs::remove_all(muster);
 }
 
 }  // namespace

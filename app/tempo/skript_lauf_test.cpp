@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plattform/ordner.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ class SkriptLauf : public ::testing::Test {
     ordner_ = fs::temp_directory_path() / ("ph-skriptlauf-" + std::to_string(::getpid()));
     fs::create_directories(ordner_);
   }
-  void TearDown() override { fs::remove_all(ordner_); }
+  void TearDown() override { plattform::testhilfe::wegraeumen(ordner_); }
 
   // A shell script with this body.
   std::string skript(const std::string& name, const std::string& rumpf) {
@@ -233,8 +234,8 @@ class SkriptLaufPython : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
-    char muster[] = "/tmp/ph-skriptlauf-python.XXXXXX";
-    ASSERT_NE(::mkdtemp(muster), nullptr);
+    std::string muster = (fs::temp_directory_path() / "ph-skriptlauf-python.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(muster.data()), nullptr);
     ort_ = muster;
     for (const char* name : {"PYTHONPATH", "TMPDIR"})
       if (const char* wert = std::getenv(name)) vorher_.emplace_back(name, wert);
@@ -246,7 +247,7 @@ class SkriptLaufPython : public ::testing::Test {
     ::unsetenv("PYTHONPATH");
     ::unsetenv("TMPDIR");
     for (const auto& [name, wert] : vorher_) ::setenv(name.c_str(), wert.c_str(), 1);
-    fs::remove_all(ort_);
+    plattform::testhilfe::wegraeumen(ort_);
   }
 
   fs::path ort_;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "plattform/hauptschleife_testhilfe.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
 #include "tempo/tempo.h"
 
 namespace tempo_test {
@@ -61,8 +62,7 @@ inline const std::filesystem::path& prozessOrdner() {
       setenv("XDG_CONFIG_HOME", (pfad / "config").c_str(), 1);
     }
     ~Ordner() {
-      std::error_code f;
-      if (!pfad.empty()) std::filesystem::remove_all(pfad, f);
+      if (!pfad.empty()) plattform::testhilfe::wegraeumen(pfad);
     }
   };
   static const Ordner ordner;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <iterator>
 #include <filesystem>
@@ -36,6 +37,33 @@ constexpr int kNoDeviceNothingLoaded = 0;
 constexpr int kNoDeviceLoaded = 10;
 constexpr int kDevice = 20;
 constexpr int kWrong = 30;
+
+// A folder of a test's own in the temporary folder (TMPDIR), gone with everything in it however the test
+// ends, also what the test made read-only inside; an empty path when none could be made.
+class OwnFolder {
+ public:
+  explicit OwnFolder(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + ".XXXXXX")).string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~OwnFolder() {
+    if (!path_.empty()) clear(path_);
+  }
+  OwnFolder(const OwnFolder&) = delete;
+  OwnFolder& operator=(const OwnFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  static void clear(const fs::path& p) {
+    std::error_code ignored;
+    if (fs::symlink_status(p, ignored).type() == fs::file_type::directory) {
+      fs::permissions(p, fs::perms::owner_all, fs::perm_options::add, ignored);
+      for (fs::directory_iterator i(p, ignored), end; !ignored && i != end; i.increment(ignored)) clear(i->path());
+    }
+    fs::remove_all(p, ignored);
+  }
+  fs::path path_;
+};
 
 bool opencl_mapped() {
   std::ifstream maps("/proc/self/maps");
@@ -59,19 +87,14 @@ class ProbeCacheRuns : public ::testing::Test {
     void* loader = dlopen("libOpenCL.so.1", RTLD_NOW | RTLD_LOCAL);
     if (loader == nullptr) GTEST_SKIP() << "no OpenCL loader on this machine";
     dlclose(loader);
-    char pattern[] = "/tmp/ph-probe-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    folder_ = std::make_unique<OwnFolder>("ph-probe");
+    root_ = folder_->path();
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ / "vendors");
     // A driver that is not there: the loader loads, finds no platform, and the answer is "no device".
     write(root_ / "vendors" / "nirgends.icd", "libph-nirgends.so.1\n");
   }
-  void TearDown() override {
-    if (!root_.empty()) {
-      fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
-      fs::remove_all(root_);
-    }
-  }
+  void TearDown() override { folder_.reset(); }
 
   static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
@@ -89,6 +112,7 @@ class ProbeCacheRuns : public ::testing::Test {
     return files;
   }
 
+  std::unique_ptr<OwnFolder> folder_;
   fs::path root_;
 };
 
@@ -174,9 +198,9 @@ TEST_F(ProbeCacheRuns, WithoutAUsableCacheFolderTheProbeRunsEveryTime) {
 // writer puts its answer in place all the same. Each step runs on a thread of its own; one that still
 // waits on a FIFO after its bound is let go by opening the FIFO's other end, and fails.
 TEST(ProbeCacheFile, AFifoInTheCacheIsNeverWaitedOn) {
-  char pattern[] = "/tmp/ph-probe-fifo-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path root = pattern;
+  const OwnFolder folder("ph-probe-fifo");
+  const fs::path root = folder.path();
+  ASSERT_FALSE(root.empty());
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   const std::string saved_xdg = xdg ? xdg : "";
   setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
@@ -214,7 +238,6 @@ TEST(ProbeCacheFile, AFifoInTheCacheIsNeverWaitedOn) {
   std::signal(SIGPIPE, saved_pipe);
   if (xdg) setenv("XDG_CACHE_HOME", saved_xdg.c_str(), 1);
   else unsetenv("XDG_CACHE_HOME");
-  fs::remove_all(root);
 }
 
 TEST(ProbeKey, NamesWhatDecidesTheProbe) {

@@ -1,9 +1,12 @@
-// Test helper: a fresh temporary folder, removed with everything in it when the object dies.
+// Test helper: a fresh folder of the test's own in the temporary folder (TMPDIR), removed with everything in
+// it when the object dies.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace zuzazid {
@@ -11,13 +14,14 @@ namespace zuzazid {
 class TestOrdner {
  public:
   TestOrdner() {
-    static int zaehler = 0;
-    pfad_ = std::filesystem::temp_directory_path() /
-            ("steinaufbau_test_" + std::to_string(::getpid()) + "_" + std::to_string(++zaehler));
-    std::filesystem::remove_all(pfad_);
-    std::filesystem::create_directories(pfad_);
+    std::string muster = (std::filesystem::temp_directory_path() / "steinaufbau_test.XXXXXX").string();
+    if (::mkdtemp(muster.data()) == nullptr) throw std::runtime_error("no temporary folder " + muster);
+    pfad_ = muster;
   }
-  ~TestOrdner() { std::filesystem::remove_all(pfad_); }
+  ~TestOrdner() {
+    std::error_code egal;
+    std::filesystem::remove_all(pfad_, egal);
+  }
   TestOrdner(const TestOrdner&) = delete;
   TestOrdner& operator=(const TestOrdner&) = delete;
 

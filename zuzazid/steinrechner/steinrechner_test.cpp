@@ -1,7 +1,10 @@
 // End-to-end tests: the built program on job texts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "zuzazid/zuzazid_testhilfe.h"
@@ -239,14 +242,16 @@ TEST(Steinrechner, LocaleDoesNotChangeTheDocument) {
 
 // Runs a shell command line that brings its own standard input.
 Lauf mit_eigener_eingabe(const std::string& befehl) {
-  char vorlage[] = "/tmp/steinrechner_testXXXXXX";
-  const std::string dir = mkdtemp(vorlage);
+  std::string vorlage = (std::filesystem::temp_directory_path() / "steinrechner_test.XXXXXX").string();
+  if (mkdtemp(vorlage.data()) == nullptr) throw std::runtime_error("no temporary folder " + vorlage);
+  const std::string dir = vorlage;
   const int rc = std::system(("{ " + befehl + "; } > " + dir + "/aus 2> " + dir + "/fehler").c_str());
   Lauf l;
   l.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   l.aus = zuzazid::test::datei_lesen(dir + "/aus");
   l.fehler = zuzazid::test::datei_lesen(dir + "/fehler");
-  std::system(("rm -rf " + dir).c_str());
+  std::error_code egal;
+  std::filesystem::remove_all(dir, egal);
   return l;
 }
 
