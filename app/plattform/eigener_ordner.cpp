@@ -24,6 +24,7 @@ namespace {
 struct Lebende {
   std::mutex sperre;
   std::set<fs::path> pfade;
+  bool ende = false;  // eigeneOrdnerEntfernen ran: no folder is made any more
 };
 Lebende& lebende() {
   static Lebende* l = new Lebende;
@@ -61,8 +62,7 @@ EigenerOrdner::EigenerOrdner() {
     fremd = fremdAenderbar(temporaer);
   }
   std::string muster = (temporaer / "phasenhof-arbeit.XXXXXX").string();
-  if (nummer == 0 && !fremd && ::mkdtemp(muster.data()) != nullptr) {
-    pfad_ = muster;
+  if (nummer == 0 && !fremd) {
     static std::once_flag einmal;
     std::call_once(einmal, [] {
       std::atexit([] {
@@ -70,11 +70,21 @@ EigenerOrdner::EigenerOrdner() {
         eigeneOrdnerEntfernen();
       });
     });
+    // Made and listed under the lock, so that the removal at the end either finds it or comes first and
+    // keeps it from being made (a thread still at work while the program ends would leave it behind).
     std::lock_guard halt(lebende().sperre);
-    lebende().pfade.insert(pfad_);
-    return;
+    if (lebende().ende) {
+      fehler_ = "Das Programm endet: im temporären Ordner „" + temporaer.string() +
+                "“ wird kein Arbeitsordner mehr angelegt.";
+      return;
+    }
+    if (::mkdtemp(muster.data()) != nullptr) {
+      pfad_ = muster;
+      lebende().pfade.insert(pfad_);
+      return;
+    }
+    nummer = errno;
   }
-  if (nummer == 0 && !fremd) nummer = errno;
   fehler_ = "Im temporären Ordner „" + temporaer.string() + "“ lässt sich kein Arbeitsordner anlegen (" +
             (fremd ? *fremd : grundHinterVerweis(temporaer / "phasenhof-arbeit", temporaer, fehlerGrund(nummer))) +
             ").";
@@ -89,6 +99,7 @@ EigenerOrdner::~EigenerOrdner() {
 
 void eigeneOrdnerEntfernen() {
   std::lock_guard halt(lebende().sperre);
+  lebende().ende = true;
   for (const fs::path& pfad : lebende().pfade) entfernen(pfad);
   lebende().pfade.clear();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
@@ -143,6 +144,27 @@ TEST_F(EigenerOrdnerTest, NoFolderWhereAnotherUserCouldReplaceIt) {
     }
     EXPECT_EQ(eintraege(f.tmpdir), std::vector<std::string>{});  // nothing is left there
   }
+}
+
+// Once the end's removal has run, a thread still at work makes no folder that nothing would remove any more;
+// one made before goes with the removal. (In a child: the end is for good.)
+TEST_F(EigenerOrdnerTest, NoFolderIsMadeOnceTheEndsRemovalRan) {
+  const fs::path tmp = ort_ / "tmp";
+  EXPECT_EXIT(
+      {
+        auto vorher = std::make_unique<EigenerOrdner>();
+        if (vorher->pfad().empty()) std::_Exit(3);
+        eigeneOrdnerEntfernen();
+        if (!eintraege(tmp).empty()) std::_Exit(4);
+        const EigenerOrdner danach;
+        if (!danach.pfad().empty() || !eintraege(tmp).empty()) std::_Exit(5);
+        if (danach.fehler().value_or("") != "Das Programm endet: im temporären Ordner „" + tmp.string() +
+                                                "“ wird kein Arbeitsordner mehr angelegt.")
+          std::_Exit(6);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(eintraege(tmp), std::vector<std::string>{});
 }
 
 // A relative TMPDIR names a folder from the working folder, and the path is full.
