@@ -119,9 +119,13 @@ endfunction()
 # The properties of every window test case (label "display"): each starts a virtual display, a session bus,
 # GTK and mostly WebKit's web and network processes, about two cores' worth of work, so ctest counts it as
 # two (on two cores it then runs beside nothing else); the time limit leaves room for a machine busy with
-# other work. A window test program may ask for more cores (set(PH_DISPLAY_CORES_<name> n) before it is made).
-# Under AddressSanitizer they run without the tracking of threads' dynamic thread-local data (see above).
-set(PH_DISPLAY_TEST_PROPERTIES TIMEOUT 480 LABELS display ${PH_ASAN_OHNE_TLS_VERFOLGUNG})
+# other work. The runner (unter_xvfb.sh) learns the limit and ends the test inside it, its waits with a
+# failure that names the step still waiting. A window test program may ask for more cores
+# (set(PH_DISPLAY_CORES_<name> n) before it is made). Under AddressSanitizer they run without the tracking of
+# threads' dynamic thread-local data (see above).
+set(PH_DISPLAY_TEST_TIMEOUT 480)
+set(PH_DISPLAY_TEST_PROPERTIES TIMEOUT ${PH_DISPLAY_TEST_TIMEOUT}
+  ENVIRONMENT PH_FENSTERTEST_ZEIT=${PH_DISPLAY_TEST_TIMEOUT} LABELS display ${PH_ASAN_OHNE_TLS_VERFOLGUNG})
 function(ph_display_test_properties name out_var)
   set(_kerne 2)
   if(DEFINED PH_DISPLAY_CORES_${name})

@@ -1,7 +1,8 @@
 // Tests only, under Xvfb: commands run while the main loop keeps running, a pointer click through the X
 // server on a widget once a person could click it there, keys pressed in a window, and screenshots into
 // <build>/gui-bilder/. Shared by the window tests of the views, the benchmark window and the shell; main
-// thread only.
+// thread only. Each helper waits as plattform::warteBis does; `ort`, the caller's line, is the step a failure
+// names when the test's deadline cuts the wait short.
 #pragma once
 
 #include <chrono>
@@ -17,9 +18,11 @@
 
 namespace testhilfe {
 
+using plattform::Ort;
+
 // Runs a command line (no shell) while the main loop keeps running; answers its exit status (-1 when it
 // did not start or did not end within `ms`).
-inline int ausfuehren(const std::string& befehl, int ms = 60000) {
+inline int ausfuehren(const std::string& befehl, int ms = 60000, Ort ort = Ort::hier()) {
   gchar** argv = nullptr;
   if (!g_shell_parse_argv(befehl.c_str(), nullptr, &argv, nullptr)) return -1;
   GPid pid = 0;
@@ -43,14 +46,14 @@ inline int ausfuehren(const std::string& befehl, int ms = 60000) {
         g_spawn_close_pid(p);
       },
       new std::shared_ptr<Ende>(ende), [](gpointer daten) { delete static_cast<std::shared_ptr<Ende>*>(daten); });
-  if (!plattform::warteBis([&] { return ende->fertig; }, ms)) return -1;
+  if (!plattform::warteBis([&] { return ende->fertig; }, ms, ort)) return -1;
   return ende->status;
 }
 
 // Waits until `ziel` can be clicked where it is drawn: shown with a size, in a surface (window or popover)
 // that the X server shows, and in the same place for a tenth of a second. A click sent earlier, as on a
 // busy machine, lands on whatever lay there before or where a layout still settling moves the widget from.
-inline bool klickbar(Gtk::Widget& ziel, int ms = 60000) {
+inline bool klickbar(Gtk::Widget& ziel, int ms = 60000, Ort ort = Ort::hier()) {
   using Uhr = std::chrono::steady_clock;
   graphene_rect_t vorher{};
   bool gesehen = false;
@@ -80,13 +83,13 @@ inline bool klickbar(Gtk::Widget& ziel, int ms = 60000) {
       return false;
     }
     return jetzt - seit >= std::chrono::milliseconds(100);
-  }, ms);
+  }, ms, ort);
 }
 
 // A click of the pointer on the middle of a widget, through the X server, once it can be clicked
 // (klickbar); also in a popover, which has a surface of its own.
-inline bool klickeAuf(Gtk::Widget& ziel) {
-  if (!klickbar(ziel)) return false;
+inline bool klickeAuf(Gtk::Widget& ziel, Ort ort = Ort::hier()) {
+  if (!klickbar(ziel, 60000, ort)) return false;
   GtkNative* nativ = gtk_widget_get_native(ziel.gobj());
   graphene_rect_t r;
   if (!nativ || !gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r)) return false;
@@ -95,13 +98,14 @@ inline bool klickeAuf(Gtk::Widget& ziel) {
   const int x = int(r.origin.x + r.size.width / 2 + dx), y = int(r.origin.y + r.size.height / 2 + dy);
   return ausfuehren("xdotool mousemove --window " +
                     std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(nativ))) + " " +
-                    std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
+                    std::to_string(x) + " " + std::to_string(y) + " click 1",
+                    60000, ort) == 0;
 }
 
 // Makes `fenster` the focused window, as a click on it would: once the X server shows it, the server's focus
 // goes to it, and this waits until GTK reports it active (it has taken the focus events that precede any
 // key sent after). Answers whether it became active within `ms`.
-inline bool fokus(GtkWindow* fenster, int ms = 60000) {
+inline bool fokus(GtkWindow* fenster, int ms = 60000, Ort ort = Ort::hier()) {
   GdkSurface* flaeche = nullptr;
   const bool gezeigt = plattform::warteBis([&] {
     flaeche = gtk_native_get_surface(GTK_NATIVE(fenster));
@@ -110,13 +114,15 @@ inline bool fokus(GtkWindow* fenster, int ms = 60000) {
     return XGetWindowAttributes(gdk_x11_display_get_xdisplay(gdk_surface_get_display(flaeche)),
                                 gdk_x11_surface_get_xid(flaeche), &a) != 0 &&
            a.map_state == IsViewable;
-  }, ms);
+  }, ms, ort);
   if (!gezeigt ||
-      ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)), ms) != 0)
+      ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)), ms, ort) != 0)
     return false;
-  return plattform::warteBis([&] { return gtk_window_is_active(fenster); }, ms);
+  return plattform::warteBis([&] { return gtk_window_is_active(fenster); }, ms, ort);
 }
-inline bool fokus(Gtk::Window& fenster, int ms = 60000) { return fokus(fenster.gobj(), ms); }
+inline bool fokus(Gtk::Window& fenster, int ms = 60000, Ort ort = Ort::hier()) {
+  return fokus(fenster.gobj(), ms, ort);
+}
 
 // What a person types into `fenster`: the window made the focused one (fokus), then `eingabe` in xdotool's
 // words ("key Return", "key --clearmodifiers ctrl+q", "key ctrl+a type z0,z1"), which must name no window.
@@ -124,19 +130,19 @@ inline bool fokus(Gtk::Window& fenster, int ms = 60000) { return fokus(fenster.g
 // whatever has the focus then. Named a window, xdotool sends to it directly once it has lost the focus: the
 // release of a key that closed it would go to a window that is gone (X error BadWindow, the command fails).
 // Answers whether the window took the focus and the command succeeded.
-inline bool tastatur(GtkWindow* fenster, const std::string& eingabe, int ms = 60000) {
-  return fokus(fenster, ms) && ausfuehren("xdotool " + eingabe, ms) == 0;
+inline bool tastatur(GtkWindow* fenster, const std::string& eingabe, int ms = 60000, Ort ort = Ort::hier()) {
+  return fokus(fenster, ms, ort) && ausfuehren("xdotool " + eingabe, ms, ort) == 0;
 }
-inline bool tastatur(Gtk::Window& fenster, const std::string& eingabe, int ms = 60000) {
-  return tastatur(fenster.gobj(), eingabe, ms);
+inline bool tastatur(Gtk::Window& fenster, const std::string& eingabe, int ms = 60000, Ort ort = Ort::hier()) {
+  return tastatur(fenster.gobj(), eingabe, ms, ort);
 }
 
 // A screenshot of the whole virtual screen, saved as <build>/gui-bilder/<name>.png.
-inline std::filesystem::path bildschirmfoto(const std::string& name) {
+inline std::filesystem::path bildschirmfoto(const std::string& name, Ort ort = Ort::hier()) {
   const std::filesystem::path ordner = std::filesystem::path(PH_BUILD_ROOT) / "gui-bilder";
   std::filesystem::create_directories(ordner);
   const std::filesystem::path datei = ordner / (name + ".png");
-  ausfuehren("/usr/bin/import -window root " + datei.string());
+  ausfuehren("/usr/bin/import -window root " + datei.string(), 60000, ort);
   return datei;
 }
 

@@ -3,6 +3,7 @@
 // switched off it reads "Lokaler Dienst" again and shows alert 14. Started or stopped elsewhere in the
 // process, the item follows without an alert.
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 
 #include "dienste/lokaler_dienst.h"
@@ -22,17 +23,19 @@ std::string zwischenablage() {
   struct Stand {
     bool fertig = false;
     std::string text;
-  } stand;
+  };
+  // Shared with the callback, which comes after this call when the clipboard did not answer in time.
+  auto stand = std::make_shared<Stand>();
   GdkClipboard* ablage = gdk_display_get_clipboard(gdk_display_get_default());
   gdk_clipboard_read_text_async(ablage, nullptr, [](GObject* quelle, GAsyncResult* res, gpointer d) {
-    auto* s = static_cast<Stand*>(d);
+    std::unique_ptr<std::shared_ptr<Stand>> halter(static_cast<std::shared_ptr<Stand>*>(d));
     char* t = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(quelle), res, nullptr);
-    s->text = t ? t : "";
+    (*halter)->text = t ? t : "";
     g_free(t);
-    s->fertig = true;
-  }, &stand);
-  gui::warteBis([&] { return stand.fertig; });
-  return stand.text;
+    (*halter)->fertig = true;
+  }, new std::shared_ptr<Stand>(stand));
+  gui::warteBis([&] { return stand->fertig; });
+  return stand->text;
 }
 
 // The main window in front with its page painted; `profiMenue` opens the "Profi" menu of its bar.
@@ -105,7 +108,7 @@ TEST_F(DienstSchalter, OnWithPortAndCopyTextOffWithAlert14) {
 
 TEST_F(DienstSchalter, TheItemFollowsAServiceStartedAndStoppedElsewhere) {
   auto schliessen = [&] {
-    gui::ausfuehren("xdotool key Escape");
+    ASSERT_TRUE(gui::tastatur(haupt(), "key Escape"));
     ASSERT_TRUE(gui::warteBis([&] { return gui::menuePunkt(haupt(), "Tempo-Messung …") == nullptr; }));
   };
 

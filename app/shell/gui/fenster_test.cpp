@@ -211,8 +211,9 @@ TEST_F(FensterTest, NativeRandomUuidStays) {
 }
 
 TEST_F(FensterTest, PagesWithoutRandomUuidGetOne) {
+  gui::Ladungen ladungen(web);
   webkit_web_view_load_uri(web, "data:text/html,<p>ohne</p><iframe srcdoc='<p>innen</p>'></iframe>");
-  ASSERT_TRUE(gui::geladen(web));
+  ASSERT_TRUE(ladungen.fertig()) << ladungen.stand();
   auto r = gui::js(web, R"(
     const muster = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
     const alle = new Set();

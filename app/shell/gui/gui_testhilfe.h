@@ -1,12 +1,14 @@
 // Helpers of the window tests, which run under Xvfb with temporary XDG folders (unter_xvfb.sh): waiting
-// while the main loop runs, evaluating script in a page, finding widgets, clicks and keys through the X
-// server, menus and message dialogs, screenshots into the build tree.
+// while the main loop runs, evaluating script in a page, following a page's loads, finding widgets, clicks
+// and keys through the X server, menus and message dialogs, screenshots into the build tree. Every wait ends
+// at the test's deadline at the latest (plattform::warteBis); `ort` is the caller's line, the step named then.
 #pragma once
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,9 +32,11 @@
 
 namespace gui {
 
+using plattform::Ort;
+
 // Runs the main loop until `bedingung` holds or `ms` have passed; answers whether it holds.
-inline bool warteBis(const std::function<bool()>& bedingung, int ms = 45000) {
-  return plattform::warteBis(bedingung, ms);
+inline bool warteBis(const std::function<bool()>& bedingung, int ms = 45000, Ort ort = Ort::hier()) {
+  return plattform::warteBis(bedingung, ms, ort);
 }
 
 using plattform::pumpen;
@@ -49,16 +53,20 @@ struct Ergebnis {
 };
 
 // Runs `koerper` as the body of an async function in the page's main frame and answers the awaited result
-// as JSON text.
-inline Ergebnis js(WebKitWebView* web, const std::string& koerper, int ms = 45000) {
+// as JSON text. A call that does not answer within `ms` is cancelled; its late answer goes nowhere.
+inline Ergebnis js(WebKitWebView* web, const std::string& koerper, int ms = 45000, Ort ort = Ort::hier()) {
   struct Stand {
     bool fertig = false;
     Ergebnis ergebnis;
-  } stand;
+  };
+  // Shared with the callback, which comes after this call when the script did not answer in time.
+  auto stand = std::make_shared<Stand>();
+  GCancellable* abbruch = g_cancellable_new();
   webkit_web_view_call_async_javascript_function(
-      web, koerper.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      web, koerper.c_str(), -1, nullptr, nullptr, nullptr, abbruch,
       [](GObject* quelle, GAsyncResult* res, gpointer daten) {
-        auto* s = static_cast<Stand*>(daten);
+        std::unique_ptr<std::shared_ptr<Stand>> halter(static_cast<std::shared_ptr<Stand>*>(daten));
+        Stand* s = halter->get();
         GError* fehler = nullptr;
         JSCValue* wert = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(quelle), res, &fehler);
         if (wert) {
@@ -72,15 +80,18 @@ inline Ergebnis js(WebKitWebView* web, const std::string& koerper, int ms = 4500
         }
         s->fertig = true;
       },
-      &stand);
-  if (!warteBis([&] { return stand.fertig; }, ms)) return {false, "Zeit abgelaufen"};
-  return stand.ergebnis;
+      new std::shared_ptr<Stand>(stand));
+  const bool beantwortet = warteBis([&] { return stand->fertig; }, ms, ort);
+  g_cancellable_cancel(abbruch);
+  g_object_unref(abbruch);
+  if (!beantwortet) return {false, "Zeit abgelaufen"};
+  return stand->ergebnis;
 }
 
 // What a learner must not meet on the page shown, as a JSON list of findings ("[]" when none): the job API's
 // English words, raw JSON, numbers with a decimal point, charts without titled axes, a page wider than the
 // window.
-inline std::string seitenMaengel(WebKitWebView* web) {
+inline std::string seitenMaengel(WebKitWebView* web, Ort ort = Ort::hier()) {
   return js(web, R"(
     const text = document.body.innerText + "\n" +
         [...document.querySelectorAll("option")].map((o) => o.textContent).join("\n");
@@ -98,13 +109,78 @@ inline std::string seitenMaengel(WebKitWebView* web) {
     }
     if (document.documentElement.scrollWidth > window.innerWidth + 1)
       m.push("breiter als das Fenster: " + document.documentElement.scrollWidth + " > " + window.innerWidth);
-    return m;)").text;
+    return m;)", 45000, ort).text;
 }
 
 // Waits until the view has finished loading its page.
-inline bool geladen(WebKitWebView* web, int ms = 45000) {
-  return warteBis([web] { return !webkit_web_view_is_loading(web) && webkit_web_view_get_uri(web); }, ms);
+inline bool geladen(WebKitWebView* web, int ms = 45000, Ort ort = Ort::hier()) {
+  return warteBis([web] { return !webkit_web_view_is_loading(web) && webkit_web_view_get_uri(web); }, ms, ort);
 }
+
+// Follows the loads of a view from its making on, so that a test acts on a page only once the navigation it
+// caused (a link, a key, load_uri) has ended: asking is_loading alone may find the view between a load that a
+// new one cancelled and the new one's start, with the new address already set.
+class Ladungen {
+ public:
+  explicit Ladungen(WebKitWebView* web) : web_(web) {
+    auf_ = g_signal_connect(web, "load-changed", G_CALLBACK(+[](WebKitWebView* w, WebKitLoadEvent e, gpointer d) {
+      auto* self = static_cast<Ladungen*>(d);
+      if (e == WEBKIT_LOAD_STARTED) {
+        self->begonnen_ = true;
+        self->gescheitert_ = false;
+        self->beendet_.reset();
+      } else if (e == WEBKIT_LOAD_FINISHED && self->verdraengt_) {
+        self->verdraengt_ = false;  // the end of a load that a newer one replaced
+      } else if (e == WEBKIT_LOAD_FINISHED && self->begonnen_) {
+        const char* uri = webkit_web_view_get_uri(w);
+        self->beendet_ = uri ? uri : "";
+      }
+    }), this);
+    fehl_ = g_signal_connect(
+        web, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* f, gpointer d) -> gboolean {
+          auto* self = static_cast<Ladungen*>(d);
+          if (g_error_matches(f, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+              g_error_matches(f, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+            self->verdraengt_ = true;
+          else
+            self->gescheitert_ = true;
+          return FALSE;
+        }),
+        this);
+  }
+  ~Ladungen() {
+    g_signal_handler_disconnect(web_, auf_);
+    g_signal_handler_disconnect(web_, fehl_);
+  }
+  Ladungen(const Ladungen&) = delete;
+  Ladungen& operator=(const Ladungen&) = delete;
+
+  // Waits until a load begun since this watch was made (or since the last call) has ended at `uri` (any
+  // address when none is given) without failing, and no other runs; answers whether it did within `ms`. The
+  // next call waits for a later load.
+  bool fertig(const std::optional<std::string>& uri = std::nullopt, int ms = 45000, Ort ort = Ort::hier()) {
+    const bool ok = warteBis([&] {
+      return beendet_ && (!uri || beendet_ == uri) && !gescheitert_ && !webkit_web_view_is_loading(web_) &&
+             webkit_web_view_get_uri(web_) && *beendet_ == webkit_web_view_get_uri(web_);
+    }, ms, ort);
+    begonnen_ = false;
+    beendet_.reset();
+    return ok;
+  }
+
+  // Where the view stands, for a failure's message.
+  std::string stand() const {
+    const char* uri = webkit_web_view_get_uri(web_);
+    return std::string("Adresse ") + (uri ? uri : "(keine)") + (webkit_web_view_is_loading(web_) ? ", lädt" : "") +
+           (gescheitert_ ? ", gescheitert" : "") + (beendet_ ? ", zuletzt geladen " + *beendet_ : "");
+  }
+
+ private:
+  WebKitWebView* web_;
+  gulong auf_ = 0, fehl_ = 0;
+  bool begonnen_ = false, gescheitert_ = false, verdraengt_ = false;
+  std::optional<std::string> beendet_;
+};
 
 // The first button below `wurzel` whose label is `text`.
 inline Gtk::Button* knopf(Gtk::Widget& wurzel, const std::string& text) {
@@ -192,9 +268,9 @@ inline Gtk::MessageDialog* dialog(const std::string& titel) {
 }
 
 // Waits until the message dialog `titel` is on screen; nullptr when it did not come within `ms`.
-inline Gtk::MessageDialog* warteAufDialog(const std::string& titel, int ms = 45000) {
+inline Gtk::MessageDialog* warteAufDialog(const std::string& titel, int ms = 45000, Ort ort = Ort::hier()) {
   Gtk::MessageDialog* d = nullptr;
-  warteBis([&] { return (d = dialog(titel)) != nullptr && d->get_mapped(); }, ms);
+  warteBis([&] { return (d = dialog(titel)) != nullptr && d->get_mapped(); }, ms, ort);
   return d && d->get_mapped() ? d : nullptr;
 }
 
@@ -214,15 +290,15 @@ inline Farbe pixel(Gtk::Window& fenster, int x, int y) {
 }
 
 // Waits until the page header of our own site (dark blue) is on screen at (200, 30) of the window.
-inline bool kopfGemalt(Gtk::Window& fenster, int ms = 45000) {
+inline bool kopfGemalt(Gtk::Window& fenster, int ms = 45000, Ort ort = Ort::hier()) {
   return warteBis([&] {
     Farbe f = pixel(fenster, 200, 30);
     return f.blau > 100 && f.rot < 90;
-  }, ms);
+  }, ms, ort);
 }
 
 // Waits until text of a page is on screen: a dark pixel in the window's top left 600 x 300 points.
-inline bool textGemalt(Gtk::Window& fenster, int ms = 45000) {
+inline bool textGemalt(Gtk::Window& fenster, int ms = 45000, Ort ort = Ort::hier()) {
   return warteBis([&] {
     GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
     if (!flaeche || !GDK_IS_X11_SURFACE(flaeche)) return false;
@@ -238,7 +314,7 @@ inline bool textGemalt(Gtk::Window& fenster, int ms = 45000) {
     }
     XDestroyImage(bild);
     return dunkel;
-  }, ms);
+  }, ms, ort);
 }
 
 // A GTK application registered (so GTK is set up) but not run: the tests drive the main loop themselves.
@@ -265,10 +341,9 @@ struct Hauptfenster : ::testing::Test {
 
   // The main window made the focused one, with its start page's header on screen: where the tests that use
   // the menu bar or the keyboard begin.
-  bool hauptfensterVorne() {
+  bool hauptfensterVorne(Ort ort = Ort::hier()) {
     Gtk::Window& haupt = *steuerung->fenster();
-    fokus(haupt);
-    return kopfGemalt(haupt);
+    return fokus(haupt, 60000, ort) && kopfGemalt(haupt, 45000, ort);
   }
 
   // "Gespeicherte Angaben löschen …" chosen in the application menu with the pointer and "Löschen" clicked

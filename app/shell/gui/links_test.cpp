@@ -228,8 +228,9 @@ TEST_F(LinksTest, DataLinksStayAndLabStartPagesGetTheirSlash) {
     return std::string(webkit_web_view_get_uri(web)) == "phasenhof://app/zuzazid/messplatz/labor/#f";
   }));
   ASSERT_TRUE(gui::geladen(web));
+  gui::Ladungen ladungen(web);
   webkit_web_view_load_uri(web, "phasenhof://app/");
-  ASSERT_TRUE(gui::geladen(web));
+  ASSERT_TRUE(ladungen.fertig("phasenhof://app/")) << ladungen.stand();
   ASSERT_TRUE(gui::kopfGemalt(*steuerung->fenster()));
   // WebKit itself keeps pages from sending the top frame to a data URL; loaded by the application, the
   // application lets the view go there (what WebKit then shows is WebKit's).

@@ -138,44 +138,44 @@ TEST_F(MenueTest, ControlRReloadsTheMainWindowAndBackFollowsTheHistory) {
   EXPECT_FALSE(gui::an(*steuerung, "profiRechnen"));
   EXPECT_FALSE(gui::an(*steuerung, "profiAbbrechen"));
 
+  Gtk::Window& haupt = *steuerung->fenster();
+  gui::Ladungen ladungen(web);
+
   // A marker in the page is gone after Control+R, because the page was loaded again.
   ASSERT_TRUE(gui::js(web, "window.marke = 42; return 1;").ok);
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
-  ASSERT_TRUE(gui::warteBis([&] { return gui::js(web, "return typeof window.marke;").text == "\"undefined\""; }));
+  ASSERT_TRUE(gui::tastatur(haupt, "key --clearmodifiers ctrl+r"));
+  ASSERT_TRUE(ladungen.fertig("phasenhof://app/")) << ladungen.stand();
+  EXPECT_EQ(gui::js(web, "return typeof window.marke;").text, "\"undefined\"");
 
   // "Zurück" after a navigation, "Vor" after going back; Control+[ goes back.
   webkit_web_view_load_uri(web, "phasenhof://app/versuche");
   ASSERT_TRUE(gui::warteBis([&] { return gui::an(*steuerung, "zurueck"); }));
   EXPECT_FALSE(gui::an(*steuerung, "vor"));
-  ASSERT_TRUE(gui::geladen(web));
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+bracketleft"), 0);
+  ASSERT_TRUE(ladungen.fertig("phasenhof://app/versuche")) << ladungen.stand();
+  ASSERT_TRUE(gui::tastatur(haupt, "key --clearmodifiers ctrl+bracketleft"));
   ASSERT_TRUE(gui::warteBis([&] { return gui::an(*steuerung, "vor"); }));
   EXPECT_FALSE(gui::an(*steuerung, "zurueck"));
-  ASSERT_TRUE(gui::geladen(web));
-  EXPECT_STREQ(webkit_web_view_get_uri(web), "phasenhof://app/");
+  ASSERT_TRUE(ladungen.fertig("phasenhof://app/")) << ladungen.stand();
 }
 
 // With the caret in the playground's "Schaltung" field, the page takes every key it is given: the menu keys
-// reach the menu all the same, and plain typing still goes to the field.
+// reach the menu all the same, and plain typing still goes to the field. Each step acts once the navigation
+// of the step before has ended and the window has the focus.
 TEST_F(MenueTest, MenuKeysWorkWithTheCaretInAPageField) {
   ASSERT_TRUE(hauptfensterVorne());
   Gtk::Window& haupt = *steuerung->fenster();
+  gui::Ladungen ladungen(web);
   // Loads the playground and clicks into its field with the pointer; answers whether the field has the caret.
   auto insFeld = [&]() -> ::testing::AssertionResult {
     webkit_web_view_load_uri(web, "phasenhof://app/spielwiese");
-    if (!gui::warteBis([&] { return std::string(webkit_web_view_get_uri(web)) == "phasenhof://app/spielwiese"; }) ||
-        !gui::geladen(web))
-      return ::testing::AssertionFailure() << "playground not loaded";
-    // (A page still settling may go away under a script: asked again until it answers.)
-    gui::Ergebnis r;
-    if (!gui::warteBis([&] {
-          r = gui::js(web, "const f = document.getElementById('programm');"
-                           "await new Promise(w => requestAnimationFrame(() => requestAnimationFrame(w)));"
-                           "const b = f.getBoundingClientRect();"
-                           "return [Math.round(b.x + b.width / 2), Math.round(b.y + b.height / 2)];");
-          return r.ok && !webkit_web_view_is_loading(web);
-        }))
-      return ::testing::AssertionFailure() << r.text;
+    if (!ladungen.fertig("phasenhof://app/spielwiese"))
+      return ::testing::AssertionFailure() << "playground not loaded: " << ladungen.stand();
+    // The field's place once the page has laid it out (two frames drawn), asked of the loaded page.
+    const gui::Ergebnis r = gui::js(web, "const f = document.getElementById('programm');"
+                                         "await new Promise(w => requestAnimationFrame(() => requestAnimationFrame(w)));"
+                                         "const b = f.getBoundingClientRect();"
+                                         "return [Math.round(b.x + b.width / 2), Math.round(b.y + b.height / 2)];");
+    if (!r.ok) return ::testing::AssertionFailure() << "the field's place: " << r.text << " (" << ladungen.stand() << ")";
     const auto stelle = nlohmann::json::parse(r.text);
     graphene_rect_t rahmen;
     if (!gtk_widget_compute_bounds(GTK_WIDGET(web), GTK_WIDGET(haupt.gobj()), &rahmen))
@@ -184,42 +184,46 @@ TEST_F(MenueTest, MenuKeysWorkWithTheCaretInAPageField) {
     gtk_native_get_surface_transform(GTK_NATIVE(haupt.gobj()), &dx, &dy);
     const int x = int(rahmen.origin.x + dx) + stelle[0].get<int>(), y = int(rahmen.origin.y + dy) + stelle[1].get<int>();
     const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(haupt.gobj())));
-    gui::fokus(haupt);
-    gui::ausfuehren("xdotool mousemove --window " + std::to_string(xid) + " " + std::to_string(x) + " " +
-                    std::to_string(y) + " click 1");
-    if (!gui::warteBis([&] { return gui::js(web, "return document.activeElement.id;").text == "\"programm\""; }))
-      return ::testing::AssertionFailure() << "the field did not take the caret";
+    if (!gui::fokus(haupt)) return ::testing::AssertionFailure() << "the main window did not take the focus";
+    if (gui::ausfuehren("xdotool mousemove --window " + std::to_string(xid) + " " + std::to_string(x) + " " +
+                        std::to_string(y) + " click 1") != 0)
+      return ::testing::AssertionFailure() << "no click";
+    gui::Ergebnis aktiv;
+    if (!gui::warteBis([&] {
+          return (aktiv = gui::js(web, "return document.activeElement.id;")).text == "\"programm\"";
+        }))
+      return ::testing::AssertionFailure() << "the field did not take the caret: " << aktiv.text << " ("
+                                           << ladungen.stand() << ")";
     return ::testing::AssertionSuccess();
   };
 
   // Typing reaches the field.
   ASSERT_TRUE(insFeld());
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers End"), 0);
-  ASSERT_EQ(gui::ausfuehren("xdotool type --delay 20 .X1"), 0);
+  ASSERT_TRUE(gui::tastatur(haupt, "key --clearmodifiers End"));
+  ASSERT_TRUE(gui::tastatur(haupt, "type --delay 20 .X1"));
   EXPECT_TRUE(gui::warteBis(
       [&] { return gui::js(web, "return document.getElementById('programm').value;").text == "\"H0.CX0-1.X1\""; }));
   gui::bildschirmfoto("menue-tasten-im-feld");
 
   // Control+Shift+H: "Startseite".
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+shift+h"), 0);
-  EXPECT_TRUE(gui::warteBis([&] { return std::string(webkit_web_view_get_uri(web)) == "phasenhof://app/"; }))
-      << webkit_web_view_get_uri(web);
+  ASSERT_TRUE(gui::tastatur(haupt, "key --clearmodifiers ctrl+shift+h"));
+  ASSERT_TRUE(ladungen.fertig("phasenhof://app/")) << ladungen.stand();
 
   // Control+R: "Neu laden" (a marker in the page is gone).
   ASSERT_TRUE(insFeld());
   ASSERT_TRUE(gui::js(web, "window.marke = 42; return 1;").ok);
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
-  EXPECT_TRUE(gui::warteBis([&] { return gui::js(web, "return typeof window.marke;").text == "\"undefined\""; }));
+  ASSERT_TRUE(gui::tastatur(haupt, "key --clearmodifiers ctrl+r"));
+  ASSERT_TRUE(ladungen.fertig("phasenhof://app/spielwiese")) << ladungen.stand();
+  EXPECT_EQ(gui::js(web, "return typeof window.marke;").text, "\"undefined\"");
 
   // Control+[ after a navigation: "Zurück".
   ASSERT_TRUE(insFeld());
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+bracketleft"), 0);
-  EXPECT_TRUE(gui::warteBis([&] { return std::string(webkit_web_view_get_uri(web)) == "phasenhof://app/"; }))
-      << webkit_web_view_get_uri(web);
+  ASSERT_TRUE(gui::tastatur(haupt, "key --clearmodifiers ctrl+bracketleft"));
+  ASSERT_TRUE(ladungen.fertig("phasenhof://app/")) << ladungen.stand();
 
   // Control+2: the Pro window comes to the front.
   ASSERT_TRUE(insFeld());
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+2"), 0);
+  ASSERT_TRUE(gui::tastatur(haupt, "key --clearmodifiers ctrl+2"));
   EXPECT_TRUE(gui::warteBis([] { return ProfiFenster::istVorne(); }));
 }
 
@@ -229,7 +233,7 @@ TEST_F(MenueTest, BenchmarkWindowHasTheBarAndDisablesThePageAndProItems) {
   Gtk::Window* tempo = TempoFenster::fenster();
   ASSERT_NE(tempo, nullptr);
   ASSERT_TRUE(gui::warteBis([&] { return tempo->get_mapped(); }));
-  gui::fokus(*tempo);
+  ASSERT_TRUE(gui::fokus(*tempo));
   EXPECT_EQ(tempo->get_title(), "Phasenhof Tempo-Messung");
   ASSERT_TRUE(gui::warteBis([&] { return tempo->get_width() > 0; }));
   EXPECT_EQ(tempo->get_width(), 980);
@@ -245,7 +249,7 @@ TEST_F(MenueTest, BenchmarkWindowHasTheBarAndDisablesThePageAndProItems) {
   }
   // Control+R does nothing here: the main view keeps its page state.
   ASSERT_TRUE(gui::js(web, "window.marke = 42; return 1;").ok);
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
+  ASSERT_TRUE(gui::tastatur(*tempo, "key --clearmodifiers ctrl+r"));
   gui::pumpen(800);
   EXPECT_EQ(gui::js(web, "return window.marke;").text, "42");
 
@@ -413,7 +417,7 @@ TEST_F(MenueTest, DeletionAsksThenForgetsWhatWasStored) {
   ASSERT_EQ(stand(), alles);
 
   Gtk::Window& haupt = *steuerung->fenster();
-  gui::fokus(haupt);
+  ASSERT_TRUE(gui::fokus(haupt));
   app->activate_action("loeschen");
   Gtk::MessageDialog* frage = gui::warteAufDialog("Gespeicherte Angaben löschen?");
   ASSERT_NE(frage, nullptr);

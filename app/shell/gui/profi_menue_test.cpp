@@ -88,7 +88,7 @@ TEST_F(ProfiMenue, ControlRComputesInTheProWindowAndControlDotCancels) {
   EXPECT_FALSE(gui::an(*steuerung, "profiAbbrechen"));
   EXPECT_FALSE(gui::an(*steuerung, "neu"));
 
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
+  ASSERT_TRUE(gui::tastatur(profi, "key --clearmodifiers ctrl+r"));
   ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().size() == vorher + 1 && !m.laeuft(); }));
   EXPECT_EQ(m.verlauf().front().titel, "Bell");
   EXPECT_EQ(m.auswahl(), m.verlauf().front().id);
@@ -97,13 +97,13 @@ TEST_F(ProfiMenue, ControlRComputesInTheProWindowAndControlDotCancels) {
 
   // A long run: "Rechnen" gives way to "Abbrechen", and Control+. stops it without an entry.
   profi_test::langerLauf(m, "lang");
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
+  ASSERT_TRUE(gui::tastatur(profi, "key --clearmodifiers ctrl+r"));
   ASSERT_TRUE(gui::warteBis([&] { return m.laeuft() && Fortschritt::shared().wert() > 0; }));
   EXPECT_FALSE(gui::an(*steuerung, "profiRechnen"));
   EXPECT_TRUE(gui::an(*steuerung, "profiAbbrechen"));
   gui::pumpen(300);
   gui::bildschirmfoto("profi-menue-rechnet");
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+period"), 0);
+  ASSERT_TRUE(gui::tastatur(profi, "key --clearmodifiers ctrl+period"));
   ASSERT_TRUE(gui::warteBis([&] { return !m.laeuft(); }));
   EXPECT_EQ(m.meldung(), "Abgebrochen.");
   EXPECT_TRUE(m.meldungNeutral());
@@ -114,8 +114,7 @@ TEST_F(ProfiMenue, ControlRComputesInTheProWindowAndControlDotCancels) {
   gui::bildschirmfoto("profi-menue-abgebrochen");
 
   // Back in the main window Control+R reloads the page and computes nothing.
-  ASSERT_TRUE(gui::fokus(haupt()));
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
+  ASSERT_TRUE(gui::tastatur(haupt(), "key --clearmodifiers ctrl+r"));
   ASSERT_TRUE(gui::warteBis([&] { return gui::js(web, "return typeof window.marke;").text == "\"undefined\""; }));
   EXPECT_FALSE(m.laeuft());
   EXPECT_EQ(m.verlauf().size(), vorher + 1);
@@ -137,7 +136,7 @@ TEST_F(ProfiMenue, APlaygroundLinkHandsItsCircuitToTheProWindow) {
   // Without a window manager the Pro window lies over the page: closed, it uncovers the link again.
   profi.close();
   ASSERT_TRUE(gui::warteBis([&] { return !profi.get_mapped(); }));
-  gui::fokus(haupt());
+  ASSERT_TRUE(gui::fokus(haupt()));
   linkKlicken("phasenhof://app/profi?qubits=2&programm=H0.CX0-1");
   const std::string erwartet = "# Aus der Spielwiese\nQUBITS 2\nH 0\nCX 0 1\n";
   ASSERT_TRUE(gui::warteBis([&] { return Profi::shared().text() == erwartet; })) << Profi::shared().text();

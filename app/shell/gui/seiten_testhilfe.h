@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gdk/gdk.h>
@@ -14,63 +15,73 @@
 namespace gui {
 
 struct Seite : Hauptfenster {
-  // Loads `uri` in the main window's view and waits until it has loaded.
-  bool oeffne(const std::string& uri) {
+  // Loads `uri` in the main window's view and waits until that load has ended.
+  bool oeffne(const std::string& uri, Ort ort = Ort::hier()) {
+    Ladungen ladungen(web);
     webkit_web_view_load_uri(web, uri.c_str());
-    return warteBis([&] { return webkit_web_view_get_uri(web) && uri == webkit_web_view_get_uri(web); }) &&
-           geladen(web);
+    return ladungen.fertig(uri, 45000, ort);
   }
 
   // Runs `koerper` as the body of an async function; the result as JSON, null when the script failed.
-  nlohmann::json wert(const std::string& koerper, int ms = 45000) {
-    const Ergebnis r = js(web, koerper, ms);
+  nlohmann::json wert(const std::string& koerper, int ms = 45000, Ort ort = Ort::hier()) {
+    const Ergebnis r = js(web, koerper, ms, ort);
     if (!r.ok || r.text == "undefined") return nullptr;
     return nlohmann::json::parse(r.text, nullptr, false);
   }
 
   // Runs `skript` (statements); answers whether it ran without an exception.
-  bool tue(const std::string& skript) { return js(web, skript + "\nreturn true;").ok; }
+  bool tue(const std::string& skript, Ort ort = Ort::hier()) {
+    return js(web, skript + "\nreturn true;", 45000, ort).ok;
+  }
 
   // The text of the first element matching the CSS selector; empty when there is none.
-  std::string text(const std::string& selektor) {
+  std::string text(const std::string& selektor, Ort ort = Ort::hier()) {
     const nlohmann::json t = wert("const e = document.querySelector(" + nlohmann::json(selektor).dump() +
-                                  "); return e ? e.textContent : '';");
+                                  "); return e ? e.textContent : '';", 45000, ort);
     return t.is_string() ? t.get<std::string>() : "";
   }
 
   // How many elements match the CSS selector.
-  int anzahl(const std::string& selektor) {
-    const nlohmann::json n = wert("return document.querySelectorAll(" + nlohmann::json(selektor).dump() + ").length;");
+  int anzahl(const std::string& selektor, Ort ort = Ort::hier()) {
+    const nlohmann::json n =
+        wert("return document.querySelectorAll(" + nlohmann::json(selektor).dump() + ").length;", 45000, ort);
     return n.is_number() ? n.get<int>() : -1;
   }
 
   // Waits until the element's text holds `teil`.
-  bool warteAufText(const std::string& selektor, const std::string& teil, int ms = 60000) {
-    return warteBis([&] { return text(selektor).find(teil) != std::string::npos; }, ms);
+  bool warteAufText(const std::string& selektor, const std::string& teil, int ms = 60000, Ort ort = Ort::hier()) {
+    return warteBis([&] { return text(selektor, ort).find(teil) != std::string::npos; }, ms, ort);
   }
 
   // A snapshot of the whole page as the view renders it, saved as <build>/gui-bilder/<name>.png; empty
-  // path when the view gave none.
-  std::filesystem::path schnappschuss(const std::string& name, int ms = 45000) {
+  // path when the view gave none. A snapshot that does not come within `ms` is cancelled.
+  std::filesystem::path schnappschuss(const std::string& name, int ms = 45000, Ort ort = Ort::hier()) {
     struct Stand {
       bool fertig = false;
       GdkTexture* bild = nullptr;
-    } stand;
+      ~Stand() {
+        if (bild) g_object_unref(bild);
+      }
+    };
+    // Shared with the callback, which comes after this call when the snapshot did not come in time.
+    auto stand = std::make_shared<Stand>();
+    GCancellable* abbruch = g_cancellable_new();
     webkit_web_view_get_snapshot(
-        web, WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        web, WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT, WEBKIT_SNAPSHOT_OPTIONS_NONE, abbruch,
         [](GObject* quelle, GAsyncResult* res, gpointer daten) {
-          auto* s = static_cast<Stand*>(daten);
-          s->bild = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(quelle), res, nullptr);
-          s->fertig = true;
+          std::unique_ptr<std::shared_ptr<Stand>> halter(static_cast<std::shared_ptr<Stand>*>(daten));
+          (*halter)->bild = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(quelle), res, nullptr);
+          (*halter)->fertig = true;
         },
-        &stand);
-    if (!warteBis([&] { return stand.fertig; }, ms) || stand.bild == nullptr) return {};
+        new std::shared_ptr<Stand>(stand));
+    const bool gekommen = warteBis([&] { return stand->fertig; }, ms, ort);
+    g_cancellable_cancel(abbruch);
+    g_object_unref(abbruch);
+    if (!gekommen || stand->bild == nullptr) return {};
     const std::filesystem::path ordner = std::filesystem::path(PH_BUILD_ROOT) / "gui-bilder";
     std::filesystem::create_directories(ordner);
     const std::filesystem::path datei = ordner / (name + ".png");
-    const bool gespeichert = gdk_texture_save_to_png(stand.bild, datei.c_str());
-    g_object_unref(stand.bild);
-    return gespeichert ? datei : std::filesystem::path();
+    return gdk_texture_save_to_png(stand->bild, datei.c_str()) ? datei : std::filesystem::path();
   }
 };
 

@@ -1,5 +1,7 @@
 // The particle-lab page in the main window: a 16-site lab run and a 40-site wall on the real library.
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +12,9 @@
 
 namespace {
 
+// The states in which a job of the page has ended.
+const std::vector<std::string> kEnde = {"fertig", "fehlgeschlagen", "abgebrochen", "abgelehnt"};
+
 class TeilchenlaborSeite : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -19,8 +24,9 @@ class TeilchenlaborSeite : public ::testing::Test {
     steuerung->starten();
     web = steuerung->web();
     ASSERT_TRUE(gui::geladen(web));
+    gui::Ladungen ladungen(web);
     webkit_web_view_load_uri(web, "phasenhof://app/teilchenlabor");
-    ASSERT_TRUE(gui::geladen(web));
+    ASSERT_TRUE(ladungen.fertig("phasenhof://app/teilchenlabor")) << ladungen.stand();
   }
 
   std::string text(const std::string& id) {
@@ -30,6 +36,24 @@ class TeilchenlaborSeite : public ::testing::Test {
   void ausfuehren(const std::string& skript) {
     auto r = gui::js(web, skript + " return true;");
     ASSERT_TRUE(r.ok) << r.text;
+  }
+
+  // Waits in the page until the element's text is one of `ende` and answers that text (as JSON), or what
+  // the call answered when it did not come within `ms`: one script call for the whole wait, where asking
+  // again and again would have the view make thousands of script values on a slow machine.
+  std::string warteAufText(const std::string& id, const std::vector<std::string>& ende, int ms,
+                           gui::Ort ort = gui::Ort::hier()) {
+    const gui::Ergebnis r = gui::js(
+        web,
+        "const e = document.getElementById('" + id + "'); const ende = " + nlohmann::json(ende).dump() + ";"
+        "await new Promise((fertig) => {"
+        "  const pruefen = () => { if (ende.includes(e.textContent)) fertig(); };"
+        "  new MutationObserver(pruefen).observe(e, {childList: true, characterData: true, subtree: true});"
+        "  pruefen();"
+        "});"
+        "return e.textContent;",
+        ms, ort);
+    return r.ok ? r.text : "(" + r.text + ")";
   }
 
   // Scrolls the heat map into the middle of the view, lets the page render two frames, then waits until the
@@ -90,7 +114,7 @@ TEST_F(TeilchenlaborSeite, TheTwoCardsStandApart) {
 
 TEST_F(TeilchenlaborSeite, LabDrawsTheHeatMapAndTheWallListsItsRows) {
   ausfuehren("document.getElementById('start-labor').click();");
-  ASSERT_TRUE(gui::warteBis([&] { return text("status-labor") == "\"fertig\""; }, 60000)) << text("fehler");
+  ASSERT_EQ(warteAufText("status-labor", kEnde, 60000), "\"fertig\"") << text("fehler");
   EXPECT_EQ(text("teilchen"), "\"8\"");
   EXPECT_EQ(text("feld"), "\"12.870\"");
   EXPECT_EQ(text("pruefung").find("\"exakte Lösung freier Fermionen"), 0u) << text("pruefung");
@@ -109,9 +133,7 @@ TEST_F(TeilchenlaborSeite, LabDrawsTheHeatMapAndTheWallListsItsRows) {
   gui::bildschirmfoto("teilchenlabor-heatmap");
 
   ausfuehren("document.getElementById('start-wand').click();");
-  ASSERT_TRUE(gui::warteBis([&] { return text("status-wand") == "\"fertig\"" || text("status-wand") == "\"fehlgeschlagen\""; },
-                            100000));
-  EXPECT_EQ(text("status-wand"), "\"fertig\"") << text("fehler");
+  ASSERT_EQ(warteAufText("status-wand", kEnde, 100000), "\"fertig\"") << text("fehler");
   const int zeilen = std::stoi(gui::js(web, "return document.querySelectorAll('#wand-reihe tbody tr').length;").text);
   const std::string wand = gui::js(web, "return document.getElementById('wand').dataset.wand;").text;
   if (wand == "\"\"") {

@@ -3,7 +3,16 @@
 # join parallel tests into one application), every XDG folder temporary and a temporary folder (TMPDIR) of
 # its own, which must be empty again when the test ends: what a test leaves there fails it. Usage:
 # unter_xvfb.sh PROGRAM ARGS...
+#
+# The test ends by itself inside ctest's limit (PH_FENSTERTEST_ZEIT seconds, from the test's properties), so
+# that this script, not ctest's kill, ends it and its display and removes its folder: its waits share a
+# deadline (PH_TESTFRIST, seconds since the epoch) three quarters of the way, and a program still running a
+# minute before the limit is ended (TERM, KILL ten seconds later) with the message that says so.
 set -u
+zeit=${PH_FENSTERTEST_ZEIT:-480}
+beginn=$(date +%s)
+export PH_TESTFRIST=$((beginn + zeit * 3 / 4))
+grenze=$((zeit - 60))
 ort=$(mktemp -d -t phasenhof-gui.XXXXXX)
 trap 'rm -rf "$ort" 2>/dev/null' EXIT
 export XDG_RUNTIME_DIR=$ort/run XDG_CACHE_HOME=$ort/cache XDG_DATA_HOME=$ort/data XDG_CONFIG_HOME=$ort/config
@@ -11,8 +20,11 @@ export XDG_STATE_HOME=$ort/state GSK_RENDERER=cairo NO_AT_BRIDGE=1 MESA_SHADER_C
 export TMPDIR=$ort/tmp
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$@"
+xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- timeout -k 10 "$grenze" "$@"
 status=$?
+if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+  echo "FEHLER: die Prüfung lief nach ${grenze} s noch (Frist ihrer Schritte: $((zeit * 3 / 4)) s) und wurde beendet" >&2
+fi
 uebrig=$(ls -A "$TMPDIR")
 if [ -n "$uebrig" ]; then
   echo "FEHLER: im temporären Ordner blieb zurück: $(printf '%s\n' "$uebrig" | tr '\n' ' ')" >&2

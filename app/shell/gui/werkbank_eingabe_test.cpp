@@ -21,11 +21,10 @@ class WerkbankEingabe : public gui::Seite {
 
   // Types `text` into the field (CSS selector) through the X server, as a person would, over what it held.
   bool tippe(const std::string& selektor, const std::string& text) {
-    if (!gui::fokus(*steuerung->fenster())) return false;
     const std::string s = nlohmann::json(selektor).dump();
     if (!tue("const f = document.querySelector(" + s + "); f.scrollIntoView({ block: 'center' }); f.focus(); f.select();"))
       return false;
-    if (gui::ausfuehren("xdotool type --delay 60 -- '" + text + "'") != 0) return false;
+    if (!gui::tastatur(*steuerung->fenster(), "type --delay 60 -- '" + text + "'")) return false;
     return gui::warteBis([&] { return wert("return document.querySelector(" + s + ").value;") == text; }, 20000);
   }
 

@@ -35,8 +35,9 @@ inline Glib::RefPtr<Gtk::Application> anwendung() {
 }
 
 // Runs the main loop until `bedingung` holds or `ms` have passed; answers whether it holds.
-inline bool warteBis(const std::function<bool()>& bedingung, int ms = 45000) {
-  return plattform::warteBis(bedingung, ms);
+inline bool warteBis(const std::function<bool()>& bedingung, int ms = 45000,
+                     plattform::Ort ort = plattform::Ort::hier()) {
+  return plattform::warteBis(bedingung, ms, ort);
 }
 
 // Texts of the labels below `w` that are on screen.

@@ -82,16 +82,16 @@ struct ProfiFensterTest : ::testing::Test {
       if (!zeile.empty()) {
         auto datei = ort() / "getippt.txt";
         std::ofstream(datei) << zeile;
-        ASSERT_EQ(ansicht_test::ausfuehren("xdotool type --delay 8 --file " + datei.string(), 60000), 0);
+        ASSERT_TRUE(ansicht_test::tastatur(*fenster, "type --delay 8 --file " + datei.string()));
       }
       if (ende == std::string::npos) break;
-      ASSERT_EQ(ansicht_test::ausfuehren("xdotool key Return"), 0);
+      ASSERT_TRUE(ansicht_test::tastatur(*fenster, "key Return"));
       anfang = ende + 1;
     }
     ansicht_test::pumpen(100);
   }
   void taste(const std::string& name) {
-    ASSERT_EQ(ansicht_test::ausfuehren("xdotool key --delay 20 " + name), 0);
+    ASSERT_TRUE(ansicht_test::tastatur(*fenster, "key --delay 20 " + name));
     ansicht_test::pumpen(100);
   }
 

@@ -41,8 +41,7 @@ std::string lies(const fs::path& p) {
 struct ProfiAnwendung : gui::Hauptfenster {
   // Control+2 in the main window; answers the Pro window's root view once it is on screen and in front.
   ProfiAnsicht* profiOeffnen() {
-    EXPECT_TRUE(gui::fokus(*steuerung->fenster()));
-    EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+2"), 0);
+    EXPECT_TRUE(gui::tastatur(*steuerung->fenster(), "key --clearmodifiers ctrl+2"));
     if (!gui::warteBis([] { return ProfiFenster::istVorne(); })) {
       ADD_FAILURE() << "no Pro window in front: " << (ProfiFenster::fenster() ? "made" : "not made");
       gui::bildschirmfoto("anwendung-kein-profi");
@@ -69,7 +68,7 @@ struct ProfiAnwendung : gui::Hauptfenster {
   bool strgR() {
     Profi& m = Profi::shared();
     const size_t vorher = m.verlauf().size();
-    if (gui::ausfuehren("xdotool key --clearmodifiers ctrl+r") != 0) return false;
+    if (!gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers ctrl+r")) return false;
     return gui::warteBis([&] { return !m.laeuft() && m.verlauf().size() == vorher + 1 && m.gewaehlt(); }, 60000);
   }
 };
@@ -163,10 +162,10 @@ TEST_F(ProfiAnwendung, AusgabeDurchDenSicherndialog) {
   fs::create_directories(ordner);
   const fs::path ziel = ordner / "bell.csv";
   ASSERT_TRUE(gui::fokus(dialog));
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+a"), 0);
-  ASSERT_EQ(gui::ausfuehren("xdotool type --delay 10 " + ziel.string()), 0);
+  ASSERT_TRUE(gui::tastatur(dialog, "key --clearmodifiers ctrl+a"));
+  ASSERT_TRUE(gui::tastatur(dialog, "type --delay 10 " + ziel.string()));
   gui::pumpen(300);
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Return"), 0);
+  ASSERT_TRUE(gui::tastatur(dialog, "key --clearmodifiers Return"));
   ASSERT_TRUE(gui::warteBis([&] { return fs::exists(ziel) && fs::file_size(ziel) > 0; }));
   const std::string csv = lies(ziel);
   EXPECT_EQ(csv.rfind("antwort,anzahl,anteil\n", 0), 0u) << csv;
@@ -187,7 +186,7 @@ TEST_F(ProfiAnwendung, FehlerzeileUndAbbrechenUeberDasMenue) {
 
   // An unknown gate on line 3: Control+R ends with the banner and line 3 red in text and ruler.
   m.setzen("OPENQASM 2.0;\nqreg q[2];\nfrob q[0];\nh q[1];\n", ProgrammFormat::qasm, "Fehler", std::nullopt);
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
+  ASSERT_TRUE(gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers ctrl+r"));
   ASSERT_TRUE(gui::warteBis([&] { return !m.laeuft() && m.meldung().has_value(); }, 60000));
   EXPECT_EQ(m.fehlerZeile(), 3);
   EXPECT_TRUE(bereich.banner().get_mapped());
@@ -202,7 +201,7 @@ TEST_F(ProfiAnwendung, FehlerzeileUndAbbrechenUeberDasMenue) {
   // A long run (one that outlasts the way to the cancel key on any machine): Control+R starts it, Control+.
   // ends it with the neutral banner.
   profi_test::langerLauf(m, "Lang");
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
+  ASSERT_TRUE(gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers ctrl+r"));
   ASSERT_TRUE(gui::warteBis([&] { return m.laeuft(); }));
   EXPECT_FALSE(bereich.leiste().rechnen().get_sensitive());
   EXPECT_TRUE(bereich.leiste().abbrechen().get_visible());
@@ -211,7 +210,7 @@ TEST_F(ProfiAnwendung, FehlerzeileUndAbbrechenUeberDasMenue) {
   EXPECT_NE(sichtbareTexte(ansicht->ergebnis()).find("Rechnet auf diesem Rechner …"), std::string::npos);
   gui::pumpen(300);
   gui::bildschirmfoto("anwendung-rechnet");
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+period"), 0);
+  ASSERT_TRUE(gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers ctrl+period"));
   ASSERT_TRUE(gui::warteBis([&] { return !m.laeuft(); }, 60000));
   EXPECT_EQ(m.meldung(), "Abgebrochen.");
   EXPECT_TRUE(m.meldungNeutral());
@@ -257,12 +256,12 @@ TEST_F(ProfiMitVerlauf, TastenLoeschenNurDenGewaehltenLaufUndRueckgaengigHoltIhn
   // The list takes the keyboard focus: nothing is selected, Delete and Backspace delete nothing.
   liste.grab_focus();
   gui::pumpen(200);
-  EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Tab"), 0);
+  EXPECT_TRUE(gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers Tab"));
   gui::pumpen(200);
   liste.get_row_at_index(0)->grab_focus();
   ASSERT_TRUE(gui::warteBis([&] { return liste.get_row_at_index(0)->is_focus(); }));
   for (const char* taste : {"Delete", "BackSpace", "Delete"}) {
-    EXPECT_EQ(gui::ausfuehren(std::string("xdotool key --clearmodifiers ") + taste), 0);
+    EXPECT_TRUE(gui::tastatur(*ProfiFenster::fenster(), std::string("key --clearmodifiers ") + taste));
     gui::pumpen(300);
   }
   EXPECT_EQ(m.verlauf().size(), 3u);
@@ -277,10 +276,10 @@ TEST_F(ProfiMitVerlauf, TastenLoeschenNurDenGewaehltenLaufUndRueckgaengigHoltIhn
   ASSERT_TRUE(gui::klickeAuf(*liste.get_row_at_index(1)));
   ASSERT_TRUE(gui::warteBis([&] { return m.auswahl() == m.verlauf()[1].id; }));
   const plattform::Uuid zweiter = m.verlauf()[1].id;
-  EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers BackSpace"), 0);
+  EXPECT_TRUE(gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers BackSpace"));
   gui::pumpen(300);
   EXPECT_EQ(m.verlauf().size(), 3u);
-  EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Delete"), 0);
+  EXPECT_TRUE(gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers Delete"));
   ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().size() == 2u; }));
   EXPECT_TRUE(ansicht->verlauf().widerruf().get_reveal_child());
   EXPECT_EQ(ansicht->verlauf().widerrufText().get_text(), "Lauf gelöscht");
@@ -301,7 +300,7 @@ TEST_F(ProfiMitVerlauf, TastenLoeschenNurDenGewaehltenLaufUndRueckgaengigHoltIhn
   Gtk::ListBoxRow& zeile = *liste.get_row_at_index(1);
   ASSERT_TRUE(gui::klickeAuf(zeile));
   ASSERT_TRUE(gui::warteBis([&] { return zeile.is_focus() && m.auswahl() == zweiter; }));
-  EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Delete"), 0);
+  EXPECT_TRUE(gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers Delete"));
   ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().size() == 2u; }));
   EXPECT_EQ(dateien(), 2u);
   EXPECT_TRUE(gui::warteBis([&] { return !ansicht->verlauf().widerruf().get_reveal_child(); },
@@ -348,7 +347,7 @@ struct ProfiMitUmbenanntemLauf : ProfiAnwendung {
     ASSERT_EQ(m.verlauf().size(), 1u);
     ASSERT_TRUE(gui::klickeAuf(*liste.get_row_at_index(0)));
     ASSERT_TRUE(gui::warteBis([&] { return liste.get_row_at_index(0)->is_focus() && m.auswahl(); }));
-    ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Delete"), 0);
+    ASSERT_TRUE(gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers Delete"));
     ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().empty() || m.meldung(); }));
   }
 
@@ -455,8 +454,7 @@ TEST_F(ProfiAnwendung, OeffnenZeigtJedesProgrammUndNimmtEinenGetipptenPfad) {
 
   // Control+O in the Pro window; answers the open dialog once it is on screen.
   auto dialogOeffnen = [&]() -> GtkWindow* {
-    EXPECT_TRUE(gui::fokus(profi));
-    EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+o"), 0);
+    EXPECT_TRUE(gui::tastatur(profi, "key --clearmodifiers ctrl+o"));
     GtkWindow* dialog = nullptr;
     gui::warteBis([&] {
       for (GtkWindow* w : gui::gtkFenster()) {
@@ -481,9 +479,9 @@ TEST_F(ProfiAnwendung, OeffnenZeigtJedesProgrammUndNimmtEinenGetipptenPfad) {
   // Types the path where the dialog takes a location and presses Enter.
   auto tippen = [&](GtkWindow* dialog, const fs::path& pfad) {
     ASSERT_TRUE(gui::fokus(dialog));
-    ASSERT_EQ(gui::ausfuehren("xdotool type --delay 20 " + pfad.string()), 0);
+    ASSERT_TRUE(gui::tastatur(dialog, "type --delay 20 " + pfad.string()));
     gui::pumpen(300);
-    ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Return"), 0);
+    ASSERT_TRUE(gui::tastatur(dialog, "key --clearmodifiers Return"));
   };
 
   GtkWindow* dialog = dialogOeffnen();

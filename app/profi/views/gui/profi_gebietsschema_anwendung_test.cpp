@@ -31,8 +31,7 @@ struct OhneSprache : gui::Hauptfenster {
 };
 
 TEST_F(OhneSprache, PercentagesCountsAndDatesAreGerman) {
-  ASSERT_TRUE(gui::fokus(*steuerung->fenster()));
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+2"), 0);
+  ASSERT_TRUE(gui::tastatur(*steuerung->fenster(), "key --clearmodifiers ctrl+2"));
   ASSERT_TRUE(gui::warteBis([] { return ProfiFenster::istVorne(); }));
   auto* ansicht = dynamic_cast<ProfiAnsicht*>(
       gui::finde(*ProfiFenster::fenster(), [](Gtk::Widget& w) { return dynamic_cast<ProfiAnsicht*>(&w) != nullptr; }));
@@ -40,7 +39,7 @@ TEST_F(OhneSprache, PercentagesCountsAndDatesAreGerman) {
   Profi& m = Profi::shared();
   ASSERT_TRUE(gui::warteBis([&] { return ansicht->get_width() >= 1100 && m.programm().qubits > 0; }));
   gui::pumpen(300);
-  ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+r"), 0);
+  ASSERT_TRUE(gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers ctrl+r"));
   ASSERT_TRUE(gui::warteBis([&] { return !m.laeuft() && m.verlauf().size() == 1 && m.gewaehlt(); }, 60000));
 
   profi::ansicht::ErgebnisBereich& ergebnis = ansicht->ergebnis();
