@@ -7,33 +7,16 @@
 #include <string>
 #include <system_error>
 
+#include "fuzz_ordner.h"
 #include "shell/schema.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of the fuzzer's own in the temporary folder (TMPDIR), removed with everything in it when the
-// fuzzer ends.
-const fs::path& eigenerOrdner(const std::string& name) {
-  static const struct Ordner {
-    fs::path pfad;
-    explicit Ordner(const std::string& name) {
-      std::string muster = (fs::temp_directory_path() / (name + ".XXXXXX")).string();
-      if (!mkdtemp(muster.data())) std::abort();
-      pfad = muster;
-    }
-    ~Ordner() {
-      std::error_code egal;
-      fs::remove_all(pfad, egal);
-    }
-  } ordner(name);
-  return ordner.pfad;
-}
-
 const Schema& schema() {
   static const Schema einziges = [] {
-    const fs::path basis = eigenerOrdner("schema-fuzz");
+    const fs::path basis = fuzzOrdner("schema-fuzz");
     fs::create_directories(basis / "web" / "ordner");
     fs::create_directories(basis / "web2");
     std::ofstream(basis / "web" / "index.html") << "start";

@@ -8,33 +8,16 @@
 #include <string>
 #include <system_error>
 
+#include "fuzz_ordner.h"
 #include "labor/werkbank.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of the fuzzer's own in the temporary folder (TMPDIR), removed with everything in it when the
-// fuzzer ends.
-const fs::path& eigenerOrdner(const std::string& name) {
-  static const struct Ordner {
-    fs::path pfad;
-    explicit Ordner(const std::string& name) {
-      std::string muster = (fs::temp_directory_path() / (name + ".XXXXXX")).string();
-      if (!mkdtemp(muster.data())) std::abort();
-      pfad = muster;
-    }
-    ~Ordner() {
-      std::error_code egal;
-      fs::remove_all(pfad, egal);
-    }
-  } ordner(name);
-  return ordner.pfad;
-}
-
 const fs::path& wurzel() {
   static const fs::path kopie = [] {
-    const fs::path basis = eigenerOrdner("werkbank-fuzz");
+    const fs::path basis = fuzzOrdner("werkbank-fuzz");
     fs::copy(WERKBANK_DATEN, basis / "labor", fs::copy_options::recursive);
     for (const char* name : {"geheim.js", "geheim.stl", "geheim.md", "labor.js", "werkbank.js"}) {
       std::ofstream(basis / name) << "KANARIENVOGEL";
