@@ -116,8 +116,7 @@ struct Ende : gui::Hauptfenster {
   // Control+2 in the main window; answers the Pro window's root view once it is in front and shows the
   // model's text.
   ProfiAnsicht* profiOeffnen() {
-    EXPECT_TRUE(gui::fokus(*steuerung->fenster()));
-    EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+2"), 0);
+    EXPECT_TRUE(gui::tastatur(*steuerung->fenster(), "key --clearmodifiers ctrl+2"));
     if (!gui::warteBis([] { return ProfiFenster::istVorne(); })) {
       ADD_FAILURE() << "no Pro window in front";
       return nullptr;
@@ -143,7 +142,7 @@ struct Ende : gui::Hauptfenster {
     ASSERT_EQ(m.verlauf().size(), 1u);
     ASSERT_TRUE(gui::klickeAuf(*liste.get_row_at_index(0)));
     ASSERT_TRUE(gui::warteBis([&] { return liste.get_row_at_index(0)->is_focus() && m.auswahl(); }));
-    ASSERT_EQ(gui::ausfuehren("xdotool key --clearmodifiers Delete"), 0);
+    ASSERT_TRUE(gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers Delete"));
     ASSERT_TRUE(gui::warteBis([&] { return m.verlauf().empty() || m.meldung(); }));
   }
 
@@ -278,8 +277,7 @@ TEST_F(Ende, WasNachDemLoeschenGetipptWirdBleibt) {
   ASSERT_EQ(gui::ausfuehren("xdotool windowraise " + std::to_string(gdk_x11_surface_get_xid(profi))), 0);
   ASSERT_TRUE(gui::fokus(*ProfiFenster::fenster()));
   ASSERT_TRUE(gui::klickeAuf(ansicht->editor().editor()));
-  EXPECT_EQ(gui::ausfuehren("xdotool key --clearmodifiers ctrl+End Return"), 0);
-  EXPECT_EQ(gui::ausfuehren("xdotool type --delay 20 'h q[1];'"), 0);
+  EXPECT_TRUE(gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers ctrl+End Return type --delay 20 'h q[1];'"));
   ASSERT_TRUE(gui::warteBis([&] { return Profi::shared().text().ends_with("\nh q[1];"); })) << Profi::shared().text();
   const std::string getippt = Profi::shared().text();
 
