@@ -25,26 +25,7 @@ fehler() {
 [ -x "$wirt" ] || fehler "$wirt fehlt"
 [ -x "$probe" ] || fehler "$probe fehlt"
 
-# One line of the host's state as JSON.
-zustand() {
-  echo zustand >&"${WIRT[1]}"
-  local zeile
-  IFS= read -r -t 120 zeile <&"${WIRT[0]}" || fehler "keine Antwort des Wirts"
-  printf '%s' "$zeile"
-}
-feld() {  # feld JSON NAME
-  /usr/bin/python3 -c 'import json, sys; v = json.loads(sys.argv[1])[sys.argv[2]]; print(json.dumps(v) if isinstance(v, bool) else v)' "$1" "$2"
-}
-# Bounds leave room for a machine that is busy with other work.
-warte() {  # warte BESCHREIBUNG BEFEHL...: until the command succeeds, 120 s at most
-  local was=$1
-  shift
-  local ende=$((SECONDS + 120))
-  until "$@"; do
-    [ "$SECONDS" -lt "$ende" ] || fehler "$was"
-    sleep 0.1
-  done
-}
+source "${BASH_SOURCE[0]%/*}/wirt_testhilfe.sh"
 laufdateien() { find "$verlauf" -maxdepth 1 -name '*.json' 2>/dev/null | wc -l; }
 # The runs a next start lists.
 naechsterStart() { "$probe" verlauf || fehler "profi-probe verlauf: Status $?"; }

@@ -24,26 +24,7 @@ fehler() {
 coproc WIRT { "$wirt"; }
 trap '[ -n "${WIRT_PID:-}" ] && kill "$WIRT_PID" 2>/dev/null' EXIT
 
-# One line of the host's state as JSON.
-zustand() {
-  echo zustand >&"${WIRT[1]}"
-  local zeile
-  IFS= read -r -t 120 zeile <&"${WIRT[0]}" || fehler "keine Antwort des Wirts"
-  printf '%s' "$zeile"
-}
-feld() {  # feld JSON NAME
-  /usr/bin/python3 -c 'import json, sys; v = json.loads(sys.argv[1])[sys.argv[2]]; print(json.dumps(v) if isinstance(v, bool) else v)' "$1" "$2"
-}
-# Bounds leave room for a machine that is busy with other work.
-warte() {  # warte BESCHREIBUNG BEFEHL...: until the command succeeds, 120 s at most
-  local was=$1
-  shift
-  local ende=$((SECONDS + 120))
-  until "$@"; do
-    [ "$SECONDS" -lt "$ende" ] || fehler "$was"
-    sleep 0.1
-  done
-}
+source "${BASH_SOURCE[0]%/*}/wirt_testhilfe.sh"
 
 wid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Phasenhof Profi' | head -1)
 [ -n "$wid" ] || fehler "kein Profi-Fenster"
