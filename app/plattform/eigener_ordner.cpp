@@ -31,18 +31,24 @@ Lebende& lebende() {
   return *l;
 }
 
-// Removes the folder with everything in it, also what the child closed to itself.
+// Removes the folder with everything in it, also what the child closed to itself. An entry that is gone
+// already is no reason to stop: another round follows until the folder itself is gone (a few at most).
 void entfernen(const fs::path& pfad) {
-  std::error_code egal;
-  if (fs::remove_all(pfad, egal) != static_cast<std::uintmax_t>(-1) && !egal) return;
-  // A folder the child closed to itself (no write or search permission) is opened again, then all goes.
-  fs::permissions(pfad, fs::perms::owner_all, fs::perm_options::add, egal);
-  for (auto it = fs::recursive_directory_iterator(pfad, fs::directory_options::skip_permission_denied, egal);
-       !egal && it != fs::recursive_directory_iterator(); it.increment(egal)) {
-    if (it->is_directory(egal) && !it->is_symlink(egal))
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, egal);
+  constexpr int kRunden = 8;
+  for (int runde = 0; runde < kRunden; ++runde) {
+    std::error_code fehler;
+    fs::remove_all(pfad, fehler);
+    struct stat st {};
+    if (::lstat(pfad.c_str(), &st) != 0 && errno == ENOENT) return;
+    // A folder the child closed to itself (no write or search permission) is opened again.
+    std::error_code egal;
+    fs::permissions(pfad, fs::perms::owner_all, fs::perm_options::add, egal);
+    for (auto it = fs::recursive_directory_iterator(pfad, fs::directory_options::skip_permission_denied, egal);
+         !egal && it != fs::recursive_directory_iterator(); it.increment(egal)) {
+      if (it->is_directory(egal) && !it->is_symlink(egal))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, egal);
+    }
   }
-  fs::remove_all(pfad, egal);
 }
 
 }  // namespace
@@ -92,9 +98,10 @@ EigenerOrdner::EigenerOrdner() {
 
 EigenerOrdner::~EigenerOrdner() {
   if (pfad_.empty()) return;
-  entfernen(pfad_);
+  // Under the lock: the removal at the program's end either waits for this one or finds the folder gone
+  // from the list, rather than remove the same entries at the same moment.
   std::lock_guard halt(lebende().sperre);
-  lebende().pfade.erase(pfad_);
+  if (lebende().pfade.erase(pfad_) > 0) entfernen(pfad_);
 }
 
 void eigeneOrdnerEntfernen() {

@@ -32,7 +32,8 @@ class EigenerOrdner {
 };
 
 // The program is ending: every such folder still there goes now, with everything in it (their objects may
-// still be held by threads that never get to release them), and none is made from now on (fehler says so). Called by exit() as well, once a folder was
+// still be held by threads that never get to release them; one that a thread is removing at this moment is
+// waited for), and none is made from now on (fehler says so). Called by exit() as well, once a folder was
 // made; call it after kinderBeenden, so no child writes into them any more. Any thread, not in a signal
 // handler.
 void eigeneOrdnerEntfernen();

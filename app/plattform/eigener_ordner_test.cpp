@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "plattform/dateien.h"
 #include "plattform/ordner.h"
@@ -165,6 +168,49 @@ TEST_F(EigenerOrdnerTest, NoFolderIsMadeOnceTheEndsRemovalRan) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(eintraege(tmp), std::vector<std::string>{});
+}
+
+// The end's removal and the thread whose folder it is remove the same folder at the same moment (the
+// benchmark's thread lets go of its folder as the program ends), and the program ends as soon as the end's
+// removal has returned, whatever that thread is doing: the folder goes with every file the child left in it.
+// Each round in a process of its own, as the end is for good.
+TEST_F(EigenerOrdnerTest, AFolderFullOfTheChildsFilesGoesWhenTheEndAndItsThreadRemoveItTogether) {
+  const fs::path tmp = ort_ / "tmp";
+  constexpr int kRunden = 200;
+  constexpr int kDateien = 400;
+  for (int runde = 0; runde < kRunden; ++runde) {
+    const pid_t prozess = ::fork();
+    ASSERT_GE(prozess, 0);
+    if (prozess == 0) {
+      auto ordner = std::make_unique<EigenerOrdner>();
+      if (ordner->pfad().empty()) std::_Exit(3);
+      // What a competitor leaves: a cache and scratch files, some in a folder of their own.
+      fs::create_directory(ordner->pfad() / "cache");
+      for (int i = 0; i < kDateien; ++i) {
+        const fs::path datei = ordner->pfad() / (i % 4 == 0 ? "cache" : ".") / ("kreis-" + std::to_string(i));
+        if (!std::ofstream(datei)) std::_Exit(4);
+      }
+      std::atomic<int> bereit{0};
+      std::thread seiner([&] {
+        ++bereit;
+        while (bereit.load() < 2) {
+        }
+        ordner.reset();
+      });
+      ++bereit;
+      while (bereit.load() < 2) {
+      }
+      eigeneOrdnerEntfernen();
+      // The program's end does not wait for the thread.
+      seiner.detach();
+      std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(prozess, &status, 0), prozess);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << runde << ", status " << status;
+    const std::vector<std::string> geblieben = eintraege(tmp);
+    ASSERT_EQ(geblieben, std::vector<std::string>{}) << "round " << runde << " of " << kRunden;
+  }
 }
 
 // A relative TMPDIR names a folder from the working folder, and the path is full.
