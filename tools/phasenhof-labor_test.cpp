@@ -1,11 +1,19 @@
 // The built phasenhof-labor program on command lines, as a person would call it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "befehl_testhilfe.h"
+#include "plattform/fremd_aenderbar_testhilfe.h"
+#include "plattform/ordner.h"
+#include "plattform/temporaerer_ordner_testhilfe.h"
 
 namespace {
 
@@ -84,10 +92,43 @@ TEST(PhasenhofLabor, AMissingTemporaryFolderIsNamedAndTheRequestNotBlamed) {
   const nlohmann::json antwort = nlohmann::json::parse(e.aus.substr(kopf.size()), nullptr, false);
   const std::string text = antwort.value("fehler", "");
   const std::string anfang = "Die Aufbaudatei „/nonexistent/phasenhof-tmp/werkbank-";
-  const std::string ende = ".json“ ließ sich nicht anlegen (Ordner nicht vorhanden).";
+  const std::string ende =
+      ".json“ ließ sich nicht anlegen (Ordner nicht vorhanden). " + std::string(plattform::kAndererTemporaerOrdner);
   ASSERT_EQ(text.size(), anfang.size() + 36 + ende.size()) << text;
   EXPECT_EQ(text.substr(0, anfang.size()), anfang);
   EXPECT_EQ(text.substr(anfang.size() + 36), ende);
+}
+
+// A temporary folder that only the user can change is used: one whose group holds nobody but the user (as
+// `mkdir ~/tmp` makes it with the umask 002), and one open to all inside a folder nobody else may pass.
+TEST(PhasenhofLabor, ATemporaryFolderOnlyTheUserCanChangeIsUsed) {
+  namespace fs = std::filesystem;
+  const plattform::testhilfe::TemporaererOrdner ort("ph-labor-tmp");
+  ASSERT_EQ(::chmod(ort.pfad().c_str(), 0755), 0);
+  fs::create_directories(ort.pfad() / "zu" / "offen");
+  ASSERT_EQ(::chmod((ort.pfad() / "zu" / "offen").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((ort.pfad() / "zu").c_str(), 0700), 0);
+  std::vector<fs::path> ordner = {ort.pfad() / "zu" / "offen"};
+  // Only where other users reach the folder does its group matter.
+  const std::optional<gid_t> nurMeine = plattform::testhilfe::gruppeNurMeine();
+  if (nurMeine && plattform::testhilfe::fuerAndereErreichbar(ort.pfad())) {
+    fs::create_directory(ort.pfad() / "gruppe");
+    ASSERT_EQ(::chown((ort.pfad() / "gruppe").c_str(), static_cast<uid_t>(-1), *nurMeine), 0);
+    ASSERT_EQ(::chmod((ort.pfad() / "gruppe").c_str(), 0775), 0);
+    ordner.push_back(ort.pfad() / "gruppe");
+  } else {
+    std::cout << "[ SKIPPED  ] the private group's folder: this user's group is not theirs alone, or other users "
+                 "cannot reach "
+              << ort.pfad() << "\n";
+  }
+  for (const fs::path& tmp : ordner) {
+    SCOPED_TRACE(tmp);
+    const Ergebnis e = starte("TMPDIR='" + tmp.string() + "' " +
+                              labor("werkbank POST /api/zustand \"$(cat " + std::string(PH_START_AUFBAU) + ")\""));
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.aus.rfind("200\n", 0), 0u) << e.aus;
+    EXPECT_TRUE(fs::is_empty(tmp));  // the setup file went
+  }
 }
 
 TEST(PhasenhofLabor, WrongCallsShowTheUsage) {

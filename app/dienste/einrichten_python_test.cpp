@@ -12,7 +12,9 @@
 
 #include "dienste/einrichten.h"
 #include "dienste/einrichten_texte.h"
+#include "plattform/fremd_aenderbar_testhilfe.h"
 #include "plattform/kindprozess.h"
+#include "plattform/ordner.h"
 
 namespace {
 
@@ -249,7 +251,8 @@ TEST_F(PythonPaket, AMissingTemporaryFolderIsNamedWithItsCause) {
   ::setenv("TMPDIR", (wurzel_ / "fehlt").c_str(), 1);
   const Meldung erwartet{"Einrichten fehlgeschlagen",
                          "Im temporären Ordner „" + (wurzel_ / "fehlt").string() +
-                             "“ lässt sich kein Arbeitsordner anlegen (Ordner nicht vorhanden).",
+                             "“ lässt sich kein Arbeitsordner anlegen (Ordner nicht vorhanden). " +
+                             plattform::kAndererTemporaerOrdner,
                          std::nullopt};
   EXPECT_EQ(Einrichten::paketVorab(orte), erwartet);
   EXPECT_EQ(Einrichten::installieren(gelingt, rad_), erwartet);
@@ -261,15 +264,28 @@ TEST_F(PythonPaket, AMissingTemporaryFolderIsNamedWithItsCause) {
 // A temporary folder others may rename in (open to all, or a group's without the sticky bit), whose runs'
 // folders another user could replace, or an entry of PYTHONPATH that cannot mean for the runs what it means
 // where the program was started (that folder is gone, so "../gegner" would name the temporary folder's): the
-// setup says so before it starts and when it installs, naming the folder or the entry and the cause.
+// setup says so before it starts and when it installs, naming the folder or the entry and the cause, with
+// the way out. A folder that only the user can change is used: its group holds nobody but the user, or it
+// lies in a folder nobody else may pass.
 TEST_F(PythonPaket, ASharedTemporaryFolderOrASearchPathThatCannotBeMadeFullIsNamed) {
+  if (!plattform::testhilfe::fuerAndereErreichbar(wurzel_)) GTEST_SKIP() << "other users cannot reach " << wurzel_;
   const Einrichten::Orte orte{wurzel_ / "inst"};
   fs::create_directories(orte.pythonOrdner());
   std::ofstream(orte.pythonOrdner() / "phasenhof-0.9.0-py3-none-any.whl") << "";
   const std::string gelingt = unechtesPython("gelingt", R"({"numpy": true, "verwaltet": false})");
-  for (const auto& [name, modus] : {std::pair{"offen", 0777}, std::pair{"gruppe", 02775}, std::pair{"tmp", 01777}}) {
-    fs::create_directory(wurzel_ / name);
+  for (const auto& [name, modus] : {std::pair{"offen", 0777}, std::pair{"gruppe", 02775}, std::pair{"tmp", 01777},
+                                    std::pair{"privat", 0775}, std::pair{"zu/offen", 0777}, std::pair{"zu", 0700}}) {
+    fs::create_directories(wurzel_ / name);
     ASSERT_EQ(::chmod((wurzel_ / name).c_str(), static_cast<mode_t>(modus)), 0);
+  }
+  // A group with another user in it, and the user's private group.
+  const std::optional<gid_t> mitAnderen = plattform::testhilfe::gruppeMitAnderen();
+  const std::optional<gid_t> nurMeine = plattform::testhilfe::gruppeNurMeine();
+  if (mitAnderen) {
+    ASSERT_EQ(::chown((wurzel_ / "gruppe").c_str(), static_cast<uid_t>(-1), *mitAnderen), 0);
+  }
+  if (nurMeine) {
+    ASSERT_EQ(::chown((wurzel_ / "privat").c_str(), static_cast<uid_t>(-1), *nurMeine), 0);
   }
   const char* altTmp = std::getenv("TMPDIR");
   const std::optional<std::string> vorherTmp = altTmp ? std::optional<std::string>(altTmp) : std::nullopt;
@@ -284,16 +300,19 @@ TEST_F(PythonPaket, ASharedTemporaryFolderOrASearchPathThatCannotBeMadeFullIsNam
   } faelle[] = {
       {w + "/offen", std::nullopt,
        "Im temporären Ordner „" + w + "/offen“ lässt sich kein Arbeitsordner anlegen (andere Benutzer dürfen in den "
-                                      "Ordner schreiben)."},
+                                      "Ordner schreiben). " + plattform::kAndererTemporaerOrdner},
       {w + "/gruppe", std::nullopt,
        "Im temporären Ordner „" + w + "/gruppe“ lässt sich kein Arbeitsordner anlegen (andere Benutzer dürfen in den "
-                                      "Ordner schreiben)."},
+                                      "Ordner schreiben). " + plattform::kAndererTemporaerOrdner},
+      {w + "/privat", std::nullopt, ""},
+      {w + "/zu/offen", std::nullopt, ""},
       {w + "/tmp", "../gegner",
        "Der Eintrag „../gegner“ in PYTHONPATH lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist "
        "gelöscht)."},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.tmpdir);
+    if ((f.tmpdir == w + "/gruppe" && !mitAnderen) || (f.tmpdir == w + "/privat" && !nurMeine)) continue;
     ::setenv("TMPDIR", f.tmpdir.c_str(), 1);
     if (f.pythonpath) {
       ::setenv("PYTHONPATH", f.pythonpath->c_str(), 1);
@@ -301,9 +320,13 @@ TEST_F(PythonPaket, ASharedTemporaryFolderOrASearchPathThatCannotBeMadeFullIsNam
       fs::current_path(wurzel_ / "weg");
       fs::remove(wurzel_ / "weg");
     }
-    const Meldung erwartet{"Einrichten fehlgeschlagen", f.text, std::nullopt};
-    EXPECT_EQ(Einrichten::paketVorab(orte), erwartet);
-    EXPECT_EQ(Einrichten::installieren(gelingt, rad_), erwartet);
+    if (f.text.empty()) {
+      EXPECT_EQ(Einrichten::paketVorab(orte), std::nullopt);
+    } else {
+      const Meldung erwartet{"Einrichten fehlgeschlagen", f.text, std::nullopt};
+      EXPECT_EQ(Einrichten::paketVorab(orte), erwartet);
+      EXPECT_EQ(Einrichten::installieren(gelingt, rad_), erwartet);
+    }
     fs::current_path(vorher);
     if (vorherPfad) ::setenv("PYTHONPATH", vorherPfad->c_str(), 1); else ::unsetenv("PYTHONPATH");
     EXPECT_TRUE(fs::is_empty(f.tmpdir));

@@ -36,10 +36,12 @@ class Aufbaudatei {
   explicit Aufbaudatei(const std::string& inhalt)
       : pfad_(plattform::temporaerOrdner() / ("werkbank-" + plattform::Uuid::neu().text() + ".json")) {
     struct stat st {};
-    if (::stat(pfad_.parent_path().c_str(), &st) != 0) scheitern("anlegen", errno);
-    if (!S_ISDIR(st.st_mode)) scheitern("anlegen", ENOTDIR);
+    // A temporary folder that cannot be used: the user can start the workbench with another one.
+    const std::string ausweg = plattform::kAndererTemporaerOrdner;
+    if (::stat(pfad_.parent_path().c_str(), &st) != 0) scheitern("anlegen", errno, ausweg);
+    if (!S_ISDIR(st.st_mode)) scheitern("anlegen", ENOTDIR, ausweg);
     if (const std::optional<std::string> grund = plattform::fremdAenderbar(pfad_.parent_path()))
-      scheitern("anlegen", *grund);
+      scheitern("anlegen", *grund, ausweg);
     const int fd = ::open(pfad_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) scheitern("anlegen", errno);
     angelegt_ = true;
@@ -64,13 +66,16 @@ class Aufbaudatei {
   const std::filesystem::path& pfad() const { return pfad_; }
 
  private:
-  [[noreturn]] void scheitern(const char* tun, int nummer) {
-    scheitern(tun, plattform::grundHinterVerweis(pfad_, pfad_.parent_path(), plattform::fehlerGrund(nummer)));
+  [[noreturn]] void scheitern(const char* tun, int nummer, const std::string& ausweg = "") {
+    scheitern(tun, plattform::grundHinterVerweis(pfad_, pfad_.parent_path(), plattform::fehlerGrund(nummer)), ausweg);
   }
-  [[noreturn]] void scheitern(const char* tun, const std::string& grund) {
+  // `ausweg`: a sentence that says what the user can do about it.
+  [[noreturn]] void scheitern(const char* tun, const std::string& grund, const std::string& ausweg = "") {
     if (angelegt_) ::unlink(pfad_.c_str());
     angelegt_ = false;
-    throw ZuzazidFehler("Die Aufbaudatei „" + pfad_.string() + "“ ließ sich nicht " + tun + " (" + grund + ").", 500);
+    throw ZuzazidFehler("Die Aufbaudatei „" + pfad_.string() + "“ ließ sich nicht " + tun + " (" + grund + ")." +
+                            (ausweg.empty() ? "" : " " + ausweg),
+                        500);
   }
 
   std::filesystem::path pfad_;

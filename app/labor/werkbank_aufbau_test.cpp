@@ -9,6 +9,8 @@
 
 #include "labor/werkbank_testhilfe.h"
 #include "labor/zuzazid_fehler.h"
+#include "plattform/fremd_aenderbar_testhilfe.h"
+#include "plattform/ordner.h"
 
 namespace Werkbank {
 namespace {
@@ -124,11 +126,17 @@ TEST(WerkbankUebersetze, ASetupFileThatCannotBeMadeIsNamedWithItsCause) {
   Zeuge zeuge;
   const Tisch tisch{gelieferteZuzazidwurzel(), &zeuge.programme};
   const fs::path ordner = fs::canonical(std::getenv("TMPDIR"));
+  if (!plattform::testhilfe::fuerAndereErreichbar(ordner)) GTEST_SKIP() << "other users cannot reach " << ordner;
   fs::create_directory_symlink(ordner / "weg", ordner / "verweis");
   // Shared without the sticky bit: another user could replace the file before steinaufbau reads it.
   for (const auto& [name, modus] : {std::pair{"offen", 0777}, std::pair{"gruppe", 02775}, std::pair{"geteilt", 0777}}) {
     fs::create_directory(ordner / name);
     ASSERT_EQ(::chmod((ordner / name).c_str(), static_cast<mode_t>(modus)), 0);
+  }
+  // A group with another user in it; the user's own private group would be theirs alone.
+  const std::optional<gid_t> mitAnderen = plattform::testhilfe::gruppeMitAnderen();
+  if (mitAnderen) {
+    ASSERT_EQ(::chown((ordner / "gruppe").c_str(), static_cast<uid_t>(-1), *mitAnderen), 0);
   }
   fs::create_directory(ordner / "geteilt" / "meins");
   ASSERT_EQ(::chmod((ordner / "geteilt" / "meins").c_str(), 0700), 0);
@@ -143,6 +151,7 @@ TEST(WerkbankUebersetze, ASetupFileThatCannotBeMadeIsNamedWithItsCause) {
       {o + "/geteilt/meins", "andere Benutzer dürfen in den Ordner „" + o + "/geteilt“ schreiben"},
   };
   for (const auto& f : faelle) {
+    if (!mitAnderen && f.tmpdir == o + "/gruppe") continue;
     setenv("TMPDIR", f.tmpdir.c_str(), 1);
     try {
       uebersetze({{"laser", {{"teil", "laser-gruen-100mw"}}}}, {}, "keine", tisch);
@@ -150,7 +159,8 @@ TEST(WerkbankUebersetze, ASetupFileThatCannotBeMadeIsNamedWithItsCause) {
     } catch (const ZuzazidFehler& e) {
       EXPECT_EQ(e.status, 500);
       const std::string anfang = "Die Aufbaudatei „" + f.tmpdir + "/werkbank-";
-      const std::string ende = ".json“ ließ sich nicht anlegen (" + f.grund + ").";
+      const std::string ende =
+          ".json“ ließ sich nicht anlegen (" + f.grund + "). " + plattform::kAndererTemporaerOrdner;
       ASSERT_EQ(e.text.size(), anfang.size() + 36 + ende.size()) << e.text;
       EXPECT_EQ(e.text.substr(0, anfang.size()), anfang);
       EXPECT_EQ(e.text.substr(anfang.size() + 36), ende);

@@ -93,7 +93,7 @@ EigenerOrdner::EigenerOrdner() {
   }
   fehler_ = "Im temporären Ordner „" + temporaer.string() + "“ lässt sich kein Arbeitsordner anlegen (" +
             (fremd ? *fremd : grundHinterVerweis(temporaer / "phasenhof-arbeit", temporaer, fehlerGrund(nummer))) +
-            ").";
+            "). " + kAndererTemporaerOrdner;
 }
 
 EigenerOrdner::~EigenerOrdner() {

@@ -22,8 +22,8 @@ class EigenerOrdner {
   const std::filesystem::path& pfad() const { return pfad_; }
   // Why it could not be made: "Im temporären Ordner „<full path>“ lässt sich kein Arbeitsordner anlegen
   // (<cause>)." with the cause as plattform/ordner.h says it (a link to a folder that is not there named
-  // with where it leads), or as plattform/fremd_aenderbar.h says who else could change the folder. Nothing
-  // when it was made.
+  // with where it leads), or as plattform/fremd_aenderbar.h says who else could change the folder, then the
+  // way out (kAndererTemporaerOrdner). Nothing when it was made.
   const std::optional<std::string>& fehler() const { return fehler_; }
 
  private:

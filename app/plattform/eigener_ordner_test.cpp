@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <thread>
 
 #include "plattform/dateien.h"
+#include "plattform/fremd_aenderbar_testhilfe.h"
 #include "plattform/ordner.h"
 #include "plattform/temporaerer_ordner_testhilfe.h"
 
@@ -20,13 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A temporary folder of the test's own as TMPDIR, open to every user as /tmp is.
+// A temporary folder of the test's own as TMPDIR, open to every user as /tmp is, in a folder other users may
+// pass.
 class EigenerOrdnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string muster = (fs::temp_directory_path() / "ph-eigener-ordner.XXXXXX").string();
     ASSERT_NE(::mkdtemp(muster.data()), nullptr);
     ort_ = muster;
+    ASSERT_EQ(::chmod(ort_.c_str(), 0755), 0);
     fs::create_directory(ort_ / "tmp");
     fs::permissions(ort_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
     if (const char* alt = std::getenv("TMPDIR")) alt_ = alt;
@@ -77,14 +81,15 @@ TEST_F(EigenerOrdnerTest, ATemporaryFolderThatIsNotThereIsNamedWithItsCause) {
   const struct {
     std::string tmpdir, fehler;
   } faelle[] = {
-      {o + "/fehlt", "Im temporären Ordner „" + o + "/fehlt“ lässt sich kein Arbeitsordner anlegen (Ordner nicht vorhanden)."},
+      {o + "/fehlt", "Im temporären Ordner „" + o + "/fehlt“ lässt sich kein Arbeitsordner anlegen (Ordner nicht vorhanden). " +
+                         kAndererTemporaerOrdner},
       {o + "/verweis", "Im temporären Ordner „" + o + "/verweis“ lässt sich kein Arbeitsordner anlegen (die Verknüpfung „" +
-                           o + "/verweis“ führt zum Ordner „" + o + "/weg“, den es nicht gibt)."},
+                           o + "/verweis“ führt zum Ordner „" + o + "/weg“, den es nicht gibt). " + kAndererTemporaerOrdner},
       {o + "/datei", "Im temporären Ordner „" + o + "/datei“ lässt sich kein Arbeitsordner anlegen (ein Teil des Pfads ist "
-                                                       "kein Ordner)."},
+                                                       "kein Ordner). " + kAndererTemporaerOrdner},
       // Root may write anywhere.
       {o + "/zu", ::geteuid() == 0 ? "" : "Im temporären Ordner „" + o + "/zu“ lässt sich kein Arbeitsordner anlegen (keine "
-                                                                        "Berechtigung)."},
+                                                                        "Berechtigung). " + kAndererTemporaerOrdner},
   };
   for (const auto& f : faelle) {
     ::setenv("TMPDIR", f.tmpdir.c_str(), 1);
@@ -98,15 +103,23 @@ TEST_F(EigenerOrdnerTest, ATemporaryFolderThatIsNotThereIsNamedWithItsCause) {
 
 // A temporary folder shared without the sticky bit lets any user who may write into it rename the new
 // folder aside and put one of their own in its place, whose files the child would run: no folder is made
-// there, and the cause names the folder at fault. A sticky one, as /tmp, is used.
+// there, and the cause names the folder at fault, with the way out. A sticky one, as /tmp, is used, and so
+// are a folder whose group holds only the user and one open to all that nobody else can reach.
 TEST_F(EigenerOrdnerTest, NoFolderWhereAnotherUserCouldReplaceIt) {
   const fs::path o = fs::canonical(ort_);
-  const auto ordner = [](const fs::path& p, mode_t modus) {
+  if (!testhilfe::fuerAndereErreichbar(o)) GTEST_SKIP() << "other users cannot reach " << o;
+  const auto ordner = [](const fs::path& p, mode_t modus, std::optional<gid_t> gruppe = std::nullopt) {
     fs::create_directories(p);
+    if (gruppe) ::chown(p.c_str(), static_cast<uid_t>(-1), *gruppe);
     ::chmod(p.c_str(), modus);
   };
+  const std::optional<gid_t> mitAnderen = testhilfe::gruppeMitAnderen();
+  const std::optional<gid_t> nurMeine = testhilfe::gruppeNurMeine();
   ordner(o / "offen", 0777);
-  ordner(o / "gruppe", 02775);
+  if (mitAnderen) ordner(o / "gruppe", 02775, mitAnderen);
+  if (nurMeine) ordner(o / "private-gruppe", 0775, nurMeine);
+  ordner(o / "zu" / "offen", 0777);
+  ordner(o / "zu", 0700);
   ordner(o / "geteilt", 0777);
   ordner(o / "geteilt" / "meins", 0700);
   ordner(o / "klebend", 01777);
@@ -125,6 +138,8 @@ TEST_F(EigenerOrdnerTest, NoFolderWhereAnotherUserCouldReplaceIt) {
   } faelle[] = {
       {o / "offen", "andere Benutzer dürfen in den Ordner schreiben", false},
       {o / "gruppe", "andere Benutzer dürfen in den Ordner schreiben", false},
+      {o / "private-gruppe", "", false},
+      {o / "zu" / "offen", "", false},
       {o / "geteilt" / "meins", "andere Benutzer dürfen in den Ordner „" + (o / "geteilt").string() + "“ schreiben", false},
       {o / "fremd", "der Ordner gehört einem anderen Benutzer", true},
       {o / "fremd-oben" / "meins", "der Ordner „" + (o / "fremd-oben").string() + "“ gehört einem anderen Benutzer", true},
@@ -133,6 +148,10 @@ TEST_F(EigenerOrdnerTest, NoFolderWhereAnotherUserCouldReplaceIt) {
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.tmpdir);
     if (f.nurRoot && !root) continue;
+    if (!fs::exists(f.tmpdir)) {
+      std::cout << "[ SKIPPED  ] " << f.tmpdir << ": no such group on this machine\n";
+      continue;
+    }
     ::setenv("TMPDIR", f.tmpdir.c_str(), 1);
     {
       const EigenerOrdner eigener;
@@ -142,7 +161,8 @@ TEST_F(EigenerOrdnerTest, NoFolderWhereAnotherUserCouldReplaceIt) {
         continue;
       }
       EXPECT_EQ(eigener.fehler().value_or(""), "Im temporären Ordner „" + f.tmpdir.string() +
-                                                   "“ lässt sich kein Arbeitsordner anlegen (" + f.grund + ").");
+                                                   "“ lässt sich kein Arbeitsordner anlegen (" + f.grund + "). " +
+                                                   kAndererTemporaerOrdner);
       EXPECT_TRUE(eigener.pfad().empty());
     }
     EXPECT_EQ(eintraege(f.tmpdir), std::vector<std::string>{});  // nothing is left there

@@ -1,6 +1,7 @@
 #include "plattform/fremd_aenderbar.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "plattform/fehlergrund.h"
+#include "plattform/vertraute_besitzer.h"
 
 namespace plattform {
 
@@ -19,13 +21,32 @@ namespace {
 // Links followed on the way at most, as the kernel does.
 constexpr int kVerweiseHoechstens = 40;
 
-bool unserOderRoot(uid_t besitzer) { return besitzer == ::geteuid() || besitzer == 0; }
+// Whether the folder's access list may grant users besides its owner and group: then the group's bits are
+// the list's mask and say nothing of who is behind them. A list that cannot be looked for may be there.
+bool mitListe(const fs::path& pfad) {
+  if (::getxattr(pfad.c_str(), "system.posix_acl_access", nullptr, 0) >= 0) return true;
+  return errno != ENODATA && errno != ENOTSUP;
+}
 
-// Why a folder met on the way is not the user's and root's alone; `selbst`: it is the one asked about.
-std::optional<std::string> ordnerFremd(const fs::path& pfad, const struct stat& st, bool selbst) {
+// Whether what the folder's group may do, only the user and root may do.
+bool gruppeUnsere(const fs::path& pfad, const struct stat& st) {
+  return !mitListe(pfad) && gruppeOhneAndere(st.st_gid);
+}
+
+// Whether no other user can pass through the folder: its owner is trusted and neither others nor, unless
+// it holds only the user and root, its group may search it.
+bool sperrtAndereAus(const fs::path& pfad, const struct stat& st) {
+  if (!vertrauterBesitzer(st.st_uid) || (st.st_mode & S_IXOTH) != 0) return false;
+  return (st.st_mode & S_IXGRP) == 0 || gruppeUnsere(pfad, st);
+}
+
+// Why a folder met on the way is not the user's and root's alone; `selbst`: it is the one asked about;
+// `ausserReichweite`: a folder above it keeps every other user out, so that nobody else can write into it.
+std::optional<std::string> ordnerFremd(const fs::path& pfad, const struct stat& st, bool selbst, bool ausserReichweite) {
   const std::string name = selbst ? "" : " „" + pfad.string() + "“";
-  if (!unserOderRoot(st.st_uid)) return "der Ordner" + name + " gehört einem anderen Benutzer";
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+  if (!vertrauterBesitzer(st.st_uid)) return "der Ordner" + name + " gehört einem anderen Benutzer";
+  if (ausserReichweite || (st.st_mode & S_ISVTX) != 0) return std::nullopt;
+  if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !gruppeUnsere(pfad, st)))
     return "andere Benutzer dürfen in den Ordner" + name + " schreiben";
   return std::nullopt;
 }
@@ -64,10 +85,14 @@ std::optional<std::string> fremdAenderbar(const fs::path& ordner) {
   if (fehler) return fehlerGrund(fehler);
   // Walked name by name from the root, as the kernel walks it, each folder and link looked at where it
   // lies; `hier` is the real path of the folder reached, every folder above it looked at already.
+  // `abgeschirmt` holds, for `hier` and each folder above it, whether some folder from the root down to it
+  // keeps every other user out: what lies below such a folder, they cannot rename nor write into.
   fs::path hier = "/";
   struct stat st {};
   if (::stat("/", &st) != 0) return fehlerGrund(errno);
-  if (auto grund = ordnerFremd(hier, st, voll == hier)) return grund;
+  if (auto grund = ordnerFremd(hier, st, voll == hier, false)) return grund;
+  const bool wurzelSperrt = sperrtAndereAus(hier, st);
+  std::vector<bool> abgeschirmt = {wurzelSperrt};
   std::vector<std::pair<std::string, bool>> offen;  // name, and whether it is the last one of `ordner`
   vorne(offen, voll, true);
   int verweise = 0;
@@ -76,24 +101,29 @@ std::optional<std::string> fremdAenderbar(const fs::path& ordner) {
     offen.pop_back();
     if (name == "..") {
       hier = hier.parent_path();
+      if (abgeschirmt.size() > 1) abgeschirmt.pop_back();
       continue;
     }
     const fs::path pfad = hier / name;
     if (::lstat(pfad.c_str(), &st) != 0) return fehlerGrund(errno);
     if (S_ISLNK(st.st_mode)) {
-      if (!unserOderRoot(st.st_uid))
+      if (!vertrauterBesitzer(st.st_uid))
         return selbst ? "eine Verknüpfung eines anderen Benutzers"
                       : "die Verknüpfung „" + pfad.string() + "“ gehört einem anderen Benutzer";
       if (++verweise > kVerweiseHoechstens) return fehlerGrund(ELOOP);
       const std::optional<std::string> wohin = ziel(pfad);
       if (!wohin) return fehlerGrund(errno);
-      if (!wohin->empty() && wohin->front() == '/') hier = "/";
+      if (!wohin->empty() && wohin->front() == '/') {
+        hier = "/";
+        abgeschirmt = {wurzelSperrt};
+      }
       vorne(offen, *wohin, false);
       continue;
     }
     if (!S_ISDIR(st.st_mode))
       return selbst ? "an dieser Stelle liegt kein Ordner" : fehlerGrund(ENOTDIR);
-    if (auto grund = ordnerFremd(pfad, st, selbst)) return grund;
+    if (auto grund = ordnerFremd(pfad, st, selbst, abgeschirmt.back())) return grund;
+    abgeschirmt.push_back(abgeschirmt.back() || sperrtAndereAus(pfad, st));
     hier = pfad;
   }
   return std::nullopt;

@@ -1,8 +1,10 @@
 // Whether another user could change what a folder's path leads to: rename the folder, a folder or a link on
 // the way to it, or put one of their own in its place. Only the user and root can when the folder and every
 // folder and link on the way, along the path as given and along every link it follows, belong to the user or
-// root, and nobody else may write into any of those folders unless its sticky bit keeps them from renaming
-// what is not theirs (as in /tmp). Any thread.
+// root (plattform/vertraute_besitzer.h), and nobody else may write into any of those folders unless its
+// sticky bit keeps them from renaming what is not theirs (as in /tmp). A group that holds nobody but the user
+// and root is theirs (a private group, as made with the umask 002). Below a folder that no other user may
+// pass through, nobody else can reach a folder to write into it, however open it is. Any thread.
 #pragma once
 
 #include <filesystem>

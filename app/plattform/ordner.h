@@ -15,6 +15,11 @@ std::filesystem::path datenOrdner();
 // The system's temporary folder: $TMPDIR (a relative one made full against the working folder), else /tmp.
 // Read at every call, as the folders above.
 std::filesystem::path temporaerOrdner();
+// The way out where the temporary folder cannot be used (it is missing, or another user could change what
+// lies there): a sentence that follows the refusal.
+inline constexpr const char* kAndererTemporaerOrdner =
+    "Starte das Programm mit TMPDIR auf einem Ordner, den nur du ändern kannst (etwa nach „mkdir -m 700 ~/tmp“ mit "
+    "„TMPDIR=~/tmp“).";
 
 // Creates the folder and its missing parents (mode 0700). Answers the cause in German on failure
 // (plattform/fehlergrund.h): the one of the step that failed, such as a folder on the way that may not be
