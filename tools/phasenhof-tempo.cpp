@@ -225,8 +225,9 @@ int main(int argc, char** argv) {
       std::cerr << "phasenhof-tempo: abgebrochen\n";
       return 130;
     }
-    // The search could not look (the script has no place to run): said, and nothing is measured.
-    if (t.meldung()) return fehler(*t.meldung());
+    // The search could not look (the script has no place to run): said, with the way to measure without
+    // competitors, and nothing is measured.
+    if (t.ohneSuche()) return fehler(*t.ohneSuche() + " Mit „--gegner keine“ misst phasenhof-tempo den Kern allein.");
     std::set<std::string> gefunden;
     for (const Gegner& g : t.gefunden()) {
       std::cerr << "  " << g.name << " " << g.version << " (" << g.python << ")\n";

@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 
 #include "befehl_testhilfe.h"
+#include "plattform/fremd_aenderbar_testhilfe.h"
+#include "plattform/ordner.h"
 #include "plattform/schreibschutz_testhilfe.h"
 #include "plattform/temporaerer_ordner_testhilfe.h"
 
@@ -135,15 +138,25 @@ TEST_F(PhasenhofTempo, NoCompetitorLoadsCodeFromTheTemporaryFolder) {
 // competitors' working folder or the case list's copy aside and put their own in its place. A run with
 // competitors is refused before anything runs, naming the folder and the cause, and nothing is made there.
 TEST_F(PhasenhofTempo, ASharedTemporaryFolderWithoutTheStickyBitIsRefused) {
+  ASSERT_EQ(::chmod(ort.c_str(), 0755), 0);
+  if (!plattform::testhilfe::fuerAndereErreichbar(ort)) GTEST_SKIP() << "other users cannot reach " << ort;
   const fs::path tmp = ort / "geteilt";
   const std::string liste = std::string(PH_TESTDATA) + "/tempo/faelle.json";
+  // A group's with another user in it; the user's own private group would be theirs alone.
+  const std::optional<gid_t> mitAnderen = plattform::testhilfe::gruppeMitAnderen();
   for (const mode_t modus : {0777, 02775}) {
     SCOPED_TRACE(modus);
+    if (modus == 02775 && !mitAnderen) continue;
     fs::create_directories(tmp);
+    if (modus == 02775) {
+      ASSERT_EQ(::chown(tmp.c_str(), static_cast<uid_t>(-1), *mitAnderen), 0);
+    }
     ASSERT_EQ(::chmod(tmp.c_str(), modus), 0);
     const std::string umgebung = "TMPDIR=" + tmp.string() + " PYTHONPATH=" + PH_TESTDATA + "/tempo/gegner";
     const std::string grund = "Im temporären Ordner „" + tmp.string() +
-                              "“ lässt sich kein Arbeitsordner anlegen (andere Benutzer dürfen in den Ordner schreiben).";
+                              "“ lässt sich kein Arbeitsordner anlegen (andere Benutzer dürfen in den Ordner schreiben). " +
+                              plattform::kAndererTemporaerOrdner +
+                              " Mit „--gegner keine“ misst phasenhof-tempo den Kern allein.";
     const Ergebnis e = starte(befehl("--umfang kurz --gegner aer --faelle " + liste, umgebung));
     EXPECT_EQ(e.status, 1) << e.aus;
     EXPECT_EQ(lies(ort / "fehler.txt"), "Suche Python-Umgebungen …\nphasenhof-tempo: " + grund + "\n");
@@ -155,6 +168,62 @@ TEST_F(PhasenhofTempo, ASharedTemporaryFolderWithoutTheStickyBitIsRefused) {
     EXPECT_TRUE(fs::is_empty(tmp));
     fs::remove_all(tmp);
   }
+}
+
+// A temporary folder that only the user can change is used for the competitors: one open to all inside a
+// folder nobody else may pass, one whose group holds nobody but the user (as `mkdir ~/tmp` makes it with the
+// umask 002), and the user's own folder in a sandbox's user namespace that maps only the user, where the
+// system's folders show as nobody's.
+TEST_F(PhasenhofTempo, ATemporaryFolderOnlyTheUserCanChangeIsUsed) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  ASSERT_EQ(::chmod(ort.c_str(), 0755), 0);
+  const bool erreichbar = plattform::testhilfe::fuerAndereErreichbar(ort);
+  const std::string gegner = " PYTHONPATH=" + std::string(PH_TESTDATA) + "/tempo/gegner";
+  const auto misst = [&](const std::string& vorne, const fs::path& tmp) {
+    SCOPED_TRACE(tmp);
+    const Ergebnis e = starte(vorne + befehl("--umfang kurz --gegner aer", "TMPDIR=" + tmp.string() + gegner));
+    EXPECT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
+    EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus << lies(ort / "fehler.txt");
+    EXPECT_TRUE(fs::is_empty(tmp));
+  };
+  fs::create_directories(ort / "zu" / "offen");
+  ASSERT_EQ(::chmod((ort / "zu" / "offen").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((ort / "zu").c_str(), 0700), 0);
+  misst("", ort / "zu" / "offen");
+
+  const std::optional<gid_t> nurMeine = plattform::testhilfe::gruppeNurMeine();
+  if (nurMeine && erreichbar) {
+    fs::create_directory(ort / "gruppe");
+    ASSERT_EQ(::chown((ort / "gruppe").c_str(), static_cast<uid_t>(-1), *nurMeine), 0);
+    ASSERT_EQ(::chmod((ort / "gruppe").c_str(), 0775), 0);
+    misst("", ort / "gruppe");
+  } else {
+    std::cout << "[ SKIPPED  ] the private group's folder: this user's group is not theirs alone, or other users "
+                 "cannot reach " << ort << "\n";
+  }
+
+  // Root gives up root for a user of the sandbox's own, as a person runs it.
+  const std::string sandkasten =
+      (::geteuid() == 0 ? "setpriv --reuid=" + std::to_string(plattform::testhilfe::kSandkastenNutzer) +
+                              " --regid=" + std::to_string(plattform::testhilfe::kSandkastenNutzer) + " --clear-groups "
+                        : std::string()) +
+      "unshare --user --map-current-user ";
+  if (starte(sandkasten + "true").status != 0) {
+    std::cout << "[ SKIPPED  ] the sandbox: unshare --user --map-current-user is refused here\n";
+    return;
+  }
+  if (!erreichbar) {
+    std::cout << "[ SKIPPED  ] the sandbox: its user cannot reach " << ort << "\n";
+    return;
+  }
+  fs::create_directory(ort / "eigen");
+  ASSERT_EQ(::chmod((ort / "eigen").c_str(), 0700), 0);
+  if (::geteuid() == 0) {
+    for (const auto& e : fs::recursive_directory_iterator(ort))
+      ASSERT_EQ(::lchown(e.path().c_str(), plattform::testhilfe::kSandkastenNutzer, plattform::testhilfe::kSandkastenNutzer), 0);
+    ASSERT_EQ(::chown(ort.c_str(), plattform::testhilfe::kSandkastenNutzer, plattform::testhilfe::kSandkastenNutzer), 0);
+  }
+  misst(sandkasten + "env ", ort / "eigen");
 }
 
 // The working folder was removed before the start (a shell in a rebuilt folder): "../gegner" in PYTHONPATH
@@ -176,7 +245,8 @@ TEST_F(PhasenhofTempo, ARelativeSearchPathFromARemovedWorkingFolderIsRefused) {
                               befehl("--gegner alle", "TMPDIR=" + tmp.string() + " PYTHONPATH=" + pfad));
     EXPECT_EQ(e.status, 1) << e.aus;
     EXPECT_EQ(lies(ort / "fehler.txt"), "Suche Python-Umgebungen …\nphasenhof-tempo: Der Eintrag „../gegner“ in PYTHONPATH "
-                                        "lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist gelöscht).\n");
+                                        "lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist gelöscht). Mit „--gegner keine“ "
+                                        "misst phasenhof-tempo den Kern allein.\n");
     EXPECT_FALSE(fs::exists(ort / "marke")) << "Code aus dem temporären Ordner lief";
     fs::remove(ort / "marke");
   }
@@ -219,7 +289,9 @@ TEST_F(PhasenhofTempo, AMissingTemporaryFolderIsNamedWhenCompetitorsAreAskedFor)
   EXPECT_EQ(e.aus, "");
   EXPECT_EQ(lies(ort / "fehler.txt"), "Suche Python-Umgebungen …\nphasenhof-tempo: Im temporären Ordner „" +
                                           (ort / "fehlt").string() +
-                                          "“ lässt sich kein Arbeitsordner anlegen (Ordner nicht vorhanden).\n");
+                                          "“ lässt sich kein Arbeitsordner anlegen (Ordner nicht vorhanden). " +
+                                          plattform::kAndererTemporaerOrdner +
+                                          " Mit „--gegner keine“ misst phasenhof-tempo den Kern allein.\n");
   EXPECT_FALSE(fs::exists(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json"));
   const Ergebnis allein = starte(befehl("--gegner keine", fehlt));
   EXPECT_EQ(allein.status, 0) << allein.aus << lies(ort / "fehler.txt");

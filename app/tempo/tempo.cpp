@@ -92,10 +92,7 @@ void Tempo::suchen() {
   plattform::imHintergrund([lebt = std::weak_ptr<Lebt>(lebt_), kandidaten = dienste_.kandidaten,
                             ausfuehren = dienste_.ausfuehren, vorab = dienste_.skriptVorab] {
     if (std::optional<std::string> grund = vorab ? vorab() : std::nullopt) {
-      zurueck(lebt, [grund = std::move(*grund)](Tempo& t) {
-        t.setzeMeldung(grund);
-        t.suchenFertig({});
-      });
+      zurueck(lebt, [grund = std::move(*grund)](Tempo& t) { t.suchenFertig({}, grund); });
       return;
     }
     std::vector<std::pair<std::string, std::string>> antworten;  // interpreter, output of a successful probe
@@ -109,8 +106,9 @@ void Tempo::suchen() {
   });
 }
 
-void Tempo::suchenFertig(std::vector<Gegner> gefunden) {
+void Tempo::suchenFertig(std::vector<Gegner> gefunden, std::optional<std::string> ohneSuche) {
   gefunden_ = std::move(gefunden);
+  ohneSuche_ = std::move(ohneSuche);
   gefundenGeaendert_.emit();
   std::set<std::string> alle;
   for (const Gegner& g : gefunden_) alle.insert(g.key);

@@ -63,6 +63,9 @@ class Tempo {
   TempoUmfang umfang() const { return umfang_; }
   void setzeUmfang(TempoUmfang umfang);
   const std::vector<Gegner>& gefunden() const { return gefunden_; }
+  // Why the last search could not look for competitors at all (skriptVorab), so that nothing is known of
+  // them; nothing when it looked. Changes with gefunden, under its signal.
+  const std::optional<std::string>& ohneSuche() const { return ohneSuche_; }
   const std::set<std::string>& gewaehlt() const { return gewaehlt_; }
   void setzeGewaehlt(std::set<std::string> gewaehlt);
   bool suchtPython() const { return suchtPython_; }
@@ -100,7 +103,7 @@ class Tempo {
   void vergessen();
   // Searches the Python interpreters for the known competitors in the background; nothing while a search
   // runs. The result replaces gefunden and selects every competitor found; when the script cannot run at
-  // all (skriptVorab), nothing is found and meldung says why.
+  // all (skriptVorab), nothing is found and ohneSuche says why.
   void suchen();
   // Asks the window's chooser for an environment folder or an interpreter, then pythonGewaehlt.
   void pythonWaehlen();
@@ -145,7 +148,8 @@ class Tempo {
   }
 
   // Starts a run with the current scope and selection; nothing while one runs. A run with competitors that
-  // the script cannot time (skriptVorab) does not start: meldung says why.
+  // the script cannot time (skriptVorab) does not start: meldung says why. A run after a search that could
+  // not look (ohneSuche) times the library alone, and meldung says why the competitors are missing.
   void starten();
   // Asks the running run to stop at its next check, and the library to stop the call under way.
   void abbrechen();
@@ -159,7 +163,7 @@ class Tempo {
 
   // Runs `schritt` on the main loop later, unless the model is gone by then. Any thread.
   static void zurueck(const std::weak_ptr<Lebt>& lebt, std::function<void(Tempo&)> schritt);
-  void suchenFertig(std::vector<Gegner> gefunden);
+  void suchenFertig(std::vector<Gegner> gefunden, std::optional<std::string> ohneSuche = std::nullopt);
   // In the window's alert, else in meldung.
   void alarmieren(const std::string& titel, const std::string& text);
   void laufFertig(TempoBericht bericht);
@@ -175,6 +179,7 @@ class Tempo {
 
   TempoUmfang umfang_;
   std::vector<Gegner> gefunden_;
+  std::optional<std::string> ohneSuche_;
   std::set<std::string> gewaehlt_;
   bool suchtPython_ = false;
   bool laeuft_ = false;

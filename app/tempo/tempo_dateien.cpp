@@ -70,12 +70,20 @@ std::optional<std::vector<fs::path>> Tempo::berichtDateien() {
   // that is missing is said, not made.
   const fs::path tmp = plattform::temporaerOrdner();
   const fs::path ordner = tmp / "PhasenhofTempo";
+  // The mail program would attach files that someone else could have replaced: the folder, and the way to
+  // it, must be the user's and root's alone. The way is looked at before the folder is made, so that a
+  // refused temporary folder is left as it was.
+  struct stat st {};
+  if (::stat(tmp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (const std::optional<std::string> grund = plattform::fremdAenderbar(tmp)) {
+      setzeMeldung(nichtGeschrieben(tmp, *grund) + " " + plattform::kAndererTemporaerOrdner);
+      return std::nullopt;
+    }
+  }
   if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST) {
     setzeMeldung(nichtGeschrieben(ordner, plattform::grundHinterVerweis(ordner, tmp, plattform::fehlerGrund(errno))));
     return std::nullopt;
   }
-  // The mail program would attach files that someone else could have replaced: the folder, and the way to
-  // it, must be the user's and root's alone.
   if (const std::optional<std::string> grund = plattform::fremdAenderbar(ordner)) {
     setzeMeldung(nichtGeschrieben(ordner, *grund));
     return std::nullopt;

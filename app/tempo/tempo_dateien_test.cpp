@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "plattform/dateien.h"
+#include "plattform/fremd_aenderbar_testhilfe.h"
+#include "plattform/ordner.h"
 #include "plattform/schreibschutz_testhilfe.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
@@ -92,8 +94,11 @@ TEST_F(TempoDateien, AMissingTemporaryFolderIsNamedNotMade) {
 }
 
 // The shared temporary folder may already hold a "PhasenhofTempo" that is not the user's alone: the files
-// are not put there for the mail program, and the message says why. The user's own folder is taken.
+// are not put there for the mail program, and the message says why. The user's own folder is taken, and so
+// is one whose group holds only the user. A temporary folder that is refused is left as it was.
 TEST_F(TempoDateien, AReportFolderThatIsNotTheUsersAloneIsNotUsed) {
+  ASSERT_EQ(::chmod(ort.c_str(), 0755), 0);
+  if (!plattform::testhilfe::fuerAndereErreichbar(ort)) GTEST_SKIP() << "other users cannot reach " << ort;
   auto t = mit(bericht());
   const fs::path ordner = ort / "tmp" / "PhasenhofTempo";
   const fs::path anderswo = ort / "anderswo";
@@ -101,14 +106,24 @@ TEST_F(TempoDateien, AReportFolderThatIsNotTheUsersAloneIsNotUsed) {
     const char* was;
     std::function<void()> anlegen;
     std::string grund;  // empty: taken
+    bool temporaer = false;  // the cause is the temporary folder's: named with the way out, nothing made
   };
   const bool root = ::geteuid() == 0;
   const fs::path tmp = ort / "tmp";
-  const std::vector<Fall> faelle = {
+  const std::optional<gid_t> mitAnderen = plattform::testhilfe::gruppeMitAnderen();
+  const std::optional<gid_t> nurMeine = plattform::testhilfe::gruppeNurMeine();
+  const auto gruppe = [&](std::optional<gid_t> g) {
+    fs::create_directory(ordner);
+    ::chmod(ordner.c_str(), 0770);
+    if (g) {
+      ASSERT_EQ(::chown(ordner.c_str(), static_cast<uid_t>(-1), *g), 0);
+    }
+  };
+  std::vector<Fall> faelle = {
       {"open to everyone", [&] { fs::create_directory(ordner); fs::permissions(ordner, fs::perms::all); },
        "andere Benutzer dürfen in den Ordner schreiben"},
-      {"group may write", [&] { fs::create_directory(ordner); ::chmod(ordner.c_str(), 0770); },
-       "andere Benutzer dürfen in den Ordner schreiben"},
+      {"a temporary folder open to everyone, no report folder yet", [&] { ::chmod(tmp.c_str(), 0777); },
+       "andere Benutzer dürfen in den Ordner schreiben", true},
       {"a file", [&] { std::ofstream(ordner) << "x"; }, "an dieser Stelle liegt kein Ordner"},
       {"own link to own folder", [&] { fs::create_directory(anderswo); ::chmod(anderswo.c_str(), 0700);
                                        fs::create_directory_symlink(anderswo, ordner); }, ""},
@@ -119,8 +134,11 @@ TEST_F(TempoDateien, AReportFolderThatIsNotTheUsersAloneIsNotUsed) {
       // Whoever may rename what lies in the temporary folder could put another folder in its place.
       {"own private folder in a temporary folder open to everyone",
        [&] { fs::create_directory(ordner); ::chmod(ordner.c_str(), 0700); ::chmod(tmp.c_str(), 0777); },
-       "andere Benutzer dürfen in den Ordner „" + fs::weakly_canonical(tmp).string() + "“ schreiben"},
+       "andere Benutzer dürfen in den Ordner schreiben", true},
   };
+  if (mitAnderen) faelle.push_back({"group with another user may write", [&] { gruppe(mitAnderen); },
+                                    "andere Benutzer dürfen in den Ordner schreiben"});
+  if (nurMeine) faelle.push_back({"a private group may write", [&] { gruppe(nurMeine); }, ""});
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.was);
     fs::remove_all(ordner);
@@ -128,13 +146,21 @@ TEST_F(TempoDateien, AReportFolderThatIsNotTheUsersAloneIsNotUsed) {
     ::chmod(tmp.c_str(), 01777);
     f.anlegen();
     t->setzeMeldung(std::nullopt);
+    const bool vorher = fs::exists(ordner);
     const auto dateien = t->berichtDateien();
     if (f.grund.empty()) {
       EXPECT_TRUE(dateien);
       EXPECT_FALSE(t->meldung());
+    } else if (f.temporaer) {
+      EXPECT_FALSE(dateien);
+      EXPECT_EQ(t->meldung(), "Der Bericht ließ sich nicht schreiben: „" + tmp.string() + "“ (" + f.grund + "). " +
+                                  plattform::kAndererTemporaerOrdner);
     } else {
       EXPECT_FALSE(dateien);
       EXPECT_EQ(t->meldung(), "Der Bericht ließ sich nicht schreiben: „" + ordner.string() + "“ (" + f.grund + ").");
+    }
+    if (f.temporaer) {
+      EXPECT_EQ(fs::exists(ordner), vorher) << "the report folder is made in a refused folder";
     }
   }
   ::chmod(tmp.c_str(), 0755);

@@ -11,6 +11,7 @@
 #include "tempo/tempo_ablage.h"
 #include "tempo/tempo_faelle.h"
 #include "tempo/tempo_hinweise.h"
+#include "tempo/tempo_texte.h"
 
 namespace {
 
@@ -229,7 +230,9 @@ void Tempo::starten() {
   laeuft_ = true;
   laeuftGeaendert_.emit();
   abbruch_->store(false);
-  setzeMeldung(std::nullopt);
+  // A library alone because nothing is known of the competitors is not a library alone because none is
+  // installed.
+  setzeMeldung(lauf->gegner.empty() && ohneSuche_ ? std::optional(tempo_texte::nurKern(*ohneSuche_)) : std::nullopt);
   nichtGespeichert_.reset();
   erledigt_ = 0;
   gesamt_ = static_cast<int64_t>(lauf->faelle.size() * lauf->gegner.size() + 4 * lauf->faelle.size());

@@ -20,6 +20,7 @@
 #include "tempo/tempo_ablage.h"
 #include "tempo/tempo_json.h"
 #include "tempo/tempo_testhilfe.h"
+#include "tempo/tempo_texte.h"
 
 namespace {
 
@@ -223,7 +224,8 @@ TEST_F(TempoModell, ChosenEnvironmentFolderFileOrNeither) {
 }
 
 // When the script has no place to run (its working folder cannot be made), the search finds nothing and says
-// why, and a run with competitors does not start; the library alone still runs.
+// why in place of the competitors (nothing is known of them), and a run with competitors does not start; the
+// library alone still runs, and says why it runs alone.
 TEST_F(TempoModell, AScriptWithoutAPlaceToRunIsSaidBySearchAndStart) {
   const std::string grund = "Im temporären Ordner „/x“ lässt sich kein Arbeitsordner anlegen (Ordner nicht vorhanden).";
   auto frei = std::make_shared<std::atomic<bool>>(false);
@@ -243,14 +245,22 @@ TEST_F(TempoModell, AScriptWithoutAPlaceToRunIsSaidBySearchAndStart) {
   Tempo t(d);
   t.suchen();
   ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }, 120000));
-  EXPECT_EQ(t.meldung(), grund);
+  EXPECT_EQ(t.ohneSuche(), grund);
+  EXPECT_FALSE(t.meldung());
   EXPECT_TRUE(t.gefunden().empty());
   EXPECT_EQ(*laeufe, 0);
+  // Measured now, the library runs alone, and the message says that the competitors could not be looked for.
+  t.starten();
+  EXPECT_TRUE(t.laeuft());
+  EXPECT_EQ(t.meldung(), tempo_texte::nurKern(grund));
+  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.laeuft(); }, 120000));
+  EXPECT_EQ(t.meldung(), tempo_texte::nurKern(grund));
 
   *frei = true;
   t.suchen();
   EXPECT_FALSE(t.meldung());
   ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }, 120000));
+  EXPECT_FALSE(t.ohneSuche());
   ASSERT_EQ(t.gefunden().size(), 1u);
   EXPECT_EQ(t.gewaehlt(), std::set<std::string>{"aer"});
   EXPECT_EQ(*laeufe, 1);

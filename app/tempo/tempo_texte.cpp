@@ -68,6 +68,14 @@ std::string dauer(TempoUmfang umfang, bool store) {
 std::string nichtGefunden(const GegnerArt& art) { return art.name + ": nicht gefunden"; }
 std::string pipZeile(const GegnerArt& art) { return "python3 -m pip install " + art.paket; }
 
+std::string nichtGesucht(const std::string& grund) {
+  return "Nach anderen Simulatoren ließ sich nicht suchen; ob welche installiert sind, ist nicht bekannt. " + grund;
+}
+
+std::string nurKern(const std::string& grund) {
+  return "Gemessen wird nur der Kern: nach anderen Simulatoren ließ sich nicht suchen. " + grund;
+}
+
 std::string ergebnisZeile(const TempoBericht& b) {
   const plattform::Schreibweise schreib = plattform::Schreibweise::nutzer();
   std::string z = schreib.abgekuerztesDatum(b.datum) + ", " + schreib.kurzeZeit(b.datum) + " · " +

@@ -28,6 +28,10 @@ std::string dauer(TempoUmfang umfang, bool store);
 // "Qiskit Aer: nicht gefunden" and "python3 -m pip install qiskit-aer".
 std::string nichtGefunden(const GegnerArt& art);
 std::string pipZeile(const GegnerArt& art);
+// In place of the competitors' rows when the search could not look for them, with the cause `grund`.
+std::string nichtGesucht(const std::string& grund);
+// The message of a run that times the library alone because the search could not look (`grund`).
+std::string nurKern(const std::string& grund);
 
 // The result view's description line: abbreviated date and short time, scope, chip, memory, and
 // " · abgebrochen" for a cancelled run.

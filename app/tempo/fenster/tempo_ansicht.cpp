@@ -144,6 +144,17 @@ void TempoAnsicht::einstellungenAufbauen() {
     zeile->append(*kreisel);
     zeile->append(*text("Suche Python-Umgebungen …", {"zweitrangig"}));
     box->append(*zeile);
+  } else if (t_.ohneSuche()) {
+    // Nothing is known of the competitors: no row may say one is missing or how to install it.
+    auto* zeile = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* zeichen = symbol("exclamationmark.triangle.fill");
+    zeichen->set_valign(Gtk::Align::START);
+    zeile->append(*zeichen);
+    auto* grund = text(tempo_texte::nichtGesucht(*t_.ohneSuche()));
+    grund->set_hexpand(true);
+    grund->set_selectable(true);
+    zeile->append(*grund);
+    box->append(*zeile);
   }
   for (const GegnerArt& art : Gegner::arten()) {
     const Gegner* g = nullptr;
@@ -175,7 +186,7 @@ void TempoAnsicht::einstellungenAufbauen() {
       zeile->append(*schalter);
       zeile->append(*beschriftung);
       box->append(*zeile);
-    } else if (!t_.suchtPython()) {
+    } else if (!t_.suchtPython() && !t_.ohneSuche()) {
       auto* zeile = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
       auto* minus = symbol("minus.circle");
       minus->add_css_class("drittrangig");

@@ -8,6 +8,9 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/expander.h>
 #include <gtkmm/flowbox.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/label.h>
+#include <sys/stat.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/viewport.h>
@@ -15,6 +18,8 @@
 #include "gui_testhilfe.h"
 #include "tempo_gui_testhilfe.h"
 #include "plattform/dateien.h"
+#include "plattform/fremd_aenderbar_testhilfe.h"
+#include "plattform/schreibschutz_testhilfe.h"
 #include "plattform/ordner.h"
 #include "plattform/umgebung_testhilfe.h"
 #include "plattform/vorgaben.h"
@@ -66,6 +71,27 @@ struct LangsamerErsatz : MitErsatz {
     ASSERT_TRUE(umgebung("PATH", (heim / "bin").string() + ":" + pfad));
   }
   const fs::path mailProtokoll = heim / "mail.log";
+};
+
+// The stand-ins are installed, but the temporary folder is another user's (root can give it away), or else
+// one that other users may write into: the script has nowhere to run, so the search cannot look.
+struct GeteilterTemporaererOrdner : MitErsatz {
+  std::string verhalten() const override { return "langsam"; }
+  void vorDemStart() override {
+    MitErsatz::vorDemStart();
+    ASSERT_EQ(::chmod(heim.c_str(), 0755), 0);
+    fs::create_directory(geteilt);
+    ASSERT_EQ(::chmod(geteilt.c_str(), 0777), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(geteilt.c_str(), plattform::testhilfe::kNiemand, plattform::testhilfe::kNiemand), 0);
+      ursache = "der Ordner gehört einem anderen Benutzer";
+    } else if (!plattform::testhilfe::fuerAndereErreichbar(heim)) {
+      ursache.clear();  // other users cannot reach it: nothing to refuse
+    }
+    ASSERT_TRUE(umgebung("TMPDIR", geteilt.string()));
+  }
+  const fs::path geteilt = heim / "geteilt";
+  std::string ursache = "andere Benutzer dürfen in den Ordner schreiben";  // empty: not refused here
 };
 
 // Qiskit Aer reports "LAUF 1e300" for its first run and waits at its gate; the others measure as usual.
@@ -319,6 +345,66 @@ TEST_F(TorErsatz, TheRaceScrollsToTheCaseBeingMeasured) {
   gui::bildschirmfoto("tempo-rennen-gerollt");
   t.abbrechen();
   ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft(); }, 60000));
+}
+
+// Where the search could not look, the window says so and why where the competitors stand, the whole cause
+// readable in the window's width, and neither calls an installed competitor missing nor tells how to install
+// it. A measurement then times the library alone and says why; the report's files are not put into the
+// refused folder, nor is a folder made there for them.
+TEST_F(GeteilterTemporaererOrdner, ASearchThatCouldNotLookSaysWhyInPlaceOfTheCompetitors) {
+  if (ursache.empty()) GTEST_SKIP() << "not root, and other users cannot reach " << heim;
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  Tempo& t = Tempo::shared();
+  const std::string grund = "Im temporären Ordner „" + geteilt.string() + "“ lässt sich kein Arbeitsordner anlegen (" +
+                            ursache + "). " + plattform::kAndererTemporaerOrdner;
+  std::string texte = gui::texte(*w);
+  EXPECT_EQ(anzahl(texte, ": nicht gefunden"), 0) << texte;
+  EXPECT_EQ(anzahl(texte, "python3 -m pip install"), 0) << texte;
+  const std::string gesagt = "Nach anderen Simulatoren ließ sich nicht suchen; ob welche installiert sind, ist nicht "
+                             "bekannt. " + grund;
+  EXPECT_EQ(anzahl(texte, gesagt), 1) << texte;
+  // Inside the competitors' box, broken into lines within the window's width rather than cut.
+  auto* zeile = dynamic_cast<Gtk::Label*>(gui::finde(*w, [&](Gtk::Widget& x) {
+    auto* l = dynamic_cast<Gtk::Label*>(&x);
+    return l && l->get_text().raw() == gesagt;
+  }));
+  ASSERT_NE(zeile, nullptr);
+  auto* rahmen = dynamic_cast<Gtk::Frame*>(gui::finde(*w, [](Gtk::Widget& x) {
+    auto* f = dynamic_cast<Gtk::Frame*>(&x);
+    return f && f->get_label().raw() == "Andere Simulatoren auf diesem Rechner";
+  }));
+  ASSERT_NE(rahmen, nullptr);
+  EXPECT_TRUE(zeile->is_ancestor(*rahmen));
+  double x = 0, y = 0;
+  ASSERT_TRUE(zeile->translate_coordinates(*w, 0, 0, x, y));
+  EXPECT_LE(x + zeile->get_width(), w->get_width()) << "the cause runs past the window's edge";
+  EXPECT_EQ(zeile->get_layout()->get_unknown_glyphs_count(), 0);
+  EXPECT_FALSE(zeile->get_layout()->is_ellipsized());
+  EXPECT_EQ(zeile->get_layout()->get_text().raw(), gesagt);
+  EXPECT_GT(zeile->get_layout()->get_line_count(), 1) << "the cause is not broken into lines";
+  gui::bildschirmfoto("tempo-nicht-gesucht");
+
+  // The library alone, and why.
+  TempoAnsicht* ansicht = TempoFenster::ansicht();
+  ASSERT_TRUE(gui::klickeAuf(ansicht->startKnopf()));
+  ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft() && t.bericht(); }, 200000));
+  EXPECT_TRUE(t.bericht()->gegner.empty());
+  const std::string nurKern = "Gemessen wird nur der Kern: nach anderen Simulatoren ließ sich nicht suchen. " + grund;
+  EXPECT_TRUE(gui::warteBis([&] { return gui::texte(*w).find(nurKern) != std::string::npos; })) << gui::texte(*w);
+
+  // The mail: refused before anything is made in the refused folder.
+  ASSERT_TRUE(gui::warteBis([&] { return ansicht->ergebnis() != nullptr; }));
+  Gtk::Button* mail = knopfMit(*w, "An die Phasenhof-Gruppe schicken");
+  ASSERT_NE(mail, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*mail));
+  const std::string nichtGeschrieben = "Der Bericht ließ sich nicht schreiben: „" + geteilt.string() + "“ (" +
+                                       ursache + "). " + plattform::kAndererTemporaerOrdner;
+  EXPECT_TRUE(gui::warteBis([&] { return t.meldung() == nichtGeschrieben; })) << t.meldung().value_or("");
+  EXPECT_FALSE(fs::exists(geteilt / "PhasenhofTempo"));
+  ansicht->get_vadjustment()->set_value(0);
+  gui::pumpen(1500);
+  gui::bildschirmfoto("tempo-nur-kern");
 }
 
 // A report that cannot be stored (here a file in the place of the storage folder, so no path leads in,
