@@ -51,6 +51,11 @@ int ElastischerPool::faeden() const {
   return static_cast<int>(faeden_.size());
 }
 
+int ElastischerPool::freie() const {
+  std::lock_guard halt(lock_);
+  return frei_;
+}
+
 void ElastischerPool::einreihen(std::function<void()> arbeit) {
   std::unique_lock halt(lock_);
   // An idle thread for every item already waiting and for this one: hand it over. Otherwise a thread of

@@ -28,6 +28,8 @@ class ElastischerPool {
   void einreihen(std::function<void()> arbeit);
   // Threads alive now (busy or idle).
   int faeden() const;
+  // Threads idle now, waiting for an item.
+  int freie() const;
 
  private:
   void arbeiter(std::function<void()> erste);

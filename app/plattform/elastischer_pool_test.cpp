@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "plattform/hauptschleife_testhilfe.h"
+
 namespace plattform {
 namespace {
 
@@ -28,19 +30,24 @@ TEST(ElastischerPool, AnItemWaitingOnALockNeverHoldsBackAnother) {
   langerLauf.unlock();
 }
 
-TEST(ElastischerPool, ReusesIdleThreadsAndLetsThemGoAfterTheRest) {
-  ElastischerPool pool(100ms);
+TEST(ElastischerPool, ReusesIdleThreads) {
+  ElastischerPool pool(1h);  // no thread ends while the test runs, however slow the machine
   for (int runde = 0; runde < 5; ++runde) {
     std::promise<void> fertig;
     pool.einreihen([&] { fertig.set_value(); });
     fertig.get_future().wait();
-    std::this_thread::sleep_for(50ms);  // the thread is idle again
+    // Waited for, as a busy machine may run the thread late: an item given sooner finds no idle thread.
+    ASSERT_TRUE(warteBis([&] { return pool.freie() == pool.faeden(); }, 60000)) << "Runde " << runde;
   }
   EXPECT_EQ(pool.faeden(), 1);
-  // Idle for its rest, the thread ends: waited for, as a busy machine may wake it late.
-  const auto grenze = std::chrono::steady_clock::now() + 60s;
-  while (pool.faeden() > 0 && std::chrono::steady_clock::now() < grenze) std::this_thread::sleep_for(5ms);
-  EXPECT_EQ(pool.faeden(), 0);
+}
+
+TEST(ElastischerPool, LetsIdleThreadsGoAfterTheRest) {
+  ElastischerPool pool(100ms);
+  std::promise<void> fertig;
+  pool.einreihen([&] { fertig.set_value(); });
+  fertig.get_future().wait();
+  EXPECT_TRUE(warteBis([&] { return pool.faeden() == 0; }, 60000));
   std::promise<void> wieder;
   pool.einreihen([&] { wieder.set_value(); });
   EXPECT_EQ(wieder.get_future().wait_for(5s), std::future_status::ready);
