@@ -23,8 +23,6 @@ struct Profi::Lebt {
 
 namespace {
 
-// The pause between the last change of the editor and its reading for the diagram.
-constexpr unsigned kLesePauseMs = 350;
 // The progress poll's interval.
 constexpr unsigned kUhrMs = 150;
 // Shot bytes are kept for this many of the newest runs.
@@ -173,7 +171,7 @@ void Profi::planen(bool sofort) {
         lesenStarten(text, format);
         return false;
       },
-      sofort ? 0 : kLesePauseMs);
+      sofort ? 0 : static_cast<unsigned>(lesePause_.count()));
 }
 
 void Profi::lesenStarten(std::string text, ProgrammFormat format) {

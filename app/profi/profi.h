@@ -6,6 +6,7 @@
 // comes back through the main loop. glibmm and sigc++ only: no display needed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -124,10 +125,14 @@ class Profi {
 
   // ---- Operations (main thread).
 
-  // Schedules a new reading of text and format for the diagram, at once or 0.35 s from now. Readings run one
-  // at a time; a reading superseded before it starts never starts, one that finishes for an older text is
-  // dropped.
+  // Schedules a new reading of text and format for the diagram, at once or a pause from now. Readings run
+  // one at a time; a reading superseded before it starts never starts, one that finishes for an older text
+  // is dropped.
   void planen(bool sofort);
+  // The pause before a reading (kLesePause unless set): tests on a busy machine lengthen it past the time
+  // they take between two edits.
+  static constexpr std::chrono::milliseconds kLesePause{350};
+  void setzeLesePause(std::chrono::milliseconds pause) { lesePause_ = pause; }
   // Runs the editor program with the current settings as a new run; nothing while laeuft.
   void rechnen();
   // Asks the running computation or analysis to stop; nothing while idle.
@@ -258,6 +263,7 @@ class Profi {
   sigc::signal<void()> vergessen_;
 
   sigc::connection lesenUhr_;        // the pending reading's pause
+  std::chrono::milliseconds lesePause_ = kLesePause;
   bool lesenLaeuft_ = false;         // a reading runs on the pool
   std::optional<std::pair<std::string, ProgrammFormat>> lesenWartet_;  // the newest reading waiting for it
   sigc::connection uhr_;             // the progress poll

@@ -100,16 +100,33 @@ TEST_F(ProfiLesen, ThreeEditsATenthApartGiveOneReading) {
   vorgaben->setzeText("profiEntwurfFormat", "eigen");
   Profi& p = neu(z.dienste());
   ASSERT_TRUE(warteBis([&] { return *z.lesungen == 1 && p.programm().qubits == 2; }));
-  std::string text = "QUBITS 3\nH 0\n";
-  for (char c : std::string("XYZ")) {
-    (text += c) += " 2\n";
-    p.setzeText(text);
-    pumpen(100);
+  // Each edit starts the pause again, so that edits closer together than the pause are read once, as the
+  // last one left the text. A busy machine may take longer between two edits than the pause: then the
+  // edits are typed again with a longer one, so the count is asserted only for edits that came within it.
+  std::chrono::milliseconds pause = Profi::kLesePause;
+  for (int runde = 0;; ++runde, pause *= 2) {
+    ASSERT_LT(runde, 8) << "no round of edits came within the pause, the last " << pause.count() / 2 << " ms";
+    p.setzeLesePause(pause);
+    const int vorher = *z.lesungen;
+    const int qubits = 3 + runde;
+    std::string text = "QUBITS " + std::to_string(qubits) + "\nH 0\n";
+    auto letzte = std::chrono::steady_clock::now();
+    bool innerhalb = true;
+    for (char c : std::string("XYZ")) {
+      (text += c) += " 2\n";
+      const auto jetzt = std::chrono::steady_clock::now();
+      innerhalb = innerhalb && (c == 'X' || jetzt - letzte < pause);
+      letzte = jetzt;
+      p.setzeText(text);
+      pumpen(100);
+    }
+    ASSERT_TRUE(warteBis([&] { return p.programm().qubits == qubits; }));
+    pumpen(500);
+    if (!innerhalb) continue;
+    EXPECT_EQ(*z.lesungen - vorher, 1);
+    EXPECT_EQ(p.programm().gatter.size(), 4u);
+    break;
   }
-  ASSERT_TRUE(warteBis([&] { return p.programm().qubits == 3; }));
-  pumpen(500);
-  EXPECT_EQ(*z.lesungen, 2);
-  EXPECT_EQ(p.programm().gatter.size(), 4u);
 }
 
 TEST_F(ProfiLesen, ALateReadingNeverOverwritesANewerText) {
