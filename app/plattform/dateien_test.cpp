@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 
 #include "plattform/fehlergrund.h"
 #include "plattform/schreibschutz_testhilfe.h"
+#include "plattform/steckdose_testhilfe.h"
 
 namespace plattform {
 namespace {
@@ -62,17 +61,7 @@ std::string text(std::vector<Geblieben> geblieben) {
 // The names the stores in these tests write.
 bool eigen(std::string_view name) { return name == "1.json" || name == "2.json" || name == "3.json"; }
 
-// A socket bound at `pfad`, as a program listening there leaves it.
-bool steckdose(const fs::path& pfad) {
-  sockaddr_un adresse{};
-  adresse.sun_family = AF_UNIX;
-  if (pfad.string().size() >= sizeof adresse.sun_path) return false;
-  std::strcpy(adresse.sun_path, pfad.c_str());
-  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const bool gebunden = s >= 0 && ::bind(s, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) == 0;
-  if (s >= 0) ::close(s);
-  return gebunden;
-}
+using testhilfe::steckdose;
 
 // The leftover of a write of "1.json" that died, with bytes in it.
 constexpr const char* kRest = ".1.json.phasenhof-tmp-abcdefghijkl";

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "plattform/schreibschutz_testhilfe.h"
+#include "plattform/steckdose_testhilfe.h"
 
 namespace plattform::unlesbar {
 namespace {
@@ -141,17 +140,7 @@ TEST_F(UnlesbarTest, WaitingMessagesReachTheReceiverOnceAndLaterOnesAsTheyCome) 
   EXPECT_TRUE(abholen().empty());
 }
 
-// A socket bound at `pfad`, as a program listening there leaves it.
-bool steckdose(const std::filesystem::path& pfad) {
-  sockaddr_un adresse{};
-  adresse.sun_family = AF_UNIX;
-  if (pfad.string().size() >= sizeof adresse.sun_path) return false;
-  std::strcpy(adresse.sun_path, pfad.c_str());
-  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const bool gebunden = s >= 0 && ::bind(s, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) == 0;
-  if (s >= 0) ::close(s);
-  return gebunden;
-}
+using testhilfe::steckdose;
 
 // What stands in a store's place that is no file (a FIFO, also one a writer holds open, a socket, a folder)
 // is told as what it is, at once, without waiting for a writer, and set aside as it is. Its copy goes with
