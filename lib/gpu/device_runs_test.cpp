@@ -420,6 +420,18 @@ TEST(DevicePlannerSettings, EverySettingAnswersTheSame) {
     EXPECT_EQ(testing::rerun("DevicePlannerSettings.Child", {setting, "PH_OPENCL_CPU=1"}), 0) << setting;
 }
 
+// Command buffers the device is sent after a cancel: the run looks at the cancel before each one, so at
+// most the one whose look came just before the cancel goes out after it. The count is read after the
+// cancel and again once the run has answered, when nothing more goes out.
+class AfterTheCancel {
+ public:
+  AfterTheCancel() : sent_(phm::submitted()) {}
+  uint64_t sent() const { return phm::submitted() - sent_; }
+
+ private:
+  uint64_t sent_;
+};
+
 TEST(DeviceDense, CancelDuringTiles) {
   // Many short tiles: the cancel is seen before the next one.
   const std::string body = circuit(18, 300, false, 5);
@@ -427,41 +439,55 @@ TEST(DeviceDense, CancelDuringTiles) {
   ASSERT_EQ(ph_start(4), 0);
   auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
   double seen = 0;
-  for (int k = 0; k < 1000 && seen == 0; ++k) {
+  for (int k = 0; k < 30000 && seen == 0; ++k) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     seen = ph_fortschritt();
   }
-  EXPECT_GT(seen, 0.0);  // progress rises as tiles finish
+  ASSERT_GT(seen, 0.0) << "no tile finished within 300 s";  // progress rises as tiles finish
   ph_abbrechen();
-  const auto t0 = std::chrono::steady_clock::now();
+  const AfterTheCancel after;
   const std::string got = answer.get();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
   EXPECT_EQ(got, "{\"error\":\"Cancelled\"}");
+  EXPECT_LE(after.sent(), 1u);
+  EXPECT_LT(ph_fortschritt(), 1.0);
   EXPECT_FALSE(run("PHASENHOF_CORE_V1 12 1 5 z 3 device=gpu\n" + circuit(12, 3, false, 6)).contains("error"));
 }
 
 // Inside a rerun with PH_KETTE_BOND=0: a 25-qubit state, where one tile is a pass over 512 MiB of seconds
-// on the processor device. A cancel waits only for the slices of a tile in flight, each of bounded device
-// time, so it is answered within a second, early in the run and later on.
+// on the processor device, sent in slices of bounded device time, each a command buffer of its own. A
+// cancel is seen between the slices: early in the run, and in the middle of a later tile's pass (some of
+// its slices sent while the progress, which counts whole tiles, stands still), no further slice goes out,
+// so the cancel waits only for the slices in flight and never for the rest of a pass.
 TEST(DeviceDenseCancel, Child) {
   if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
   const std::string text = "PHASENHOF_CORE_V1 25 1 5 z 3 device=gpu\n" + circuit(25, 60, false, 7);
   ASSERT_EQ(ph_start(4), 0);
-  for (const double after : {0.2, 1.5}) {
+  for (const bool in_a_pass : {false, true}) {
+    SCOPED_TRACE(in_a_pass ? "in the middle of a pass" : "as the first tile has finished");
     auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
     double seen = 0;
     for (int k = 0; k < 30000 && seen == 0; ++k) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       seen = ph_fortschritt();
     }
-    ASSERT_GT(seen, 0.0);  // the first tile has finished
-    std::this_thread::sleep_for(std::chrono::duration<double>(after));
+    ASSERT_GT(seen, 0.0) << "no tile finished within 300 s";
+    if (in_a_pass) {
+      const uint64_t from = phm::submitted();
+      for (int k = 0; k < 30000 && phm::submitted() < from + 4 && ph_fortschritt() == seen; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      EXPECT_GE(phm::submitted(), from + 4) << "four slices of a pass not sent within 60 s";
+      EXPECT_EQ(ph_fortschritt(), seen) << "a tile was sent in fewer than five command buffers";
+    }
     ph_abbrechen();
-    const auto t0 = std::chrono::steady_clock::now();
+    const AfterTheCancel after;
     const std::string got = answer.get();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0) << after;
     EXPECT_EQ(got, "{\"error\":\"Cancelled\"}");
+    EXPECT_LE(after.sent(), 1u);
   }
+}
+
+TEST(DeviceDense, CancelOfAWideStateStopsBetweenTheSlicesOfAPass) {
+  EXPECT_EQ(testing::rerun("DeviceDenseCancel.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1"}), 0);
 }
 
 // The bound is on a delay that a loaded machine stretches (PoCL's threads then share the processors with
@@ -476,10 +502,6 @@ static int rerunUpToThreeTimes(const std::string& child, const std::vector<std::
     status = testing::rerun(child, env);
   }
   return status;
-}
-
-TEST(DeviceDense, CancelOfAWideStateIsAnsweredWithinASecond) {
-  EXPECT_EQ(rerunUpToThreeTimes("DeviceDenseCancel.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1"}), 0);
 }
 
 // Inside a rerun with an empty compiler cache, where building the device's program takes seconds, and with

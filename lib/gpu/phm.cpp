@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <condition_variable>
@@ -72,8 +73,9 @@ struct Layer {
   double gpu_time = 0;
   double wait_time = 0;  // host milliseconds blocked on the device
   std::string kept_error;
-  uint64_t submitted = 0;  // command buffers committed, ever
-  uint64_t finished = 0;   // command buffers waited for, ever
+  // Command buffers committed and waited for, ever: written by the run's thread alone, read from any.
+  std::atomic<uint64_t> submitted{0};
+  std::atomic<uint64_t> finished{0};
   double tile_rate = 0;    // device milliseconds per amplitude record of tile dispatches; 0 until measured
 };
 
@@ -325,7 +327,7 @@ void enqueue(Layer& g, cl_kernel k, size_t groups, size_t group_size, size_t fir
 void wait_oldest(Layer& g) {
   CommandBuffer cb = std::move(g.in_flight.front());
   g.in_flight.pop_front();
-  ++g.finished;
+  g.finished.fetch_add(1, std::memory_order_relaxed);
   const OpenCl& cl = *g.cl;
   double device_ms = 0;
   if (!cb.events.empty()) {
@@ -646,7 +648,7 @@ void flush() {
   g.cl->clFlush(g.queue);
   g.in_flight.push_back(std::move(g.current));
   g.current = CommandBuffer{};
-  ++g.submitted;
+  g.submitted.fetch_add(1, std::memory_order_relaxed);
 }
 
 void sync() {
@@ -682,8 +684,8 @@ double wait_ms() {
 }
 
 size_t in_flight() { return layer != nullptr ? layer->in_flight.size() : 0; }
-uint64_t submitted() { return layer != nullptr ? layer->submitted : 0; }
-uint64_t finished() { return layer != nullptr ? layer->finished : 0; }
+uint64_t submitted() { return layer != nullptr ? layer->submitted.load(std::memory_order_relaxed) : 0; }
+uint64_t finished() { return layer != nullptr ? layer->finished.load(std::memory_order_relaxed) : 0; }
 double tile_ms_per_work() { return layer != nullptr ? layer->tile_rate : 0; }
 
 void park_failed(int status) {

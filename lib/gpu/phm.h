@@ -76,7 +76,8 @@ double wait_ms();
 
 // Command buffers committed and not yet waited for.
 size_t in_flight();
-// Command buffers committed, and waited for, since the device opened (they finish in commit order).
+// Command buffers committed, and waited for, since the device opened (they finish in commit order). Unlike
+// the rest, these two may be read from any thread once the device is open (a test watches a run with them).
 uint64_t submitted();
 uint64_t finished();
 // Device milliseconds per amplitude record (2^B amplitudes times the records, per group) of the latest
