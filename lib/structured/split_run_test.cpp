@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -57,13 +59,20 @@ std::string with_header(const std::string& program, const std::string& header) {
 
 bool numpy_available() { return std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") == 0; }
 
-std::vector<std::string> python_lines(const std::string& command) {
+// Everything the command writes on its standard output.
+std::string python_output(const std::string& command) {
   FILE* p = popen(command.c_str(), "r");
   std::string all;
+  if (p == nullptr) return all;
   char buf[65536];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) all.append(buf, n);
   pclose(p);
+  return all;
+}
+
+std::vector<std::string> python_lines(const std::string& command) {
+  const std::string all = python_output(command);
   std::vector<std::string> lines;
   std::istringstream s(all);
   for (std::string line; std::getline(s, line);) lines.push_back(line);
@@ -162,14 +171,15 @@ TEST(SplitRun, RandomTwoBlockProgramsMatchTheStateVector) {
     std::ofstream f(in);
     for (const std::string& b : bodies) f << "PHASENHOF_CORE_V1 16 1 1 samples\n" << b << "---\n";
   }
-  const std::vector<std::string> reference =
-      python_lines("/usr/bin/python3 " + std::string(PH_TESTDATA) + "/reference/statevector.py < " + in);
-  ASSERT_EQ(reference.size(), static_cast<size_t>(count));
+  // The probabilities of every program's 2^16 basis states, as doubles.
+  const std::string reference =
+      python_output("/usr/bin/python3 " + std::string(PH_TESTDATA) + "/reference/statevector.py --binary < " + in);
+  std::filesystem::remove(in);
+  constexpr size_t kStates = 65536;
+  ASSERT_EQ(reference.size(), static_cast<size_t>(count) * kStates * sizeof(double));
   for (int i = 0; i < count; ++i) {
-    std::vector<double> probs;
-    std::istringstream s(reference[static_cast<size_t>(i)]);
-    for (double p; s >> p;) probs.push_back(p);
-    ASSERT_EQ(probs.size(), 65536u);
+    std::vector<double> probs(kStates);
+    std::memcpy(probs.data(), reference.data() + static_cast<size_t>(i) * kStates * sizeof(double), kStates * sizeof(double));
     const uint64_t mask = 1 + rng() % 65535;
     double want = 0;
     for (uint64_t x = 0; x < probs.size(); ++x) want += (__builtin_popcountll(x & mask) & 1 ? -1 : 1) * probs[x];

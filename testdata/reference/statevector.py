@@ -4,7 +4,9 @@
 Reads programs separated by lines "---" on standard input; for each prints one line with the <Z> value
 of the header's mask (output z), the probabilities of all basis states (output samples), or for the
 output word "around <mask>" the most likely index followed by the probabilities of the indices that
-differ from it only in the mask's bits; numbers in "%.17g".
+differ from it only in the mask's bits; numbers in "%.17g". With the argument --binary, the probabilities of
+all basis states of each program instead, 2^n little-endian doubles a program, whatever its output word
+(millions of numbers, which text would spend most of the time on).
 Gate definitions are the textbook matrices, written here without reference to the library's code.
 """
 import os
@@ -41,44 +43,63 @@ def one_qubit(name, p):
     raise ValueError(name)
 
 
+CONTROLLED = {"CX": "X", "CY": "Y", "CZ": "Z", "CP": "P", "CCX": "X"}
+
+
 def apply(state, n, name, wires, params):
-    psi = state.reshape([2] * n)  # axis k holds qubit n-1-k
+    """Applies the gate to the state in place (bit q of an index is qubit q) and returns it.
+
+    Works on views of the one array, so that a wide state is never copied whole: a gate's matrix acts on
+    the two halves its target splits the amplitudes into, within the part where every control is 1."""
+    psi = state.reshape([2] * n)  # a view; axis k holds qubit n-1-k
     ax = lambda q: n - 1 - q
-    if len(wires) == 1:
-        m = one_qubit(name, params)
-        psi = np.moveaxis(np.tensordot(m, psi, axes=([1], [ax(wires[0])])), 0, ax(wires[0]))
-        return psi.reshape(-1)
-    if name in ("CX", "CY", "CZ", "CP"):
-        c, t = wires
-        if name == "CX": m = one_qubit("X", [])
-        elif name == "CY": m = one_qubit("Y", [])
-        elif name == "CZ": m = one_qubit("Z", [])
-        else: m = one_qubit("P", params)
-        idx = [slice(None)] * n
-        idx[ax(c)] = 1
-        sub = psi[tuple(idx)]
-        t_ax = ax(t) - (1 if ax(t) > ax(c) else 0)
-        sub = np.moveaxis(np.tensordot(m, sub, axes=([1], [t_ax])), 0, t_ax)
-        psi = psi.copy()
-        psi[tuple(idx)] = sub
-        return psi.reshape(-1)
     if name == "SWAP":
-        return np.swapaxes(psi, ax(wires[0]), ax(wires[1])).reshape(-1)
-    if name == "CCX":
-        a, b, t = wires
-        idx = [slice(None)] * n
-        idx[ax(a)] = 1
-        idx[ax(b)] = 1
-        psi = psi.copy()
-        i0 = list(idx); i0[ax(t)] = 0
-        i1 = list(idx); i1[ax(t)] = 1
-        x0, x1 = psi[tuple(i0)].copy(), psi[tuple(i1)].copy()
-        psi[tuple(i0)], psi[tuple(i1)] = x1, x0
-        return psi.reshape(-1)
-    raise ValueError(name)
+        a, b = wires
+        i01 = [slice(None)] * n
+        i01[ax(a)], i01[ax(b)] = 0, 1
+        i10 = [slice(None)] * n
+        i10[ax(a)], i10[ax(b)] = 1, 0
+        kept = psi[tuple(i01)].copy()
+        psi[tuple(i01)] = psi[tuple(i10)]
+        psi[tuple(i10)] = kept
+        return state
+    if name in CONTROLLED:
+        *controls, target = wires
+        m = one_qubit(CONTROLLED[name], params)
+    elif len(wires) == 1:
+        controls, target = [], wires[0]
+        m = one_qubit(name, params)
+    else:
+        raise ValueError(name)
+    i0 = [slice(None)] * n
+    for c in controls:
+        i0[ax(c)] = 1
+    i1 = list(i0)
+    i0[ax(target)], i1[ax(target)] = 0, 1
+    i0, i1 = tuple(i0), tuple(i1)
+    if m[0, 1] == 0 and m[1, 0] == 0:
+        if m[0, 0] != 1:
+            psi[i0] *= m[0, 0]
+        if m[1, 1] != 1:
+            psi[i1] *= m[1, 1]
+        return state
+    a0, a1 = psi[i0], psi[i1]
+    new0 = m[0, 0] * a0 + m[0, 1] * a1
+    new1 = m[1, 0] * a0 + m[1, 1] * a1
+    psi[i0], psi[i1] = new0, new1
+    return state
 
 
-def run(text):
+def parities(n, mask):
+    """The parity of the bits of `mask` in every index 0 .. 2^n - 1."""
+    x = np.arange(2 ** n, dtype=np.int64) & mask
+    for shift in (32, 16, 8, 4, 2, 1):
+        x ^= x >> shift
+    return x & 1
+
+
+def final_state(text):
+    """The program's header words and its state after every gate."""
     lines = text.strip("\n").split("\n")
     head = lines[0].split()
     n = int(head[1])
@@ -91,6 +112,12 @@ def run(text):
         wires = [int(x) for x in f[1:1 + arity]]
         params = [float(x) for x in f[1 + arity:]]
         state = apply(state, n, name, wires, params)
+    return head, state
+
+
+def run(text):
+    head, state = final_state(text)
+    n = int(head[1])
     probs = np.abs(state) ** 2
     if head[4] == "around":
         # The most likely index x, then the probabilities of the indices that differ from x only in the
@@ -108,14 +135,20 @@ def run(text):
         return " ".join(out)
     if head[4] == "z":
         mask = int(head[5])
-        signs = np.array([(-1) ** bin(i & mask).count("1") for i in range(2 ** n)])
+        signs = 1 - 2 * parities(n, mask)
         return "%.17g" % float(np.sum(signs * probs))
     return " ".join("%.17g" % p for p in probs)
 
 
 def main():
+    binary = sys.argv[1:] == ["--binary"]
     for chunk in sys.stdin.read().split("---\n"):
-        if chunk.strip():
+        if not chunk.strip():
+            continue
+        if binary:
+            probs = np.abs(final_state(chunk)[1]) ** 2
+            sys.stdout.buffer.write(probs.astype("<f8").tobytes())
+        else:
             print(run(chunk))
 
 
