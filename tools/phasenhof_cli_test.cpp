@@ -26,6 +26,14 @@ TEST(PhasenhofCli, InfoPrintsCapabilities) {
   EXPECT_NE(o.aus.find("\"version\":\"phasenhof-core 0.9.0-beta (2026-11-17)\""), std::string::npos);
 }
 
+// An `info` answer without the processor's width, which follows the memory the machine has free at the
+// moment; nothing else in it changes between two calls.
+nlohmann::ordered_json ohneFreienSpeicher(const std::string& antwort) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::parse(antwort, nullptr, false);
+  if (j.is_object()) j.erase("cpu_dense_qubits");
+  return j;
+}
+
 // The remembered answer of the graphics-card probe replaced by a FIFO: `info` neither waits on it nor
 // answers otherwise than with the regular file, and puts the answer back in place.
 TEST(PhasenhofCli, InfoWithAFifoInPlaceOfTheCacheFileAnswersAsUsual) {
@@ -43,7 +51,10 @@ TEST(PhasenhofCli, InfoWithAFifoInPlaceOfTheCacheFileAnswersAsUsual) {
   ASSERT_EQ(mkfifo(dateien[0].c_str(), 0600), 0);
   const Ergebnis danach = starteHoechstens(info, std::chrono::seconds(60));
   EXPECT_EQ(danach.status, 0) << (danach.status == kZuLange ? "still waiting after 60 s" : danach.aus);
-  EXPECT_EQ(danach.aus, vorher.aus);
+  const nlohmann::ordered_json erste = ohneFreienSpeicher(vorher.aus), zweite = ohneFreienSpeicher(danach.aus);
+  ASSERT_TRUE(erste.is_object()) << vorher.aus;
+  EXPECT_TRUE(erste.contains("gpu")) << vorher.aus;
+  EXPECT_EQ(zweite, erste) << danach.aus;
   EXPECT_TRUE(std::filesystem::is_regular_file(dateien[0]));
 }
 
