@@ -82,7 +82,8 @@ struct Einrichten {
   static std::vector<std::string> suchpfad();
   // Alert 1 or 7 before the Python setup starts, or the alert that its Python runs have no working folder
   // of their own (the temporary folder missing, or one where another user could replace it, say) or cannot
-  // be given what a search path names here (plattform/kindprozess.h: kindUmgebungFehler); nothing when it may.
+  // be given what a relative path of the environment names here (plattform/kindprozess.h: kindUmgebungFehler);
+  // nothing when it may.
   static std::optional<Meldung> paketVorab(const Orte& orte);
   // The wheel: the first file of the install's python folder (listing order) ending exactly in ".whl".
   static std::optional<std::filesystem::path> rad(const Orte& orte);

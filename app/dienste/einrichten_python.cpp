@@ -25,8 +25,9 @@ constexpr const char* kProbe =
 
 // Python runs work in a folder of the setup's own (Python looks for modules there first with -c and -m), so
 // that neither a folder "phasenhof" or "numpy" in the application's working folder nor anything another user
-// put into the temporary folder stands in for what is installed; an empty or relative entry of PYTHONPATH
-// still names a folder from the application's working folder, as it does for the user's own python.
+// put into the temporary folder stands in for what is installed; a relative path in the environment (an
+// entry of PYTHONPATH, PYTHONPYCACHEPREFIX's byte code) still names what it names from the application's
+// working folder, as it does for the user's own python.
 plattform::KindLauf pythonLauf(const std::string& python, const std::vector<std::string>& argumente,
                                std::chrono::milliseconds grenze, plattform::Fehlerausgabe fehler,
                                const plattform::EigenerOrdner& ordner) {

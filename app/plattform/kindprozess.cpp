@@ -19,6 +19,7 @@
 
 #include "plattform/fehlergrund.h"
 #include "plattform/kindwaechter.h"
+#include "plattform/umgebung_voll.h"
 #include "plattform/utf8.h"
 
 extern char** environ;
@@ -122,57 +123,35 @@ std::vector<std::string> umgebungFuer(const std::vector<std::pair<std::string, s
   return alle;
 }
 
-// Variables of this process's environment that name folders: search paths (entries split at ":") and single
-// paths. A relative entry, and an empty one of a search path (the working folder for Python, the dynamic
-// loader and execvp alike), means a folder relative to the working folder. HOME and PYTHONUSERBASE lead
-// Python to the user's own modules.
-struct Pfadvariable {
-  const char* name;
-  bool liste;
-};
-constexpr Pfadvariable kPfadvariablen[] = {{"PYTHONPATH", true}, {"PATH", true},  {"LD_LIBRARY_PATH", true},
-                                           {"TMPDIR", false},    {"HOME", false}, {"PYTHONUSERBASE", false}};
-
-// A variable of this process's environment as a child that works in another folder must be given it: each
-// relative entry, and each empty entry of a search path, made full against this process's working folder
-// (links left as they are), so that it names for the child what it names here.
+// What a child that works in another folder must be given of this process's environment (other than what
+// the caller sets), each variable as umgebungVoll makes it; or the first variable with an element that
+// cannot be made full, and why not (errno).
 struct FuerAnderenOrdner {
-  std::optional<std::string> wert;    // the value to give; nothing: the variable stays as it is
-  std::optional<std::string> offen;   // an entry that cannot be made full (this process's folder is gone)
-  int nummer = 0;                     // and why not (errno)
+  std::vector<std::pair<std::string, std::string>> setzen;
+  std::optional<std::string> name;  // the variable whose element cannot be made full
+  UmgebungVoll voll;                // and that element
+  int nummer = 0;
 };
-// Nothing to set when the variable is not set or empty (an empty search path adds nothing), or holds
-// nothing to change.
-FuerAnderenOrdner vollFuerAnderenOrdner(const Pfadvariable& variable) {
+FuerAnderenOrdner vollFuerAnderenOrdner(const std::vector<std::pair<std::string, std::string>>& gesetzt) {
   FuerAnderenOrdner ergebnis;
-  const char* wert = std::getenv(variable.name);
-  if (!wert || !*wert) return ergebnis;
-  const std::string_view liste = wert;
-  std::string voll;
-  bool geaendert = false;
-  size_t anfang = 0;
-  for (;;) {
-    const size_t ende = variable.liste ? liste.find(':', anfang) : std::string_view::npos;
-    std::string eintrag(liste.substr(anfang, ende == std::string_view::npos ? std::string_view::npos : ende - anfang));
-    if (eintrag.empty() || eintrag.front() != '/') {
-      std::error_code fehler;
-      std::filesystem::path p = eintrag.empty() ? std::filesystem::current_path(fehler)
-                                                : std::filesystem::absolute(eintrag, fehler);
-      // Passed on as it is, the entry would name a folder from the child's working folder.
-      if (fehler) {
-        ergebnis.offen = eintrag;
-        ergebnis.nummer = fehler.value();
-        return ergebnis;
-      }
-      eintrag = p.string();
-      geaendert = true;
+  std::error_code fehler;
+  std::optional<std::filesystem::path> ordner = std::filesystem::current_path(fehler);
+  if (fehler) ordner.reset();
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view eintrag(*e);
+    const size_t gleich = eintrag.find('=');
+    if (gleich == std::string_view::npos) continue;
+    const std::string_view name = eintrag.substr(0, gleich);
+    if (std::any_of(gesetzt.begin(), gesetzt.end(), [&](const auto& p) { return p.first == name; })) continue;
+    UmgebungVoll voll = umgebungVoll(name, eintrag.substr(gleich + 1), ordner);
+    if (voll.offen) {
+      ergebnis.name = std::string(name);
+      ergebnis.voll = std::move(voll);
+      ergebnis.nummer = fehler.value();
+      return ergebnis;
     }
-    voll += eintrag;
-    if (ende == std::string_view::npos) break;
-    voll += ':';
-    anfang = ende + 1;
+    if (voll.wert) ergebnis.setzen.emplace_back(name, std::move(*voll.wert));
   }
-  if (geaendert) ergebnis.wert = std::move(voll);
   return ergebnis;
 }
 
@@ -261,16 +240,13 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
   for (const std::string& a : auftrag.argumente) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<std::pair<std::string, std::string>> setzen = auftrag.umgebung;
-  for (const Pfadvariable& v : kPfadvariablen) {
-    if (auftrag.ordner.empty() ||
-        std::any_of(setzen.begin(), setzen.end(), [&](const auto& p) { return p.first == v.name; }))
-      continue;
-    FuerAnderenOrdner voll = vollFuerAnderenOrdner(v);
-    if (voll.offen) {
+  if (!auftrag.ordner.empty()) {
+    FuerAnderenOrdner voll = vollFuerAnderenOrdner(auftrag.umgebung);
+    if (voll.name) {
       ergebnis.startFehler = voll.nummer;
       return ergebnis;
     }
-    if (voll.wert) setzen.emplace_back(v.name, std::move(*voll.wert));
+    setzen.insert(setzen.end(), voll.setzen.begin(), voll.setzen.end());
   }
   std::vector<std::string> umgebung;
   std::vector<char*> envp;
@@ -423,18 +399,16 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
 }
 
 std::optional<std::string> kindUmgebungFehler() {
-  for (const Pfadvariable& v : kPfadvariablen) {
-    const FuerAnderenOrdner voll = vollFuerAnderenOrdner(v);
-    if (!voll.offen) continue;
-    const std::string eintrag = !v.liste              ? std::string(v.name) + " „" + *voll.offen + "“"
-                                : voll.offen->empty() ? std::string("Der leere Eintrag in ") + v.name
-                                                      : "Der Eintrag „" + *voll.offen + "“ in " + v.name;
-    const std::string grund = voll.nummer == ENOENT
-                                  ? "der aktuelle Ordner ist gelöscht"
-                                  : "der aktuelle Ordner lässt sich nicht bestimmen: " + fehlerGrund(voll.nummer);
-    return eintrag + " lässt sich nicht zum vollen Pfad machen (" + grund + ").";
-  }
-  return std::nullopt;
+  const FuerAnderenOrdner voll = vollFuerAnderenOrdner({});
+  if (!voll.name) return std::nullopt;
+  const std::string& offen = *voll.voll.offen;
+  const std::string eintrag = voll.voll.ganz ? *voll.name + " „" + offen + "“"
+                              : offen.empty() ? "Der leere Eintrag in " + *voll.name
+                                              : "Der Eintrag „" + offen + "“ in " + *voll.name;
+  const std::string grund = voll.nummer == ENOENT
+                                ? "der aktuelle Ordner ist gelöscht"
+                                : "der aktuelle Ordner lässt sich nicht bestimmen: " + fehlerGrund(voll.nummer);
+  return eintrag + " lässt sich nicht zum vollen Pfad machen (" + grund + ").";
 }
 
 namespace {

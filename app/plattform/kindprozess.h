@@ -36,11 +36,10 @@ struct KindAuftrag {
   std::vector<std::string> argumente;   // without the program's own name; handed over as they are
   std::string ordner;                   // working folder; empty: this process's
   // Set (or replace) in the child's environment, which is otherwise this process's own. A child that works
-  // in another folder gets this process's search paths PYTHONPATH, PATH and LD_LIBRARY_PATH with their
-  // relative and empty entries (an empty one means the working folder), and TMPDIR, HOME and PYTHONUSERBASE,
-  // made full against this process's working folder (unless set here): each names for the child what it
-  // names here. When one cannot be made full (this process's working folder is gone), the child is not
-  // started (startFehler); kindUmgebungFehler says which.
+  // in another folder gets every relative path of this process's environment made full against this
+  // process's working folder (plattform/umgebung_voll.h; what is set here stays as it is): each names for the
+  // child what it names here. When one cannot be made full (this process's working folder is gone), the
+  // child is not started (startFehler); kindUmgebungFehler says which.
   std::vector<std::pair<std::string, std::string>> umgebung;
   // Standard input: these bytes, written while the output is read; absent: /dev/null (or this process's
   // own standard input when `eingabeGeerbt`).
@@ -75,8 +74,8 @@ struct KindErgebnis {
 
 KindErgebnis kindLaufen(const KindAuftrag& auftrag);
 
-// Why no child can work in another folder now: an entry of the variables above that cannot be made full,
-// as "Der Eintrag „<entry>“ in <variable> lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist
+// Why no child can work in another folder now: an element of this process's environment that cannot be made
+// full, as "Der Eintrag „<entry>“ in <variable> lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist
 // gelöscht)." ("Der leere Eintrag in <variable> …", "<variable> „<value>“ …"). Nothing when each can. Said
 // before such children are started, so that the person learns why nothing runs.
 std::optional<std::string> kindUmgebungFehler();

@@ -276,6 +276,49 @@ TEST(KindLaufen, AnEntryThatCannotBeMadeFullNeverReachesAChildElsewhere) {
   std::filesystem::remove_all(ort);
 }
 
+// Whatever variable holds a relative path, a child in its private folder reads it from this process's
+// working folder, never from beside its own folder in the shared temporary folder, where another user may
+// have put a library or Python's byte code: the loader's preloaded library and Python's byte-code folder,
+// read by the real loader and a real Python.
+TEST(KindLaufen, RelativePathsOfEveryVariableLeadWhereTheyLeadHere) {
+  namespace fs = std::filesystem;
+  const testhilfe::TemporaererOrdner eigener("ph-kind-pfade");
+  const fs::path ort = fs::canonical(eigener.pfad());
+  fs::create_directories(ort / "person" / "hier");
+  fs::create_directories(ort / "geteilt" / "privat");
+  // The same library on both ways; the child's memory map says which one the loader read.
+  for (const char* wo : {"person", "geteilt"}) fs::copy_file(PH_VORGELADEN, ort / wo / "eigen.so");
+  struct Zurueck {
+    fs::path vorher;
+    std::vector<std::pair<const char*, std::optional<std::string>>> variablen;
+    ~Zurueck() {
+      std::error_code egal;
+      fs::current_path(vorher, egal);
+      for (const auto& [name, wert] : variablen) {
+        if (wert) ::setenv(name, wert->c_str(), 1); else ::unsetenv(name);
+      }
+    }
+  } zurueck{fs::current_path(), {}};
+  for (const auto& [name, wert] : {std::pair{"LD_PRELOAD", "../eigen.so"}, std::pair{"PYTHONPYCACHEPREFIX", "../pyc"}}) {
+    const char* alt = std::getenv(name);
+    zurueck.variablen.emplace_back(name, alt ? std::optional<std::string>(alt) : std::nullopt);
+    ::setenv(name, wert, 1);
+  }
+  fs::current_path(ort / "person" / "hier");
+
+  KindAuftrag a = sh("grep -o -m 1 '/.*eigen\\.so' /proc/$$/maps");
+  a.ordner = (ort / "geteilt" / "privat").string();
+  const KindErgebnis geladen = kindLaufen(a);
+  EXPECT_EQ(geladen.ausgabe, (ort / "person" / "eigen.so").string() + "\n") << geladen.fehlerausgabe;
+
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  a.programm = "/usr/bin/python3";
+  a.argumente = {"-c", "import importlib.util as u, os; print(os.path.realpath(u.cache_from_source('/q/m.py')))"};
+  const KindErgebnis python = kindLaufen(a);
+  EXPECT_EQ(python.ausgabe.rfind((ort / "person" / "pyc" / "q").string() + "/", 0), 0u)
+      << python.ausgabe << python.fehlerausgabe;
+}
+
 TEST(KindLaufen, ProgramThatCannotStart) {
   const std::string nichtAusfuehrbar =
       (std::filesystem::temp_directory_path() / ("ph-kind-nicht-ausfuehrbar-" + std::to_string(getpid()))).string();

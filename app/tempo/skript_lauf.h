@@ -56,8 +56,8 @@ class Ausgabe {
 };
 
 // Runs `programm` with `argumente` in a working folder of its own, removed afterwards
-// (plattform/eigener_ordner.h), with PYTHONDONTWRITEBYTECODE=1 and each relative or empty entry of
-// PYTHONPATH made full against this process's working folder (a relative `programm` lies there too,
+// (plattform/eigener_ordner.h), with PYTHONDONTWRITEBYTECODE=1 and every relative path of the environment
+// made full against this process's working folder (a relative `programm` lies there too,
 // plattform/kindprozess.h; paths among `argumente` must be full); `zeile` gets each completed line of
 // standard output on the calling thread. Nothing when it could not be started, or its folder not be made.
 std::optional<SkriptAntwort> skriptLaufen(const std::string& programm, const std::vector<std::string>& argumente,

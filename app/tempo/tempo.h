@@ -38,7 +38,7 @@ struct TempoDienste {
   std::function<std::vector<std::string>()> kandidaten;
   std::function<void()> kernAbbrechen;  // asks the library call under way to stop; any thread
   // Why the script cannot run now (no working folder of its own can be made for it,
-  // plattform/eigener_ordner.h, or it cannot be given what a search path names here,
+  // plattform/eigener_ordner.h, or it cannot be given what a relative path of the environment names here,
   // plattform/kindprozess.h); nothing when it can, or when unset. Any thread.
   std::function<std::optional<std::string>()> skriptVorab;
   std::filesystem::path faelle;         // the case list; a relative one from the working folder at the start
