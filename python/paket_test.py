@@ -70,6 +70,34 @@ class MitBefehl(unittest.TestCase):
                     ph.run(QASM)
                 self.assertIn("PHASENHOF_CLI nennt %s" % pfad, str(f.exception))
 
+    def test_a_file_that_cannot_be_read_or_started_is_told_in_german(self):
+        """A one-line text is a file's name, and the message says so and how a program text is passed; a path
+        object names a file only. The causes are German, never the system's English words."""
+        self.attrappe()
+        ordner = pathlib.Path(self.ordner.name)
+        einzeilig = 'OPENQASM 2.0; include "qelib1.inc"; qreg q[1]; h q[0];'
+        hinweis = ("Ein Text aus einer Zeile gilt als Name einer Datei; den Programmtext selbst nimmt run aus "
+                   "mehreren Zeilen (eine Anweisung je Zeile).")
+        faelle = [
+            (einzeilig, "Das Programm %s ist nicht zu lesen: nicht vorhanden. %s" % (einzeilig, hinweis)),
+            (str(ordner), "Das Programm %s ist nicht zu lesen: an dieser Stelle liegt ein Ordner. %s"
+             % (ordner, hinweis)),
+            (ordner / "fehlt.qasm", "Das Programm %s ist nicht zu lesen: nicht vorhanden." % (ordner / "fehlt.qasm")),
+        ]
+        for program, meldung in faelle:
+            with self.subTest(program=program):
+                with self.assertRaises(FileNotFoundError) as f:
+                    ph.run(program)
+                self.assertEqual(str(f.exception), meldung)
+        kaputt = ordner / "kaputt"
+        kaputt.write_bytes(b"\0\1\2\3 kein Programm\n")
+        kaputt.chmod(stat.S_IRWXU)
+        os.environ["PHASENHOF_CLI"] = str(kaputt)
+        with self.assertRaises(RuntimeError) as f:
+            ph.run(QASM)
+        self.assertEqual(str(f.exception), "Der Befehl „phasenhof“ (%s) ließ sich nicht starten: kein ausführbares "
+                                           "Programm." % kaputt)
+
     def test_the_commands_errors_keep_their_text_behind_a_german_lead(self):
         os.environ["PHASENHOF_CLI"] = BEFEHL
         with self.assertRaises(RuntimeError) as f:
@@ -118,7 +146,7 @@ class MitBefehl(unittest.TestCase):
                     self.assertEqual(set(counts), {"00", "11"})
             with self.assertRaises(FileNotFoundError) as f:
                 ph.run("-fehlt")
-            self.assertIn("Das Programm -fehlt ist nicht zu lesen", str(f.exception))
+            self.assertIn("Das Programm -fehlt ist nicht zu lesen: nicht vorhanden.", str(f.exception))
         finally:
             os.dup2(standard, 0)
             os.close(standard)

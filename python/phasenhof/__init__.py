@@ -7,6 +7,7 @@ Der Befehl wird über die Umgebungsvariable PHASENHOF_CLI gefunden, sonst im Suc
 „Kommandozeile einrichten …“).
 """
 
+import errno
 import json
 import os
 import shutil
@@ -53,6 +54,32 @@ def _befehl():
     return pfad
 
 
+# The German causes of failed file and program operations, as the application words them.
+_GRUENDE = {
+    errno.ENOENT: "nicht vorhanden",
+    errno.EACCES: "keine Berechtigung",
+    errno.EPERM: "keine Berechtigung",
+    errno.EISDIR: "an dieser Stelle liegt ein Ordner",
+    errno.ENOTDIR: "ein Teil des Pfads ist kein Ordner",
+    errno.ENAMETOOLONG: "Name zu lang",
+    errno.ELOOP: "zu viele Verweise hintereinander",
+    errno.EIO: "Ein-/Ausgabefehler des Datenträgers",
+    errno.EMFILE: "zu viele offene Dateien",
+    errno.ENFILE: "zu viele offene Dateien",
+    errno.ENOMEM: "zu wenig Arbeitsspeicher",
+    errno.ENOEXEC: "kein ausführbares Programm",
+    errno.ETXTBSY: "wird gerade benutzt",
+}
+
+
+def _grund(fehler):
+    """The cause of an OSError in German; a cause without a German text by its number and the system's words."""
+    grund = _GRUENDE.get(fehler.errno)
+    if grund:
+        return grund
+    return "Systemfehler %s: %s" % (fehler.errno, fehler.strerror or fehler)
+
+
 def _ist_openqasm(name, text):
     return name.endswith(".qasm") or text.lstrip().startswith("OPENQASM")
 
@@ -74,7 +101,11 @@ def run(program, shots=None, seed=None):
             with open(name, "r", encoding="utf-8", errors="replace") as datei:
                 text = datei.read(4096)
         except OSError as fehler:
-            raise FileNotFoundError("Das Programm %s ist nicht zu lesen: %s" % (name, fehler.strerror)) from fehler
+            meldung = "Das Programm %s ist nicht zu lesen: %s." % (name, _grund(fehler))
+            if isinstance(program, str):
+                meldung += (" Ein Text aus einer Zeile gilt als Name einer Datei; den Programmtext selbst nimmt "
+                            "run aus mehreren Zeilen (eine Anweisung je Zeile).")
+            raise FileNotFoundError(meldung) from fehler
         # The command reads standard input for the name "-": a relative name goes with the working folder
         # in front ("./-"), so that the command reads the file read here.
         argument = name if os.path.isabs(name) else os.path.join(os.curdir, name)
@@ -93,7 +124,7 @@ def run(program, shots=None, seed=None):
         lauf = subprocess.run(argumente, input=eingabe, capture_output=True, text=True, encoding="utf-8",
                               errors="replace", check=False)
     except OSError as fehler:
-        raise RuntimeError("Der Befehl „phasenhof“ (%s) ließ sich nicht starten: %s" % (befehl, fehler.strerror)) \
+        raise RuntimeError("Der Befehl „phasenhof“ (%s) ließ sich nicht starten: %s." % (befehl, _grund(fehler))) \
             from fehler
     if lauf.returncode != 0:
         meldung = lauf.stderr.strip() or "phasenhof endete mit Status %d" % lauf.returncode
