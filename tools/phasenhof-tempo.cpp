@@ -3,7 +3,13 @@
 // stores the report as the application's last one ("letzter.json") and writes the HTML report.
 //
 //   phasenhof-tempo [--umfang kurz|normal|gruendlich] [--gegner alle|keine|KEY,KEY…] [--html DATEI]
-//                   [--faelle DATEI]
+//                   [--faelle DATEI] [--python PFAD]…
+//
+// KEY is one of aer, qsim, lightning, lightning-einfach, kokkos. The search asks the person's own python3
+// (the active virtual or conda environment's, the first one on PATH), the usual places and the interpreters
+// chosen in the window; --python (repeatable) names an interpreter to ask first: the program, or an
+// environment folder whose bin/python3 (else bin/python) it takes. Said on standard error: what was found,
+// and which interpreters were asked when something was not.
 //
 // Progress goes to standard error, the summary to standard output. Ctrl-C cancels the run and ends a
 // competitor script under way at once; what was measured is still reported, and the program then ends with
@@ -20,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -30,6 +37,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "kern/kern.h"
 #include "plattform/atomar.h"
@@ -38,21 +46,39 @@
 #include "plattform/eigener_ordner.h"
 #include "plattform/fehlergrund.h"
 #include "plattform/kindprozess.h"
+#include "plattform/python_kandidaten.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
 #include "tempo/tempo_bericht.h"
 #include "tempo/tempo_bericht_text.h"
 #include "tempo/tempo_faelle.h"
+#include "tempo/tempo_texte.h"
 
 namespace {
 
 constexpr const char* kAufruf =
     "Aufruf: phasenhof-tempo [--umfang kurz|normal|gruendlich] [--gegner alle|keine|KEY,KEY…] [--html DATEI] "
-    "[--faelle DATEI]\n";
+    "[--faelle DATEI] [--python PFAD]…\n"
+    "  KEY: aer, qsim, lightning, lightning-einfach, kokkos\n"
+    "  --python: ein Python-Programm oder der Ordner einer Umgebung (sein bin/python3 oder bin/python), vor den\n"
+    "            übrigen gefragt; mehrfach möglich\n";
 
 int fehler(const std::string& text) {
   std::cerr << "phasenhof-tempo: " << text << "\n";
   return 1;
+}
+
+// A call the program does not understand: said with the call's form, status 2.
+int unverstanden(const std::string& text) {
+  std::cerr << "phasenhof-tempo: " << text << "\n" << kAufruf;
+  return 2;
+}
+
+// The known competitors' keys, "aer, qsim, …".
+std::string bekannteKeys() {
+  std::string liste;
+  for (const GegnerArt& art : Gegner::arten()) liste += (liste.empty() ? "" : ", ") + art.key;
+  return liste;
 }
 
 void warteBis(const std::function<bool()>& bedingung) {
@@ -68,6 +94,25 @@ std::filesystem::path vollerPfad(const std::filesystem::path& ordner) {
   for (const std::filesystem::path& teil : voll)
     if (teil != "." && !teil.empty()) ohnePunkte /= teil;
   return ohnePunkte;
+}
+
+// The interpreter named with --python: a program as it is, an environment folder's bin/python3 (else
+// bin/python), by its full path. Nothing and why not (`grund`) when there is no program to start.
+std::optional<std::string> genanntesPython(const std::string& genannt, std::string& grund) {
+  if (genannt.empty()) {
+    grund = "--python: Der Name ist leer.";
+    return std::nullopt;
+  }
+  const std::filesystem::path voll = vollerPfad(genannt);
+  std::error_code f;
+  if (std::filesystem::is_directory(voll, f)) {
+    if (const auto python = plattform::pythonImOrdner(voll)) return python->string();
+    grund = "--python " + genannt + ": " + tempo_texte::kKeinPythonImOrdner;
+    return std::nullopt;
+  }
+  if (plattform::ausfuehrbareDatei(voll)) return voll.string();
+  grund = "--python " + genannt + ": " + voll.string() + " ist kein ausführbares Programm.";
+  return std::nullopt;
 }
 
 // Why no file can be written at `gewaehlt` (its folder missing, no folder, not writable, or a folder in its
@@ -172,6 +217,7 @@ int main(int argc, char** argv) {
   std::string gegner = "alle";
   std::string html = "phasenhof-tempo.html";
   std::optional<std::string> faelle;
+  std::vector<std::string> genannt;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -185,10 +231,21 @@ int main(int argc, char** argv) {
     const std::string wert = argv[++i];
     if (a == "--umfang") {
       const auto u = TempoUmfang::aus(wert);
-      if (!u) return fehler("unbekannter Umfang: " + wert);
+      if (!u) return unverstanden("unbekannter Umfang „" + wert + "“ (möglich: kurz, normal, gruendlich)");
       umfang = *u;
     } else if (a == "--gegner") {
       gegner = wert;
+      if (gegner != "alle" && gegner != "keine") {
+        for (const std::string& k : teile(gegner)) {
+          const bool bekannt = std::any_of(Gegner::arten().begin(), Gegner::arten().end(),
+                                           [&](const GegnerArt& art) { return art.key == k; });
+          if (!bekannt)
+            return unverstanden("unbekannter Simulator „" + k + "“ (bekannt: " + bekannteKeys() +
+                                "; oder alle, keine)");
+        }
+      }
+    } else if (a == "--python") {
+      genannt.push_back(wert);
     } else if (a == "--html") {
       html = wert;
     } else if (a == "--faelle") {
@@ -206,6 +263,16 @@ int main(int argc, char** argv) {
                   " schreiben (" + *f + ").");
 
   TempoDienste dienste = TempoDienste::echt();
+  if (gegner != "keine" && !genannt.empty()) {
+    std::vector<std::string> pythons;
+    for (const std::string& g : genannt) {
+      std::string grund;
+      const std::optional<std::string> python = genanntesPython(g, grund);
+      if (!python) return fehler(grund);
+      pythons.push_back(*python);
+    }
+    dienste.kandidaten = [pythons] { return plattform::pythonKandidaten(pythons); };
+  }
   std::string faelleText;
   if (faelle) {
     if (const auto f = faelleLesen(*faelle, faelleText)) return fehler(*f);
@@ -234,11 +301,18 @@ int main(int argc, char** argv) {
       gefunden.insert(g.key);
     }
     if (gefunden.empty()) std::cerr << "  kein anderer Simulator gefunden\n";
+    const std::string gefragt = tempo_texte::gefragt(t.gefragt().value_or(std::vector<std::string>{}));
     if (gegner != "alle") {
       const std::set<std::string> gewuenscht = teile(gegner);
       for (const std::string& k : gewuenscht)
-        if (!gefunden.count(k)) return fehler("nicht gefunden: " + k);
+        if (!gefunden.count(k)) {
+          const auto art = std::find_if(Gegner::arten().begin(), Gegner::arten().end(),
+                                        [&](const GegnerArt& a) { return a.key == k; });
+          return fehler("nicht gefunden: " + k + " (" + art->name + "). " + gefragt);
+        }
       t.setzeGewaehlt(gewuenscht);
+    } else if (gefunden.size() < Gegner::arten().size()) {
+      std::cerr << "  " << gefragt << "\n";
     }
   }
 

@@ -58,6 +58,10 @@ struct PhasenhofTempoEnde : ::testing::Test {
         "TMPDIR=" + ort.string(),
         std::string("PYTHONPATH=") + PH_TESTDATA + "/tempo/gegner",
         "PHASENHOF_ERSATZ_GEGNER=aer=" + verhalten,
+        // The system's python3 as the person's own, whatever the machine's search path holds.
+        "PATH=/usr/bin:/bin",
+        "VIRTUAL_ENV=",
+        "CONDA_PREFIX=",
         marke,
     };
     for (char** e = environ; *e; ++e) {

@@ -33,12 +33,14 @@ struct PhasenhofTempo : ::testing::Test {
     if (!ort.empty()) plattform::testhilfe::wegraeumen(ort);
   }
 
-  // The command line with a home, data and settings folder of its own.
+  // The command line with a home, data and settings folder of its own, and the system's python3 as the
+  // person's own (no active environment, whatever the machine's search path holds), unless `umgebung` says
+  // otherwise.
   std::string befehl(const std::string& argumente, const std::string& umgebung = "") const {
     return "HOME=" + ort.string() + " XDG_DATA_HOME=" + (ort / "daten").string() + " XDG_CONFIG_HOME=" +
-           (ort / "konfig").string() + " " + umgebung + " " + PH_TEMPO + " --faelle " + PH_TESTDATA +
-           "/tempo/faelle.json --html " + (ort / "bericht.html").string() + " " + argumente + " 2>" +
-           (ort / "fehler.txt").string();
+           (ort / "konfig").string() + " PATH=/usr/bin:/bin VIRTUAL_ENV= CONDA_PREFIX= " + umgebung + " " + PH_TEMPO +
+           " --faelle " + PH_TESTDATA + "/tempo/faelle.json --html " + (ort / "bericht.html").string() + " " +
+           argumente + " 2>" + (ort / "fehler.txt").string();
   }
 
   std::string lies(const fs::path& p) const {
@@ -750,10 +752,82 @@ TEST_F(PhasenhofTempo, ATimeTooShortToMeasureIsNotThroughAndNoFactorReadsZero) {
   EXPECT_EQ(lies(ort / "bericht.html").find("0,0-mal"), std::string::npos);
 }
 
+// A scope or competitor the program does not know is a call it does not understand: said with what it
+// knows, status 2, before anything runs.
 TEST_F(PhasenhofTempo, UnknownScopeOrCompetitor) {
-  EXPECT_EQ(starte(befehl("--umfang lang")).status, 1);
-  EXPECT_EQ(starte(befehl("--gegner quest")).status, 1);
-  EXPECT_EQ(starte(befehl("--umfang")).status, 2);
+  const struct {
+    const char* argumente;
+    std::string meldung;  // the first line on standard error
+  } faelle[] = {
+      {"--umfang lang", "phasenhof-tempo: unbekannter Umfang „lang“ (möglich: kurz, normal, gruendlich)"},
+      {"--gegner quest", "phasenhof-tempo: unbekannter Simulator „quest“ (bekannt: aer, qsim, lightning, "
+                         "lightning-einfach, kokkos; oder alle, keine)"},
+      {"--gegner aer,qiskit", "phasenhof-tempo: unbekannter Simulator „qiskit“ (bekannt: aer, qsim, lightning, "
+                              "lightning-einfach, kokkos; oder alle, keine)"},
+      {"--umfang", "Aufruf: phasenhof-tempo [--umfang kurz|normal|gruendlich] [--gegner alle|keine|KEY,KEY…] "
+                   "[--html DATEI] [--faelle DATEI] [--python PFAD]…"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.argumente);
+    EXPECT_EQ(starte(befehl(f.argumente)).status, 2);
+    const std::string fehler = lies(ort / "fehler.txt");
+    EXPECT_EQ(fehler.substr(0, fehler.find('\n')), f.meldung);
+    EXPECT_FALSE(fs::exists(ort / "bericht.html"));
+  }
+}
+
+// The person's own Python environment, where `python3 -c 'import qiskit_aer'` works: active (as `activate`
+// leaves the shell: VIRTUAL_ENV, its bin first on PATH), only on PATH, or named with --python as a folder or
+// as its program. A competitor there is found with that interpreter; one found nowhere names the
+// interpreters asked.
+TEST_F(PhasenhofTempo, ACompetitorInThePersonsOwnEnvironmentIsFound) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const fs::path venv = ort / "umgebung";
+  ASSERT_EQ(starte("/usr/bin/python3 -m venv --without-pip " + venv.string()).status, 0);
+  const Ergebnis site = starte(venv.string() + "/bin/python3 -c 'import sysconfig; print(sysconfig.get_path(\"purelib\"), end=\"\")'");
+  ASSERT_EQ(site.status, 0);
+  for (const auto& e : fs::directory_iterator(fs::path(PH_TESTDATA) / "tempo" / "gegner"))
+    fs::create_symlink(e.path(), fs::path(site.aus) / e.path().filename());
+  const std::string python = (venv / "bin" / "python3").string();
+  ASSERT_EQ(starte(python + " -c 'import qiskit_aer'").status, 0);
+  const std::string pfad = "PATH=" + (venv / "bin").string() + ":/usr/bin:/bin";
+  const struct {
+    std::string umgebung, argumente;
+  } faelle[] = {
+      {"VIRTUAL_ENV=" + venv.string() + " " + pfad, ""},
+      {pfad, ""},
+      {"", "--python " + venv.string()},
+      {"", "--python " + python},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.umgebung + " " + f.argumente);
+    const Ergebnis e = starte(befehl("--gegner aer " + f.argumente, f.umgebung));
+    ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
+    EXPECT_NE(lies(ort / "fehler.txt").find("  Qiskit Aer 0.99.1+ersatz (" + python + ")\n"), std::string::npos)
+        << lies(ort / "fehler.txt");
+    EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus;
+  }
+
+  // An environment without the competitor: every interpreter asked is named, the one named first.
+  const fs::path leer = ort / "leer";
+  ASSERT_EQ(starte("/usr/bin/python3 -m venv --without-pip " + leer.string()).status, 0);
+  if (starte("/usr/bin/python3 -c 'import qiskit_aer' 2>/dev/null").status == 0) GTEST_SKIP() << "Qiskit Aer installed";
+  const Ergebnis e = starte(befehl("--gegner aer --python " + leer.string()));
+  EXPECT_EQ(e.status, 1) << e.aus;
+  const std::string fehler = lies(ort / "fehler.txt");
+  EXPECT_NE(fehler.find("phasenhof-tempo: nicht gefunden: aer (Qiskit Aer). Gefragt: " + (leer / "bin" / "python3").string() + ", "),
+            std::string::npos) << fehler;
+  EXPECT_NE(fehler.find(", /usr/bin/python3"), std::string::npos) << fehler;
+
+  // A folder without an interpreter and a file that is none are refused before anything runs.
+  fs::remove(ort / "bericht.html");
+  for (const auto& [genannt, grund] :
+       {std::pair<std::string, std::string>{ort.string(), ": In diesem Ordner liegt kein „bin/python“.\n"},
+        std::pair<std::string, std::string>{(ort / "fehlt").string(), ": " + (ort / "fehlt").string() + " ist kein ausführbares Programm.\n"}}) {
+    SCOPED_TRACE(genannt);
+    EXPECT_EQ(starte(befehl("--gegner aer --python " + genannt)).status, 1);
+    EXPECT_EQ(lies(ort / "fehler.txt"), "phasenhof-tempo: --python " + genannt + grund);
+  }
   EXPECT_FALSE(fs::exists(ort / "bericht.html"));
 }
 

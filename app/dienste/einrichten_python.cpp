@@ -1,7 +1,4 @@
 // The Python package: the wheel in the install tree, probing interpreters, and the offline install.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +8,7 @@
 #include "plattform/dateien.h"
 #include "plattform/eigener_ordner.h"
 #include "plattform/kindprozess.h"
+#include "plattform/python_kandidaten.h"
 
 namespace fs = std::filesystem;
 
@@ -95,11 +93,7 @@ std::string Einrichten::eintrag(const PythonInfo& info) {
 }
 
 std::optional<std::string> Einrichten::pythonImOrdner(const fs::path& ordner) {
-  for (const char* name : {"bin/python3", "bin/python"}) {
-    const fs::path pfad = ordner / name;
-    struct stat st {};
-    if (::stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(pfad.c_str(), X_OK) == 0) return pfad.string();
-  }
+  if (const std::optional<fs::path> python = plattform::pythonImOrdner(ordner)) return python->string();
   return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include <glib.h>
@@ -20,14 +22,30 @@ std::string verbunden(const std::string& wurzel, const std::string& pfad) {
   return (std::filesystem::path(wurzel) / std::filesystem::path(pfad).relative_path()).string();
 }
 
-// The path with "." and ".." segments resolved against the working folder, links left as they are.
+// The path with "." and ".." segments resolved against the working folder, links left as they are, except
+// a link to a name in its own folder (python3 → python3.11): that is the same interpreter in the same
+// environment, which a probe need not ask twice.
 std::string normalform(const std::string& pfad) {
   std::error_code fehler;
   std::filesystem::path p = std::filesystem::absolute(pfad, fehler);
   if (fehler) p = pfad;
   std::string n = p.lexically_normal().string();
   while (n.size() > 1 && n.back() == '/') n.pop_back();
+  for (int schritt = 0; schritt < 8 && std::filesystem::is_symlink(n, fehler); ++schritt) {
+    const std::filesystem::path ziel = std::filesystem::read_symlink(n, fehler);
+    if (fehler || ziel.empty() || ziel.has_parent_path() || ziel == "." || ziel == "..") break;
+    n = (std::filesystem::path(n).parent_path() / ziel).string();
+  }
   return n;
+}
+
+// The path made full against the working folder, "." and ".." left as written; nothing when the working
+// folder is gone.
+std::optional<std::string> voll(const std::string& pfad) {
+  std::error_code fehler;
+  const std::filesystem::path p = std::filesystem::absolute(pfad, fehler);
+  if (fehler) return std::nullopt;
+  return p.string();
 }
 
 }  // namespace
@@ -48,8 +66,39 @@ KandidatenOrte KandidatenOrte::fuer(const std::string& heim, const std::string& 
   return o;
 }
 
+std::optional<std::filesystem::path> pythonImOrdner(const std::filesystem::path& ordner) {
+  for (const char* name : {"bin/python3", "bin/python"})
+    if (ausfuehrbareDatei(ordner / name)) return ordner / name;
+  return std::nullopt;
+}
+
+std::vector<std::string> aktivePythons(const std::string& virtualEnv, const std::string& condaPrefix,
+                                       const std::string& suchpfad) {
+  std::vector<std::string> liste;
+  const auto dazu = [&](const std::string& pfad) {
+    if (std::optional<std::string> v = voll(pfad)) liste.push_back(std::move(*v));
+  };
+  if (!virtualEnv.empty())
+    if (const auto python = pythonImOrdner(virtualEnv)) dazu(python->string());
+  if (!condaPrefix.empty()) dazu(condaPrefix + "/bin/python");
+  // As the shell looks for a command: entry by entry, the first executable file wins.
+  size_t anfang = 0;
+  while (!suchpfad.empty() && anfang <= suchpfad.size()) {
+    const size_t ende = std::min(suchpfad.find(':', anfang), suchpfad.size());
+    const std::string eintrag = suchpfad.substr(anfang, ende - anfang);
+    const std::string python = eintrag.empty() ? "python3" : eintrag + "/python3";
+    if (ausfuehrbareDatei(python)) {
+      dazu(python);
+      break;
+    }
+    anfang = ende + 1;
+  }
+  return liste;
+}
+
 std::vector<std::string> kandidatenAus(const KandidatenOrte& orte, const std::vector<std::string>& eigene) {
-  std::vector<std::string> alle = orte.vorn;
+  std::vector<std::string> alle = orte.aktiv;
+  alle.insert(alle.end(), orte.vorn.begin(), orte.vorn.end());
   for (const std::string& basis : orte.condaBasen) {
     alle.push_back(basis + "/bin/python");
     for (const std::string& e : eintraege(basis + "/envs")) alle.push_back(basis + "/envs/" + e + "/bin/python");
@@ -68,8 +117,16 @@ std::vector<std::string> kandidatenAus(const KandidatenOrte& orte, const std::ve
   return liste;
 }
 
-std::vector<std::string> pythonKandidaten() {
-  return kandidatenAus(KandidatenOrte::fuer(g_get_home_dir()), eigenePythons());
+std::vector<std::string> pythonKandidaten(const std::vector<std::string>& genannt) {
+  KandidatenOrte orte = KandidatenOrte::fuer(g_get_home_dir());
+  const auto umgebung = [](const char* name) {
+    const char* wert = std::getenv(name);
+    return std::string(wert ? wert : "");
+  };
+  orte.aktiv = genannt;
+  for (std::string& python : aktivePythons(umgebung("VIRTUAL_ENV"), umgebung("CONDA_PREFIX"), umgebung("PATH")))
+    orte.aktiv.push_back(std::move(python));
+  return kandidatenAus(orte, eigenePythons());
 }
 
 std::vector<std::string> eigenePythons() { return Vorgaben::global().textListe(kEigene); }

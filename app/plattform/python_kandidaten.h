@@ -1,7 +1,8 @@
-// The Python interpreters on this computer, for the benchmark and the setup: fixed places, conda bases with
-// their environments, pyenv versions, the system's python3, then the user's own entries (settings key
-// "tempoPython"); paths that are no executable file are dropped, and so is a path whose normalised form came
-// earlier. Reads only the file system and the settings; any thread.
+// The Python interpreters on this computer, for the benchmark and the setup: first the person's own python3
+// (the active virtual or conda environment's, then the first python3 on the search path), then fixed places,
+// conda bases with their environments, pyenv versions, the system's python3, then the user's own entries
+// (settings key "tempoPython"); paths that are no executable file are dropped, and so is a path whose
+// normalised form came earlier. Reads only the file system, the environment and the settings; any thread.
 #pragma once
 
 #include <filesystem>
@@ -12,21 +13,35 @@
 namespace plattform {
 
 struct KandidatenOrte {
+  std::vector<std::string> aktiv;       // the person's own interpreters, before everything else
   std::vector<std::string> vorn;        // fixed places before the conda bases
   std::vector<std::string> condaBasen;  // each: base/bin/python, then base/envs/*/bin/python
   std::string pyenvVersionen;           // each entry V: V/bin/python
   std::vector<std::string> hinten;      // fixed places after pyenv
 
-  // This computer's places for the home folder `heim`; `system` prefixes the places outside the home
-  // folder ("/" for the real ones).
+  // This computer's fixed places for the home folder `heim`; `system` prefixes the places outside the home
+  // folder ("/" for the real ones). `aktiv` stays empty.
   static KandidatenOrte fuer(const std::string& heim, const std::string& system = "/");
 };
 
 // The places' interpreters in order, then `eigene`, filtered as described above.
 std::vector<std::string> kandidatenAus(const KandidatenOrte& orte, const std::vector<std::string>& eigene);
 
-// This computer's interpreters for the user's home folder and own entries, in the order above; may be empty.
-std::vector<std::string> pythonKandidaten();
+// The interpreter the person's shell runs as `python3`, and the one of each active environment: the virtual
+// environment `virtualEnv` (its pythonImOrdner), the conda environment `condaPrefix` (its bin/python, as conda
+// names it), then the first executable python3 in the search path `suchpfad` (an empty or relative entry
+// from the working folder). Each by its full path; an empty value adds nothing.
+std::vector<std::string> aktivePythons(const std::string& virtualEnv, const std::string& condaPrefix,
+                                       const std::string& suchpfad);
+
+// This computer's interpreters: `genannt` (interpreters a caller names for this search) first, then those
+// of this process's environment (VIRTUAL_ENV, CONDA_PREFIX, PATH), then the places for the user's home
+// folder and own entries, in the order above; may be empty.
+std::vector<std::string> pythonKandidaten(const std::vector<std::string>& genannt = {});
+
+// The interpreter of an environment folder: its bin/python3, else its bin/python, when one is an executable
+// file.
+std::optional<std::filesystem::path> pythonImOrdner(const std::filesystem::path& ordner);
 
 // The interpreters the user added, in stored order.
 std::vector<std::string> eigenePythons();

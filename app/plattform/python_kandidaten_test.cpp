@@ -63,6 +63,60 @@ TEST_F(Kandidaten, PlacesInOrderOnlyExecutableFilesNoDuplicatesByNormalForm) {
   EXPECT_EQ(liste, erwartet);
 }
 
+// The person's own python3 comes first: the active virtual environment's, the active conda environment's,
+// then the first executable python3 on the search path as the shell finds it; each by its full path. A
+// link to a name in its own folder (a venv's python3 → python) is the interpreter already listed.
+TEST_F(Kandidaten, ThePersonsOwnPythonFirstAsTheShellFindsIt) {
+  const std::string venv = heim_ + "/v";
+  datei(venv + "/bin/python");
+  fs::create_symlink("python", venv + "/bin/python3");
+  const std::string conda = datei(heim_ + "/miniconda3/envs/q/bin/python3.12");
+  fs::create_symlink("python3.12", heim_ + "/miniconda3/envs/q/bin/python");
+  fs::create_symlink("python3.12", heim_ + "/miniconda3/envs/q/bin/python3");
+  fs::create_directories(heim_ + "/leer/bin");
+  datei(heim_ + "/nur/bin/python");
+  datei(heim_ + "/werkzeug/python3", false);  // not executable: the shell goes on
+  const std::string pfad = datei(heim_ + "/bin/python3");
+  const std::string usr = datei(system_ + "/usr/bin/python3");
+
+  // This process's working folder back before its folder goes, however the test ends.
+  struct Zurueck {
+    fs::path vorher;
+    ~Zurueck() {
+      std::error_code egal;
+      fs::current_path(vorher, egal);
+    }
+  } zurueck{fs::current_path()};
+  fs::current_path(heim_);
+  const struct {
+    std::string virtualEnv, condaPrefix, suchpfad;
+    std::vector<std::string> erwartet;
+  } faelle[] = {
+      {venv, "", venv + "/bin:" + heim_ + "/bin", {venv + "/bin/python3", venv + "/bin/python3"}},
+      // An environment folder without bin/python3 gives its bin/python; one without either nothing.
+      {heim_ + "/nur", "", "", {heim_ + "/nur/bin/python"}},
+      {heim_ + "/leer", "", "", {}},
+      {"", heim_ + "/miniconda3/envs/q", heim_ + "/miniconda3/envs/q/bin",
+       {heim_ + "/miniconda3/envs/q/bin/python", heim_ + "/miniconda3/envs/q/bin/python3"}},
+      {"", "", "/nonexistent:" + heim_ + "/werkzeug:" + heim_ + "/bin:" + system_ + "/usr/bin", {pfad}},
+      // Relative and empty entries are read from the working folder.
+      {"", "", "werkzeug:bin", {heim_ + "/bin/python3"}},
+      {"", "", "werkzeug::" + system_ + "/usr/bin", {heim_ + "/python3"}},
+      {"", "", "", {}},
+  };
+  datei(heim_ + "/python3");
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.virtualEnv + "|" + f.condaPrefix + "|" + f.suchpfad);
+    EXPECT_EQ(aktivePythons(f.virtualEnv, f.condaPrefix, f.suchpfad), f.erwartet);
+  }
+
+  KandidatenOrte orte = KandidatenOrte::fuer(heim_, system_);
+  orte.aktiv = aktivePythons(venv, heim_ + "/miniconda3/envs/q", venv + "/bin:" + heim_ + "/miniconda3/envs/q/bin");
+  const std::string base = datei(heim_ + "/miniconda3/bin/python");
+  EXPECT_EQ(kandidatenAus(orte, {venv + "/bin/python", conda}),
+            (std::vector<std::string>{venv + "/bin/python3", heim_ + "/miniconda3/envs/q/bin/python", base, usr}));
+}
+
 TEST_F(Kandidaten, NothingFoundIsAnEmptyList) {
   EXPECT_TRUE(kandidatenAus(KandidatenOrte::fuer(heim_, system_), {}).empty());
 }

@@ -14,6 +14,7 @@
 #include "tempo/tempo_ablage.h"
 #include "tempo/tempo_maschine.h"
 #include "tempo/tempo_skript.h"
+#include "tempo/tempo_texte.h"
 
 namespace {
 
@@ -92,22 +93,27 @@ void Tempo::suchen() {
   plattform::imHintergrund([lebt = std::weak_ptr<Lebt>(lebt_), kandidaten = dienste_.kandidaten,
                             ausfuehren = dienste_.ausfuehren, vorab = dienste_.skriptVorab] {
     if (std::optional<std::string> grund = vorab ? vorab() : std::nullopt) {
-      zurueck(lebt, [grund = std::move(*grund)](Tempo& t) { t.suchenFertig({}, grund); });
+      zurueck(lebt, [grund = std::move(*grund)](Tempo& t) { t.suchenFertig({}, std::nullopt, grund); });
       return;
     }
     std::vector<std::pair<std::string, std::string>> antworten;  // interpreter, output of a successful probe
-    for (const std::string& python : kandidaten()) {
+    std::vector<std::string> gefragt = kandidaten();
+    for (const std::string& python : gefragt) {
       std::optional<SkriptAntwort> a = ausfuehren(python, {"probe"}, kProbeGrenze, {});
       if (a && a->beendet) break;  // the program is ending
       if (a && a->status == 0) antworten.emplace_back(python, std::move(a->text));
     }
     std::vector<Gegner> gefunden = skript_zeilen::gefunden(antworten);
-    zurueck(lebt, [gefunden = std::move(gefunden)](Tempo& t) mutable { t.suchenFertig(std::move(gefunden)); });
+    zurueck(lebt, [gefunden = std::move(gefunden), gefragt = std::move(gefragt)](Tempo& t) mutable {
+      t.suchenFertig(std::move(gefunden), std::move(gefragt));
+    });
   });
 }
 
-void Tempo::suchenFertig(std::vector<Gegner> gefunden, std::optional<std::string> ohneSuche) {
+void Tempo::suchenFertig(std::vector<Gegner> gefunden, std::optional<std::vector<std::string>> gefragt,
+                         std::optional<std::string> ohneSuche) {
   gefunden_ = std::move(gefunden);
+  gefragt_ = std::move(gefragt);
   ohneSuche_ = std::move(ohneSuche);
   gefundenGeaendert_.emit();
   std::set<std::string> alle;
@@ -128,17 +134,12 @@ void Tempo::pythonGewaehlt(const std::filesystem::path& gewaehlt) {
   std::filesystem::path python = gewaehlt;
   std::error_code fehler;
   if (std::filesystem::is_directory(gewaehlt, fehler)) {
-    python.clear();
-    for (const char* name : {"bin/python3", "bin/python"}) {
-      if (plattform::ausfuehrbareDatei(gewaehlt / name)) {
-        python = gewaehlt / name;
-        break;
-      }
-    }
-    if (python.empty()) {
-      setzeMeldung("In diesem Ordner liegt kein „bin/python“.");
+    const std::optional<std::filesystem::path> imOrdner = plattform::pythonImOrdner(gewaehlt);
+    if (!imOrdner) {
+      setzeMeldung(tempo_texte::kKeinPythonImOrdner);
       return;
     }
+    python = *imOrdner;
   }
   std::vector<std::string> eigene = plattform::eigenePythons();
   if (std::find(eigene.begin(), eigene.end(), python.string()) == eigene.end()) {

@@ -66,6 +66,9 @@ class Tempo {
   // Why the last search could not look for competitors at all (skriptVorab), so that nothing is known of
   // them; nothing when it looked. Changes with gefunden, under its signal.
   const std::optional<std::string>& ohneSuche() const { return ohneSuche_; }
+  // The interpreters the last search asked, in order (its candidates); nothing before a search has ended,
+  // and when the search could not look (skriptVorab). Changes with gefunden.
+  const std::optional<std::vector<std::string>>& gefragt() const { return gefragt_; }
   const std::set<std::string>& gewaehlt() const { return gewaehlt_; }
   void setzeGewaehlt(std::set<std::string> gewaehlt);
   bool suchtPython() const { return suchtPython_; }
@@ -84,6 +87,7 @@ class Tempo {
   const std::optional<std::string>& nichtGespeichert() const { return nichtGespeichert_; }
 
   sigc::signal<void()>& signal_umfang_changed() { return umfangGeaendert_; }
+  // gefunden, gefragt and ohneSuche
   sigc::signal<void()>& signal_gefunden_changed() { return gefundenGeaendert_; }
   sigc::signal<void()>& signal_gewaehlt_changed() { return gewaehltGeaendert_; }
   sigc::signal<void()>& signal_suchtPython_changed() { return suchtGeaendert_; }
@@ -163,7 +167,8 @@ class Tempo {
 
   // Runs `schritt` on the main loop later, unless the model is gone by then. Any thread.
   static void zurueck(const std::weak_ptr<Lebt>& lebt, std::function<void(Tempo&)> schritt);
-  void suchenFertig(std::vector<Gegner> gefunden, std::optional<std::string> ohneSuche = std::nullopt);
+  void suchenFertig(std::vector<Gegner> gefunden, std::optional<std::vector<std::string>> gefragt,
+                    std::optional<std::string> ohneSuche = std::nullopt);
   // In the window's alert, else in meldung.
   void alarmieren(const std::string& titel, const std::string& text);
   void laufFertig(TempoBericht bericht);
@@ -180,6 +185,7 @@ class Tempo {
   TempoUmfang umfang_;
   std::vector<Gegner> gefunden_;
   std::optional<std::string> ohneSuche_;
+  std::optional<std::vector<std::string>> gefragt_;
   std::set<std::string> gewaehlt_;
   bool suchtPython_ = false;
   bool laeuft_ = false;

@@ -249,6 +249,8 @@ TEST_F(TempoModell, AScriptWithoutAPlaceToRunIsSaidBySearchAndStart) {
   EXPECT_FALSE(t.meldung());
   EXPECT_TRUE(t.gefunden().empty());
   EXPECT_EQ(*laeufe, 0);
+  // Nobody was asked: the window says why rather than which interpreters were.
+  EXPECT_FALSE(t.gefragt());
   // Measured now, the library runs alone, and the message says that the competitors could not be looked for.
   t.starten();
   EXPECT_TRUE(t.laeuft());
@@ -264,6 +266,7 @@ TEST_F(TempoModell, AScriptWithoutAPlaceToRunIsSaidBySearchAndStart) {
   ASSERT_EQ(t.gefunden().size(), 1u);
   EXPECT_EQ(t.gewaehlt(), std::set<std::string>{"aer"});
   EXPECT_EQ(*laeufe, 1);
+  EXPECT_EQ(t.gefragt(), std::vector<std::string>{"/py/x"});
 
   *frei = false;
   t.starten();

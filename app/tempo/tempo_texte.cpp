@@ -66,6 +66,13 @@ std::string dauer(TempoUmfang umfang, bool store) {
 }
 
 std::string nichtGefunden(const GegnerArt& art) { return art.name + ": nicht gefunden"; }
+
+std::string gefragt(const std::vector<std::string>& pythons) {
+  if (pythons.empty()) return "Kein Python gefunden, das sich fragen ließe.";
+  std::string text = "Gefragt: ";
+  for (size_t i = 0; i < pythons.size(); ++i) text += (i ? ", " : "") + pythons[i];
+  return text;
+}
 std::string pipZeile(const GegnerArt& art) { return "python3 -m pip install " + art.paket; }
 
 std::string nichtGesucht(const std::string& grund) {

@@ -32,6 +32,11 @@ std::string pipZeile(const GegnerArt& art);
 std::string nichtGesucht(const std::string& grund);
 // The message of a run that times the library alone because the search could not look (`grund`).
 std::string nurKern(const std::string& grund);
+// Which interpreters the search asked, for what it did not find: "Gefragt: /usr/bin/python3, …" (or that
+// there was no Python to ask).
+std::string gefragt(const std::vector<std::string>& pythons);
+// An environment folder chosen (or named) without an interpreter in it.
+inline constexpr const char* kKeinPythonImOrdner = "In diesem Ordner liegt kein „bin/python“.";
 
 // The result view's description line: abbreviated date and short time, scope, chip, memory, and
 // " · abgebrochen" for a cancelled run.

@@ -30,6 +30,9 @@ TEST(TempoTexte, MainViewLines) {
             "Dauer: etwa 2 Minuten. Am besten mit Netzteil und ohne andere große Programme.");
   EXPECT_EQ(tempo_texte::nichtGefunden(Gegner::arten()[0]), "Qiskit Aer: nicht gefunden");
   EXPECT_EQ(tempo_texte::pipZeile(Gegner::arten()[0]), "python3 -m pip install qiskit-aer");
+  EXPECT_EQ(tempo_texte::gefragt({"/usr/bin/python3", "/heim/v/bin/python3"}),
+            "Gefragt: /usr/bin/python3, /heim/v/bin/python3");
+  EXPECT_EQ(tempo_texte::gefragt({}), "Kein Python gefunden, das sich fragen ließe.");
   EXPECT_NE(tempo_texte::kopf(false), tempo_texte::kopf(true));
 }
 

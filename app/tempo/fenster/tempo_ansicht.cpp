@@ -201,6 +201,9 @@ void TempoAnsicht::einstellungenAufbauen() {
       box->append(*zeile);
     }
   }
+  // Which interpreters were asked: a competitor installed in another environment is told from one missing.
+  if (!t_.suchtPython() && t_.gefragt() && t_.gefunden().size() < Gegner::arten().size())
+    box->append(*text(tempo_texte::gefragt(*t_.gefragt()), {"klein", "zweitrangig"}));
   auto* knoepfe = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   auto* suchen = Gtk::make_managed<Gtk::Button>("Erneut suchen");
   suchen->signal_clicked().connect([this] { t_.suchen(); });
