@@ -123,6 +123,9 @@ std::vector<std::string> pythonKandidaten(const std::vector<std::string>& genann
     const char* wert = std::getenv(name);
     return std::string(wert ? wert : "");
   };
+  // The person's own python3 before the fixed places: it is the one their shell runs, the first candidate
+  // with a competitor is the one that times it, and where the system's Python refuses pip (an externally
+  // managed environment) the competitors live in the person's own environment.
   orte.aktiv = genannt;
   for (std::string& python : aktivePythons(umgebung("VIRTUAL_ENV"), umgebung("CONDA_PREFIX"), umgebung("PATH")))
     orte.aktiv.push_back(std::move(python));
