@@ -7,6 +7,7 @@ namespace {
 
 enum class Art {
   suchpfad,  // entries at ':', an empty one is the working folder
+  bibliotheken,  // as suchpfad, also split at ';' (the dynamic loader's LD_LIBRARY_PATH)
   pfad,      // one path, a bare name too
   pfade,     // paths at ':', a bare name too
   sonst,     // elements at ':' shaped as a relative path
@@ -26,7 +27,7 @@ struct Variable {
 constexpr Variable kVariablen[] = {
     {"PATH", Art::suchpfad},
     {"PYTHONPATH", Art::suchpfad},
-    {"LD_LIBRARY_PATH", Art::suchpfad},
+    {"LD_LIBRARY_PATH", Art::bibliotheken},
     {"TMPDIR", Art::pfad},
     {"HOME", Art::pfad},
     {"PYTHONUSERBASE", Art::pfad},
@@ -65,12 +66,13 @@ bool relativerPfad(std::string_view e) {
 
 bool trenner(Art art, char c) {
   if (art == Art::pfad) return false;
-  return c == ':' || (art == Art::vorladen && c == ' ');
+  return c == ':' || (art == Art::vorladen && c == ' ') || (art == Art::bibliotheken && c == ';');
 }
 
 bool machtVoll(Art art, std::string_view e) {
   switch (art) {
     case Art::suchpfad:
+    case Art::bibliotheken:
       return e.empty() || e.front() != '/';
     case Art::pfad:
     case Art::pfade:
@@ -104,7 +106,7 @@ UmgebungVoll umgebungVoll(std::string_view name, std::string_view wert,
       // Passed on as it is, the element would name a path from the child's working folder.
       if (!ordner) {
         ergebnis.offen = std::string(e);
-        ergebnis.ganz = art != Art::suchpfad && e.size() == wert.size();
+        ergebnis.ganz = art != Art::suchpfad && art != Art::bibliotheken && e.size() == wert.size();
         return ergebnis;
       }
       voll += (e.empty() ? *ordner : *ordner / e).string();

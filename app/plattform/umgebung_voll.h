@@ -21,13 +21,13 @@ struct UmgebungVoll {
 
 // For the variable `name` holding `wert`, with this process's working folder `ordner` (nothing: it is gone).
 // The search paths PATH, PYTHONPATH and LD_LIBRARY_PATH: every relative entry, and every empty one (the
-// working folder for the shell, Python and the dynamic loader alike). Variables that hold one path (HOME,
-// TMPDIR, Python's folders and files, an active environment's folder): the whole value when relative, a bare
-// name too. Every other variable, split at ':' (LD_PRELOAD also at spaces): each element shaped as a relative
-// path — ".", "..", or a '/' after a first component of portable file-name characters only — so that a
-// bare name (which LD_PRELOAD searches like a library), a URL, a command line or a colour list keeps its
-// text. A few variables hold names that are not read from the working folder (TZ, WAYLAND_DISPLAY, host
-// lists), and keep their text.
+// working folder for the shell, Python and the dynamic loader alike; the loader also splits at ';').
+// Variables that hold one path (HOME, TMPDIR, Python's folders and files, an active environment's folder):
+// the whole value when relative, a bare name too. Every other variable, split at ':' (LD_PRELOAD also at
+// spaces): each element shaped as a relative path — ".", "..", or a '/' after a first component of portable
+// file-name characters only — so that a bare name (which LD_PRELOAD searches like a library), a URL, a
+// command line or a colour list keeps its text. A few variables hold names that are not read from the
+// working folder (TZ, WAYLAND_DISPLAY, host lists), and keep their text.
 UmgebungVoll umgebungVoll(std::string_view name, std::string_view wert,
                           const std::optional<std::filesystem::path>& ordner);
 

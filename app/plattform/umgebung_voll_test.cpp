@@ -35,6 +35,7 @@ TEST(UmgebungVoll, RelativePathsOfEveryVariableAndTextsThatAreNoPaths) {
       // The search paths as before: relative entries, and empty ones (the working folder).
       {"PATH", "/usr/bin::bin", "/usr/bin:/heim/p:/heim/p/bin", "", false},
       {"PYTHONPATH", "gegner", "/heim/p/gegner", "gegner", false},
+      {"LD_LIBRARY_PATH", "/opt/lib;lib", "/opt/lib;/heim/p/lib", "lib", false},
       {"HOME", "heim", "/heim/p/heim", "heim", true},
       // Texts that are no paths from the working folder.
       {"PYTHONPATH", "", nullptr, nullptr, false},
