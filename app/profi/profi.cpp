@@ -52,15 +52,29 @@ ProfiDienste ProfiDienste::echt() {
   d.erwartung = [](const Lauf& lauf, std::string_view produkt) { return ProfiRechner::erwartung(lauf, produkt); };
   d.zustand = [](const Lauf& lauf) { return ProfiRechner::zustand(lauf); };
   d.sichern = [](const Lauf& lauf) { return VerlaufAblage::sichernMitGrund(lauf); };
-  d.entfernen = [](const plattform::Uuid& id) { return VerlaufAblage::entfernen(id); };
+  d.entfernen = [](const plattform::Uuid& id, std::vector<VerlaufAblage::EntfernteDatei>* weg) {
+    return VerlaufAblage::entfernen(id, weg);
+  };
+  d.zurueckschreiben = [](const VerlaufAblage::EntfernteDatei& datei) { return VerlaufAblage::zurueckschreiben(datei); };
   d.laden = [] { return VerlaufAblage::laden(); };
   d.lesen = [](std::string_view text, ProgrammFormat format) { return ProgrammLeser::lesen(text, format); };
   return d;
 }
 
+namespace {
+
+// The shared model once made.
+Profi* gemacht = nullptr;
+
+}  // namespace
+
 Profi& Profi::shared() {
-  static Profi* const einzige = new Profi(plattform::Vorgaben::global());
+  static Profi* const einzige = gemacht = new Profi(plattform::Vorgaben::global());
   return *einzige;
+}
+
+void Profi::amEndeSichern() {
+  if (gemacht && gemacht->entwurfUhr_.connected()) gemacht->entwurfSichern();
 }
 
 Profi::Profi(plattform::Vorgaben& vorgaben, ProfiDienste dienste)
@@ -219,18 +233,20 @@ void Profi::rechnen() {
   uhrStarten();
   auftraggeber_ = std::make_shared<Kern::Auftraggeber>();
   plattform::imHintergrund([lebt = std::weak_ptr<Lebt>(lebt_), rechnen = dienste_.rechnen,
-                            lauf = std::move(lauf), wer = auftraggeber_]() mutable {
+                            lauf = std::move(lauf), wer = auftraggeber_, epoche = epoche_]() mutable {
     const Kern::Fuer fuer(*wer);  // the cancel of this window stops this run only
     auto [fertig, feld] = rechnen(std::move(lauf));
-    zurueck(lebt, [fertig = std::move(fertig), feld = std::move(feld)](Profi& p) mutable {
-      p.rechnenFertig(std::move(fertig), std::move(feld));
+    zurueck(lebt, [fertig = std::move(fertig), feld = std::move(feld), epoche](Profi& p) mutable {
+      p.rechnenFertig(std::move(fertig), std::move(feld), epoche);
     });
   });
 }
 
-void Profi::rechnenFertig(Lauf lauf, std::optional<std::vector<uint8_t>> feld) {
+void Profi::rechnenFertig(Lauf lauf, std::optional<std::vector<uint8_t>> feld, uint64_t epoche) {
   uhrAnhalten();
   setzeLaeuft(false);
+  // Begun before everything stored was deleted: its program, results and message are of what went.
+  if (epoche != epoche_) return;
   if (lauf.fehler) {
     // A failed run is not kept; a cancelled one shows as information.
     melden(*lauf.fehler, lauf.abgebrochen);
@@ -305,7 +321,7 @@ void Profi::entfernen(const std::set<plattform::Uuid>& ids) {
   std::set<plattform::Uuid> geblieben;
   std::vector<std::string> gruende;
   for (const plattform::Uuid& id : weg) {
-    if (std::optional<std::string> grund = dienste_.entfernen(id)) {
+    if (std::optional<std::string> grund = dienste_.entfernen(id, nullptr)) {
       geblieben.insert(id);
       gruende.push_back(std::move(*grund));
     } else {
@@ -332,12 +348,14 @@ void Profi::vormerken(const std::set<plattform::Uuid>& ids) {
       continue;
     }
     // The files go now, not when the time to undo has passed: however the process ends from here on, the
-    // next start does not list the run. Undoing writes it back from memory.
-    if (std::optional<std::string> grund = dienste_.entfernen(l.id)) {
+    // next start does not list the run. Undoing writes them back from memory.
+    std::vector<VerlaufAblage::EntfernteDatei> dateien;
+    if (std::optional<std::string> grund = dienste_.entfernen(l.id, &dateien)) {
       gruende.push_back(std::move(*grund));
       rest.push_back(l);
     } else {
       vorgemerkt_.push_back(l);
+      vorgemerkteDateien_[l.id] = std::move(dateien);
     }
   }
   if (!vorgemerkt_.empty()) {
@@ -381,11 +399,36 @@ void Profi::zurueckstellen(std::vector<Lauf> laeufe) {
 void Profi::rueckgaengig() {
   if (vorgemerkt_.empty()) return;
   widerrufUhr_.disconnect();
-  std::vector<Lauf> zurueck = std::move(vorgemerkt_);
+  std::vector<Lauf> markiert = std::move(vorgemerkt_);
   vorgemerkt_.clear();
+  std::unordered_map<plattform::Uuid, std::vector<VerlaufAblage::EntfernteDatei>> dateien =
+      std::move(vorgemerkteDateien_);
+  vorgemerkteDateien_.clear();
+  std::vector<Lauf> zurueck;
   std::vector<std::string> gruende;
-  for (const Lauf& l : zurueck) {
-    if (std::optional<std::string> grund = dienste_.sichern(l)) gruende.push_back(std::move(*grund));
+  for (Lauf& l : markiert) {
+    // Per run, each file that stayed away, in one sentence part: „…“ (…), „…“ (…).
+    std::string fehlt;
+    bool da = false;
+    const std::vector<VerlaufAblage::EntfernteDatei>& seine = dateien[l.id];
+    const auto tragen = [&](std::optional<std::string> grund) {
+      if (!grund) {
+        da = true;
+        return;
+      }
+      std::string_view g = *grund;
+      if (g.ends_with('.')) g.remove_suffix(1);
+      fehlt += (fehlt.empty() ? "" : ", ") + std::string(g);
+    };
+    // Files that could not be read before they went are written as the run is now.
+    if (seine.empty()) tragen(dienste_.sichern(l));
+    for (const VerlaufAblage::EntfernteDatei& d : seine) tragen(dienste_.zurueckschreiben(d));
+    if (!fehlt.empty()) gruende.push_back(fehlt + ".");
+    if (da) {
+      zurueck.push_back(std::move(l));
+    } else {
+      vorgemerkteFelder_.erase(l.id);
+    }
   }
   for (auto& [id, feld] : vorgemerkteFelder_) felder_[id] = std::move(feld);
   vorgemerkteFelder_.clear();
@@ -403,14 +446,18 @@ void Profi::endgueltig() {
   if (vorgemerkt_.empty()) return;
   vorgemerkt_.clear();
   vorgemerkteFelder_.clear();
+  vorgemerkteDateien_.clear();
   auswahlVorher_.reset();
   vorgemerktGeaendert_.emit();
 }
 
 std::optional<std::string> Profi::allesVergessen() {
+  ++epoche_;
+  if (laeuft_ && auftraggeber_) auftraggeber_->abbrechen();
   widerrufUhr_.disconnect();
   vorgemerkt_.clear();
   vorgemerkteFelder_.clear();
+  vorgemerkteDateien_.clear();
   auswahlVorher_.reset();
   vorgemerktGeaendert_.emit();
   setzeVerlauf({});

@@ -28,6 +28,7 @@
 #include "profi/lauf.h"
 #include "profi/programm_format.h"
 #include "profi/programm_leser.h"
+#include "profi/verlauf_ablage.h"
 
 namespace plattform {
 class Vorgaben;
@@ -40,9 +41,12 @@ struct ProfiDienste {
   std::function<Erwartung(const Lauf&, std::string_view)> erwartung;  // throws ProfiFehler
   std::function<std::vector<Amplitude>(const Lauf&)> zustand;         // throws ProfiFehler
   std::function<std::optional<std::string>(const Lauf&)> sichern;     // the error text, nothing on success
-  // Removes every file of the run; why a file of it stayed (its full path and the cause), nothing when all
-  // went.
-  std::function<std::optional<std::string>(const plattform::Uuid&)> entfernen;
+  // Removes every file of the run, adding to the list (when given) each removed file with its bytes; why a
+  // file of it stayed (its full path and the cause), nothing when all went.
+  std::function<std::optional<std::string>(const plattform::Uuid&, std::vector<VerlaufAblage::EntfernteDatei>*)>
+      entfernen;
+  // Writes back a file entfernen removed; the error text, nothing on success.
+  std::function<std::optional<std::string>(const VerlaufAblage::EntfernteDatei&)> zurueckschreiben;
   std::function<std::vector<Lauf>()> laden;
   std::function<Programmansicht(std::string_view, ProgrammFormat)> lesen;  // the diagram's reading
 
@@ -66,6 +70,10 @@ class Profi {
   // The application's model: on Vorgaben::global() and the real services, made on first use (main
   // thread), kept to the process's end.
   static Profi& shared();
+  // The application ends without its main loop (a lost display): writes the shared model's working copy
+  // when a change still waits for its save, as every other end does; nothing when the model was never made.
+  // Main thread.
+  static void amEndeSichern();
 
   // A model of its own on the given settings (the working copy lives there) and services; the history
   // folder follows $XDG_DATA_HOME. A "restart" is a new instance on the same settings file and folders.
@@ -157,9 +165,11 @@ class Profi {
   // The time to undo for what is marked from now on (kWiderrufSekunden unless set): window tests on a busy
   // machine give themselves longer than a person needs.
   void setzeWiderrufFrist(int sekunden) { widerrufSekunden_ = sekunden; }
-  // Writes the marked runs back into the history folder (the atomic writer, each under its own name) and
-  // lists them again in their places. A run that cannot be written back is listed still, and meldung names
-  // its file and the cause ("Der Lauf ließ sich nicht wiederherstellen: „…“ (…).").
+  // Writes the marked runs back into the history folder, every file the marking removed with the bytes it
+  // held (the atomic writer, each under its own name), and lists them again in their places. A file that
+  // cannot be written back is named in meldung with the cause ("Der Lauf ließ sich nicht wiederherstellen:
+  // „…“ (…)."); a run none of whose files could be written back stays out of the list, which shows only runs
+  // the next start finds.
   void rueckgaengig();
   // No undo from now on: the marked runs are forgotten.
   void endgueltig();
@@ -167,10 +177,11 @@ class Profi {
   const std::vector<Lauf>& vorgemerkt() const { return vorgemerkt_; }
   sigc::signal<void()>& signal_vorgemerkt_changed() { return vorgemerktGeaendert_; }
   // Forgets the history in memory, the kept shot bytes, the selection, the runs marked for deletion and the
-  // saved working copy (no files: the caller empties the history folder); the editor starts over as on a
-  // first start (the first example, no file, no message), so no text the person deleted shows again, and
-  // signal_vergessen tells the views to drop what they keep of the earlier text (the editor's undo and
-  // redo). Answers why the settings could not be saved without the working copy, nothing when they were.
+  // saved working copy (no files: the caller empties the history folder). A computation under way is
+  // cancelled, and whatever it answers later is dropped without a word: nothing begun before is listed or
+  // stored. The editor starts over as on a first start (the first example, no file, no message), so no text
+  // the person deleted shows again, and signal_vergessen tells the views to drop what they keep of the
+  // earlier text (the editor's undo and redo). Answers why the settings could not be saved without the working copy, nothing when they were.
   std::optional<std::string> allesVergessen();
   sigc::signal<void()>& signal_vergessen() { return vergessen_; }
   // Changes the stored run with this id in place and saves it; nothing when no run has the id.
@@ -229,7 +240,7 @@ class Profi {
   void zurueckstellen(std::vector<Lauf> laeufe);
   void laufSichern(const Lauf& lauf);
   void zeigeBlatt(const Dateiwahl& wahl, std::function<void(const std::filesystem::path&)> gewaehlt);
-  void rechnenFertig(Lauf lauf, std::optional<std::vector<uint8_t>> feld);
+  void rechnenFertig(Lauf lauf, std::optional<std::vector<uint8_t>> feld, uint64_t epoche);
   void lesenFertig(const std::string& text, ProgrammFormat format, Programmansicht ansicht);
   // Runs `schritt` on the main loop later, unless the model is gone by then. Any thread.
   static void zurueck(const std::weak_ptr<Lebt>& lebt, std::function<void(Profi&)> schritt);
@@ -246,6 +257,8 @@ class Profi {
   Programmansicht programm_ = Programmansicht::leer();
   Einstellungen einstellungen_;
   bool laeuft_ = false;
+  // Counts allesVergessen: a computation begun under an earlier count answers into a history that is gone.
+  uint64_t epoche_ = 0;
   std::shared_ptr<Kern::Auftraggeber> auftraggeber_;  // the run in progress; its cancel stops only it
   std::optional<std::string> meldung_;
   bool meldungNeutral_ = false;
@@ -256,6 +269,7 @@ class Profi {
   std::unordered_map<plattform::Uuid, std::vector<uint8_t>> felder_;
   std::vector<Lauf> vorgemerkt_;                                       // deleted, still to undo
   std::unordered_map<plattform::Uuid, std::vector<uint8_t>> vorgemerkteFelder_;
+  std::unordered_map<plattform::Uuid, std::vector<VerlaufAblage::EntfernteDatei>> vorgemerkteDateien_;
   std::optional<plattform::Uuid> auswahlVorher_;                       // the selection before marking
   sigc::connection widerrufUhr_;
   int widerrufSekunden_ = kWiderrufSekunden;

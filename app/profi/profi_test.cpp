@@ -19,6 +19,7 @@
 #include "plattform/ordner.h"
 #include "profi/beispiele.h"
 #include "profi/fortschritt.h"
+#include "profi/lauf_json.h"
 #include "profi/profi_testhilfe.h"
 #include "profi/verlauf_ablage.h"
 
@@ -457,9 +458,10 @@ TEST_F(DreiLaeufe, DeletingARunRemovesTheFileItWasReadFrom) {
 TEST_F(DreiLaeufe, ARunWhoseFileStaysStaysListedAndTheMessageSaysWhy) {
   auto bleibt = std::make_shared<std::set<plattform::Uuid>>();
   ProfiDienste d = ProfiDienste::echt();
-  d.entfernen = [bleibt, echt = d.entfernen](const plattform::Uuid& id) -> std::optional<std::string> {
+  d.entfernen = [bleibt, echt = d.entfernen](const plattform::Uuid& id,
+                                              std::vector<VerlaufAblage::EntfernteDatei>* weg) -> std::optional<std::string> {
     if (bleibt->count(id)) return "„/daten/Verlauf/" + id.text() + ".json“ (keine Berechtigung).";
-    return echt(id);
+    return echt(id, weg);
   };
   const auto grund = [](const plattform::Uuid& id) {
     return "„/daten/Verlauf/" + id.text() + ".json“ (keine Berechtigung)";
@@ -512,26 +514,84 @@ TEST_F(DreiLaeufe, ARunWhoseFileStaysStaysListedAndTheMessageSaysWhy) {
   EXPECT_EQ(neu(d).verlauf().size(), 2u);  // their files are there at the next start
 }
 
-// Undoing writes the run back; where that fails (the store's stand-in refuses), the run is listed again for
-// this session all the same and the message names the file and the cause.
-TEST_F(DreiLaeufe, AWriteBackThatFailsIsToldWithItsPathAndCause) {
+// Undoing writes the run back; where that fails (the store's stand-in refuses, as a full disk or a folder
+// become read-only does), the message names the file and the cause, and the run stays out of the list, as
+// it is out of the next start's: the list shows what is on disk. The runs written back keep their places.
+TEST_F(DreiLaeufe, AWriteBackThatFailsIsToldWithItsPathAndCauseAndTheRunStaysOutOfTheList) {
+  auto scheitert = std::make_shared<std::set<plattform::Uuid>>();
   ProfiDienste d = ProfiDienste::echt();
-  d.sichern = [](const Lauf& l) -> std::optional<std::string> {
-    return "„/daten/Verlauf/" + l.id.text() + ".json“ (kein Platz mehr auf dem Datenträger).";
+  d.zurueckschreiben = [scheitert, echt = d.zurueckschreiben](const VerlaufAblage::EntfernteDatei& datei) {
+    const std::optional<Lauf> lauf = lauf_json::lesenText(datei.inhalt);
+    if (lauf && scheitert->count(lauf->id))
+      return std::optional<std::string>("„/daten/Verlauf/" + lauf->id.text() +
+                                        ".json“ (kein Platz mehr auf dem Datenträger).");
+    return echt(datei);
+  };
+  const auto titel = [](const std::vector<Lauf>& laeufe) {
+    std::string t;
+    for (const Lauf& l : laeufe) t += l.titel;
+    return t;
   };
   Profi& p = neu(d);
+  *scheitert = {ids[1]};
+  p.setzeAuswahl(ids[1]);
   p.vormerken({ids[1]});
   EXPECT_FALSE(std::filesystem::exists(VerlaufAblage::ordner() / (ids[1].text() + ".json")));
   p.rueckgaengig();
-  EXPECT_EQ(p.verlauf().size(), 3u);
+  EXPECT_EQ(titel(p.verlauf()), "ca");
+  EXPECT_EQ(titel(VerlaufAblage::laden()), "ca");
+  EXPECT_EQ(p.auswahl(), ids[2]);
   EXPECT_EQ(p.meldung(), "Der Lauf ließ sich nicht wiederherstellen: „/daten/Verlauf/" + ids[1].text() +
                              ".json“ (kein Platz mehr auf dem Datenträger).");
   EXPECT_FALSE(p.meldungNeutral());
+  EXPECT_TRUE(p.vorgemerkt().empty());
+
+  *scheitert = {ids[0], ids[2]};
   p.vormerken({ids[0], ids[2]});
   p.rueckgaengig();
   EXPECT_EQ(p.meldung(), "2 Läufe ließen sich nicht wiederherstellen: „/daten/Verlauf/" + ids[2].text() +
                              ".json“ (kein Platz mehr auf dem Datenträger); „/daten/Verlauf/" + ids[0].text() +
                              ".json“ (kein Platz mehr auf dem Datenträger).");
+  EXPECT_TRUE(p.verlauf().empty());
+  EXPECT_FALSE(p.auswahl());
+  EXPECT_TRUE(VerlaufAblage::laden().empty());
+}
+
+// A person's copy of a run beside its own file ("b (Sicherung).json", written in another layout): deleting
+// the run removes both, and undoing writes both back, each with the bytes it held.
+TEST_F(DreiLaeufe, UndoingWritesBackEveryFileTheDeletionRemovedAsItWas) {
+  const std::filesystem::path o = VerlaufAblage::ordner();
+  const std::filesystem::path eigene = o / (ids[1].text() + ".json"), kopie = o / "b (Sicherung).json";
+  const std::optional<std::string> eigenerInhalt = plattform::liesDatei(eigene, VerlaufAblage::kHoechstens);
+  ASSERT_TRUE(eigenerInhalt);
+  const std::string kopieInhalt = nlohmann::json::parse(*eigenerInhalt).dump(2) + "\n";
+  std::ofstream(kopie) << kopieInhalt;
+  Profi& p = neu();
+  ASSERT_EQ(p.verlauf().size(), 3u);
+  p.vormerken({ids[1]});
+  ASSERT_FALSE(std::filesystem::exists(kopie));
+  ASSERT_FALSE(std::filesystem::exists(eigene));
+  p.rueckgaengig();
+  EXPECT_FALSE(p.meldung());
+  EXPECT_EQ(plattform::liesDatei(kopie, VerlaufAblage::kHoechstens), kopieInhalt);
+  EXPECT_EQ(plattform::liesDatei(eigene, VerlaufAblage::kHoechstens), eigenerInhalt);
+  EXPECT_EQ(p.verlauf().size(), 3u);
+
+  // The copy cannot be written back (the stand-in refuses its name): the message names it, and the run,
+  // whose own file is back, is listed.
+  ProfiDienste d = ProfiDienste::echt();
+  d.zurueckschreiben = [echt = d.zurueckschreiben](const VerlaufAblage::EntfernteDatei& datei) {
+    if (datei.pfad.filename() == "b (Sicherung).json")
+      return std::optional<std::string>("„" + datei.pfad.string() + "“ (keine Berechtigung).");
+    return echt(datei);
+  };
+  Profi& q = neu(d);
+  q.vormerken({ids[1]});
+  q.rueckgaengig();
+  EXPECT_EQ(q.meldung(), "Der Lauf ließ sich nicht wiederherstellen: „" + kopie.string() + "“ (keine Berechtigung).");
+  EXPECT_EQ(q.verlauf().size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(kopie));
+  EXPECT_EQ(plattform::liesDatei(eigene, VerlaufAblage::kHoechstens), eigenerInhalt);
 }
 
 TEST_F(DreiLaeufe, DeletingUnknownIdsStillRemovesTheirFiles) {
@@ -559,6 +619,76 @@ TEST_F(DreiLaeufe, ForgettingEverythingKeepsTheFilesButNotTheWorkingCopy) {
   EXPECT_FALSE(vorgaben->text("profiEntwurfFormat"));
   EXPECT_FALSE(vorgaben->text("profiEntwurfTitel"));
   EXPECT_EQ(VerlaufAblage::laden().size(), 3u);
+}
+
+// A computation under way when everything stored is deleted: whatever it answers afterwards (here a
+// stand-in that ignores the cancel and answers a finished run when the test lets it) is neither listed nor
+// stored, and no message of it shows; a computation begun afterwards is stored as usual.
+TEST_F(ProfiRechnen, AComputationThatEndsAfterEverythingWasDeletedIsDropped) {
+  struct Tor {
+    std::mutex m;
+    std::condition_variable cv;
+    bool begonnen = false, offen = false;
+  };
+  auto tor = std::make_shared<Tor>();
+  ProfiDienste d = ProfiDienste::echt();
+  d.rechnen = [tor](Lauf l) {
+    std::unique_lock halt(tor->m);
+    tor->begonnen = true;
+    tor->cv.notify_all();
+    tor->cv.wait(halt, [&] { return tor->offen; });
+    l.qubits = 2;
+    l.verschieden = 2;
+    return std::pair<Lauf, std::optional<std::vector<uint8_t>>>(std::move(l), std::nullopt);
+  };
+  Profi& p = neu(d);
+  p.setzen("// GEHEIMER ENTWURF\n" + std::string(kBell), ProgrammFormat::eigen, "Geheim", std::nullopt);
+  p.rechnen();
+  ASSERT_TRUE(warteBis([&] {
+    std::lock_guard halt(tor->m);
+    return tor->begonnen;
+  })) << "the computation did not begin";
+  VerlaufAblage::allesLoeschen();
+  p.allesVergessen();
+  {
+    std::lock_guard halt(tor->m);
+    tor->offen = true;
+  }
+  tor->cv.notify_all();
+  ASSERT_TRUE(fertig()) << "the computation did not end";
+  EXPECT_TRUE(p.verlauf().empty());
+  EXPECT_FALSE(p.auswahl());
+  EXPECT_FALSE(p.meldung());
+  EXPECT_FALSE(p.ergebnisMeldung());
+  EXPECT_TRUE(VerlaufAblage::laden().empty());
+  EXPECT_TRUE(neu(d).verlauf().empty());
+
+  // Afterwards the window computes and stores as before.
+  Profi& wieder = *profi;
+  wieder.setzen(kBell, ProgrammFormat::eigen, "Bell", std::nullopt);
+  wieder.rechnen();
+  ASSERT_TRUE(fertig());
+  ASSERT_EQ(wieder.verlauf().size(), 1u);
+  EXPECT_EQ(wieder.verlauf()[0].titel, "Bell");
+  EXPECT_EQ(VerlaufAblage::laden().size(), 1u);
+}
+
+// With the real library, the deletion stops the computation under way: it ends without an entry, a file
+// or a message of it.
+TEST_F(ProfiRechnen, DeletingEverythingStopsTheComputationUnderWay) {
+  Profi& p = neu();
+  Kern::rechnen("PHASENHOF_CORE_V1 1 1 1 samples\n");
+  profi_test::langerLauf(p, "Geheim");
+  p.rechnen();
+  ASSERT_TRUE(warteBis([&] { return Fortschritt::shared().wert() > 0 || !p.laeuft(); }))
+      << "the computation did not begin";
+  ASSERT_TRUE(p.laeuft());
+  VerlaufAblage::allesLoeschen();
+  p.allesVergessen();
+  ASSERT_TRUE(fertig()) << "the computation did not end";
+  EXPECT_TRUE(p.verlauf().empty());
+  EXPECT_FALSE(p.meldung());
+  EXPECT_TRUE(VerlaufAblage::laden().empty());
 }
 
 TEST_F(DreiLaeufe, LoadingARunPutsItBackIntoTheEditor) {

@@ -173,19 +173,21 @@ std::optional<std::string> sichernMitGrund(const Lauf& lauf) {
   return std::nullopt;
 }
 
-std::optional<std::string> entfernen(const plattform::Uuid& id) {
+std::optional<std::string> entfernen(const plattform::Uuid& id, std::vector<EntfernteDatei>* weg) {
   const std::filesystem::path o = ordner();
   const std::string eigener = id.text() + ".json";
   std::vector<std::pair<std::filesystem::path, std::string>> geblieben;
   bool entfernt = false;
   // Removes one entry; what is not there (also where a part of the path is no folder) is gone already, and
   // a folder under a run's name was never one of the history's files.
-  const auto weg = [&](const std::filesystem::path& datei) {
+  // `inhalt`: the bytes read before, kept for an undo.
+  const auto wegDamit = [&](const std::filesystem::path& datei, std::optional<std::string> inhalt) {
     struct stat st {};
     if (::lstat(datei.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
     if (S_ISDIR(st.st_mode)) return;
     if (::unlink(datei.c_str()) == 0) {
       entfernt = true;
+      if (weg && inhalt) weg->push_back({datei, std::move(*inhalt)});
       return;
     }
     if (errno == ENOENT) return;
@@ -201,12 +203,12 @@ std::optional<std::string> entfernen(const plattform::Uuid& id) {
     geblieben.emplace_back(o, plattform::fehlerGrund(fehler));
   for (const std::string& name : namen) {
     if (name == eigener || !istLaufDatei(name)) continue;
-    const std::optional<std::string> inhalt = plattform::liesDatei(o / name, kHoechstens);
+    std::optional<std::string> inhalt = plattform::liesDatei(o / name, kHoechstens);
     if (!inhalt || !nenntKennung(*inhalt, id.text())) continue;
-    const std::optional<Lauf> lauf = lauf_json::lesenText(*inhalt);
-    if (lauf && lauf->id == id) weg(o / name);
+    std::optional<Lauf> lauf = lauf_json::lesenText(*inhalt);
+    if (lauf && lauf->id == id) wegDamit(o / name, std::move(inhalt));
   }
-  if (geblieben.empty()) weg(o / eigener);
+  if (geblieben.empty()) wegDamit(o / eigener, weg ? plattform::liesDatei(o / eigener, kHoechstens) : std::nullopt);
   if (entfernt) {
     // Flushed, so that what went stays gone after a power cut too.
     const int ordnerFd = ::open(o.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -219,6 +221,13 @@ std::optional<std::string> entfernen(const plattform::Uuid& id) {
   std::string text;
   for (const auto& [pfad, grund] : geblieben) text += (text.empty() ? "„" : ", „") + pfad.string() + "“ (" + grund + ")";
   return text + ".";
+}
+
+std::optional<std::string> zurueckschreiben(const EntfernteDatei& datei) {
+  std::optional<std::string> grund = plattform::ordnerAnlegenFuer(datei.pfad);
+  if (!grund) grund = plattform::schreibeAtomar(datei.pfad, datei.inhalt);
+  if (grund) return "„" + datei.pfad.string() + "“ (" + *grund + ").";
+  return std::nullopt;
 }
 
 namespace {

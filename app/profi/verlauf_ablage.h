@@ -42,13 +42,23 @@ bool sichern(const Lauf& lauf);
 // ("„…/Verlauf/<ID>.json“ (keine Berechtigung)."), or nothing on success.
 std::optional<std::string> sichernMitGrund(const Lauf& lauf);
 
+// A file the removal of a run took away, with the bytes it held.
+struct EntfernteDatei {
+  std::filesystem::path pfad;
+  std::string inhalt;
+};
+
 // Removes the run's files: every run file that holds the run (one a person renamed or copied), then
 // "<ID>.json", so that no load finds it again; files of other runs and anything else stay. Answers what
 // stayed, each file by its full path with the cause ("„…/Verlauf/bell (Sicherung).json“ (keine
 // Berechtigung)."; the folder itself when it cannot be listed), or nothing when all went. While another
 // file of the run stays, "<ID>.json" (its newest version) is kept too. The folder is flushed after a
-// removal, so that what went stays gone after a power cut.
-std::optional<std::string> entfernen(const plattform::Uuid& id);
+// removal, so that what went stays gone after a power cut. With `weg`, each removed file that could be read
+// first is added to it, so that zurueckschreiben can bring it back as it was.
+std::optional<std::string> entfernen(const plattform::Uuid& id, std::vector<EntfernteDatei>* weg = nullptr);
+// Writes a removed file back under its name with the bytes it held (the atomic writer); answers why not, its
+// full path and the cause ("„…/Verlauf/bell (Sicherung).json“ (keine Berechtigung)."), nothing on success.
+std::optional<std::string> zurueckschreiben(const EntfernteDatei& datei);
 // Removes what the history wrote in its folder (through its link): the run files, the leftovers of their
 // writes and copies of them kept aside; the folder too when it is a plain one and empty then. Every file of
 // another name and everything in a folder in it stay. Answers what stayed (plattform/dateien.h

@@ -79,6 +79,8 @@ void Tempo::setzeMeldung(std::optional<std::string> meldung) {
 }
 
 void Tempo::vergessen() {
+  ++epoche_;
+  if (laeuft_) abbrechen();
   bericht_.reset();
   berichtGeaendert_.emit();
 }

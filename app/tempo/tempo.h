@@ -103,7 +103,8 @@ class Tempo {
 
   // ---- Operations (main thread).
 
-  // Drops the shown report; the next run brings a new one.
+  // Drops the shown report; the next run brings a new one. A run under way is cancelled, and its report is
+  // neither shown nor stored: it ends with meldung saying so.
   void vergessen();
   // Searches the Python interpreters for the known competitors in the background; nothing while a search
   // runs. The result replaces gefunden and selects every competitor found; when the script cannot run at
@@ -171,12 +172,14 @@ class Tempo {
                     std::optional<std::string> ohneSuche = std::nullopt);
   // In the window's alert, else in meldung.
   void alarmieren(const std::string& titel, const std::string& text);
-  void laufFertig(TempoBericht bericht);
+  void laufFertig(TempoBericht bericht, uint64_t epoche);
 
   TempoDienste dienste_;
   std::optional<std::string> faelleText_;
   std::shared_ptr<Lebt> lebt_;
   std::shared_ptr<std::atomic<bool>> abbruch_;
+  // Counts vergessen: a run begun under an earlier count reports into storage that was emptied since.
+  uint64_t epoche_ = 0;
   Waehler waehler_;
   OrdnerWaehler ordnerWaehler_;
   std::function<void(const std::vector<std::filesystem::path>&)> zeiger_;

@@ -43,6 +43,7 @@ struct Tempo::Lauf {
   std::vector<json> faelle;
   std::vector<Gegner> gegner;
   std::chrono::steady_clock::time_point start;
+  uint64_t epoche = 0;
 
   std::vector<TempoFall> ergebnis;
   bool vollstaendig = true;
@@ -189,7 +190,7 @@ struct Tempo::Lauf {
     b.faelle = ergebnis;
     b.dauer = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     b.vollstaendig = vollstaendig;
-    zurueck(lebt, [b = std::move(b)](Tempo& t) mutable { t.laufFertig(std::move(b)); });
+    zurueck(lebt, [b = std::move(b), epoche = epoche](Tempo& t) mutable { t.laufFertig(std::move(b), epoche); });
   }
 };
 
@@ -212,6 +213,7 @@ void Tempo::starten() {
   lauf->dienste = dienste_;
   lauf->dienste.faelle = faelle;
   lauf->umfang = umfang_;
+  lauf->epoche = epoche_;
   for (json& fall : *liste) {
     // A case without a name cannot be told apart from the others; the bundled list names every case.
     auto name = fall.find("case");
@@ -256,13 +258,20 @@ void Tempo::abbrechen() {
   if (dienste_.kernAbbrechen) dienste_.kernAbbrechen();
 }
 
-void Tempo::laufFertig(TempoBericht bericht) {
+void Tempo::laufFertig(TempoBericht bericht, uint64_t epoche) {
   laeuft_ = false;
   laeuftGeaendert_.emit();
   schritt_.clear();
   schrittGeaendert_.emit();
   laufend_.reset();
   laufendGeaendert_.emit();
+  if (epoche != epoche_) {
+    // Begun before the stored data were deleted: what it measured goes with them.
+    zwischen_.clear();
+    zwischenGeaendert_.emit();
+    setzeMeldung("Abgebrochen. Die Messung lief, als die gemerkten Angaben gelöscht wurden; ihr Ergebnis ist verworfen.");
+    return;
+  }
   const bool vollstaendig = bericht.vollstaendig;
   bericht_ = std::move(bericht);
   berichtGeaendert_.emit();

@@ -263,6 +263,52 @@ TEST_F(TempoLauf, CancelInTheCompetitorPhaseKeepsWhatWasMeasured) {
   EXPECT_TRUE(t->bericht()->vollstaendig);
 }
 
+// The stored data are deleted while a run measures (a competitor's script that goes on to its end, let go
+// by the test only after the deletion): the run is cancelled, and its report is neither shown nor stored, not
+// at its end and not at the next start; the message says why nothing shows. A run begun afterwards is stored
+// as usual.
+TEST_F(TempoLauf, ARunUnderWayWhenTheStoredDataAreDeletedStoresNothing) {
+  TempoDienste d = tempo_test::stille();
+  d.faelle = liste({{"Q 4", 4}, {"Q 5", 5}});
+  auto kernAbgebrochen = std::make_shared<std::atomic<int>>(0);
+  d.kernAbbrechen = [kernAbgebrochen] { ++*kernAbgebrochen; };
+  auto frei = std::make_shared<std::atomic<bool>>(true);
+  d.ausfuehren = [frei](const std::string&, const std::vector<std::string>&, double, const TempoDienste::Zeile&) {
+    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!frei->load() && std::chrono::steady_clock::now() < bis)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return std::optional<SkriptAntwort>(SkriptAntwort{0, "{\"outer\": 3}"});
+  };
+  auto t = modell(d, {"aer"});
+  t->starten();
+  ASSERT_TRUE(fertig(*t)) << "the first run did not end";
+  ASSERT_TRUE(tempo_ablage::laden());
+
+  frei->store(false);
+  sigc::connection einmal = t->signal_schritt_changed().connect([&] {
+    if (t->schritt() != "Qiskit Aer: Q 4") return;
+    einmal.disconnect();
+    EXPECT_TRUE(tempo_ablage::allesLoeschen().empty());
+    t->vergessen();
+    frei->store(true);
+  });
+  t->starten();
+  ASSERT_TRUE(fertig(*t)) << "the run under way did not end";
+  EXPECT_FALSE(t->bericht());
+  EXPECT_FALSE(tempo_ablage::laden());
+  EXPECT_FALSE(fs::exists(tempo_ablage::ordner() / "letzter.json"));
+  EXPECT_FALSE(Tempo(tempo_test::stille()).bericht());
+  EXPECT_EQ(kernAbgebrochen->load(), 1);
+  EXPECT_EQ(t->meldung(),
+            "Abgebrochen. Die Messung lief, als die gemerkten Angaben gelöscht wurden; ihr Ergebnis ist verworfen.");
+
+  t->starten();
+  ASSERT_TRUE(fertig(*t)) << "the run after the deletion did not end";
+  ASSERT_TRUE(t->bericht());
+  EXPECT_TRUE(t->bericht()->vollstaendig);
+  EXPECT_EQ(tempo_ablage::laden(), t->bericht());
+}
+
 // A cancel that comes during the run's very last step still cuts the run short: the report says so, with or
 // without competitors. That step waits until the cancel has reached the services.
 TEST_F(TempoLauf, ACancelDuringTheLastStepIsNoCompleteRun) {

@@ -98,7 +98,9 @@ struct ProfiBilder : ::testing::Test {
     ProfiDienste d = ProfiDienste::echt();
     d.laden = [] { return verlauf(); };
     d.sichern = [](const Lauf&) -> std::optional<std::string> { return std::nullopt; };
-    d.entfernen = [](const plattform::Uuid&) -> std::optional<std::string> { return std::nullopt; };
+    d.entfernen = [](const plattform::Uuid&, std::vector<VerlaufAblage::EntfernteDatei>*) -> std::optional<std::string> {
+      return std::nullopt;
+    };
     m = std::make_unique<Profi>(*vorgaben, std::move(d));
     fenster = std::make_unique<Gtk::Window>();
     fenster->set_title("Phasenhof Profi");
