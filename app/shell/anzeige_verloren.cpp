@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include "plattform/programm_ende.h"
+#include "profi/profi.h"
 
 namespace anzeige_verloren {
 namespace {
@@ -16,6 +17,9 @@ XIOErrorHandler gdks = nullptr;
 
 // The connection to the X server is lost; Xlib lets nobody return from here.
 int verloren(Display* anzeige) {
+  // Within the pause before its save, what was typed last would be lost at this end alone. (The model is
+  // glibmm only: no call here reaches the display.)
+  Profi::amEndeSichern();
   plattform::endeAufraeumen();
   if (gdks != nullptr) gdks(anzeige);
   ::_exit(1);

@@ -1,6 +1,6 @@
 // When the X display goes away (the X server ends, the session is logged out), GDK ends the program at once
 // with _exit, past exit() and its cleanup: from verbinden on, that end first does what the program's other
-// ends do (plattform/programm_ende.h), then leaves as GDK would. Main thread, once GTK has opened its display.
+// ends do (the Pro window's working copy is saved, then plattform/programm_ende.h), then leaves as GDK would. Main thread, once GTK has opened its display.
 #pragma once
 
 namespace anzeige_verloren {
