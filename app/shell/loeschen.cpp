@@ -9,6 +9,7 @@
 #include "profi/profi.h"
 #include "profi/verlauf_ablage.h"
 #include "shell/menue_dialog.h"
+#include "shell/zuletzt_verwendet.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
 
@@ -81,6 +82,7 @@ Gtk::MessageDialog* fragen(Gtk::Window* ueber, WebKitWebView* web) {
   return menue::alarm(ueber, kFrage, kErklaerung, {{"Löschen", true}, {"Abbrechen"}}, [ueber, web](int knopf) {
     if (knopf != 0) return;
     std::vector<plattform::Geblieben> geblieben = gespeichertes();
+    for (plattform::Geblieben& g : zuletzt_verwendet::vergessen()) geblieben.push_back(std::move(g));
     WebKitWebsiteDataManager* daten =
         webkit_network_session_get_website_data_manager(webkit_web_view_get_network_session(web));
     g_object_ref(web);

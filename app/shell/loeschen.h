@@ -1,6 +1,7 @@
 // "Gespeicherte Angaben löschen …": a question, then the run history, the Pro window's list and working
-// copy, the benchmark's storage and shown report and everything the pages stored in the web view are
-// removed; the page reloads and "Gelöscht" follows, or, when anything stayed, an alert naming each path
+// copy, the benchmark's storage and shown report, this application's entries in the desktop's list of
+// recently used files and everything the pages stored in the web view are removed (work under way that
+// would store again is stopped, and what it answers is dropped); the page reloads and "Gelöscht" follows, or, when anything stayed, an alert naming each path
 // that stays with its cause. The privacy confirmation, window sizes and files the user saved stay, also in
 // the stores' folders. Main thread only.
 #pragma once

@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <gtkmm/messagedialog.h>
 
 #include "gui_testhilfe.h"
@@ -20,7 +23,11 @@
 #include "plattform/unlesbar.h"
 #include "plattform/umgebung_testhilfe.h"
 #include "plattform/vorgaben.h"
+#include "profi/profi.h"
+#include "profi/profi_testhilfe.h"
 #include "profi/verlauf_ablage.h"
+#include "profi/views/profi_ansicht.h"
+#include "shell/profi_fenster.h"
 #include "tempo/tempo.h"
 
 namespace {
@@ -324,6 +331,145 @@ TEST_F(Loeschen, WhatStaysOnAReadOnlyDiskIsNamedWithItsCause) {
   gui::bildschirmfoto("loeschen-nicht-alles");
   gui::klicken(gui::knopf(*alarm, "OK"));
   ASSERT_TRUE(gui::warteBis([] { return gui::dialog(kNichtAlles) == nullptr; }));
+}
+
+// ---- Work under way when "Gelöscht" comes.
+
+// The labels below `w` that are on screen.
+std::string sichtbareTexte(Gtk::Widget& w) {
+  if (!w.get_mapped()) return "";
+  std::string alle;
+  if (auto* l = dynamic_cast<Gtk::Label*>(&w)) alle += l->get_text() + "\n";
+  for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) alle += sichtbareTexte(*k);
+  return alle;
+}
+
+class RechnenBeimLoeschen : public Loeschen, public ::testing::WithParamInterface<bool> {};
+
+// The person computes a long program in the Pro window (Control+R), closes the window or leaves it open, and
+// deletes the stored data from the main window's menu while it computes: after "Gelöscht" the computation
+// ends without bringing anything back, in the list, in the history folder or at the next start.
+TEST_P(RechnenBeimLoeschen, NothingOfTheComputationIsListedOrStored) {
+  const bool offenLassen = GetParam();
+  starten();
+  Profi& m = Profi::shared();
+  ASSERT_TRUE(hauptfensterVorne());
+  ASSERT_TRUE(gui::tastatur(*steuerung->fenster(), "key --clearmodifiers ctrl+2"));
+  ASSERT_TRUE(gui::warteBis([] { return ProfiFenster::istVorne(); })) << "the Pro window did not come to the front";
+  auto* ansicht = dynamic_cast<ProfiAnsicht*>(
+      gui::finde(*ProfiFenster::fenster(), [](Gtk::Widget& w) { return dynamic_cast<ProfiAnsicht*>(&w) != nullptr; }));
+  ASSERT_NE(ansicht, nullptr);
+  profi_test::langerLauf(m, "Geheim");
+  ASSERT_TRUE(gui::warteBis([&] { return ansicht->editor().editor().text() == m.text(); }))
+      << "the editor did not show the program";
+  ASSERT_TRUE(gui::tastatur(*ProfiFenster::fenster(), "key --clearmodifiers ctrl+r"));
+  ASSERT_TRUE(gui::warteBis([&] { return m.laeuft(); })) << "Control+R started no computation";
+  if (!offenLassen) {
+    ProfiFenster::fenster()->close();
+    ASSERT_TRUE(gui::warteBis([] { return !ProfiFenster::fenster()->get_visible(); })) << "the Pro window stayed";
+  } else {
+    // The main window over the Pro window, as a click on it brings it.
+    GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(steuerung->fenster()->gobj()));
+    ASSERT_EQ(gui::ausfuehren("xdotool windowraise " + std::to_string(gdk_x11_surface_get_xid(flaeche))), 0);
+  }
+  ASSERT_TRUE(m.laeuft()) << "the computation ended before the deletion";
+
+  geloescht();
+  ASSERT_TRUE(gui::warteBis([&] { return !m.laeuft(); }, 600000)) << "the computation did not end";
+  gui::pumpen(300);
+  EXPECT_TRUE(m.verlauf().empty());
+  EXPECT_EQ(inhalt(VerlaufAblage::ordner()), std::vector<std::string>{});
+  EXPECT_TRUE(VerlaufAblage::laden().empty());
+  EXPECT_EQ(m.text().find("RESET"), std::string::npos) << m.text();
+  if (offenLassen) {
+    EXPECT_NE(sichtbareTexte(ansicht->verlauf()).find("Noch keine Läufe"), std::string::npos)
+        << sichtbareTexte(ansicht->verlauf());
+    GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(ProfiFenster::fenster()->gobj()));
+    ASSERT_EQ(gui::ausfuehren("xdotool windowraise " + std::to_string(gdk_x11_surface_get_xid(flaeche))), 0);
+    gui::pumpen(500);
+    gui::bildschirmfoto("loeschen-waehrend-rechnen");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fenster, RechnenBeimLoeschen, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "ProfiOffen" : "ProfiGeschlossen"); });
+
+// ---- The desktop's list of recently used files.
+
+// The list's file, read as the desktop reads it: for each entry, the applications that added it.
+std::map<std::string, std::set<std::string>> zuletztVerwendet(const fs::path& datei) {
+  std::map<std::string, std::set<std::string>> liste;
+  GBookmarkFile* b = g_bookmark_file_new();
+  if (g_bookmark_file_load_from_file(b, datei.c_str(), nullptr)) {
+    gsize n = 0;
+    gchar** uris = g_bookmark_file_get_uris(b, &n);
+    for (gsize i = 0; i < n; ++i) {
+      gsize k = 0;
+      gchar** apps = g_bookmark_file_get_applications(b, uris[i], &k, nullptr);
+      std::set<std::string>& eintrag = liste[uris[i]];
+      for (gsize j = 0; j < k; ++j) eintrag.insert(apps[j]);
+      g_strfreev(apps);
+    }
+    g_strfreev(uris);
+  }
+  g_bookmark_file_free(b);
+  return liste;
+}
+
+// Files opened and saved in the application are in the list under its name, as its file panels put them
+// there (one also under another program's name, one only under another's): "Gelöscht" comes when the
+// application's entries have left the list's file, the other program's stay, and a later change of the list
+// by the application does not bring them back.
+TEST_F(Loeschen, TheApplicationsEntriesLeaveTheRecentlyUsedList) {
+  // The name the program has from its command line, which the panels register entries under.
+  if (!g_get_prgname()) g_set_prgname("Phasenhof");
+  starten();
+  const std::string wir = g_get_application_name();
+  GtkRecentManager* verwalter = gtk_recent_manager_get_default();
+  gchar* name = nullptr;
+  g_object_get(verwalter, "filename", &name, nullptr);
+  const fs::path datei = name;
+  g_free(name);
+  const auto uri = [&](const std::string& n) {
+    const fs::path p = platte / n;
+    schreibe(p, "OPENQASM 2.0;\n");
+    gchar* u = g_filename_to_uri(p.c_str(), nullptr, nullptr);
+    std::string text = u;
+    g_free(u);
+    return text;
+  };
+  const std::string geheim = uri("geheim.qasm"), geteilt = uri("geteilt.qasm"), fremd = uri("fremd.qasm"),
+                    spaeter = uri("spaeter.qasm");
+  const auto anderes = [&](const std::string& u) {
+    GtkRecentData d{};
+    d.mime_type = const_cast<char*>("text/plain");
+    d.app_name = const_cast<char*>("Anderes Programm");
+    d.app_exec = const_cast<char*>("anderes %u");
+    ASSERT_TRUE(gtk_recent_manager_add_full(verwalter, u.c_str(), &d));
+  };
+  gtk_recent_manager_add_item(verwalter, geheim.c_str());
+  gtk_recent_manager_add_item(verwalter, geteilt.c_str());
+  anderes(geteilt);
+  anderes(fremd);
+  ASSERT_TRUE(gui::warteBis([&] {
+    const auto l = zuletztVerwendet(datei);
+    return l.count(geheim) && l.count(fremd) && l.count(geteilt) && l.at(geteilt).size() == 2;
+  })) << "the entries did not reach the list's file";
+
+  geloescht();
+  std::map<std::string, std::set<std::string>> danach = zuletztVerwendet(datei);
+  EXPECT_EQ(danach.count(geheim), 0u);
+  EXPECT_EQ(danach[geteilt], std::set<std::string>{"Anderes Programm"});
+  EXPECT_EQ(danach[fremd], std::set<std::string>{"Anderes Programm"});
+
+  // The application's next entry is written with its copy of the list, which holds none of the deleted.
+  gtk_recent_manager_add_item(verwalter, spaeter.c_str());
+  ASSERT_TRUE(gui::warteBis([&] { return zuletztVerwendet(datei).count(spaeter) > 0; }))
+      << "the later entry did not reach the list's file";
+  danach = zuletztVerwendet(datei);
+  EXPECT_EQ(danach.count(geheim), 0u);
+  EXPECT_EQ(danach[geteilt], std::set<std::string>{"Anderes Programm"});
+  EXPECT_EQ(danach[spaeter], std::set<std::string>{wir});
 }
 
 }  // namespace
