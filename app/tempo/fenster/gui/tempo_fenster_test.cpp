@@ -230,6 +230,41 @@ TEST_F(LangsamerErsatz, StandInsRaceInKurzToAReportWithTiles) {
   EXPECT_FALSE(fs::exists(plattform::datenOrdner() / "Tempo" / "letzter.json"));
 }
 
+// "Gespeicherte Angaben löschen …" from the main window's menu while the stand-in Qiskit Aer measures the
+// first case: after "Gelöscht" the measurement ends (the test lets the stand-in finish each case then) and
+// neither shows its report nor stores it as the last one; the window says why nothing shows.
+TEST_F(TorErsatz, AMeasurementUnderWayWhenTheDataAreDeletedLeavesNoReport) {
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  Tempo& t = Tempo::shared();
+  ASSERT_EQ(t.gefunden().size(), 5u);
+  ASSERT_TRUE(tempo_gui::ausschalten(*w, {"qsim", "lightning", "lightning-einfach", "kokkos"}));
+  TempoAnsicht* ansicht = TempoFenster::ansicht();
+  ASSERT_TRUE(gui::klickeAuf(ansicht->startKnopf()));
+  ASSERT_TRUE(gui::warteBis([&] { return fs::exists(tor / "Klein 4.wartet"); }, 120000))
+      << "the stand-in did not reach its gate";
+
+  // The main window over the benchmark window, as a click on it brings it.
+  GdkSurface* haupt = gtk_native_get_surface(GTK_NATIVE(steuerung->fenster()->gobj()));
+  ASSERT_EQ(gui::ausfuehren("xdotool windowraise " + std::to_string(gdk_x11_surface_get_xid(haupt))), 0);
+  Gtk::MessageDialog* alarm = loeschenUeberDasMenue();
+  ASSERT_NE(alarm, nullptr) << "no alert after the deletion";
+  EXPECT_EQ(alarm->property_text().get_value().raw(), "Gelöscht");
+  gui::klicken(gui::knopf(*alarm, "OK"));
+  for (const char* fall : {"Klein 4", "Klein 5", "Klein 6"}) std::ofstream(tor / fall) << "gesehen";
+  ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft(); }, 200000)) << "the measurement did not end";
+  gui::pumpen(300);
+  EXPECT_FALSE(t.bericht());
+  EXPECT_EQ(ansicht->ergebnis(), nullptr);
+  EXPECT_FALSE(fs::exists(plattform::datenOrdner() / "Tempo" / "letzter.json"));
+  EXPECT_EQ(t.meldung(),
+            "Abgebrochen. Die Messung lief, als die gemerkten Angaben gelöscht wurden; ihr Ergebnis ist verworfen.");
+  GdkSurface* tempo = gtk_native_get_surface(GTK_NATIVE(w->gobj()));
+  ASSERT_EQ(gui::ausfuehren("xdotool windowraise " + std::to_string(gdk_x11_surface_get_xid(tempo))), 0);
+  gui::pumpen(500);
+  gui::bildschirmfoto("tempo-geloescht-waehrend-messung");
+}
+
 // A stand-in whose first run reports "LAUF 1e300" and whose result is 5e-324 s: the live lane keeps its
 // own clock's time and the window its width, and the report's tile says in words that nothing could be
 // compared.
