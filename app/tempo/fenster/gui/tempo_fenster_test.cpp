@@ -134,6 +134,11 @@ TEST_F(TempoFensterTest, OneWindowOfItsTitleAndSizeNothingFoundShowsThePipLines)
   EXPECT_EQ(w->get_height(), 760);
   const std::string texte = gui::texte(*w);
   EXPECT_EQ(anzahl(texte, ": nicht gefunden"), 5) << texte;
+  // Which interpreters were asked, so that one installed elsewhere can be told from one missing.
+  EXPECT_EQ(anzahl(texte, fs::exists("/usr/bin/python3") ? "Gefragt: " : "Kein Python gefunden"), 1) << texte;
+  if (fs::exists("/usr/bin/python3")) {
+    EXPECT_NE(texte.find("/usr/bin/python3"), std::string::npos) << texte;
+  }
   for (const char* pip : {"python3 -m pip install qiskit-aer", "python3 -m pip install qsimcirq",
                           "python3 -m pip install pennylane", "python3 -m pip install pennylane-lightning-kokkos"})
     EXPECT_NE(texte.find(pip), std::string::npos) << pip;
@@ -396,6 +401,7 @@ TEST_F(GeteilterTemporaererOrdner, ASearchThatCouldNotLookSaysWhyInPlaceOfTheCom
   std::string texte = gui::texte(*w);
   EXPECT_EQ(anzahl(texte, ": nicht gefunden"), 0) << texte;
   EXPECT_EQ(anzahl(texte, "python3 -m pip install"), 0) << texte;
+  EXPECT_EQ(anzahl(texte, "Gefragt: "), 0) << texte;
   const std::string gesagt = "Nach anderen Simulatoren ließ sich nicht suchen; ob welche installiert sind, ist nicht "
                              "bekannt. " + grund;
   EXPECT_EQ(anzahl(texte, gesagt), 1) << texte;
