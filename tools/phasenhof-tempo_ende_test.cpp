@@ -62,6 +62,7 @@ struct PhasenhofTempoEnde : ::testing::Test {
         "PATH=/usr/bin:/bin",
         "VIRTUAL_ENV=",
         "CONDA_PREFIX=",
+        "PHASENHOF_ERSATZ_TOR=" + (ort / "tor").string(),
         marke,
     };
     for (char** e = environ; *e; ++e) {
@@ -181,6 +182,33 @@ TEST_F(PhasenhofTempoEnde, NoProcessOfTheRunOutlivesTheProgram) {
       EXPECT_TRUE(geblieben.empty()) << fall << ": " << geblieben.front();
     }
     for (const fs::path& p : geblieben) fs::remove_all(p);
+  }
+}
+
+// SIGTERM while the competitor's script has left thousands of files in its working folder (a cache, scratch
+// files): the program's end removes that folder while the run's own thread, whose script was just ended,
+// removes it too. The folder goes whole, every time.
+TEST_F(PhasenhofTempoEnde, AWorkingFolderFullOfTheScriptsFilesGoesAtSigterm) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  constexpr int kRunden = 20;
+  for (int runde = 0; runde < kRunden; ++runde) {
+    SCOPED_TRACE("round " + std::to_string(runde + 1) + " of " + std::to_string(kRunden));
+    fs::remove_all(ort / "tor");
+    fs::create_directories(ort / "tor");
+    const std::string marke = prozesse::marke("kritzelt-" + std::to_string(runde));
+    const pid_t pid = starten("kritzelt", marke);
+    ASSERT_GT(pid, 0);
+    // The script has written its files (the first case's mark in the gate folder).
+    const auto frist = std::chrono::steady_clock::now() + 180s;
+    while (fs::is_empty(ort / "tor") && std::chrono::steady_clock::now() < frist) std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(fs::is_empty(ort / "tor")) << "the script wrote no files within 180 s\n" << lies("fehler.txt");
+    kill(pid, SIGTERM);
+    const std::optional<int> status = warteAufEnde(pid, 120s);
+    ASSERT_TRUE(status) << "did not end\n" << lies("fehler.txt");
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+    EXPECT_EQ(prozesse::text(prozesse::uebrigNach(marke, 2s)), "");
+    const std::vector<fs::path> geblieben = kopien();
+    ASSERT_EQ(geblieben, std::vector<fs::path>());
   }
 }
 

@@ -10,7 +10,9 @@ a process of its own that never ends, its last argument "ersatz-kind", then hang
 ends and ignores SIGTERM), "entflieht" (starts four processes that leave the script's process group, each
 in another way, their last arguments "ersatz-sitzung" (start_new_session), "ersatz-setsid" (the setsid
 program), "ersatz-gruppe" (a group of its own) and "ersatz-daemon" (the grandchild of a daemon's double fork),
-then hangs as "haengt"), "entflieht-fertig" (the same four once per script, then runs normally), "absturz" (the process dies of SIGSEGV), "muell" (broken output, then exit 0),
+then hangs as "haengt"), "entflieht-fertig" (the same four once per script, then runs normally), "absturz" (the process dies of SIGSEGV), "kritzelt" (leaves 3,000 files in its working folder, some in a
+folder of their own, says so with the file "<case>.wartet" in PHASENHOF_ERSATZ_TOR, then hangs as "haengt"),
+"muell" (broken output, then exit 0),
 "riesig" (a result of 1e300 seconds, then exit 0), "outer:ZAHL" (a result of ZAHL seconds as written, then
 exit 0), "riesenlauf" (the first run reports "LAUF 1e300", waits at the gate as "tor" does, then the
 result 5e-324 seconds and exit 0).
@@ -132,6 +134,14 @@ def lauf(key):
         if art == "entflieht":
             time.sleep(10 ** 6)
     if art == "haengt":
+        time.sleep(10 ** 6)
+    elif art == "kritzelt":
+        os.makedirs("cache", exist_ok=True)
+        for i in range(3000):
+            open(os.path.join("cache" if i % 4 == 0 else ".", "kreis-%d" % i), "w").close()
+        sys.stdout.flush()
+        tor = os.path.join(os.environ.get("PHASENHOF_ERSATZ_TOR", "."), auftrag()[1]["case"])
+        open(tor + ".wartet", "w").close()
         time.sleep(10 ** 6)
     elif art == "mitkind":
         subprocess.Popen([sys.executable, "-c", "import time; time.sleep(10 ** 6)", "ersatz-kind"],
