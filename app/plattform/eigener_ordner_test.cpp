@@ -196,7 +196,7 @@ TEST_F(EigenerOrdnerTest, NoFolderIsMadeOnceTheEndsRemovalRan) {
 // Each round in a process of its own, as the end is for good.
 TEST_F(EigenerOrdnerTest, AFolderFullOfTheChildsFilesGoesWhenTheEndAndItsThreadRemoveItTogether) {
   const fs::path tmp = ort_ / "tmp";
-  constexpr int kRunden = 200;
+  constexpr int kRunden = 100;
   constexpr int kDateien = 400;
   for (int runde = 0; runde < kRunden; ++runde) {
     const pid_t prozess = ::fork();

@@ -196,7 +196,8 @@ TEST(FremdAenderbar, TheSystemsFoldersInASandboxThatMapsOnlyTheUser) {
   if (!testhilfe::fuerAndereErreichbar(ort.parent_path()))
     GTEST_SKIP() << "the sandbox's user cannot reach " << ort.parent_path();
   if (testhilfe::imKind(testhilfe::inSandkasten, [] { return std::nullopt; }, std::chrono::minutes(1)))
-    GTEST_SKIP() << "no user namespace of a user's own here (unshare --user --map-current-user is refused)";
+    GTEST_SKIP() << "no user namespace of a user's own for a child of this process (the system refuses "
+                    "unshare --user --map-current-user, or a sanitizer's thread runs in the child)";
   ASSERT_EQ(::chmod(ort.c_str(), 0755), 0);
   fs::create_directory(ort / "meins");
   fs::create_directory(ort / "offen");
