@@ -10,6 +10,14 @@ import sys
 import tempfile
 import unittest
 
+# A home of the test's own, set before anything starts a thread: what the commands the tests start keep in
+# the user's folders (the graphics probe's answer) stays in the test's temporary folder.
+HEIM = tempfile.TemporaryDirectory(prefix="ph-heim.")
+os.environ["HOME"] = HEIM.name
+for _name, _ort in (("XDG_CACHE_HOME", ".cache"), ("XDG_CONFIG_HOME", ".config"),
+                    ("XDG_DATA_HOME", ".local/share"), ("XDG_STATE_HOME", ".local/state")):
+    os.environ[_name] = os.path.join(HEIM.name, _ort)
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import phasenhof as ph  # noqa: E402
 

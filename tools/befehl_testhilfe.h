@@ -1,6 +1,5 @@
 // Test helper of the command-line programs: runs a command line as a user's shell would and gathers what
-// it printed on standard output; a folder of a test's own; a home of the test program's own for every
-// program it starts. Tests only.
+// it printed on standard output; a folder of a test's own. Tests only.
 #pragma once
 
 #include <poll.h>
@@ -113,31 +112,3 @@ class EigenerOrdner {
  private:
   std::filesystem::path pfad_;
 };
-
-// The home of every program this test program starts: HOME and the user's cache, settings, data and state
-// folders (XDG_*) lie in a folder of its own in the temporary folder, set as the program is loaded (before
-// any thread runs) and gone with everything in it at its end, so that no case reads the person's settings
-// or leaves anything in the real home. ctest runs each case in a process of its own: each case has its own
-// home. A case that needs other folders names them on its command line.
-class EigenesHeim {
- public:
-  EigenesHeim() : ordner_("ph-heim") {
-    if (!ordner_.da()) {
-      std::fprintf(stderr, "no home of the test's own in the temporary folder %s\n",
-                   std::filesystem::temp_directory_path().c_str());
-      std::abort();
-    }
-    const std::filesystem::path& heim = ordner_.pfad();
-    ::setenv("HOME", heim.c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (heim / ".cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (heim / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (heim / ".local" / "share").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (heim / ".local" / "state").c_str(), 1);
-  }
-  const std::filesystem::path& pfad() const { return ordner_.pfad(); }
-
- private:
-  EigenerOrdner ordner_;
-};
-
-inline const EigenesHeim kEigenesHeim;

@@ -461,16 +461,19 @@ TEST(DeviceDense, CancelDuringTiles) {
 TEST(DeviceDenseCancel, Child) {
   if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
   const std::string text = "PHASENHOF_CORE_V1 25 1 5 z 3 device=gpu\n" + circuit(25, 60, false, 7);
-  ASSERT_EQ(ph_start(4), 0);
-  for (const bool in_a_pass : {false, true}) {
-    SCOPED_TRACE(in_a_pass ? "in the middle of a pass" : "as the first tile has finished");
+  for (const bool in_a_pass : {true, false}) {
+    SCOPED_TRACE(in_a_pass ? "in the middle of a pass" : "early in the run");
+    // A small run to its end first: the progress then reads 1 until the wide run's tiles begin.
+    ASSERT_FALSE(run("PHASENHOF_CORE_V1 12 1 5 z 3 device=gpu\n" + circuit(12, 3, false, 6)).contains("error"));
+    ASSERT_EQ(ph_fortschritt(), 1.0);
     auto answer = std::async(std::launch::async, [&] { return std::string(ph_rechnen(text.data(), text.size())); });
-    double seen = 0;
-    for (int k = 0; k < 30000 && seen == 0; ++k) {
+    double seen = 1;
+    for (int k = 0; k < 30000 && (seen == 0 || seen == 1); ++k) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       seen = ph_fortschritt();
     }
     ASSERT_GT(seen, 0.0) << "no tile finished within 300 s";
+    ASSERT_LT(seen, 1.0) << "no tile finished within 300 s";
     if (in_a_pass) {
       const uint64_t from = phm::submitted();
       for (int k = 0; k < 30000 && phm::submitted() < from + 4 && ph_fortschritt() == seen; ++k)
