@@ -2,7 +2,8 @@
 // condition holds or a bound passes, so a test waits for what it needs and never for a fixed time (but
 // `pumpen`, which lets pending work run for a while). A test started with a deadline (PH_TESTFRIST, set by
 // the window tests' runner) shares it among all its waits: past it every wait ends, and the first wait cut
-// short there fails the test at the step that waited. Main thread only.
+// short there fails the test at the step that waited. A wait for a step that must come (warteAufSchritt)
+// fails naming it also when its own bound runs out. Main thread only.
 #pragma once
 
 #include <chrono>
@@ -52,8 +53,9 @@ inline bool& gemeldet() {
   return g;
 }
 
-// The waiting of warteBis and pumpen; `ort` is the step that fails when the deadline cuts the wait short.
-inline bool warte(const std::function<bool()>& bedingung, int ms, const Ort* ort) {
+// The waiting of warteBis, warteAufSchritt and pumpen; `ort` is the step that fails when the deadline cuts
+// the wait short, and also when its own bound runs out if it has a `schritt`, which the failure then names.
+inline bool warte(const std::function<bool()>& bedingung, int ms, const Ort* ort, const std::string* schritt = nullptr) {
   const auto beginn = std::chrono::steady_clock::now();
   auto schluss = beginn + std::chrono::milliseconds(ms);
   bool gekuerzt = false;
@@ -72,13 +74,16 @@ inline bool warte(const std::function<bool()>& bedingung, int ms, const Ort* ort
     erfuellt = bedingung();
   }
   g_source_remove(wecker);
+  const std::string was = schritt ? ": " + *schritt : std::string(".");
   if (!erfuellt && gekuerzt && ort && !gemeldet()) {
     gemeldet() = true;
     const auto gewartet =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beginn);
     ADD_FAILURE_AT(ort->datei, ort->zeile)
         << "Die Frist der ganzen Prüfung ist abgelaufen, während dieser Schritt wartete (nach " << gewartet.count()
-        << " von " << ms << " ms).";
+        << " von " << ms << " ms)" << was;
+  } else if (!erfuellt && !gekuerzt && ort && schritt) {
+    ADD_FAILURE_AT(ort->datei, ort->zeile) << "Dieser Schritt kam nicht in " << ms << " ms zustande" << was;
   }
   return erfuellt;
 }
@@ -89,6 +94,13 @@ inline bool warte(const std::function<bool()>& bedingung, int ms, const Ort* ort
 // deadline; answers whether it holds. A wait that the deadline cut short fails the test at `ort`, once.
 inline bool warteBis(const std::function<bool()>& bedingung, int ms, Ort ort = Ort::hier()) {
   return frist::warte(bedingung, ms, &ort);
+}
+
+// Waits as warteBis for a step the test cannot go on without: when it does not come about within `ms` (or
+// the test's deadline), the test fails at `ort` with `schritt`, the words that name it.
+inline bool warteAufSchritt(const std::function<bool()>& bedingung, int ms, const std::string& schritt,
+                            Ort ort = Ort::hier()) {
+  return frist::warte(bedingung, ms, &ort, &schritt);
 }
 
 // Runs the main loop for `ms` (less when the test's deadline comes first).

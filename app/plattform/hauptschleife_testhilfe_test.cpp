@@ -1,5 +1,6 @@
 // The deadline of a whole test that the waits of the test helper share (PH_TESTFRIST, as the window tests'
-// runner sets it). One case only: the deadline is read once per process.
+// runner sets it), and a step that must come. The deadline is read once per process: the case without one
+// runs only in a process of its own, as ctest runs each case.
 #include "plattform/hauptschleife_testhilfe.h"
 
 #include <chrono>
@@ -52,6 +53,33 @@ TEST(Testfrist, EveryWaitEndsThereAndTheFirstOneCutShortFailsAtItsStep) {
   pumpen(60000);
   EXPECT_LT(steady_clock::now() - danach, seconds(5));
   EXPECT_TRUE(warteBis([] { return true; }, 60000));
+}
+
+// A step that does not come fails at the line that waited for it, naming it, once its own bound has run out;
+// one that comes fails nothing, nor does a plain wait that ends unfulfilled.
+TEST(Schritt, OneThatDoesNotComeFailsAtItsLineNamingIt) {
+  if (frist::ende()) GTEST_SKIP() << "the deadline of another case of this process holds";
+  ::testing::TestPartResultArray meldungen;
+  int zeile = 0;
+  bool gekommen = true;
+  {
+    ::testing::ScopedFakeTestPartResultReporter abfangen(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &meldungen);
+    EXPECT_TRUE(warteAufSchritt([] { return true; }, 50, "kommt"));
+    EXPECT_FALSE(warteBis([] { return false; }, 50));
+    zeile = __LINE__ + 1;
+    gekommen = warteAufSchritt([] { return false; }, 50, "die Meldung „Gelöscht“ erscheint");
+  }
+  EXPECT_FALSE(gekommen);
+  ASSERT_EQ(meldungen.size(), 1);
+  const ::testing::TestPartResult& meldung = meldungen.GetTestPartResult(0);
+  EXPECT_TRUE(meldung.nonfatally_failed());
+  EXPECT_STREQ(meldung.file_name(), __FILE__);
+  EXPECT_EQ(meldung.line_number(), zeile);
+  EXPECT_NE(std::string(meldung.message()).find("Dieser Schritt kam nicht in 50 ms zustande: die Meldung „Gelöscht“ "
+                                                "erscheint"),
+            std::string::npos)
+      << meldung.message();
 }
 
 }  // namespace

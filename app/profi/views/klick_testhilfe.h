@@ -1,8 +1,8 @@
 // Tests only, under Xvfb: commands run while the main loop keeps running, a pointer click through the X
 // server on a widget once a person could click it there, keys pressed in a window, and screenshots into
 // <build>/gui-bilder/. Shared by the window tests of the views, the benchmark window and the shell; main
-// thread only. Each helper waits as plattform::warteBis does; `ort`, the caller's line, is the step a failure
-// names when the test's deadline cuts the wait short.
+// thread only. Each helper waits as plattform::warteAufSchritt does: `ort`, the caller's line, is where a
+// wait that runs out fails, naming what it waited for.
 #pragma once
 
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 #include <gdk/x11/gdkx.h>
@@ -19,6 +20,22 @@
 namespace testhilfe {
 
 using plattform::Ort;
+
+// A widget as a failure names it: its type and the words on it, if any.
+inline std::string bezeichnung(GtkWidget* w) {
+  std::string text;
+  if (GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w))) text = gtk_button_get_label(GTK_BUTTON(w));
+  else if (GTK_IS_LABEL(w)) text = gtk_label_get_text(GTK_LABEL(w));
+  else if (g_object_class_find_property(G_OBJECT_GET_CLASS(w), "text")) {
+    gchar* t = nullptr;
+    g_object_get(w, "text", &t, nullptr);
+    if (t) text = t;
+    g_free(t);
+  } else if (GTK_IS_WINDOW(w) && gtk_window_get_title(GTK_WINDOW(w))) {
+    text = gtk_window_get_title(GTK_WINDOW(w));
+  }
+  return std::string(G_OBJECT_TYPE_NAME(w)) + (text.empty() ? "" : " „" + text + "“");
+}
 
 // Runs a command line (no shell) while the main loop keeps running; answers its exit status (-1 when it
 // did not start or did not end within `ms`).
@@ -46,7 +63,8 @@ inline int ausfuehren(const std::string& befehl, int ms = 60000, Ort ort = Ort::
         g_spawn_close_pid(p);
       },
       new std::shared_ptr<Ende>(ende), [](gpointer daten) { delete static_cast<std::shared_ptr<Ende>*>(daten); });
-  if (!plattform::warteBis([&] { return ende->fertig; }, ms, ort)) return -1;
+  if (!plattform::warteAufSchritt([&] { return ende->fertig; }, ms, "der Befehl „" + befehl + "“ endet", ort))
+    return -1;
   return ende->status;
 }
 
@@ -58,7 +76,7 @@ inline bool klickbar(Gtk::Widget& ziel, int ms = 60000, Ort ort = Ort::hier()) {
   graphene_rect_t vorher{};
   bool gesehen = false;
   Uhr::time_point seit;
-  return plattform::warteBis([&] {
+  return plattform::warteAufSchritt([&] {
     GtkNative* nativ = gtk_widget_get_native(ziel.gobj());
     graphene_rect_t r;
     if (!nativ || !ziel.get_mapped() || !gtk_widget_compute_bounds(ziel.gobj(), GTK_WIDGET(nativ), &r) ||
@@ -83,7 +101,7 @@ inline bool klickbar(Gtk::Widget& ziel, int ms = 60000, Ort ort = Ort::hier()) {
       return false;
     }
     return jetzt - seit >= std::chrono::milliseconds(100);
-  }, ms, ort);
+  }, ms, bezeichnung(ziel.gobj()) + " steht klickbar auf dem Bildschirm", ort);
 }
 
 // A click of the pointer on the middle of a widget, through the X server, once it can be clicked
@@ -107,18 +125,19 @@ inline bool klickeAuf(Gtk::Widget& ziel, Ort ort = Ort::hier()) {
 // key sent after). Answers whether it became active within `ms`.
 inline bool fokus(GtkWindow* fenster, int ms = 60000, Ort ort = Ort::hier()) {
   GdkSurface* flaeche = nullptr;
-  const bool gezeigt = plattform::warteBis([&] {
+  const bool gezeigt = plattform::warteAufSchritt([&] {
     flaeche = gtk_native_get_surface(GTK_NATIVE(fenster));
     if (!flaeche || !GDK_IS_X11_SURFACE(flaeche)) return false;
     XWindowAttributes a;
     return XGetWindowAttributes(gdk_x11_display_get_xdisplay(gdk_surface_get_display(flaeche)),
                                 gdk_x11_surface_get_xid(flaeche), &a) != 0 &&
            a.map_state == IsViewable;
-  }, ms, ort);
+  }, ms, bezeichnung(GTK_WIDGET(fenster)) + " ist auf dem Bildschirm", ort);
   if (!gezeigt ||
       ausfuehren("xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(flaeche)), ms, ort) != 0)
     return false;
-  return plattform::warteBis([&] { return gtk_window_is_active(fenster); }, ms, ort);
+  return plattform::warteAufSchritt([&] { return gtk_window_is_active(fenster); }, ms,
+                                    bezeichnung(GTK_WIDGET(fenster)) + " ist das aktive Fenster", ort);
 }
 inline bool fokus(Gtk::Window& fenster, int ms = 60000, Ort ort = Ort::hier()) {
   return fokus(fenster.gobj(), ms, ort);

@@ -1,7 +1,8 @@
 // Helpers of the window tests, which run under Xvfb with temporary XDG folders (unter_xvfb.sh): waiting
 // while the main loop runs, evaluating script in a page, following a page's loads, finding widgets, clicks
 // and keys through the X server, menus and message dialogs, screenshots into the build tree. Every wait ends
-// at the test's deadline at the latest (plattform::warteBis); `ort` is the caller's line, the step named then.
+// at the test's deadline at the latest (plattform::warteBis); `ort` is the caller's line. A helper that waits
+// for what the test cannot go on without fails there when its wait runs out, naming what did not come.
 #pragma once
 
 #include <chrono>
@@ -40,7 +41,9 @@ inline bool warteBis(const std::function<bool()>& bedingung, int ms = 45000, Ort
 }
 
 using plattform::pumpen;
+using plattform::warteAufSchritt;
 using testhilfe::ausfuehren;
+using testhilfe::bezeichnung;
 using testhilfe::bildschirmfoto;
 using testhilfe::fokus;
 using testhilfe::klickbar;
@@ -81,7 +84,7 @@ inline Ergebnis js(WebKitWebView* web, const std::string& koerper, int ms = 4500
         s->fertig = true;
       },
       new std::shared_ptr<Stand>(stand));
-  const bool beantwortet = warteBis([&] { return stand->fertig; }, ms, ort);
+  const bool beantwortet = warteAufSchritt([&] { return stand->fertig; }, ms, "das Skript der Seite antwortet", ort);
   g_cancellable_cancel(abbruch);
   g_object_unref(abbruch);
   if (!beantwortet) return {false, "Zeit abgelaufen"};
@@ -114,7 +117,8 @@ inline std::string seitenMaengel(WebKitWebView* web, Ort ort = Ort::hier()) {
 
 // Waits until the view has finished loading its page.
 inline bool geladen(WebKitWebView* web, int ms = 45000, Ort ort = Ort::hier()) {
-  return warteBis([web] { return !webkit_web_view_is_loading(web) && webkit_web_view_get_uri(web); }, ms, ort);
+  return warteAufSchritt([web] { return !webkit_web_view_is_loading(web) && webkit_web_view_get_uri(web); }, ms,
+                         "die Seite ist geladen", ort);
 }
 
 // Follows the loads of a view from its making on, so that a test acts on a page only once the navigation it
@@ -159,10 +163,10 @@ class Ladungen {
   // address when none is given) without failing, and no other runs; answers whether it did within `ms`. The
   // next call waits for a later load.
   bool fertig(const std::optional<std::string>& uri = std::nullopt, int ms = 45000, Ort ort = Ort::hier()) {
-    const bool ok = warteBis([&] {
+    const bool ok = warteAufSchritt([&] {
       return beendet_ && (!uri || beendet_ == uri) && !gescheitert_ && !webkit_web_view_is_loading(web_) &&
              webkit_web_view_get_uri(web_) && *beendet_ == webkit_web_view_get_uri(web_);
-    }, ms, ort);
+    }, ms, "eine Ladung " + (uri ? "von " + *uri + " " : std::string()) + "endet ohne Fehler", ort);
     begonnen_ = false;
     beendet_.reset();
     return ok;
@@ -270,7 +274,8 @@ inline Gtk::MessageDialog* dialog(const std::string& titel) {
 // Waits until the message dialog `titel` is on screen; nullptr when it did not come within `ms`.
 inline Gtk::MessageDialog* warteAufDialog(const std::string& titel, int ms = 45000, Ort ort = Ort::hier()) {
   Gtk::MessageDialog* d = nullptr;
-  warteBis([&] { return (d = dialog(titel)) != nullptr && d->get_mapped(); }, ms, ort);
+  warteAufSchritt([&] { return (d = dialog(titel)) != nullptr && d->get_mapped(); }, ms,
+                  "die Meldung „" + titel + "“ erscheint", ort);
   return d && d->get_mapped() ? d : nullptr;
 }
 
@@ -291,15 +296,15 @@ inline Farbe pixel(Gtk::Window& fenster, int x, int y) {
 
 // Waits until the page header of our own site (dark blue) is on screen at (200, 30) of the window.
 inline bool kopfGemalt(Gtk::Window& fenster, int ms = 45000, Ort ort = Ort::hier()) {
-  return warteBis([&] {
+  return warteAufSchritt([&] {
     Farbe f = pixel(fenster, 200, 30);
     return f.blau > 100 && f.rot < 90;
-  }, ms, ort);
+  }, ms, "der Kopf der Seite steht auf dem Bildschirm", ort);
 }
 
 // Waits until text of a page is on screen: a dark pixel in the window's top left 600 x 300 points.
 inline bool textGemalt(Gtk::Window& fenster, int ms = 45000, Ort ort = Ort::hier()) {
-  return warteBis([&] {
+  return warteAufSchritt([&] {
     GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(fenster.gobj()));
     if (!flaeche || !GDK_IS_X11_SURFACE(flaeche)) return false;
     Display* anzeige = gdk_x11_display_get_xdisplay(gdk_surface_get_display(flaeche));
@@ -314,7 +319,7 @@ inline bool textGemalt(Gtk::Window& fenster, int ms = 45000, Ort ort = Ort::hier
     }
     XDestroyImage(bild);
     return dunkel;
-  }, ms, ort);
+  }, ms, "Text der Seite steht auf dem Bildschirm", ort);
 }
 
 // A GTK application registered (so GTK is set up) but not run: the tests drive the main loop themselves.
@@ -348,25 +353,34 @@ struct Hauptfenster : ::testing::Test {
 
   // "Gespeicherte Angaben löschen …" chosen in the application menu with the pointer and "Löschen" clicked
   // in the question; answers the alert that follows ("Gelöscht" or "Nicht alles gelöscht") once it is shown.
-  Gtk::MessageDialog* loeschenUeberDasMenue() {
+  // A step that does not come fails the test at `ort`, naming it.
+  Gtk::MessageDialog* loeschenUeberDasMenue(Ort ort = Ort::hier()) {
     Gtk::Window& haupt = *steuerung->fenster();
-    if (!hauptfensterVorne()) return nullptr;
-    Gtk::Widget* titel = menueTitel(haupt, "Phasenhof");
-    if (!titel || !klickeAuf(*titel)) return nullptr;
-    Gtk::Widget* punkt = nullptr;
-    if (!warteBis([&] { return (punkt = menuePunkt(haupt, "Gespeicherte Angaben löschen …")) != nullptr; }) ||
-        !klickeAuf(*punkt))
+    const auto misslungen = [&](const std::string& schritt) -> Gtk::MessageDialog* {
+      ADD_FAILURE_AT(ort.datei, ort.zeile) << "Gespeicherte Angaben löschen über das Menü: " << schritt;
       return nullptr;
-    Gtk::MessageDialog* frage = warteAufDialog("Gespeicherte Angaben löschen?");
-    Gtk::Button* loeschen = frage ? knopf(*frage, "Löschen") : nullptr;
-    if (!loeschen || !klickeAuf(*loeschen)) return nullptr;
+    };
+    if (!hauptfensterVorne(ort)) return misslungen("das Hauptfenster kam nicht nach vorne");
+    Gtk::Widget* titel = menueTitel(haupt, "Phasenhof");
+    if (!titel) return misslungen("kein Menü „Phasenhof“ in der Menüleiste");
+    if (!klickeAuf(*titel, ort)) return misslungen("der Klick auf das Menü „Phasenhof“ misslang");
+    Gtk::Widget* punkt = nullptr;
+    if (!warteAufSchritt([&] { return (punkt = menuePunkt(haupt, "Gespeicherte Angaben löschen …")) != nullptr; },
+                         45000, "das Menü „Phasenhof“ zeigt „Gespeicherte Angaben löschen …“", ort))
+      return nullptr;
+    if (!klickeAuf(*punkt, ort)) return misslungen("der Klick auf „Gespeicherte Angaben löschen …“ misslang");
+    Gtk::MessageDialog* frage = warteAufDialog("Gespeicherte Angaben löschen?", 45000, ort);
+    if (!frage) return nullptr;
+    Gtk::Button* loeschen = knopf(*frage, "Löschen");
+    if (!loeschen) return misslungen("die Frage hat keinen Knopf „Löschen“");
+    if (!klickeAuf(*loeschen, ort)) return misslungen("der Klick auf „Löschen“ misslang");
     Gtk::MessageDialog* danach = nullptr;
-    warteBis([&] {
+    warteAufSchritt([&] {
       danach = dialog("Gelöscht");
       if (!danach) danach = dialog("Nicht alles gelöscht");
       return danach && danach->get_mapped();
-    });
-    return danach;
+    }, 45000, "nach „Löschen“ erscheint „Gelöscht“ oder „Nicht alles gelöscht“", ort);
+    return danach && danach->get_mapped() ? danach : nullptr;
   }
 
   Glib::RefPtr<Gtk::Application> app;

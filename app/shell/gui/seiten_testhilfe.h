@@ -50,7 +50,8 @@ struct Seite : Hauptfenster {
 
   // Waits until the element's text holds `teil`.
   bool warteAufText(const std::string& selektor, const std::string& teil, int ms = 60000, Ort ort = Ort::hier()) {
-    return warteBis([&] { return text(selektor, ort).find(teil) != std::string::npos; }, ms, ort);
+    return warteAufSchritt([&] { return text(selektor, ort).find(teil) != std::string::npos; }, ms,
+                           "„" + teil + "“ steht in " + selektor, ort);
   }
 
   // A snapshot of the whole page as the view renders it, saved as <build>/gui-bilder/<name>.png; empty
@@ -74,7 +75,7 @@ struct Seite : Hauptfenster {
           (*halter)->fertig = true;
         },
         new std::shared_ptr<Stand>(stand));
-    const bool gekommen = warteBis([&] { return stand->fertig; }, ms, ort);
+    const bool gekommen = warteAufSchritt([&] { return stand->fertig; }, ms, "der Schnappschuss der Seite kommt", ort);
     g_cancellable_cancel(abbruch);
     g_object_unref(abbruch);
     if (!gekommen || stand->bild == nullptr) return {};
