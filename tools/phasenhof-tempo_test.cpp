@@ -241,14 +241,23 @@ TEST_F(PhasenhofTempo, ARelativeSearchPathFromARemovedWorkingFolderIsRefused) {
   std::ofstream(tmp / "gegner" / "qiskit" / "__init__.py") << marke;
   std::ofstream(tmp / "gegner" / "sitecustomize.py") << marke;
   const fs::path weg = ort / "weg";
-  for (const char* pfad : {"../gegner", "../gegner:"}) {
-    SCOPED_TRACE(pfad);
+  // Any variable's relative path: Python's byte-code folder too.
+  const struct {
+    const char* umgebung;
+    const char* eintrag;
+  } faelle[] = {
+      {"PYTHONPATH=../gegner", "Der Eintrag „../gegner“ in PYTHONPATH"},
+      {"PYTHONPATH=../gegner:", "Der Eintrag „../gegner“ in PYTHONPATH"},
+      {"PYTHONPYCACHEPREFIX=../pyc", "PYTHONPYCACHEPREFIX „../pyc“"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.umgebung);
     const Ergebnis e = starte("mkdir " + weg.string() + " && cd " + weg.string() + " && rmdir " + weg.string() + " && " +
-                              befehl("--gegner alle", "TMPDIR=" + tmp.string() + " PYTHONPATH=" + pfad));
+                              befehl("--gegner alle", "TMPDIR=" + tmp.string() + " " + f.umgebung));
     EXPECT_EQ(e.status, 1) << e.aus;
-    EXPECT_EQ(lies(ort / "fehler.txt"), "Suche Python-Umgebungen …\nphasenhof-tempo: Der Eintrag „../gegner“ in PYTHONPATH "
-                                        "lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist gelöscht). Mit „--gegner keine“ "
-                                        "misst phasenhof-tempo den Kern allein.\n");
+    EXPECT_EQ(lies(ort / "fehler.txt"), "Suche Python-Umgebungen …\nphasenhof-tempo: " + std::string(f.eintrag) +
+                                            " lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist "
+                                            "gelöscht). Mit „--gegner keine“ misst phasenhof-tempo den Kern allein.\n");
     EXPECT_FALSE(fs::exists(ort / "marke")) << "Code aus dem temporären Ordner lief";
     fs::remove(ort / "marke");
   }
