@@ -289,13 +289,11 @@ TEST_F(PythonPaket, ASharedTemporaryFolderOrASearchPathThatCannotBeMadeFullIsNam
   }
   const char* altTmp = std::getenv("TMPDIR");
   const std::optional<std::string> vorherTmp = altTmp ? std::optional<std::string>(altTmp) : std::nullopt;
-  const char* altPfad = std::getenv("PYTHONPATH");
-  const std::optional<std::string> vorherPfad = altPfad ? std::optional<std::string>(altPfad) : std::nullopt;
   const fs::path vorher = fs::current_path();
   const std::string w = fs::canonical(wurzel_).string();
   const struct {
     std::string tmpdir;
-    std::optional<std::string> pythonpath;  // set with the start folder gone
+    std::optional<std::pair<const char*, const char*>> variable;  // set with the start folder gone
     std::string text;
   } faelle[] = {
       {w + "/offen", std::nullopt,
@@ -306,16 +304,21 @@ TEST_F(PythonPaket, ASharedTemporaryFolderOrASearchPathThatCannotBeMadeFullIsNam
                                       "Ordner schreiben). " + plattform::kAndererTemporaerOrdner},
       {w + "/privat", std::nullopt, ""},
       {w + "/zu/offen", std::nullopt, ""},
-      {w + "/tmp", "../gegner",
+      {w + "/tmp", std::pair{"PYTHONPATH", "../gegner"},
        "Der Eintrag „../gegner“ in PYTHONPATH lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist "
        "gelöscht)."},
+      // Python's byte code would be read from the shared folder as well.
+      {w + "/tmp", std::pair{"PYTHONPYCACHEPREFIX", "../pyc"},
+       "PYTHONPYCACHEPREFIX „../pyc“ lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist gelöscht)."},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.tmpdir);
     if ((f.tmpdir == w + "/gruppe" && !mitAnderen) || (f.tmpdir == w + "/privat" && !nurMeine)) continue;
     ::setenv("TMPDIR", f.tmpdir.c_str(), 1);
-    if (f.pythonpath) {
-      ::setenv("PYTHONPATH", f.pythonpath->c_str(), 1);
+    std::optional<std::string> vorherWert;
+    if (f.variable) {
+      if (const char* alt = std::getenv(f.variable->first)) vorherWert = alt;
+      ::setenv(f.variable->first, f.variable->second, 1);
       fs::create_directory(wurzel_ / "weg");
       fs::current_path(wurzel_ / "weg");
       fs::remove(wurzel_ / "weg");
@@ -328,7 +331,9 @@ TEST_F(PythonPaket, ASharedTemporaryFolderOrASearchPathThatCannotBeMadeFullIsNam
       EXPECT_EQ(Einrichten::installieren(gelingt, rad_), erwartet);
     }
     fs::current_path(vorher);
-    if (vorherPfad) ::setenv("PYTHONPATH", vorherPfad->c_str(), 1); else ::unsetenv("PYTHONPATH");
+    if (f.variable) {
+      if (vorherWert) ::setenv(f.variable->first, vorherWert->c_str(), 1); else ::unsetenv(f.variable->first);
+    }
     EXPECT_TRUE(fs::is_empty(f.tmpdir));
   }
   if (vorherTmp) ::setenv("TMPDIR", vorherTmp->c_str(), 1); else ::unsetenv("TMPDIR");

@@ -23,7 +23,8 @@ struct Variable {
 // Short on purpose: a variable missing here still has its relative paths made full by their shape; only a
 // bare name needs the list. PYTHONHOME is "prefix[:exec_prefix]". VIRTUAL_ENV and CONDA_PREFIX are read by
 // the tools of the active environment. TZ names a file of the time-zone folder, WAYLAND_DISPLAY a socket in
-// XDG_RUNTIME_DIR, SESSION_MANAGER and no_proxy name hosts ("local/host:…", "10.0.0.0/8").
+// XDG_RUNTIME_DIR, SESSION_MANAGER and no_proxy name hosts ("local/host:…", "10.0.0.0/8"); "_" is the
+// shell's note of the command it started, as typed ("./bin/phasenhof-tempo"), which nothing reads as a path.
 constexpr Variable kVariablen[] = {
     {"PATH", Art::suchpfad},
     {"PYTHONPATH", Art::suchpfad},
@@ -42,6 +43,7 @@ constexpr Variable kVariablen[] = {
     {"SESSION_MANAGER", Art::name},
     {"no_proxy", Art::name},
     {"NO_PROXY", Art::name},
+    {"_", Art::name},
 };
 
 Art artVon(std::string_view name) {

@@ -27,7 +27,7 @@ struct UmgebungVoll {
 // spaces): each element shaped as a relative path — ".", "..", or a '/' after a first component of portable
 // file-name characters only — so that a bare name (which LD_PRELOAD searches like a library), a URL, a
 // command line or a colour list keeps its text. A few variables hold names that are not read from the
-// working folder (TZ, WAYLAND_DISPLAY, host lists), and keep their text.
+// working folder (TZ, WAYLAND_DISPLAY, host lists, the shell's "_"), and keep their text.
 UmgebungVoll umgebungVoll(std::string_view name, std::string_view wert,
                           const std::optional<std::filesystem::path>& ordner);
 

@@ -55,6 +55,7 @@ TEST(UmgebungVoll, RelativePathsOfEveryVariableAndTextsThatAreNoPaths) {
       {"GIT_SSH_COMMAND", "ssh -i schluessel/id", nullptr, nullptr, false},
       {"NOTIZ", "~/notizen", nullptr, nullptr, false},
       {"LANG", "de_DE.UTF-8", nullptr, nullptr, false},
+      {"_", "./bin/phasenhof-tempo", nullptr, nullptr, false},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(std::string(f.name) + "=" + f.wert);
