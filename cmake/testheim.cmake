@@ -17,19 +17,11 @@ file(CONFIGURE OUTPUT ${_ph_testheim}/testheim.cpp CONTENT [=[// A home of the t
 #include <string>
 #include <system_error>
 
+#include "plattform/temporaerer_ordner_testhilfe.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// Removes `pfad` with everything in it, also a folder in it that a test made unreadable or read-only.
-void wegraeumen(const fs::path& pfad) {
-  std::error_code egal;
-  if (fs::symlink_status(pfad, egal).type() == fs::file_type::directory) {
-    fs::permissions(pfad, fs::perms::owner_all, fs::perm_options::add, egal);
-    for (fs::directory_iterator i(pfad, egal), ende; !egal && i != ende; i.increment(egal)) wegraeumen(i->path());
-  }
-  fs::remove_all(pfad, egal);
-}
 
 class EigenesHeim {
  public:
@@ -52,7 +44,7 @@ class EigenesHeim {
   }
   // A child the test forked that ends through exit() leaves the home to the test program.
   ~EigenesHeim() {
-    if (!pfad_.empty() && ::getpid() == besitzer_) wegraeumen(pfad_);
+    if (!pfad_.empty() && ::getpid() == besitzer_) plattform::testhilfe::wegraeumen(pfad_);
   }
   EigenesHeim(const EigenesHeim&) = delete;
   EigenesHeim& operator=(const EigenesHeim&) = delete;
@@ -67,3 +59,5 @@ const EigenesHeim heim;
 }  // namespace
 ]=])
 add_library(ph_testheim OBJECT ${_ph_testheim}/testheim.cpp)
+# The removal of a test's folder, also where a test took rights away, is the test helpers' own.
+target_include_directories(ph_testheim PRIVATE ${PROJECT_SOURCE_DIR}/app)
