@@ -59,7 +59,7 @@ def programm(rng, n):
 
 
 def erwartung(psi, n, produkt):
-    phi = psi
+    phi = psi.copy()  # the reference applies gates in place
     for buchstabe, q in produkt:
         phi = anwenden(phi, n, buchstabe, [q])
     return float(np.real(np.vdot(psi, phi)))
