@@ -1,7 +1,7 @@
-# Every test program outside the application's folder runs with a home of its own (ph_testheim, linked by
-# ph_test): what a test or a program it starts keeps in the user's folders stays in the test's temporary
-# folder, never in the person's home. The application's tests give their programs homes of their own where
-# they start them.
+# Every test program runs with a home of its own (ph_testheim, linked by ph_test): what a test or a program it
+# starts keeps in the user's folders stays in the test's temporary folder, never in the person's home. The
+# application's tests (ph_testheim_nur_home) get only HOME: they set the XDG folders where they need them, and
+# the window tests' runner sets all of them, so those that are not set follow this HOME.
 set(_ph_testheim ${PROJECT_BINARY_DIR}/testheim)
 file(CONFIGURE OUTPUT ${_ph_testheim}/testheim.cpp CONTENT [=[// A home of the test program's own: HOME and the user's cache, settings, data and state folders (XDG_*)
 // point into a fresh folder in the temporary folder, set as the program is loaded (before main, while no
@@ -37,10 +37,12 @@ class EigenesHeim {
     besitzer_ = ::getpid();
     ::setenv("PH_TEST_HEIM", pfad_.c_str(), 1);
     ::setenv("HOME", pfad_.c_str(), 1);
+#ifndef PH_TESTHEIM_NUR_HOME
     ::setenv("XDG_CACHE_HOME", (pfad_ / ".cache").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (pfad_ / ".config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (pfad_ / ".local" / "share").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (pfad_ / ".local" / "state").c_str(), 1);
+#endif
   }
   // A child the test forked that ends through exit() leaves the home to the test program.
   ~EigenesHeim() {
@@ -59,5 +61,8 @@ const EigenesHeim heim;
 }  // namespace
 ]=])
 add_library(ph_testheim OBJECT ${_ph_testheim}/testheim.cpp)
+add_library(ph_testheim_nur_home OBJECT ${_ph_testheim}/testheim.cpp)
+target_compile_definitions(ph_testheim_nur_home PRIVATE PH_TESTHEIM_NUR_HOME)
 # The removal of a test's folder, also where a test took rights away, is the test helpers' own.
 target_include_directories(ph_testheim PRIVATE ${PROJECT_SOURCE_DIR}/app)
+target_include_directories(ph_testheim_nur_home PRIVATE ${PROJECT_SOURCE_DIR}/app)

@@ -405,6 +405,10 @@ TEST(EinrichtenMenue, PythonPackageFromTheEntryPointListsTheSettingsEnvironmentF
   const fs::path& wurzel = ort.pfad();
   fs::create_directories(wurzel / "heim");
   ASSERT_TRUE(plattform::testhilfe::umgebung("HOME", (wurzel / "heim").string()));
+  // The person's own python3 is asked first: here it is the system's, whatever shell started the test.
+  ASSERT_TRUE(plattform::testhilfe::umgebung("PATH", "/usr/bin:/bin"));
+  ASSERT_TRUE(plattform::testhilfe::umgebung("VIRTUAL_ENV", std::nullopt));
+  ASSERT_TRUE(plattform::testhilfe::umgebung("CONDA_PREFIX", std::nullopt));
   const auto venv = plattform::kindAusfuehren(kPython, {"-m", "venv", "--without-pip", (wurzel / "umgebung").string()},
                                               120s, plattform::Fehlerausgabe::mitlesen);
   ASSERT_TRUE(venv.erfolgreich()) << venv.ausgabe;

@@ -374,13 +374,19 @@ struct Hauptfenster : ::testing::Test {
     Gtk::Button* loeschen = knopf(*frage, "Löschen");
     if (!loeschen) return misslungen("die Frage hat keinen Knopf „Löschen“");
     if (!klickeAuf(*loeschen, ort)) return misslungen("der Klick auf „Löschen“ misslang");
+    // The answer waits for the page view's data to be cleared, which a loaded machine's web processes may take
+    // long to confirm: this step may use much of the test's time.
     Gtk::MessageDialog* danach = nullptr;
-    warteAufSchritt([&] {
-      danach = dialog("Gelöscht");
-      if (!danach) danach = dialog("Nicht alles gelöscht");
-      return danach && danach->get_mapped();
-    }, 45000, "nach „Löschen“ erscheint „Gelöscht“ oder „Nicht alles gelöscht“", ort);
-    return danach && danach->get_mapped() ? danach : nullptr;
+    if (!warteAufSchritt([&] {
+          danach = dialog("Gelöscht");
+          if (!danach) danach = dialog("Nicht alles gelöscht");
+          return danach && danach->get_mapped();
+        }, 150000, "nach „Löschen“ erscheint „Gelöscht“ oder „Nicht alles gelöscht“", ort)) {
+      const bool frageNochDa = dialog("Gespeicherte Angaben löschen?") != nullptr;
+      return misslungen(frageNochDa ? "die Frage steht noch da: der Klick auf „Löschen“ kam nicht an"
+                                    : "die Frage ist fort, die Antwort kam nicht");
+    }
+    return danach;
   }
 
   Glib::RefPtr<Gtk::Application> app;

@@ -24,6 +24,10 @@ struct Bank : Basis {
   void SetUp() override {
     ASSERT_TRUE(plattform::testhilfe::umgebung("HOME", heim.string()));
     ASSERT_TRUE(plattform::testhilfe::umgebung("TMPDIR", heim.string()));
+    // The person's own python3 is asked first: here it is the system's, whatever shell started the test.
+    ASSERT_TRUE(plattform::testhilfe::umgebung("PATH", pfad));
+    ASSERT_TRUE(plattform::testhilfe::umgebung("VIRTUAL_ENV", std::nullopt));
+    ASSERT_TRUE(plattform::testhilfe::umgebung("CONDA_PREFIX", std::nullopt));
     vorDemStart();
     if (this->HasFatalFailure()) return;
     Basis::SetUp();
@@ -46,8 +50,8 @@ struct Bank : Basis {
   // The temporary home, gone with the test.
   plattform::testhilfe::TemporaererOrdner heimOrdner{"phasenhof-tempo-heim"};
   std::filesystem::path heim = heimOrdner.pfad();
-  // The search path the test was started with.
-  std::string pfad = std::getenv("PATH") ? std::getenv("PATH") : "";
+  // The search path the application starts with.
+  std::string pfad = "/usr/bin:/bin";
 };
 
 // Clicks the toggles of these competitors off, one after the other, each once the model has taken the last.
