@@ -586,28 +586,43 @@ TEST(DeviceDense, CancelWhileTheDeviceOpensIsAnsweredAtOnce) {
   std::filesystem::remove_all(cache);
 }
 
-// Inside a rerun with PH_KETTE_BOND=0 (no matrix-product state): a 26-qubit group on the device.
+// Inside a rerun with PH_KETTE_BOND=0 (no matrix-product state): PH_TEST_QUBITS qubits on the device, two
+// runs with known answers; PH_TEST_KEPT=1 when the state buffer must stay after each (the second run then
+// starts on the first one's buffer).
 TEST(DeviceDenseWide, Child) {
   if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
-  // Connected, beyond the sparse start and with more rotations than the Clifford methods take.
+  const int n = std::atoi(std::getenv("PH_TEST_QUBITS"));
+  const bool kept = std::string(std::getenv("PH_TEST_KEPT")) == "1";
+  // Rotations on every qubit (beyond the sparse start and the Clifford methods), then a CX chain: the top
+  // qubit's Z is the parity of all, so its expectation is the product of all cosines; qubit 0 keeps its own.
   std::string body;
-  for (int k = 0; k < 14; ++k) body += "H " + std::to_string(k) + "\n";
-  for (int k = 0; k + 1 < 26; ++k) body += "CX " + std::to_string(k) + " " + std::to_string(k + 1) + "\n";
-  for (int k = 0; k < 26; ++k) body += "RY " + std::to_string(k) + " 0." + std::to_string(k + 1) + "\n";
-  const Json g = run("PHASENHOF_CORE_V1 26 1 1 z 1 device=gpu\n" + body);
-  ASSERT_FALSE(g.contains("error")) << g.dump();
-  EXPECT_EQ(g["device"], "GPU");
-  EXPECT_EQ(g["representation"], "real");
-  EXPECT_LE(std::fabs(g["expectation"].get<double>()), 1.0);
-  EXPECT_EQ(phm::state_bytes(), 0u);
+  double all = 1;
+  for (int k = 0; k < n; ++k) {
+    const double angle = 0.02 * (k + 1);
+    body += "RY " + std::to_string(k) + " " + std::to_string(angle) + "\n";
+    all *= std::cos(angle);
+  }
+  for (int k = 0; k + 1 < n; ++k) body += "CX " + std::to_string(k) + " " + std::to_string(k + 1) + "\n";
+  const std::string head = "PHASENHOF_CORE_V1 " + std::to_string(n) + " 1 1 z ";
+  const struct {
+    uint64_t z;
+    double expected;
+  } cases[] = {{uint64_t{1} << (n - 1), all}, {1, std::cos(0.02)}};
+  for (const auto& c : cases) {
+    const Json g = run(head + std::to_string(c.z) + " device=gpu\n" + body);
+    ASSERT_FALSE(g.contains("error")) << g.dump();
+    EXPECT_EQ(g["device"], "GPU");
+    EXPECT_EQ(g["representation"], "real");
+    EXPECT_NEAR(g["expectation"].get<double>(), c.expected, 1e-9) << n << " qubits, Z mask " << c.z;
+    EXPECT_EQ(phm::state_bytes(), kept ? uint64_t{8} << n : 0u) << n << " qubits";
+  }
 }
 
 using ::testing::brickwork;
 
-// Inside a rerun with PH_KETTE_BOND=0: 25 or 26 qubits (PH_TEST_QUBITS), which only the device holds.
+// Inside a rerun with PH_KETTE_BOND=0 and PH_GPU_B=8: PH_TEST_QUBITS qubits on the device.
 // PH_TEST_PART "kegel": shallow circuits, one-qubit <Z> against a numpy state vector of each qubit's light
-// cone; "tief": a deep circuit in double-float and single agrees. Every run leaves its state on the device
-// (25 qubits always, 26 with PH_GPU_KEEP, which also spares each run a new state buffer).
+// cone; "tief": a deep circuit in double-float and single agrees. Every run leaves its state on the device.
 TEST(DeviceDenseWideLightCone, Child) {
   if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
   const int n = std::atoi(std::getenv("PH_TEST_QUBITS"));
@@ -651,22 +666,32 @@ TEST(DeviceDenseWideLightCone, Child) {
   }
 }
 
-// One width and part of the wide-state tests in a process of its own (each is a minute or more on the
-// processor device).
+// One width and part of the wide-state tests in a process of its own. Tiles of 8 bits leave 23 qubits with
+// the 15 bits outside the tile (2^15 tile groups per pass) that 26 qubits have at the widest tile, and 22
+// with the 14 of 25 qubits, at an eighth of the work; each width's own state is checked cheaply below.
 int wide_rerun(int qubits, const char* part) {
   return testing::rerun("DeviceDenseWideLightCone.Child",
-                        {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", qubits > 25 ? "PH_GPU_KEEP=1" : "-PH_GPU_KEEP",
+                        {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", "PH_GPU_B=8", "-PH_GPU_KEEP",
                          "PH_TEST_QUBITS=" + std::to_string(qubits), std::string("PH_TEST_PART=") + part});
 }
 
-TEST(DeviceDense, TwentyFiveQubitsAgainstTheirLightCones) { EXPECT_EQ(wide_rerun(25, "kegel"), 0); }
-TEST(DeviceDense, TwentySixQubitsAgainstTheirLightCones) { EXPECT_EQ(wide_rerun(26, "kegel"), 0); }
-TEST(DeviceDense, DeepTwentyFiveQubitCircuitsInBothPrecisions) { EXPECT_EQ(wide_rerun(25, "tief"), 0); }
-TEST(DeviceDense, DeepTwentySixQubitCircuitsInBothPrecisions) { EXPECT_EQ(wide_rerun(26, "tief"), 0); }
+TEST(DeviceDense, FourteenOuterBitsAgainstTheirLightCones) { EXPECT_EQ(wide_rerun(22, "kegel"), 0); }
+TEST(DeviceDense, FifteenOuterBitsAgainstTheirLightCones) { EXPECT_EQ(wide_rerun(23, "kegel"), 0); }
+TEST(DeviceDense, DeepCircuitsWithFourteenOuterBitsInBothPrecisions) { EXPECT_EQ(wide_rerun(22, "tief"), 0); }
+TEST(DeviceDense, DeepCircuitsWithFifteenOuterBitsInBothPrecisions) { EXPECT_EQ(wide_rerun(23, "tief"), 0); }
 
-TEST(DeviceDense, WideStatesAreReleased) {
-  EXPECT_EQ(testing::rerun("DeviceDenseWide.Child", {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", "-PH_GPU_KEEP"}), 0);
+// A device state of PH_TEST_QUBITS qubits checked in a process of its own: above 25 qubits (half a GiB
+// and more) it is released after its run unless PH_GPU_KEEP asks to keep it; 25 qubits always stay.
+int wide_state_rerun(int qubits, bool keep) {
+  const bool kept = keep || qubits <= 25;
+  return testing::rerun("DeviceDenseWide.Child",
+                        {"PH_KETTE_BOND=0", "PH_OPENCL_CPU=1", keep ? "PH_GPU_KEEP=1" : "-PH_GPU_KEEP",
+                         "PH_TEST_QUBITS=" + std::to_string(qubits), std::string("PH_TEST_KEPT=") + (kept ? "1" : "0")});
 }
+
+TEST(DeviceDense, WideStatesAreReleased) { EXPECT_EQ(wide_state_rerun(26, false), 0); }
+TEST(DeviceDense, WideStatesStayWhenKept) { EXPECT_EQ(wide_state_rerun(26, true), 0); }
+TEST(DeviceDense, TwentyFiveQubitStatesStay) { EXPECT_EQ(wide_state_rerun(25, false), 0); }
 
 }  // namespace
 }  // namespace ph
