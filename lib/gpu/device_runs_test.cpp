@@ -622,7 +622,8 @@ using ::testing::brickwork;
 
 // Inside a rerun with PH_KETTE_BOND=0 and PH_GPU_B=8: PH_TEST_QUBITS qubits on the device.
 // PH_TEST_PART "kegel": shallow circuits, one-qubit <Z> against a numpy state vector of each qubit's light
-// cone; "tief": a deep circuit in double-float and single agrees. Every run leaves its state on the device.
+// cone; "tief": a deep circuit in double-float, single and on the processor agrees. Every device run leaves
+// its state on the device.
 TEST(DeviceDenseWideLightCone, Child) {
   if (!testing::in_rerun()) GTEST_SKIP() << "runs only as a rerun";
   const int n = std::atoi(std::getenv("PH_TEST_QUBITS"));
@@ -637,6 +638,11 @@ TEST(DeviceDenseWideLightCone, Child) {
     EXPECT_EQ(s["precision"], "single");
     EXPECT_NEAR(d["expectation"].get<double>(), s["expectation"].get<double>(), 1e-3) << n << " qubits, deep";
     EXPECT_EQ(phm::state_bytes(), uint64_t{16} << n);
+    // With one tile width for both precisions a fault in the outer bits would agree with itself: the
+    // processor answers without tiles.
+    const Json p = run(head + " device=cpu\n" + deep);
+    ASSERT_FALSE(p.contains("error")) << p.dump();
+    EXPECT_NEAR(d["expectation"].get<double>(), p["expectation"].get<double>(), 1e-9) << n << " qubits, deep";
     return;
   }
   const std::string body = brickwork(n, 3, static_cast<uint64_t>(n));
