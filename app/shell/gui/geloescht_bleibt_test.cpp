@@ -59,15 +59,6 @@ std::string lies(const fs::path& p) {
   return s.str();
 }
 
-// The labels below `w` that are on screen.
-std::string sichtbareTexte(Gtk::Widget& w) {
-  if (!w.get_mapped()) return "";
-  std::string alle;
-  if (auto* l = dynamic_cast<Gtk::Label*>(&w)) alle += l->get_text() + "\n";
-  for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) alle += sichtbareTexte(*k);
-  return alle;
-}
-
 // The application as the program runs it: the settings hold a working copy of the Pro window and the
 // history one run, "Bell", when it starts; its controller is connected to the application before the main
 // window is made (as Steuerung::ausfuehren does), so the ways out are the program's. The main loop runs from
@@ -152,8 +143,8 @@ struct Ende : gui::Hauptfenster {
     if (HasFatalFailure()) return;
     EXPECT_EQ(ansicht.verlauf().widerrufText().get_text(), "Lauf gelöscht");
     EXPECT_TRUE(gui::warteBis([&] {
-      return sichtbareTexte(ansicht.verlauf()).find("Noch keine Läufe") != std::string::npos &&
-             sichtbareTexte(ansicht.verlauf()).find("Rückgängig") != std::string::npos;
+      return gui::sichtbareTexte(ansicht.verlauf()).find("Noch keine Läufe") != std::string::npos &&
+             gui::sichtbareTexte(ansicht.verlauf()).find("Rückgängig") != std::string::npos;
     }));
     EXPECT_FALSE(fs::exists(datei));
   }

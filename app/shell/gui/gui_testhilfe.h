@@ -208,6 +208,16 @@ inline std::string texte(Gtk::Widget& wurzel) {
   return alle;
 }
 
+// Texts of every label below `wurzel` that is shown (mapped), joined by newlines: what a person sees.
+inline std::string sichtbareTexte(Gtk::Widget& wurzel) {
+  if (!wurzel.get_mapped()) return "";
+  std::string alle;
+  if (auto* l = dynamic_cast<Gtk::Label*>(&wurzel)) alle += l->get_text() + "\n";
+  for (Gtk::Widget* kind = wurzel.get_first_child(); kind; kind = kind->get_next_sibling())
+    alle += sichtbareTexte(*kind);
+  return alle;
+}
+
 struct Farbe {
   int rot = -1, gruen = -1, blau = -1;
 };

@@ -335,15 +335,6 @@ TEST_F(Loeschen, WhatStaysOnAReadOnlyDiskIsNamedWithItsCause) {
 
 // ---- Work under way when "Gelöscht" comes.
 
-// The labels below `w` that are on screen.
-std::string sichtbareTexte(Gtk::Widget& w) {
-  if (!w.get_mapped()) return "";
-  std::string alle;
-  if (auto* l = dynamic_cast<Gtk::Label*>(&w)) alle += l->get_text() + "\n";
-  for (Gtk::Widget* k = w.get_first_child(); k; k = k->get_next_sibling()) alle += sichtbareTexte(*k);
-  return alle;
-}
-
 class RechnenBeimLoeschen : public Loeschen, public ::testing::WithParamInterface<bool> {};
 
 // The person computes a long program in the Pro window (Control+R), closes the window or leaves it open, and
@@ -382,8 +373,8 @@ TEST_P(RechnenBeimLoeschen, NothingOfTheComputationIsListedOrStored) {
   EXPECT_TRUE(VerlaufAblage::laden().empty());
   EXPECT_EQ(m.text().find("RESET"), std::string::npos) << m.text();
   if (offenLassen) {
-    EXPECT_NE(sichtbareTexte(ansicht->verlauf()).find("Noch keine Läufe"), std::string::npos)
-        << sichtbareTexte(ansicht->verlauf());
+    EXPECT_NE(gui::sichtbareTexte(ansicht->verlauf()).find("Noch keine Läufe"), std::string::npos)
+        << gui::sichtbareTexte(ansicht->verlauf());
     GdkSurface* flaeche = gtk_native_get_surface(GTK_NATIVE(ProfiFenster::fenster()->gobj()));
     ASSERT_EQ(gui::ausfuehren("xdotool windowraise " + std::to_string(gdk_x11_surface_get_xid(flaeche))), 0);
     gui::pumpen(500);
