@@ -342,15 +342,11 @@ int main(int argc, char** argv) {
     }
     std::cout << "\n";
   }
-  for (const Kachel& k : tempo_bericht::kacheln(b)) {
-    if (k.von == 0) {
-      std::cout << k.gegner.name << ": kein Vergleich möglich, für keine Schaltung gibt es von beiden eine Zeit\n";
-      continue;
-    }
-    std::cout << k.gegner.name << ": schneller in " << k.vorn << " von " << k.von << " Schaltungen";
-    if (k.bis) std::cout << ", bis zu " << tempo_bericht_text::faktorText(k.bis) << "-fach";
-    std::cout << "\n";
-  }
+  // Each competitor as its tile in the window and the report says it, with the same figures: who was faster,
+  // by how much, in how many cases.
+  for (const Kachel& k : tempo_bericht::kacheln(b))
+    std::cout << k.gegner.name << ": " << tempo_bericht_text::kachelSatz(k) << " "
+              << tempo_bericht_text::kachelZaehlung(k) << "\n";
   for (const std::string& h : b.hinweise) std::cout << "Hinweis: " << h << "\n";
   std::cout << "Dauer: " << tempo_bericht_text::zeitText(b.dauer) << (b.vollstaendig ? "" : " (abgebrochen)") << "\n";
 

@@ -70,8 +70,8 @@ TEST_F(PhasenhofTempo, StandInSimulatorsOfTheSystemPython) {
   const Ergebnis e = starte(befehl("--gegner aer,lightning-einfach",
                                    std::string("PYTHONPATH=") + PH_TESTDATA + "/tempo/gegner"));
   ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
-  EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus;
-  EXPECT_NE(e.aus.find("PennyLane Lightning, einfach: schneller in "), std::string::npos) << e.aus;
+  EXPECT_NE(e.aus.find("Qiskit Aer: Unser Kern ist bis zu "), std::string::npos) << e.aus;
+  EXPECT_NE(e.aus.find("PennyLane Lightning, einfach: Unser Kern ist bis zu "), std::string::npos) << e.aus;
   const std::string html = lies(ort / "bericht.html");
   EXPECT_NE(html.find("<span class=\"klein\">Qiskit Aer 0.99.1+ersatz · doppelte Genauigkeit</span>"), std::string::npos);
   EXPECT_EQ(html.find("lief nicht durch"), std::string::npos) << html;
@@ -110,9 +110,9 @@ TEST_F(PhasenhofTempo, RelativePathsReachTheCompetitors) {
     ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
     EXPECT_NE(e.aus.find("Klein 6: Kern exakt "), std::string::npos) << e.aus;
     EXPECT_EQ(e.aus.find("lief nicht durch"), std::string::npos) << e.aus;
-    EXPECT_EQ(e.aus.find("kein Vergleich möglich"), std::string::npos) << e.aus;
-    EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus;
-    EXPECT_NE(e.aus.find("qsim: schneller in "), std::string::npos) << e.aus;
+    EXPECT_EQ(e.aus.find("Kein Vergleich"), std::string::npos) << e.aus;
+    EXPECT_NE(e.aus.find("Qiskit Aer: Unser Kern ist bis zu "), std::string::npos) << e.aus;
+    EXPECT_NE(e.aus.find("qsim: Unser Kern ist bis zu "), std::string::npos) << e.aus;
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(PhasenhofTempo, ATemporaryFolderOnlyTheUserCanChangeIsUsed) {
     SCOPED_TRACE(tmp);
     const Ergebnis e = starte(vorne + befehl("--umfang kurz --gegner aer", "TMPDIR=" + tmp.string() + gegner));
     EXPECT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
-    EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus << lies(ort / "fehler.txt");
+    EXPECT_NE(e.aus.find("Qiskit Aer: Unser Kern ist bis zu "), std::string::npos) << e.aus << lies(ort / "fehler.txt");
     EXPECT_TRUE(fs::is_empty(tmp));
   };
   fs::create_directories(ort / "zu" / "offen");
@@ -286,7 +286,7 @@ TEST_F(PhasenhofTempo, ACompetitorInTheUsersSiteIsFoundFromARelativeHomeOrUserBa
     ASSERT_EQ(starte("cd " + ort.string() + " && " + f.umgebung + " /usr/bin/python3 -c 'import qiskit_aer'").status, 0);
     const Ergebnis e = starte("cd " + ort.string() + " && " + befehl("--umfang kurz --gegner aer", f.umgebung));
     ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
-    EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus;
+    EXPECT_NE(e.aus.find("Qiskit Aer: Unser Kern ist bis zu "), std::string::npos) << e.aus;
     fs::remove_all(f.site);
   }
 }
@@ -380,7 +380,7 @@ TEST_F(PhasenhofTempo, AListReplacedDuringTheSearchIsNotWhatGetsTimed) {
       EXPECT_NE(e.aus.find(std::string(fall) + ": Kern exakt "), std::string::npos) << fall << "\n" << e.aus;
     EXPECT_EQ(e.aus.find("Ersetzt"), std::string::npos) << e.aus;
     EXPECT_EQ(e.aus.find("lief nicht durch"), std::string::npos) << e.aus;
-    EXPECT_EQ(e.aus.find("Qiskit Aer: schneller in ") != std::string::npos, f.gegner == "aer") << e.aus;
+    EXPECT_EQ(e.aus.find("Qiskit Aer: Unser Kern ist bis zu ") != std::string::npos, f.gegner == "aer") << e.aus;
     EXPECT_EQ(lies(ort / "daten" / "phasenhof" / "Tempo" / "letzter.json").find("Ersetzt"), std::string::npos);
   }
 }
@@ -710,9 +710,9 @@ TEST_F(PhasenhofTempo, AHugeCompetitorTimeIsNotThroughAndNoWin) {
   ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
   EXPECT_NE(e.aus.find("Klein 4: Kern exakt "), std::string::npos) << e.aus;
   EXPECT_NE(e.aus.find(", Qiskit Aer lief nicht durch\n"), std::string::npos) << e.aus;
-  EXPECT_NE(e.aus.find("Qiskit Aer: kein Vergleich möglich"), std::string::npos) << e.aus;
+  EXPECT_NE(e.aus.find("Qiskit Aer: Kein Vergleich mit Qiskit Aer möglich. Für keine Schaltung gibt es von beiden eine Zeit.\n"), std::string::npos) << e.aus;
   EXPECT_EQ(e.aus.find(" min "), std::string::npos) << e.aus;
-  EXPECT_EQ(e.aus.find(", bis zu "), std::string::npos) << e.aus;
+  EXPECT_EQ(e.aus.find("bis zu"), std::string::npos) << e.aus;
   const std::string html = lies(ort / "bericht.html");
   EXPECT_NE(html.find("<b>Kein Vergleich mit Qiskit Aer möglich.</b><span>Für keine Schaltung gibt es von beiden "
                       "eine Zeit.</span>"),
@@ -734,7 +734,7 @@ TEST_F(PhasenhofTempo, ATimeTooShortToMeasureIsNotThroughAndNoFactorReadsZero) {
                                                           "/tempo/gegner PHASENHOF_ERSATZ_GEGNER=aer=outer:" + zahl));
     ASSERT_EQ(e.status, 0) << zahl << e.aus << lies(ort / "fehler.txt");
     EXPECT_NE(e.aus.find(", Qiskit Aer lief nicht durch\n"), std::string::npos) << zahl << e.aus;
-    EXPECT_NE(e.aus.find("Qiskit Aer: kein Vergleich möglich"), std::string::npos) << zahl << e.aus;
+    EXPECT_NE(e.aus.find("Qiskit Aer: Kein Vergleich mit Qiskit Aer möglich. Für keine Schaltung gibt es von beiden eine Zeit.\n"), std::string::npos) << zahl << e.aus;
     const std::string html = lies(ort / "bericht.html");
     EXPECT_NE(html.find("<b>Kein Vergleich mit Qiskit Aer möglich.</b><span>Für keine Schaltung gibt es von beiden "
                         "eine Zeit.</span>"),
@@ -752,13 +752,47 @@ TEST_F(PhasenhofTempo, ATimeTooShortToMeasureIsNotThroughAndNoFactorReadsZero) {
                                                         "/tempo/gegner PHASENHOF_ERSATZ_GEGNER=aer=outer:0.00001"));
   ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
   EXPECT_NE(e.aus.find(", Qiskit Aer 0,01 ms\n"), std::string::npos) << e.aus;
-  EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus;
-  const size_t bis = e.aus.find(" von 3 Schaltungen, bis zu ");
-  const size_t fach = e.aus.find("-fach\n", bis);
-  ASSERT_NE(fach, std::string::npos) << e.aus;
-  const std::string faktor = e.aus.substr(bis + 27, fach - bis - 27);
+  const std::string satz = "Qiskit Aer: Unser Kern ist bis zu ";
+  const size_t bis = e.aus.find(satz);
+  const size_t mal = e.aus.find("-mal so schnell wie Qiskit Aer.", bis);
+  ASSERT_NE(mal, std::string::npos) << e.aus;
+  const std::string faktor = e.aus.substr(bis + satz.size(), mal - bis - satz.size());
   EXPECT_NE(faktor.find_first_of("123456789"), std::string::npos) << faktor;
   EXPECT_EQ(lies(ort / "bericht.html").find("0,0-mal"), std::string::npos);
+}
+
+// The summary names who was faster, as the report's tile does and with its figures: a stand-in that takes
+// 100 s per case lost every case to the library, one that takes 10 µs won every case.
+TEST_F(PhasenhofTempo, TheSummarySaysWhoWasFasterAsTheReportDoes) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const struct {
+    const char* zeit;
+    const char* zaehlung;
+    bool kernSchneller;
+  } faelle[] = {
+      {"100", "Schneller in 3 von 3 Schaltungen.", true},
+      {"0.00001", "Schneller in 0 von 3 Schaltungen.", false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.zeit);
+    const Ergebnis e = starte(befehl("--gegner aer", std::string("PYTHONPATH=") + PH_TESTDATA +
+                                                          "/tempo/gegner PHASENHOF_ERSATZ_GEGNER=aer=outer:" + f.zeit));
+    ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
+    const std::string satz = "Qiskit Aer: Unser Kern ist bis zu ";
+    const size_t anfang = e.aus.find(satz);
+    ASSERT_NE(anfang, std::string::npos) << e.aus;
+    const std::string zeile = e.aus.substr(anfang, e.aus.find('\n', anfang) - anfang);
+    const size_t mal = zeile.find("-mal so schnell wie Qiskit Aer. ");
+    ASSERT_NE(mal, std::string::npos) << zeile;
+    EXPECT_EQ(zeile.substr(mal + 32), f.zaehlung) << zeile;
+    // The library at least as fast where it won, a fraction where it lost.
+    const std::string faktor = zeile.substr(satz.size(), mal - satz.size());
+    EXPECT_EQ(faktor.rfind("0,", 0) != 0, f.kernSchneller) << faktor;
+    // The tile of the report, in the same words.
+    const std::string html = lies(ort / "bericht.html");
+    EXPECT_NE(html.find("<b>" + zeile.substr(12, mal + 31 - 12) + "</b><span>" + f.zaehlung + "</span>"),
+              std::string::npos) << zeile << "\n" << html;
+  }
 }
 
 // A scope or competitor the program does not know is a call it does not understand: said with what it
@@ -814,7 +848,7 @@ TEST_F(PhasenhofTempo, ACompetitorInThePersonsOwnEnvironmentIsFound) {
     ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
     EXPECT_NE(lies(ort / "fehler.txt").find("  Qiskit Aer 0.99.1+ersatz (" + python + ")\n"), std::string::npos)
         << lies(ort / "fehler.txt");
-    EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus;
+    EXPECT_NE(e.aus.find("Qiskit Aer: Unser Kern ist bis zu "), std::string::npos) << e.aus;
   }
 
   // An environment without the competitor: every interpreter asked is named, the one named first.
