@@ -177,11 +177,12 @@ class Profi {
   const std::vector<Lauf>& vorgemerkt() const { return vorgemerkt_; }
   sigc::signal<void()>& signal_vorgemerkt_changed() { return vorgemerktGeaendert_; }
   // Forgets the history in memory, the kept shot bytes, the selection, the runs marked for deletion and the
-  // saved working copy (no files: the caller empties the history folder). A computation under way is
-  // cancelled, and whatever it answers later is dropped without a word: nothing begun before is listed or
-  // stored. The editor starts over as on a first start (the first example, no file, no message), so no text
-  // the person deleted shows again, and signal_vergessen tells the views to drop what they keep of the
-  // earlier text (the editor's undo and redo). Answers why the settings could not be saved without the working copy, nothing when they were.
+  // saved working copy (no files: the caller empties the history folder). A computation or follow-up work
+  // under way (an analysis, the redraw of an export) is cancelled, and whatever it answers later is dropped
+  // without a word: nothing begun before is listed, stored, offered for saving or shown. The editor starts
+  // over as on a first start (the first example, no file, no message), so no text the person deleted shows
+  // again, and signal_vergessen tells the views to drop what they keep of the earlier text (the editor's
+  // undo and redo). Answers why the settings could not be saved without the working copy, nothing when they were.
   std::optional<std::string> allesVergessen();
   sigc::signal<void()>& signal_vergessen() { return vergessen_; }
   // Changes the stored run with this id in place and saves it; nothing when no run has the id.
@@ -191,8 +192,10 @@ class Profi {
 
   // ---- Analyses of a stored run (return at once; answers arrive through verlauf).
 
-  // Runs one follow-up work in the background; nothing while laeuft. A thrown error becomes ergebnisMeldung
-  // (a ProfiFehler's text, else what()); otherwise `danach` runs on the main thread.
+  // Runs one follow-up work in the background; nothing while laeuft. Its library jobs belong to this model,
+  // so abbrechen and allesVergessen stop them. A thrown error becomes ergebnisMeldung (a ProfiFehler's
+  // text, else what()); otherwise `danach` runs on the main thread. Work begun before allesVergessen shows
+  // no message and calls no `danach`.
   void nebenher(std::function<void()> arbeit, std::function<void()> danach = {});
   // ⟨Z⟩ of every qubit, one job per qubit in order; all or nothing.
   void zJeQubit(const Lauf& lauf);
@@ -257,9 +260,11 @@ class Profi {
   Programmansicht programm_ = Programmansicht::leer();
   Einstellungen einstellungen_;
   bool laeuft_ = false;
-  // Counts allesVergessen: a computation begun under an earlier count answers into a history that is gone.
+  // Counts allesVergessen: a computation or follow-up work begun under an earlier count answers into a
+  // history that is gone.
   uint64_t epoche_ = 0;
-  std::shared_ptr<Kern::Auftraggeber> auftraggeber_;  // the run in progress; its cancel stops only it
+  // The computation or follow-up work in progress; its cancel stops only that.
+  std::shared_ptr<Kern::Auftraggeber> auftraggeber_;
   std::optional<std::string> meldung_;
   bool meldungNeutral_ = false;
   std::optional<std::string> ergebnisMeldung_;

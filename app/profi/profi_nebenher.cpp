@@ -1,6 +1,7 @@
 // The Pro model's follow-up work on stored runs: ⟨Z⟩ per qubit, Pauli products, states.
 #include <exception>
 
+#include "kern/kern.h"
 #include "plattform/ansage.h"
 #include "plattform/elastischer_pool.h"
 #include "profi/profi.h"
@@ -11,10 +12,14 @@ void Profi::nebenher(std::function<void()> arbeit, std::function<void()> danach)
   setzeLaeuft(true);
   setzeErgebnisMeldung(std::nullopt);
   uhrStarten();
-  plattform::imHintergrund([lebt = std::weak_ptr<Lebt>(lebt_), arbeit = std::move(arbeit),
-                            danach = std::move(danach)]() mutable {
+  auftraggeber_ = std::make_shared<Kern::Auftraggeber>();
+  plattform::imHintergrund([lebt = std::weak_ptr<Lebt>(lebt_), arbeit = std::move(arbeit), danach = std::move(danach),
+                            wer = auftraggeber_, epoche = epoche_]() mutable {
     std::optional<std::string> fehler;
     try {
+      // The work's library jobs belong to this window: its cancel and the deletion of everything stored
+      // stop the job under way, and the work's later jobs answer at once without starting.
+      const Kern::Fuer fuer(*wer);
       arbeit();
     } catch (const ProfiFehler& e) {
       fehler = e.text;
@@ -24,9 +29,12 @@ void Profi::nebenher(std::function<void()> arbeit, std::function<void()> danach)
       fehler = "Unbekannter Fehler.";
     }
     // Queued after every step the work queued itself, so its answer is stored before laeuft turns false.
-    zurueck(lebt, [fehler = std::move(fehler), danach = std::move(danach)](Profi& p) {
+    zurueck(lebt, [fehler = std::move(fehler), danach = std::move(danach), epoche](Profi& p) {
       p.uhrAnhalten();
       p.setzeLaeuft(false);
+      // Begun before everything stored was deleted: its message and its next step (an export's panel)
+      // are of what went. (An analysis's answer finds no run to change.)
+      if (epoche != p.epoche_) return;
       if (fehler) {
         p.setzeErgebnisMeldung(*fehler);
         plattform::ansagen(*fehler);

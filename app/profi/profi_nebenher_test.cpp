@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 
@@ -161,6 +163,123 @@ TEST_F(ProfiNebenher, ARunDeletedDuringItsAnalysisDropsTheAnswer) {
   EXPECT_TRUE(p.verlauf().empty());
   EXPECT_FALSE(p.ergebnisMeldung());
   EXPECT_TRUE(VerlaufAblage::laden().empty());
+}
+
+// Services whose first expectation or state job waits until the test lets it go and then goes to the real
+// library, as the work's own job: a job the person stops while it runs. Every job is written down with
+// how it ended ("Z0: fertig", "Z0: Abgebrochen.").
+class Angehalten {
+ public:
+  ProfiDienste dienste() const {
+    ProfiDienste d = ProfiDienste::echt();
+    d.erwartung = [lage = lage_, echt = d.erwartung](const Lauf& lauf, std::string_view produkt) {
+      return job<Erwartung>(*lage, std::string(produkt), [&] { return echt(lauf, produkt); });
+    };
+    d.zustand = [lage = lage_, echt = d.zustand](const Lauf& lauf) {
+      return job<std::vector<Amplitude>>(*lage, "Zustand", [&] { return echt(lauf); });
+    };
+    return d;
+  }
+  // Whether the first job has come (within a minute).
+  bool drin() const {
+    std::unique_lock halt(lage_->m);
+    return lage_->cv.wait_for(halt, std::chrono::minutes(1), [&] { return lage_->drin; });
+  }
+  void oeffnen() const {
+    {
+      std::lock_guard halt(lage_->m);
+      lage_->offen = true;
+    }
+    lage_->cv.notify_all();
+  }
+  std::vector<std::string> jobs() const {
+    std::lock_guard halt(lage_->m);
+    return lage_->jobs;
+  }
+
+ private:
+  struct Lage {
+    std::mutex m;
+    std::condition_variable cv;
+    bool drin = false, offen = false;
+    std::vector<std::string> jobs;
+  };
+
+  template <typename T>
+  static T job(Lage& l, const std::string& name, const std::function<T()>& echt) {
+    {
+      std::unique_lock halt(l.m);
+      l.drin = true;
+      l.cv.notify_all();
+      l.cv.wait(halt, [&] { return l.offen; });
+    }
+    try {
+      T antwort = echt();
+      std::lock_guard halt(l.m);
+      l.jobs.push_back(name + ": fertig");
+      return antwort;
+    } catch (const ProfiFehler& f) {
+      std::lock_guard halt(l.m);
+      l.jobs.push_back(name + ": " + f.text);
+      throw;
+    }
+  }
+
+  std::shared_ptr<Lage> lage_ = std::make_shared<Lage>();
+};
+
+// "Abbrechen" and the deletion of everything stored stop an analysis as they stop a run: the job under way
+// answers cancelled and no later job starts. Cancelled, the results pane says so and the run stays as it
+// was; deleted, nothing of the analysis is shown, stored or announced, and the window is idle again.
+TEST_F(ProfiNebenher, CancellingOrDeletingEverythingStopsAnAnalysis) {
+  struct Analyse {
+    const char* name;
+    std::function<void(Profi&, const Lauf&)> starten;
+    std::vector<std::string> jobs;  // with the cancel
+  };
+  const Analyse analysen[] = {
+      {"⟨Z⟩ je Qubit", [](Profi& p, const Lauf& l) { p.zJeQubit(l); }, {"Z0: Abgebrochen."}},
+      {"Pauli-Produkt", [](Profi& p, const Lauf& l) { p.produkt(l, "Z0 Z1"); }, {"Z0 Z1: Abgebrochen."}},
+      {"Zustand", [](Profi& p, const Lauf& l) { p.zustand(l); }, {"Zustand: Abgebrochen."}},
+  };
+  for (const Analyse& a : analysen) {
+    for (const bool loeschen : {false, true}) {
+      SCOPED_TRACE(std::string(a.name) + (loeschen ? ", Gelöscht" : ", Abbrechen"));
+      Angehalten angehalten;
+      VerlaufAblage::allesLoeschen();
+      Profi& p = neu(angehalten.dienste());
+      const Lauf lauf = gerechnet(p, "QUBITS 3\nH 0\nCX 0 1\n");
+      a.starten(p, lauf);
+      ASSERT_TRUE(angehalten.drin()) << "the analysis did not begin";
+      plattform::ansagen("");
+      if (loeschen) {
+        VerlaufAblage::allesLoeschen();
+        p.allesVergessen();
+      } else {
+        p.abbrechen();
+      }
+      angehalten.oeffnen();
+      ASSERT_TRUE(fertig()) << "the analysis did not end";
+      EXPECT_EQ(angehalten.jobs(), a.jobs);
+      EXPECT_FALSE(p.meldung());
+      if (loeschen) {
+        EXPECT_TRUE(p.verlauf().empty());
+        EXPECT_FALSE(p.ergebnisMeldung());
+        EXPECT_EQ(plattform::letzteAnsage(), "");
+        EXPECT_TRUE(VerlaufAblage::laden().empty());
+      } else {
+        EXPECT_EQ(p.ergebnisMeldung(), "Abgebrochen.");
+        EXPECT_EQ(plattform::letzteAnsage(), "Abgebrochen.");
+        ASSERT_EQ(p.verlauf().size(), 1u);
+        EXPECT_EQ(p.verlauf().front(), lauf);
+        const std::vector<Lauf> gesichert = VerlaufAblage::laden();
+        ASSERT_EQ(gesichert.size(), 1u);
+        EXPECT_FALSE(gesichert.front().zJeQubit);
+        EXPECT_TRUE(gesichert.front().erwartungen.empty());
+        EXPECT_FALSE(gesichert.front().zustand);
+      }
+    }
+  }
 }
 
 TEST_F(ProfiNebenher, NothingStartsWhileARunComputes) {
