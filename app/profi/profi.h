@@ -215,7 +215,8 @@ class Profi {
   // Writes bytes atomically; a failure becomes meldung "Sichern fehlgeschlagen: „<path>“ (<cause>).". Answers
   // success.
   bool schreiben(std::string_view bytes, const std::filesystem::path& ziel);
-  // Exports a stored run (the shot bytes of a NumPy export are drawn again when not kept).
+  // Exports a stored run (the shot bytes of a NumPy export are drawn again when not kept; a run deleted
+  // meanwhile is not exported).
   void ausgeben(const Lauf& lauf, Ausgabeart art);
   // Converts the editor program to the other format.
   void umschreiben();

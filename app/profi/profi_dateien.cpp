@@ -94,6 +94,8 @@ void Profi::ausgeben(const Lauf& lauf, Ausgabeart art) {
           *gezogen = std::move(*feld);
         },
         [this, lauf, gezogen] {
+          // Deleted while its answers were drawn: nothing of it is kept or offered.
+          if (std::none_of(verlauf_.begin(), verlauf_.end(), [&](const Lauf& l) { return l.id == lauf.id; })) return;
           felder_[lauf.id] = std::move(*gezogen);
           ausgeben(lauf, Ausgabeart::npy);
         });

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 
@@ -297,6 +299,75 @@ TEST_F(Ausgaben, TheNumPyExportOfAnEarlierLaunchRunsAgain) {
   EXPECT_EQ(numpyLiest(ort / "neu.npy"), "bool (3000, 2) " + histogramm(lauf) + "\n");
   EXPECT_EQ(p.verlauf().size(), 1u);  // the redraw is no new run
   EXPECT_FALSE(p.ergebnisMeldung());
+}
+
+// A NumPy export whose answers are being drawn again when its run is deleted (everything stored, or the run
+// alone, with or without the time to undo): no panel is offered, no file written, no bytes of the run
+// kept, no message shown. (The redraw waits until the deletion is done, then goes to the real library.)
+TEST_F(Ausgaben, ANumPyExportOfARunDeletedWhileItsAnswersAreDrawnIsDropped) {
+  struct Tor {
+    std::mutex m;
+    std::condition_variable cv;
+    bool anhalten = false, begonnen = false, offen = false;
+  };
+  struct Fall {
+    const char* name;
+    std::function<void(Profi&, const plattform::Uuid&)> loeschen;
+  };
+  const Fall faelle[] = {
+      {"Gelöscht",
+       [](Profi& p, const plattform::Uuid&) {
+         VerlaufAblage::allesLoeschen();
+         p.allesVergessen();
+       }},
+      {"der Lauf, mit Rückgängig", [](Profi& p, const plattform::Uuid& id) { p.vormerken({id}); }},
+      {"der Lauf", [](Profi& p, const plattform::Uuid& id) { p.entfernen({id}); }},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    auto tor = std::make_shared<Tor>();
+    ProfiDienste d = ProfiDienste::echt();
+    d.rechnen = [tor, echt = d.rechnen](Lauf l) {
+      std::unique_lock halt(tor->m);
+      if (tor->anhalten) {
+        tor->begonnen = true;
+        tor->cv.notify_all();
+        tor->cv.wait(halt, [&] { return tor->offen; });
+      }
+      halt.unlock();
+      return echt(std::move(l));
+    };
+    VerlaufAblage::allesLoeschen();
+    bell(mitBlatt(d), "Geheim");
+    Profi& p = mitBlatt(d);  // a restart: the answers must be drawn again
+    ASSERT_EQ(p.verlauf().size(), 1u);
+    const Lauf lauf = p.verlauf().front();
+    gezeigt.clear();
+    antworten = {ort / "geheim.npy"};
+    {
+      std::lock_guard halt(tor->m);
+      tor->anhalten = true;
+    }
+    p.ausgeben(lauf, Ausgabeart::npy);
+    ASSERT_TRUE(warteBis([&] {
+      std::lock_guard halt(tor->m);
+      return tor->begonnen;
+    })) << "the redraw did not begin";
+    f.loeschen(p, lauf.id);
+    {
+      std::lock_guard halt(tor->m);
+      tor->offen = true;
+    }
+    tor->cv.notify_all();
+    ASSERT_TRUE(fertig()) << "the redraw did not end";
+    EXPECT_TRUE(gezeigt.empty()) << gezeigt.front().vorschlag;
+    EXPECT_FALSE(std::filesystem::exists(ort / "geheim.npy"));
+    EXPECT_TRUE(p.felder().empty());
+    EXPECT_FALSE(p.ergebnisMeldung());
+    EXPECT_FALSE(p.meldung());
+    EXPECT_TRUE(p.verlauf().empty());
+    EXPECT_TRUE(VerlaufAblage::laden().empty());
+  }
 }
 
 TEST_F(Ausgaben, ARedrawThatDoesNotMatchOrFailsOpensNoPanel) {
