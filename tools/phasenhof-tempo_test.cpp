@@ -246,9 +246,9 @@ TEST_F(PhasenhofTempo, ARelativeSearchPathFromARemovedWorkingFolderIsRefused) {
     const char* umgebung;
     const char* eintrag;
   } faelle[] = {
-      {"PYTHONPATH=../gegner", "Der Eintrag „../gegner“ in PYTHONPATH"},
-      {"PYTHONPATH=../gegner:", "Der Eintrag „../gegner“ in PYTHONPATH"},
-      {"PYTHONPYCACHEPREFIX=../pyc", "PYTHONPYCACHEPREFIX „../pyc“"},
+      {"PYTHONPATH=../gegner", "Ein Eintrag in PYTHONPATH ist ein relativer Pfad und"},
+      {"PYTHONPATH=../gegner:", "Ein Eintrag in PYTHONPATH ist ein relativer Pfad und"},
+      {"PYTHONPYCACHEPREFIX=../pyc", "PYTHONPYCACHEPREFIX ist ein relativer Pfad und"},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.umgebung);

@@ -305,11 +305,12 @@ TEST_F(PythonPaket, ASharedTemporaryFolderOrASearchPathThatCannotBeMadeFullIsNam
       {w + "/privat", std::nullopt, ""},
       {w + "/zu/offen", std::nullopt, ""},
       {w + "/tmp", std::pair{"PYTHONPATH", "../gegner"},
-       "Der Eintrag „../gegner“ in PYTHONPATH lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist "
-       "gelöscht)."},
+       "Ein Eintrag in PYTHONPATH ist ein relativer Pfad und lässt sich nicht zum vollen Pfad machen (der aktuelle "
+       "Ordner ist gelöscht)."},
       // Python's byte code would be read from the shared folder as well.
       {w + "/tmp", std::pair{"PYTHONPYCACHEPREFIX", "../pyc"},
-       "PYTHONPYCACHEPREFIX „../pyc“ lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist gelöscht)."},
+       "PYTHONPYCACHEPREFIX ist ein relativer Pfad und lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner "
+       "ist gelöscht)."},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.tmpdir);

@@ -129,7 +129,7 @@ std::vector<std::string> umgebungFuer(const std::vector<std::pair<std::string, s
 struct FuerAnderenOrdner {
   std::vector<std::pair<std::string, std::string>> setzen;
   std::optional<std::string> name;  // the variable whose element cannot be made full
-  UmgebungVoll voll;                // and that element
+  UmgebungVoll voll;                // and what kind of element it is
   int nummer = 0;
 };
 FuerAnderenOrdner vollFuerAnderenOrdner(const std::vector<std::pair<std::string, std::string>>& gesetzt) {
@@ -144,7 +144,7 @@ FuerAnderenOrdner vollFuerAnderenOrdner(const std::vector<std::pair<std::string,
     const std::string_view name = eintrag.substr(0, gleich);
     if (std::any_of(gesetzt.begin(), gesetzt.end(), [&](const auto& p) { return p.first == name; })) continue;
     UmgebungVoll voll = umgebungVoll(name, eintrag.substr(gleich + 1), ordner);
-    if (voll.offen) {
+    if (voll.offen != UmgebungVoll::Offen::nein) {
       ergebnis.name = std::string(name);
       ergebnis.voll = std::move(voll);
       ergebnis.nummer = fehler.value();
@@ -401,14 +401,17 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
 std::optional<std::string> kindUmgebungFehler() {
   const FuerAnderenOrdner voll = vollFuerAnderenOrdner({});
   if (!voll.name) return std::nullopt;
-  const std::string& offen = *voll.voll.offen;
-  const std::string eintrag = voll.voll.ganz ? *voll.name + " „" + offen + "“"
-                              : offen.empty() ? "Der leere Eintrag in " + *voll.name
-                                              : "Der Eintrag „" + offen + "“ in " + *voll.name;
+  // Named by the variable alone: its value may be anything, a key too.
+  const std::string& name = *voll.name;
+  const std::string was = voll.voll.offen == UmgebungVoll::Offen::leer
+                              ? "Der leere Eintrag in " + name
+                          : voll.voll.offen == UmgebungVoll::Offen::ganz
+                              ? name + " ist ein relativer Pfad und"
+                              : "Ein Eintrag in " + name + " ist ein relativer Pfad und";
   const std::string grund = voll.nummer == ENOENT
                                 ? "der aktuelle Ordner ist gelöscht"
                                 : "der aktuelle Ordner lässt sich nicht bestimmen: " + fehlerGrund(voll.nummer);
-  return eintrag + " lässt sich nicht zum vollen Pfad machen (" + grund + ").";
+  return was + " lässt sich nicht zum vollen Pfad machen (" + grund + ").";
 }
 
 namespace {

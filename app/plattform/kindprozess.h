@@ -74,10 +74,12 @@ struct KindErgebnis {
 
 KindErgebnis kindLaufen(const KindAuftrag& auftrag);
 
-// Why no child can work in another folder now: an element of this process's environment that cannot be made
-// full, as "Der Eintrag „<entry>“ in <variable> lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist
-// gelöscht)." ("Der leere Eintrag in <variable> …", "<variable> „<value>“ …"). Nothing when each can. Said
-// before such children are started, so that the person learns why nothing runs.
+// Why no child can work in another folder now: a variable of this process's environment with an element
+// that cannot be made full, as "Ein Eintrag in <variable> ist ein relativer Pfad und lässt sich nicht zum
+// vollen Pfad machen (der aktuelle Ordner ist gelöscht)." ("Der leere Eintrag in <variable> lässt sich …",
+// "<variable> ist ein relativer Pfad und lässt sich …" where the whole value is one path). The value itself is
+// never said. Nothing when each can. Said before such children are started, so that the person learns why
+// nothing runs.
 std::optional<std::string> kindUmgebungFehler();
 
 // The program is ending: every child running now goes, with everything it started (SIGTERM, then SIGKILL

@@ -228,8 +228,8 @@ TEST(KindLaufen, EnvironmentFolderAndOutputPieces) {
 // This process's working folder is gone (a shell in a folder that was rebuilt): a relative or empty entry
 // cannot be made full, and passed on as it is it would name a folder from the child's working folder, in the
 // shared temporary folder ("../gegner"). No child that works in another folder is started then, and
-// kindUmgebungFehler names the entry; full entries pass, and a child in this process's folder gets the
-// variable as it is.
+// kindUmgebungFehler names the variable, never its value; full entries pass, and so does every variable that
+// no child reads as a path, as it is; a child in this process's folder gets the variable as it is.
 TEST(KindLaufen, AnEntryThatCannotBeMadeFullNeverReachesAChildElsewhere) {
   const std::filesystem::path ort =
       std::filesystem::temp_directory_path() / ("ph-kind-ohne-ordner-" + std::to_string(getpid()));
@@ -238,20 +238,27 @@ TEST(KindLaufen, AnEntryThatCannotBeMadeFullNeverReachesAChildElsewhere) {
   std::filesystem::current_path(ort / "weg");
   std::filesystem::remove(ort / "weg");
   const std::string grund = " lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner ist gelöscht).";
+  const std::string relativ = " ist ein relativer Pfad und";
   const struct {
     const char* variable;
     const char* wert;
     std::string fehler;  // empty: passed on
   } faelle[] = {
-      {"PYTHONPATH", "../gegner", "Der Eintrag „../gegner“ in PYTHONPATH" + grund},
-      {"PYTHONPATH", "/opt/py:../gegner:", "Der Eintrag „../gegner“ in PYTHONPATH" + grund},
+      {"PYTHONPATH", "../gegner", "Ein Eintrag in PYTHONPATH" + relativ + grund},
+      {"PYTHONPATH", "/opt/py:../gegner:", "Ein Eintrag in PYTHONPATH" + relativ + grund},
       {"PYTHONPATH", "/opt/py::/opt/x", "Der leere Eintrag in PYTHONPATH" + grund},
-      {"PATH", "/usr/bin:bin", "Der Eintrag „bin“ in PATH" + grund},
+      {"PATH", "/usr/bin:bin", "Ein Eintrag in PATH" + relativ + grund},
       {"LD_LIBRARY_PATH", ":/opt/lib", "Der leere Eintrag in LD_LIBRARY_PATH" + grund},
-      {"HOME", "heim", "HOME „heim“" + grund},
-      {"PYTHONUSERBASE", ".", "PYTHONUSERBASE „.“" + grund},
-      {"TMPDIR", "tmp", "TMPDIR „tmp“" + grund},
+      {"HOME", "heim", "HOME" + relativ + grund},
+      {"PYTHONUSERBASE", ".", "PYTHONUSERBASE" + relativ + grund},
+      {"TMPDIR", "tmp", "TMPDIR" + relativ + grund},
+      {"SSL_CERT_FILE", "geheim/ca.pem", "SSL_CERT_FILE" + relativ + grund},
       {"PYTHONPATH", "/opt/py:/opt/x", ""},
+      // No child reads these as paths: they reach it as they are, and nothing is refused for them.
+      {"LOADEDMODULES", "gcc/12.2.0:python/3.11", ""},
+      {"CPPFLAGS", "-I../include", ""},
+      {"AWS_SECRET_ACCESS_KEY", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", ""},
+      {"LD_LIBRARY_PATH", "$ORIGIN/../lib", ""},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(std::string(f.variable) + "=" + f.wert);

@@ -1,18 +1,15 @@
 #include "plattform/umgebung_voll.h"
 
-#include <algorithm>
-
 namespace plattform {
 namespace {
 
 enum class Art {
-  suchpfad,  // entries at ':', an empty one is the working folder
+  suchpfad,      // entries at ':', an empty one is the working folder
   bibliotheken,  // as suchpfad, also split at ';' (the dynamic loader's LD_LIBRARY_PATH)
-  pfad,      // one path, a bare name too
-  pfade,     // paths at ':', a bare name too
-  sonst,     // elements at ':' shaped as a relative path
-  vorladen,  // as sonst, also split at spaces
-  name,      // not read from the working folder
+  pfad,          // one path, a bare name too
+  pfade,         // paths at ':', a bare name too
+  vorladen,      // entries at ':' and spaces; one without a '/' is searched, not read from the working folder
+  text,          // no path: keeps its text
 };
 
 struct Variable {
@@ -20,50 +17,47 @@ struct Variable {
   Art art;
 };
 
-// Short on purpose: a variable missing here still has its relative paths made full by their shape; only a
-// bare name needs the list. PYTHONHOME is "prefix[:exec_prefix]". VIRTUAL_ENV and CONDA_PREFIX are read by
-// the tools of the active environment. TZ names a file of the time-zone folder, WAYLAND_DISPLAY a socket in
-// XDG_RUNTIME_DIR, SESSION_MANAGER and no_proxy name hosts ("local/host:…", "10.0.0.0/8"); "_" is the
-// shell's note of the command it started, as typed ("./bin/phasenhof-tempo"), which nothing reads as a path.
+// The variables that a child of this program reads as paths: the shell and the loader, Python and its
+// environments, pip and the SSL library beneath it, the version managers whose shims stand on PATH, and
+// the folders of the XDG rules. Any other keeps its text, whatever it looks like: a compiler's flags, a
+// module list, a key.
 constexpr Variable kVariablen[] = {
     {"PATH", Art::suchpfad},
     {"PYTHONPATH", Art::suchpfad},
     {"LD_LIBRARY_PATH", Art::bibliotheken},
-    {"TMPDIR", Art::pfad},
+    {"LD_PRELOAD", Art::vorladen},
     {"HOME", Art::pfad},
-    {"PYTHONUSERBASE", Art::pfad},
-    {"PYTHONPYCACHEPREFIX", Art::pfad},
+    {"TMPDIR", Art::pfad},
+    {"PYTHONHOME", Art::pfade},
     {"PYTHONSTARTUP", Art::pfad},
+    {"PYTHONPYCACHEPREFIX", Art::pfad},
+    {"PYTHONUSERBASE", Art::pfad},
     {"VIRTUAL_ENV", Art::pfad},
     {"CONDA_PREFIX", Art::pfad},
-    {"PYTHONHOME", Art::pfade},
-    {"LD_PRELOAD", Art::vorladen},
-    {"TZ", Art::name},
-    {"WAYLAND_DISPLAY", Art::name},
-    {"SESSION_MANAGER", Art::name},
-    {"no_proxy", Art::name},
-    {"NO_PROXY", Art::name},
-    {"_", Art::name},
+    {"PYENV_ROOT", Art::pfad},
+    {"PYENV_DIR", Art::pfad},
+    {"ASDF_DIR", Art::pfad},
+    {"ASDF_DATA_DIR", Art::pfad},
+    {"ASDF_CONFIG_FILE", Art::pfad},
+    {"PIP_CONFIG_FILE", Art::pfad},
+    {"PIP_CACHE_DIR", Art::pfad},
+    {"PIP_CERT", Art::pfad},
+    {"REQUESTS_CA_BUNDLE", Art::pfad},
+    {"SSL_CERT_FILE", Art::pfad},
+    {"SSL_CERT_DIR", Art::pfade},
+    {"XDG_CONFIG_HOME", Art::pfad},
+    {"XDG_CACHE_HOME", Art::pfad},
+    {"XDG_DATA_HOME", Art::pfad},
+    {"XDG_STATE_HOME", Art::pfad},
+    {"XDG_RUNTIME_DIR", Art::pfad},
+    {"XDG_CONFIG_DIRS", Art::pfade},
+    {"XDG_DATA_DIRS", Art::pfade},
 };
 
 Art artVon(std::string_view name) {
   for (const Variable& v : kVariablen)
     if (v.name == name) return v.art;
-  return Art::sonst;
-}
-
-bool portabel(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-         c == '-';
-}
-
-// A relative path by its shape: "sub/x", "./x", "a/../../b", ".", "..".
-bool relativerPfad(std::string_view e) {
-  if (e == "." || e == "..") return true;
-  const size_t schraeg = e.find('/');
-  if (schraeg == std::string_view::npos || schraeg == 0) return false;
-  const std::string_view erster = e.substr(0, schraeg);
-  return std::all_of(erster.begin(), erster.end(), portabel);
+  return Art::text;
 }
 
 bool trenner(Art art, char c) {
@@ -72,17 +66,17 @@ bool trenner(Art art, char c) {
 }
 
 bool machtVoll(Art art, std::string_view e) {
+  if (!e.empty() && (e.front() == '/' || e.front() == '$')) return false;
   switch (art) {
     case Art::suchpfad:
     case Art::bibliotheken:
-      return e.empty() || e.front() != '/';
+      return true;
     case Art::pfad:
     case Art::pfade:
-      return !e.empty() && e.front() != '/';
-    case Art::sonst:
+      return !e.empty();
     case Art::vorladen:
-      return relativerPfad(e);
-    case Art::name:
+      return e.find('/') != std::string_view::npos;
+    case Art::text:
       break;
   }
   return false;
@@ -94,9 +88,8 @@ UmgebungVoll umgebungVoll(std::string_view name, std::string_view wert,
                           const std::optional<std::filesystem::path>& ordner) {
   UmgebungVoll ergebnis;
   const Art art = artVon(name);
-  // An empty search path adds nothing; a URL ("http://host:3128/") is no list of paths.
-  if (art == Art::name || wert.empty() || (art == Art::sonst && wert.find("://") != std::string_view::npos))
-    return ergebnis;
+  // An empty search path adds nothing.
+  if (art == Art::text || wert.empty()) return ergebnis;
   std::string voll;
   bool geaendert = false;
   size_t anfang = 0;
@@ -107,8 +100,9 @@ UmgebungVoll umgebungVoll(std::string_view name, std::string_view wert,
     if (machtVoll(art, e)) {
       // Passed on as it is, the element would name a path from the child's working folder.
       if (!ordner) {
-        ergebnis.offen = std::string(e);
-        ergebnis.ganz = art != Art::suchpfad && art != Art::bibliotheken && e.size() == wert.size();
+        using Offen = UmgebungVoll::Offen;
+        const bool liste = art == Art::suchpfad || art == Art::bibliotheken;
+        ergebnis.offen = e.empty() ? Offen::leer : !liste && e.size() == wert.size() ? Offen::ganz : Offen::eintrag;
         return ergebnis;
       }
       voll += (e.empty() ? *ordner : *ordner / e).string();
