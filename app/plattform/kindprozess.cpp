@@ -229,11 +229,17 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
 
   // A relative program lies in this process's working folder, wherever the child is to work: the child
   // changes its folder before it starts the program, and the program may read its own name (a Python finds
-  // its environment that way).
+  // its environment that way). With that folder gone it names nothing: ".." of a removed folder, or the
+  // child's own folder, would lead elsewhere.
   std::string programm = auftrag.programm;
-  if (!auftrag.ordner.empty() && !programm.empty() && programm.front() != '/') {
+  if (!programm.empty() && programm.front() != '/') {
     std::error_code fehler;
-    if (std::filesystem::path voll = std::filesystem::absolute(programm, fehler); !fehler) programm = voll.string();
+    const std::filesystem::path voll = std::filesystem::absolute(programm, fehler);
+    if (fehler) {
+      ergebnis.startFehler = fehler.value();
+      return ergebnis;
+    }
+    if (!auftrag.ordner.empty()) programm = voll.string();
   }
   std::vector<char*> argv;
   argv.push_back(programm.data());
@@ -408,10 +414,12 @@ std::optional<std::string> kindUmgebungFehler() {
                           : voll.voll.offen == UmgebungVoll::Offen::ganz
                               ? name + " ist ein relativer Pfad und"
                               : "Ein Eintrag in " + name + " ist ein relativer Pfad und";
-  const std::string grund = voll.nummer == ENOENT
-                                ? "der aktuelle Ordner ist gelöscht"
-                                : "der aktuelle Ordner lässt sich nicht bestimmen: " + fehlerGrund(voll.nummer);
-  return was + " lässt sich nicht zum vollen Pfad machen (" + grund + ").";
+  return was + " lässt sich nicht zum vollen Pfad machen (" + ohneAktuellenOrdner(voll.nummer) + ").";
+}
+
+std::string ohneAktuellenOrdner(int nummer) {
+  return nummer == ENOENT ? "der aktuelle Ordner ist gelöscht"
+                          : "der aktuelle Ordner lässt sich nicht bestimmen: " + fehlerGrund(nummer);
 }
 
 namespace {

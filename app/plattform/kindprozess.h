@@ -31,7 +31,8 @@ enum class Fehlerausgabe {
 
 struct KindAuftrag {
   // A path, not looked up on the search path; a relative one from this process's working folder, also
-  // when the child works in another (it is then made full, and the child is given that as its name).
+  // when the child works in another (it is then made full, and the child is given that as its name). While
+  // that folder is gone a relative one names nothing, and the child is not started (startFehler).
   std::string programm;
   std::vector<std::string> argumente;   // without the program's own name; handed over as they are
   std::string ordner;                   // working folder; empty: this process's
@@ -81,6 +82,9 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag);
 // never said. Nothing when each can. Said before such children are started, so that the person learns why
 // nothing runs.
 std::optional<std::string> kindUmgebungFehler();
+// Why a relative path cannot be made full now, for the errno `nummer` of asking for this process's working
+// folder: "der aktuelle Ordner ist gelöscht" (ENOENT), else "der aktuelle Ordner lässt sich nicht bestimmen: …".
+std::string ohneAktuellenOrdner(int nummer);
 
 // The program is ending: every child running now goes, with everything it started (SIGTERM, then SIGKILL
 // for what is left after half a second at most; the call returns once they are gone, or after 2 s more),

@@ -283,6 +283,43 @@ TEST(KindLaufen, AnEntryThatCannotBeMadeFullNeverReachesAChildElsewhere) {
   std::filesystem::remove_all(ort);
 }
 
+// This process's working folder was removed and made anew: a relative program names nothing any more. Neither
+// ".." of the removed folder nor the child's own folder may stand in for it, whichever folder the child is
+// to work in.
+TEST(KindLaufen, ARelativeProgramFromARemovedWorkingFolderDoesNotStart) {
+  const plattform::testhilfe::TemporaererOrdner ort("ph-kind-programm-weg");
+  const std::filesystem::path marke = ort.pfad() / "marke";
+  const auto programm = [&](const std::filesystem::path& pfad) {
+    std::filesystem::create_directories(pfad.parent_path());
+    std::ofstream(pfad) << "#!/bin/sh\necho " << pfad.string() << " >> " << marke.string() << "\n";
+    std::filesystem::permissions(pfad, std::filesystem::perms::owner_all);
+  };
+  // "../prog" from the removed folder, from the child's folder, and from the folder made anew.
+  programm(ort.pfad() / "a" / "prog");
+  programm(ort.pfad() / "b" / "prog");
+  programm(ort.pfad() / "a" / "weg" / "prog");
+  std::filesystem::create_directories(ort.pfad() / "b" / "kind");
+  const std::filesystem::path vorher = std::filesystem::current_path();
+  std::filesystem::current_path(ort.pfad() / "a" / "weg");
+  std::filesystem::remove_all(ort.pfad() / "a" / "weg");
+  std::filesystem::create_directories(ort.pfad() / "a" / "weg");
+  programm(ort.pfad() / "a" / "weg" / "prog");
+  for (const std::string& ordner : {std::string(), (ort.pfad() / "b" / "kind").string()}) {
+    for (const char* name : {"../prog", "prog", "./prog"}) {
+      SCOPED_TRACE(ordner + " " + name);
+      KindAuftrag a;
+      a.programm = name;
+      a.ordner = ordner;
+      const KindErgebnis e = kindLaufen(a);
+      EXPECT_FALSE(e.gestartet);
+      EXPECT_EQ(e.startFehler, ENOENT);
+      EXPECT_FALSE(kindAusfuehren(name, {}, 10s, Fehlerausgabe::verwerfen, ordner).gestartet);
+    }
+  }
+  std::filesystem::current_path(vorher);
+  EXPECT_FALSE(std::filesystem::exists(marke)) << "lief: " << std::ifstream(marke).rdbuf();
+}
+
 // Whatever variable holds a relative path, a child in its private folder reads it from this process's
 // working folder, never from beside its own folder in the shared temporary folder, where another user may
 // have put a library or Python's byte code: the loader's preloaded library and Python's byte-code folder,
