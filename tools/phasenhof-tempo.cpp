@@ -8,8 +8,10 @@
 // KEY is one of aer, qsim, lightning, lightning-einfach, kokkos. The search asks the person's own python3
 // (the active virtual or conda environment's, the first one on PATH), the usual places and the interpreters
 // chosen in the window; --python (repeatable) names an interpreter to ask first: the program, or an
-// environment folder whose bin/python3 (else bin/python) it takes. Said on standard error: what was found,
-// and which interpreters were asked when something was not.
+// environment folder whose bin/python3 (else bin/python) it takes, a relative name from the working folder;
+// one that does not answer as Python is refused. Each interpreter is asked in the working folder which one it
+// runs as there (a version manager's shim chooses by that folder), and that one is probed, timed and named.
+// Said on standard error: what was found, and which interpreters were asked when something was not.
 //
 // Progress goes to standard error, the summary to standard output. Ctrl-C cancels the run and ends a
 // competitor script under way at once; what was measured is still reported, and the program then ends with
@@ -46,6 +48,7 @@
 #include "plattform/eigener_ordner.h"
 #include "plattform/fehlergrund.h"
 #include "plattform/kindprozess.h"
+#include "plattform/python_echt.h"
 #include "plattform/python_kandidaten.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
@@ -97,22 +100,44 @@ std::filesystem::path vollerPfad(const std::filesystem::path& ordner) {
 }
 
 // The interpreter named with --python: a program as it is, an environment folder's bin/python3 (else
-// bin/python), by its full path. Nothing and why not (`grund`) when there is no program to start.
+// bin/python), by its full path, made full as the command line is read: a relative name means what it means
+// in the folder the person named it from, never what it would mean from where a competitor works. Nothing
+// and why not (`grund`) when there is no program to start, or that folder is gone.
 std::optional<std::string> genanntesPython(const std::string& genannt, std::string& grund) {
   if (genannt.empty()) {
     grund = "--python: Der Name ist leer.";
     return std::nullopt;
   }
-  const std::filesystem::path voll = vollerPfad(genannt);
   std::error_code f;
-  if (std::filesystem::is_directory(voll, f)) {
-    if (const auto python = plattform::pythonImOrdner(voll)) return python->string();
-    grund = "--python " + genannt + ": " + tempo_texte::kKeinPythonImOrdner;
+  static_cast<void>(std::filesystem::absolute(genannt, f));
+  if (f) {
+    grund = "--python " + genannt + ": Der Name lässt sich nicht zum vollen Pfad machen (" +
+            plattform::ohneAktuellenOrdner(f.value()) + ").";
     return std::nullopt;
   }
-  if (plattform::ausfuehrbareDatei(voll)) return voll.string();
-  grund = "--python " + genannt + ": " + voll.string() + " ist kein ausführbares Programm.";
-  return std::nullopt;
+  const std::filesystem::path voll = vollerPfad(genannt);
+  std::string python = voll.string();
+  if (std::filesystem::is_directory(voll, f)) {
+    if (const auto imOrdner = plattform::pythonImOrdner(voll)) {
+      python = imOrdner->string();
+    } else {
+      // A program of that name that cannot run (a link that leads nowhere) is named; else the folder.
+      const auto eintrag = plattform::pythonEintragImOrdner(voll);
+      grund = "--python " + genannt + ": " +
+              (eintrag ? tempo_texte::keinPython(eintrag->string()) : tempo_texte::keinPythonImOrdner(voll.string()));
+      return std::nullopt;
+    }
+  } else if (!plattform::ausfuehrbareDatei(voll)) {
+    grund = "--python " + genannt + ": " + voll.string() + " ist kein ausführbares Programm.";
+    return std::nullopt;
+  }
+  // Asked here, where the person works, as their shell would start it: a program that is no Python is
+  // said before anything runs.
+  if (!plattform::echtesPython(python)) {
+    grund = "--python " + genannt + ": " + tempo_texte::keinPython(python);
+    return std::nullopt;
+  }
+  return python;
 }
 
 // Why no file can be written at `gewaehlt` (its folder missing, no folder, not writable, or a folder in its

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -41,6 +42,24 @@ struct PhasenhofTempo : ::testing::Test {
            (ort / "konfig").string() + " PATH=/usr/bin:/bin VIRTUAL_ENV= CONDA_PREFIX= " + umgebung + " " + PH_TEMPO +
            " --faelle " + PH_TESTDATA + "/tempo/faelle.json --html " + (ort / "bericht.html").string() + " " +
            argumente + " 2>" + (ort / "fehler.txt").string();
+  }
+
+  // A virtual environment of the system's Python at `ordner` with the stand-in simulators, its Qiskit Aer
+  // of the version `aer`; each start of its interpreter appends `aer` to the file "marke". Answers its
+  // interpreter.
+  std::string umgebungMitGegnern(const fs::path& ordner, const std::string& aer) const {
+    if (starte("/usr/bin/python3 -m venv --without-pip " + ordner.string()).status != 0) return "";
+    const Ergebnis site =
+        starte(ordner.string() + "/bin/python3 -c 'import sysconfig; print(sysconfig.get_path(\"purelib\"), end=\"\")'");
+    const fs::path gegner = fs::path(PH_TESTDATA) / "tempo" / "gegner";
+    for (const auto& e : fs::directory_iterator(gegner))
+      if (e.path().filename().string().rfind("qiskit_aer-", 0) != 0) fs::create_symlink(e.path(), fs::path(site.aus) / e.path().filename());
+    const fs::path info = fs::path(site.aus) / ("qiskit_aer-" + aer + ".dist-info");
+    fs::create_directories(info);
+    std::ofstream(info / "METADATA") << "Metadata-Version: 2.1\nName: qiskit-aer\nVersion: " << aer << "\n";
+    std::ofstream(fs::path(site.aus) / "marke.pth")
+        << "import sys; open(" << std::quoted((ort / "marke").string()) << ", 'a').write(" << std::quoted(aer) << " + '\\n')\n";
+    return (ordner / "bin" / "python3").string();
   }
 
   std::string lies(const fs::path& p) const {
@@ -260,6 +279,101 @@ TEST_F(PhasenhofTempo, ARelativeSearchPathFromARemovedWorkingFolderIsRefused) {
                                             "gelöscht). Mit „--gegner keine“ misst phasenhof-tempo den Kern allein.\n");
     EXPECT_FALSE(fs::exists(ort / "marke")) << "Code aus dem temporären Ordner lief";
     fs::remove(ort / "marke");
+  }
+}
+
+// --python named from a working folder that was removed and made anew from another terminal (as after
+// `rm -rf build; mkdir build`): "../venv" means nothing any more. Resolved later, from where a competitor
+// works, it would name the temporary folder's "venv", another user's. It is refused naming the cause, and
+// no interpreter runs; a full name still works from there.
+TEST_F(PhasenhofTempo, ARelativePythonFromARemovedWorkingFolderIsRefused) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const fs::path tmp = ort / "tmp";
+  fs::create_directories(tmp);
+  fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
+  // The person's environment beside the removed folder, another's where a competitor's folder leads.
+  const std::string meine = umgebungMitGegnern(ort / "venv", "0.99.7+meine");
+  umgebungMitGegnern(tmp / "venv", "0.99.6+fremde");
+  for (const std::string genannt : {"../venv", "../venv/bin/python3"}) {
+    SCOPED_TRACE(genannt);
+    const fs::path weg = ort / "build";
+    const Ergebnis e = starte("mkdir " + weg.string() + " && cd " + weg.string() + " && rm -r " + weg.string() +
+                              " && mkdir " + weg.string() + " && " +
+                              befehl("--gegner aer --python " + genannt, "TMPDIR=" + tmp.string()));
+    EXPECT_EQ(e.status, 1) << e.aus;
+    EXPECT_EQ(lies(ort / "fehler.txt"), "phasenhof-tempo: --python " + genannt +
+                                            ": Der Name lässt sich nicht zum vollen Pfad machen (der aktuelle Ordner "
+                                            "ist gelöscht).\n");
+    EXPECT_FALSE(fs::exists(ort / "marke")) << "lief: " << lies(ort / "marke");
+    fs::remove(ort / "marke");
+    fs::remove_all(weg);
+  }
+  // Named in full, the person's environment is found from there.
+  const fs::path weg = ort / "build";
+  const Ergebnis e = starte("mkdir " + weg.string() + " && cd " + weg.string() + " && rm -r " + weg.string() + " && " +
+                            befehl("--gegner aer --python " + (ort / "venv").string(), "TMPDIR=" + tmp.string()));
+  EXPECT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
+  EXPECT_NE(lies(ort / "fehler.txt").find("  Qiskit Aer 0.99.7+meine (" + meine + ")\n"), std::string::npos)
+      << lies(ort / "fehler.txt");
+  EXPECT_EQ(lies(ort / "marke").find("fremde"), std::string::npos) << lies(ort / "marke");
+}
+
+// pyenv as people use it: its shim, first on the search path, runs the version that the first
+// ".python-version" upward from the folder it starts in names, else the default. Started in a project pinned
+// to a version, phasenhof-tempo finds, names and times the Aer of that version, which the person's python3
+// there imports; elsewhere the default's. A ".python-version" that another user planted in the temporary
+// folder, above where the competitors work, chooses nothing.
+TEST_F(PhasenhofTempo, AVersionManagersShimRunsTheVersionOfThePersonsFolder) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const fs::path versionen = ort / "pyenv" / "versions";
+  const std::string eins = umgebungMitGegnern(versionen / "eins", "0.99.8+eins");
+  const std::string zwei = umgebungMitGegnern(versionen / "zwei", "0.99.9+zwei");
+  const fs::path shims = ort / "pyenv" / "shims";
+  fs::create_directories(shims);
+  std::ofstream(shims / "python3") << "#!/bin/sh\n"
+                                      "d=$(pwd -P)\n"
+                                      "while :; do\n"
+                                      "  if [ -f \"$d/.python-version\" ]; then exec "
+                                   << versionen.string() << "/$(cat \"$d/.python-version\")/bin/python3 \"$@\"; fi\n"
+                                   << "  [ \"$d\" = / ] && break\n"
+                                      "  d=$(dirname \"$d\")\n"
+                                      "done\n"
+                                      "exec "
+                                   << eins << " \"$@\"\n";
+  fs::permissions(shims / "python3", fs::perms::owner_all);
+  const fs::path tmp = ort / "tmp";
+  fs::create_directories(tmp);
+  fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
+  fs::create_directories(ort / "proj" / "build");
+  std::ofstream(ort / "proj" / ".python-version") << "zwei\n";
+  fs::create_directories(ort / "woanders");
+  const std::string umgebung = "PATH=" + shims.string() + ":/usr/bin:/bin TMPDIR=" + tmp.string();
+  const struct {
+    fs::path ordner;
+    std::string python, version, andere;
+    bool gepflanzt;  // another user's ".python-version" naming the other version in the temporary folder
+  } faelle[] = {
+      {ort / "proj" / "build", zwei, "0.99.9+zwei", "eins", false},
+      {ort / "woanders", eins, "0.99.8+eins", "zwei", true},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.ordner);
+    fs::remove(tmp / ".python-version");
+    if (f.gepflanzt) std::ofstream(tmp / ".python-version") << f.andere << "\n";
+    // The person's python3 there.
+    const Ergebnis selbst = starte("cd " + f.ordner.string() + " && " + umgebung +
+                                   " python3 -c 'import qiskit_aer, sys; print(sys.executable, end=\"\")'");
+    ASSERT_EQ(selbst.aus, f.python);
+    fs::remove(ort / "marke");
+    const Ergebnis e = starte("cd " + f.ordner.string() + " && " + befehl("--gegner aer", umgebung));
+    ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
+    EXPECT_NE(lies(ort / "fehler.txt").find("  Qiskit Aer " + f.version + " (" + f.python + ")\n"), std::string::npos)
+        << lies(ort / "fehler.txt");
+    EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus;
+    EXPECT_NE(lies(ort / "bericht.html").find("Qiskit Aer " + f.version), std::string::npos);
+    // Every competitor that ran, probe and measurements, was of that version.
+    EXPECT_NE(lies(ort / "marke").find(f.version), std::string::npos);
+    EXPECT_EQ(lies(ort / "marke").find(f.andere), std::string::npos) << lies(ort / "marke");
   }
 }
 
@@ -862,11 +976,21 @@ TEST_F(PhasenhofTempo, ACompetitorInThePersonsOwnEnvironmentIsFound) {
             std::string::npos) << fehler;
   EXPECT_NE(fehler.find(", /usr/bin/python3"), std::string::npos) << fehler;
 
-  // A folder without an interpreter and a file that is none are refused before anything runs.
+  // A folder without an interpreter, a file that is none, and a program that does not answer as Python (one
+  // of another kind, a script that fails, an environment whose link leads nowhere) are refused before
+  // anything runs, naming the folder or the program.
   fs::remove(ort / "bericht.html");
+  std::ofstream(ort / "scheitert") << "#!/bin/sh\nexit 1\n";
+  fs::permissions(ort / "scheitert", fs::perms::owner_all);
+  fs::create_directories(ort / "kaputt" / "bin");
+  fs::create_symlink("/nonexistent/python3.11", ort / "kaputt" / "bin" / "python3");
+  const std::string keinPython = " antwortet nicht als Python.\n";
   for (const auto& [genannt, grund] :
-       {std::pair<std::string, std::string>{ort.string(), ": In diesem Ordner liegt kein „bin/python“.\n"},
-        std::pair<std::string, std::string>{(ort / "fehlt").string(), ": " + (ort / "fehlt").string() + " ist kein ausführbares Programm.\n"}}) {
+       {std::pair<std::string, std::string>{ort.string(), ": In diesem Ordner liegt kein „bin/python“: " + ort.string() + "\n"},
+        std::pair<std::string, std::string>{(ort / "fehlt").string(), ": " + (ort / "fehlt").string() + " ist kein ausführbares Programm.\n"},
+        std::pair<std::string, std::string>{"/bin/ls", ": /bin/ls" + keinPython},
+        std::pair<std::string, std::string>{(ort / "scheitert").string(), ": " + (ort / "scheitert").string() + keinPython},
+        std::pair<std::string, std::string>{(ort / "kaputt").string(), ": " + (ort / "kaputt" / "bin" / "python3").string() + keinPython}}) {
     SCOPED_TRACE(genannt);
     EXPECT_EQ(starte(befehl("--gegner aer --python " + genannt)).status, 1);
     EXPECT_EQ(lies(ort / "fehler.txt"), "phasenhof-tempo: --python " + genannt + grund);

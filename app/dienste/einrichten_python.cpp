@@ -8,18 +8,19 @@
 #include "plattform/dateien.h"
 #include "plattform/eigener_ordner.h"
 #include "plattform/kindprozess.h"
+#include "plattform/python_echt.h"
 #include "plattform/python_kandidaten.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Prints {"numpy": ..., "verwaltet": ...}: NumPy can be found; the standard library is marked externally
-// managed and the interpreter is not inside a virtual environment.
-constexpr const char* kProbe =
-    "import json,os,sysconfig,importlib.util as u; print(json.dumps({'numpy': u.find_spec('numpy') is not None, "
-    "'verwaltet': os.path.exists(os.path.join(sysconfig.get_path('stdlib'), 'EXTERNALLY-MANAGED')) and "
-    "__import__('sys').prefix == __import__('sys').base_prefix}))";
+// Prints {"numpy": ..., "verwaltet": ...}: NumPy can be found; pip may not install there
+// (plattform::kPythonVerwaltet).
+const std::string kProbe =
+    std::string("import json,os,sysconfig,importlib.util as u; print(json.dumps({'numpy': u.find_spec('numpy') is "
+                "not None, 'verwaltet': ") +
+    plattform::kPythonVerwaltet + "}))";
 
 // Python runs work in a folder of the setup's own (Python looks for modules there first with -c and -m), so
 // that neither a folder "phasenhof" or "numpy" in the application's working folder nor anything another user

@@ -22,10 +22,9 @@ std::string verbunden(const std::string& wurzel, const std::string& pfad) {
   return (std::filesystem::path(wurzel) / std::filesystem::path(pfad).relative_path()).string();
 }
 
-// The path with "." and ".." segments resolved against the working folder, links left as they are, except
-// a link to a name in its own folder (python3 → python3.11): that is the same interpreter in the same
-// environment, which a probe need not ask twice.
-std::string normalform(const std::string& pfad) {
+}  // namespace
+
+std::string pythonNormalform(const std::string& pfad) {
   std::error_code fehler;
   std::filesystem::path p = std::filesystem::absolute(pfad, fehler);
   if (fehler) p = pfad;
@@ -38,6 +37,8 @@ std::string normalform(const std::string& pfad) {
   }
   return n;
 }
+
+namespace {
 
 // The path made full against the working folder, "." and ".." left as written; nothing when the working
 // folder is gone.
@@ -70,6 +71,22 @@ std::optional<std::filesystem::path> pythonImOrdner(const std::filesystem::path&
   for (const char* name : {"bin/python3", "bin/python"})
     if (ausfuehrbareDatei(ordner / name)) return ordner / name;
   return std::nullopt;
+}
+
+std::optional<std::filesystem::path> pythonEintragImOrdner(const std::filesystem::path& ordner) {
+  for (const char* name : {"bin/python3", "bin/python"}) {
+    struct stat st {};
+    if (::lstat((ordner / name).c_str(), &st) == 0) return ordner / name;
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path gewaehlterOrdner(const std::optional<std::filesystem::path>& markiert,
+                                       const std::filesystem::path& gezeigt) {
+  std::error_code fehler;
+  if (markiert && std::filesystem::is_directory(*markiert, fehler) && pythonEintragImOrdner(*markiert))
+    return *markiert;
+  return gezeigt;
 }
 
 std::vector<std::string> aktivePythons(const std::string& virtualEnv, const std::string& condaPrefix,
@@ -112,7 +129,7 @@ std::vector<std::string> kandidatenAus(const KandidatenOrte& orte, const std::ve
   std::set<std::string> gesehen;
   for (const std::string& pfad : alle) {
     if (pfad.empty() || !ausfuehrbareDatei(pfad)) continue;
-    if (gesehen.insert(normalform(pfad)).second) liste.push_back(pfad);
+    if (gesehen.insert(pythonNormalform(pfad)).second) liste.push_back(pfad);
   }
   return liste;
 }

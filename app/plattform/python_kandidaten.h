@@ -43,11 +43,26 @@ std::vector<std::string> pythonKandidaten(const std::vector<std::string>& genann
 // file.
 std::optional<std::filesystem::path> pythonImOrdner(const std::filesystem::path& ordner);
 
+// The program an environment folder names as its interpreter, whether it can run or not (a link that leads
+// nowhere too): its bin/python3, else its bin/python, when one is there at all.
+std::optional<std::filesystem::path> pythonEintragImOrdner(const std::filesystem::path& ordner);
+
+// The folder a chooser's "Ordner nehmen" takes: the selected entry `markiert` when it is a folder that names
+// an interpreter (pythonEintragImOrdner), else the folder it shows, `gezeigt` (the list selects its first
+// row by itself, the "bin" of an environment say).
+std::filesystem::path gewaehlterOrdner(const std::optional<std::filesystem::path>& markiert,
+                                       const std::filesystem::path& gezeigt);
+
 // The interpreters the user added, in stored order.
 std::vector<std::string> eigenePythons();
 void setzeEigenePythons(const std::vector<std::string>& liste);
 // Removes the user's list; answers why the settings could not be saved without it, nothing when they were.
 std::optional<std::string> eigenePythonsLoeschen();
+
+// The form by which two paths name the same interpreter: "." and ".." segments resolved against the working
+// folder, links left as they are, except a link to a name in its own folder (python3 → python3.11), which is
+// the same interpreter in the same environment.
+std::string pythonNormalform(const std::string& pfad);
 
 // A regular file this process may execute.
 bool ausfuehrbareDatei(const std::filesystem::path& pfad);

@@ -2,12 +2,17 @@
 #include "tempo/tempo.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <utility>
 
 #include "kern/kern.h"
 #include "plattform/eigener_ordner.h"
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
 #include "plattform/kindprozess.h"
+#include "plattform/python_echt.h"
 #include "plattform/python_kandidaten.h"
 #include "tempo/kern_messen.h"
 #include "tempo/skript_zeilen.h"
@@ -33,6 +38,12 @@ TempoDienste TempoDienste::echt() {
   d.zustand = [] { return tempo_maschine::zustand(MaschinenQuelle::echt()); };
   d.macAngaben = [] { return tempo_maschine::angaben(MaschinenQuelle::echt()); };
   d.kandidaten = [] { return plattform::pythonKandidaten(); };
+  d.echtesPython = [](const std::string& python) { return plattform::echtesPython(python); };
+  d.python3 = [] {
+    const char* suchpfad = std::getenv("PATH");
+    const std::vector<std::string> python3 = plattform::aktivePythons("", "", suchpfad ? suchpfad : "");
+    return python3.empty() ? std::string() : python3.front();
+  };
   d.kernAbbrechen = [] { Kern::abbrechen(); };
   d.skriptVorab = []() -> std::optional<std::string> {
     if (std::optional<std::string> grund = plattform::kindUmgebungFehler()) return grund;
@@ -93,34 +104,61 @@ void Tempo::suchen() {
   suchtGeaendert_.emit();
   setzeMeldung(std::nullopt);
   plattform::imHintergrund([lebt = std::weak_ptr<Lebt>(lebt_), kandidaten = dienste_.kandidaten,
-                            ausfuehren = dienste_.ausfuehren, vorab = dienste_.skriptVorab] {
+                            ausfuehren = dienste_.ausfuehren, vorab = dienste_.skriptVorab,
+                            echtes = dienste_.echtesPython, python3 = dienste_.python3,
+                            zuPruefen = std::exchange(zuPruefen_, std::nullopt)] {
+    Funde funde;
     if (std::optional<std::string> grund = vorab ? vorab() : std::nullopt) {
-      zurueck(lebt, [grund = std::move(*grund)](Tempo& t) { t.suchenFertig({}, std::nullopt, grund); });
+      funde.ohneSuche = std::move(*grund);
+      zurueck(lebt, [funde = std::move(funde)](Tempo& t) mutable { t.suchenFertig(std::move(funde)); });
       return;
     }
+    const auto echt = [&](const std::string& python) -> std::optional<plattform::EchtesPython> {
+      if (!echtes) return plattform::EchtesPython{python, false};
+      return echtes(python);
+    };
     std::vector<std::pair<std::string, std::string>> antworten;  // interpreter, output of a successful probe
-    std::vector<std::string> gefragt = kandidaten();
-    for (const std::string& python : gefragt) {
-      std::optional<SkriptAntwort> a = ausfuehren(python, {"probe"}, kProbeGrenze, {});
+    std::vector<std::string> gefragt;
+    std::map<std::string, std::optional<plattform::EchtesPython>> geantwortet;  // by candidate
+    std::set<std::string> gesehen;
+    for (const std::string& python : kandidaten()) {
+      // The interpreter the candidate runs as where the person works, run by its own path: a shim would
+      // choose another from the script's folder. A candidate that runs as an earlier one's is that one.
+      const std::optional<plattform::EchtesPython> e = geantwortet.emplace(python, echt(python)).first->second;
+      if (!e) {
+        gefragt.push_back(python);
+        continue;
+      }
+      if (!gesehen.insert(plattform::pythonNormalform(e->pfad)).second) continue;
+      gefragt.push_back(e->pfad == python ? python : python + " (" + e->pfad + ")");
+      std::optional<SkriptAntwort> a = ausfuehren(e->pfad, {"probe"}, kProbeGrenze, {});
       if (a && a->beendet) break;  // the program is ending
-      if (a && a->status == 0) antworten.emplace_back(python, std::move(a->text));
+      if (a && a->status == 0) antworten.emplace_back(e->pfad, std::move(a->text));
     }
-    std::vector<Gegner> gefunden = skript_zeilen::gefunden(antworten);
-    zurueck(lebt, [gefunden = std::move(gefunden), gefragt = std::move(gefragt)](Tempo& t) mutable {
-      t.suchenFertig(std::move(gefunden), std::move(gefragt));
-    });
+    funde.gefunden = skript_zeilen::gefunden(antworten);
+    funde.gefragt = std::move(gefragt);
+    const auto gefragtOder = [&](const std::string& python) {
+      const auto it = geantwortet.find(python);
+      return it != geantwortet.end() ? it->second : echt(python);
+    };
+    if (const std::string eigenes = python3 ? python3() : std::string(); !eigenes.empty())
+      if (const std::optional<plattform::EchtesPython> e = gefragtOder(eigenes); e && e->verwaltet)
+        funde.pipGesperrt = e->pfad;
+    if (zuPruefen && !gefragtOder(*zuPruefen)) funde.stumm = zuPruefen;
+    zurueck(lebt, [funde = std::move(funde)](Tempo& t) mutable { t.suchenFertig(std::move(funde)); });
   });
 }
 
-void Tempo::suchenFertig(std::vector<Gegner> gefunden, std::optional<std::vector<std::string>> gefragt,
-                         std::optional<std::string> ohneSuche) {
-  gefunden_ = std::move(gefunden);
-  gefragt_ = std::move(gefragt);
-  ohneSuche_ = std::move(ohneSuche);
+void Tempo::suchenFertig(Funde funde) {
+  gefunden_ = std::move(funde.gefunden);
+  gefragt_ = std::move(funde.gefragt);
+  ohneSuche_ = std::move(funde.ohneSuche);
+  pipGesperrt_ = std::move(funde.pipGesperrt);
   gefundenGeaendert_.emit();
   std::set<std::string> alle;
   for (const Gegner& g : gefunden_) alle.insert(g.key);
   setzeGewaehlt(std::move(alle));
+  if (funde.stumm) setzeMeldung(tempo_texte::keinPython(*funde.stumm));
   suchtPython_ = false;
   suchtGeaendert_.emit();
 }
@@ -138,7 +176,9 @@ void Tempo::pythonGewaehlt(const std::filesystem::path& gewaehlt) {
   if (std::filesystem::is_directory(gewaehlt, fehler)) {
     const std::optional<std::filesystem::path> imOrdner = plattform::pythonImOrdner(gewaehlt);
     if (!imOrdner) {
-      setzeMeldung(tempo_texte::kKeinPythonImOrdner);
+      // A program of that name that cannot run (a link that leads nowhere) is named; else the folder.
+      const std::optional<std::filesystem::path> eintrag = plattform::pythonEintragImOrdner(gewaehlt);
+      setzeMeldung(eintrag ? tempo_texte::keinPython(eintrag->string()) : tempo_texte::keinPythonImOrdner(gewaehlt.string()));
       return;
     }
     python = *imOrdner;
@@ -148,5 +188,6 @@ void Tempo::pythonGewaehlt(const std::filesystem::path& gewaehlt) {
     eigene.push_back(python.string());
     plattform::setzeEigenePythons(eigene);
   }
+  if (!suchtPython_) zuPruefen_ = python.string();
   suchen();
 }

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <sigc++/signal.h>
 
+#include "plattform/python_echt.h"
 #include "tempo/laufende_bahn.h"
 #include "tempo/skript_lauf.h"
 #include "tempo/tempo_daten.h"
@@ -36,6 +37,13 @@ struct TempoDienste {
   std::function<std::vector<std::string>()> zustand;
   std::function<std::map<std::string, std::string>()> macAngaben;
   std::function<std::vector<std::string>()> kandidaten;
+  // The interpreter a candidate runs as, asked in this process's working folder (plattform/python_echt.h):
+  // the search probes and times that one, from wherever the script works. Nothing when the candidate does not
+  // answer as Python. Unset: every candidate is the interpreter it names, and pip may install there.
+  std::function<std::optional<plattform::EchtesPython>(const std::string& python)> echtesPython;
+  // The person's own python3, which the install hints name (the first one on the search path), by its full
+  // path; empty when there is none.
+  std::function<std::string()> python3;
   std::function<void()> kernAbbrechen;  // asks the library call under way to stop; any thread
   // Why the script cannot run now (no working folder of its own can be made for it,
   // plattform/eigener_ordner.h, or it cannot be given what a relative path of the environment names here,
@@ -66,9 +74,14 @@ class Tempo {
   // Why the last search could not look for competitors at all (skriptVorab), so that nothing is known of
   // them; nothing when it looked. Changes with gefunden, under its signal.
   const std::optional<std::string>& ohneSuche() const { return ohneSuche_; }
-  // The interpreters the last search asked, in order (its candidates); nothing before a search has ended,
-  // and when the search could not look (skriptVorab). Changes with gefunden.
+  // The interpreters the last search asked, in order (its candidates, each as found, followed by the
+  // interpreter it runs as in parentheses when that is another; one that runs as an earlier one's is left
+  // out); nothing before a search has ended, and when the search could not look (skriptVorab). Changes with
+  // gefunden.
   const std::optional<std::vector<std::string>>& gefragt() const { return gefragt_; }
+  // The interpreter that the person's python3 runs as, when pip may not install there (an externally managed
+  // one): install hints then say to make an environment instead. Changes with gefunden.
+  const std::optional<std::string>& pipGesperrt() const { return pipGesperrt_; }
   const std::set<std::string>& gewaehlt() const { return gewaehlt_; }
   void setzeGewaehlt(std::set<std::string> gewaehlt);
   bool suchtPython() const { return suchtPython_; }
@@ -112,8 +125,9 @@ class Tempo {
   void suchen();
   // Asks the window's chooser for an environment folder or an interpreter, then pythonGewaehlt.
   void pythonWaehlen();
-  // A folder: its bin/python3, else bin/python (else a message and nothing more); a file as it is. Added
-  // to the user's interpreters when new, then a new search.
+  // A folder: its bin/python3, else bin/python (else a message naming the folder, or the program there that
+  // cannot run, and nothing more); a file as it is. Added to the user's interpreters when new, then a new
+  // search, which says when the chosen program does not answer as Python.
   void pythonGewaehlt(const std::filesystem::path& gewaehlt);
   // The chooser behind pythonWaehlen; it calls its argument with the chosen path, or not at all.
   using Waehler = std::function<void(std::function<void(const std::filesystem::path&)>)>;
@@ -168,8 +182,15 @@ class Tempo {
 
   // Runs `schritt` on the main loop later, unless the model is gone by then. Any thread.
   static void zurueck(const std::weak_ptr<Lebt>& lebt, std::function<void(Tempo&)> schritt);
-  void suchenFertig(std::vector<Gegner> gefunden, std::optional<std::vector<std::string>> gefragt,
-                    std::optional<std::string> ohneSuche = std::nullopt);
+  // What a search found. `stumm`: the chosen interpreter it was to check did not answer as Python.
+  struct Funde {
+    std::vector<Gegner> gefunden;
+    std::optional<std::vector<std::string>> gefragt;
+    std::optional<std::string> ohneSuche;
+    std::optional<std::string> pipGesperrt;
+    std::optional<std::string> stumm;
+  };
+  void suchenFertig(Funde funde);
   // In the window's alert, else in meldung.
   void alarmieren(const std::string& titel, const std::string& text);
   void laufFertig(TempoBericht bericht, uint64_t epoche);
@@ -189,6 +210,9 @@ class Tempo {
   std::vector<Gegner> gefunden_;
   std::optional<std::string> ohneSuche_;
   std::optional<std::vector<std::string>> gefragt_;
+  std::optional<std::string> pipGesperrt_;
+  // The interpreter chosen last, which the next search checks.
+  std::optional<std::string> zuPruefen_;
   std::set<std::string> gewaehlt_;
   bool suchtPython_ = false;
   bool laeuft_ = false;

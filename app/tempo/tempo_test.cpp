@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <fstream>
 
@@ -200,11 +201,19 @@ TEST_F(TempoModell, ChosenEnvironmentFolderFileOrNeither) {
   fs::path wahl;
   t.setzeWaehler([&](std::function<void(const fs::path&)> gewaehlt) { gewaehlt(wahl); });
 
-  wahl = ort / "leer";
-  t.pythonWaehlen();
-  EXPECT_EQ(t.meldung(), "In diesem Ordner liegt kein „bin/python“.");
-  EXPECT_TRUE(plattform::eigenePythons().empty());
-  EXPECT_FALSE(t.suchtPython());
+  // A folder without an interpreter is named; so is the program of one whose link leads nowhere.
+  fs::create_directories(ort / "kaputt" / "bin");
+  fs::create_symlink(ort / "gibt-es-nicht" / "python3", ort / "kaputt" / "bin" / "python3");
+  for (const auto& [ordner, text] :
+       {std::pair<fs::path, std::string>{ort / "leer", "In diesem Ordner liegt kein „bin/python“: " + (ort / "leer").string()},
+        std::pair<fs::path, std::string>{ort / "kaputt",
+                                         (ort / "kaputt" / "bin" / "python3").string() + " antwortet nicht als Python."}}) {
+    wahl = ordner;
+    t.pythonWaehlen();
+    EXPECT_EQ(t.meldung(), text);
+    EXPECT_TRUE(plattform::eigenePythons().empty());
+    EXPECT_FALSE(t.suchtPython());
+  }
 
   wahl = umgebung;  // no bin/python3: bin/python
   t.pythonWaehlen();
@@ -221,6 +230,80 @@ TEST_F(TempoModell, ChosenEnvironmentFolderFileOrNeither) {
   EXPECT_EQ(plattform::eigenePythons(),
             (std::vector<std::string>{(umgebung / "bin" / "python").string(), (ort / "kein-python").string()}));
   EXPECT_GE(gesucht.size(), 2u);
+}
+
+// Each candidate is asked which interpreter it runs as where the person works (a version manager's shim runs
+// the version named there), and that interpreter is probed and named with its competitors: a shim that runs
+// as a later candidate is that one, asked once; a candidate that does not answer as Python is asked no more.
+// The list of those asked keeps the names the person knows. Where the person's python3 runs as an interpreter
+// pip may not install into, the search says so; a chosen interpreter that does not answer as Python is said.
+TEST_F(TempoModell, TheSearchProbesAndNamesTheInterpreterEachCandidateRunsAs) {
+  struct Geteilt {
+    std::mutex sperre;
+    std::vector<std::string> geprobt;
+    std::string python3;
+  };
+  auto g = std::make_shared<Geteilt>();
+  TempoDienste d = tempo_test::stille();
+  d.kandidaten = [] {
+    return std::vector<std::string>{"/shims/python3", "/v/eins/bin/python", "/v/zwei/bin/./python", "/kaputt/python",
+                                    "/usr/bin/python3"};
+  };
+  d.echtesPython = [](const std::string& p) -> std::optional<plattform::EchtesPython> {
+    if (p == "/shims/python3") return plattform::EchtesPython{"/v/zwei/bin/python", false};
+    if (p == "/kaputt/python") return std::nullopt;
+    return plattform::EchtesPython{p, p == "/usr/bin/python3"};
+  };
+  d.python3 = [g] {
+    std::lock_guard halt(g->sperre);
+    return g->python3;
+  };
+  d.ausfuehren = [g](const std::string& python, const std::vector<std::string>&, double,
+                     const TempoDienste::Zeile&) -> std::optional<SkriptAntwort> {
+    std::lock_guard halt(g->sperre);
+    g->geprobt.push_back(python);
+    if (python == "/v/zwei/bin/python") return SkriptAntwort{0, "{\"aer\": \"0.99.9+zwei\"}\n"};
+    if (python == "/v/eins/bin/python") return SkriptAntwort{0, "{\"aer\": \"0.99.8+eins\", \"qsim\": \"0.99.2\"}\n"};
+    return SkriptAntwort{0, "{}\n"};
+  };
+  Tempo t(d);
+  const struct {
+    std::string python3;
+    std::optional<std::string> gesperrt;
+  } faelle[] = {{"/usr/bin/python3", "/usr/bin/python3"}, {"/shims/python3", std::nullopt}, {"", std::nullopt}};
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.python3);
+    {
+      std::lock_guard halt(g->sperre);
+      g->python3 = f.python3;
+      g->geprobt.clear();
+    }
+    t.suchen();
+    ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }, 120000));
+    std::lock_guard halt(g->sperre);
+    EXPECT_EQ(g->geprobt, (std::vector<std::string>{"/v/zwei/bin/python", "/v/eins/bin/python", "/usr/bin/python3"}));
+    EXPECT_EQ(t.gefragt(), (std::vector<std::string>{"/shims/python3 (/v/zwei/bin/python)", "/v/eins/bin/python",
+                                                     "/kaputt/python", "/usr/bin/python3"}));
+    ASSERT_EQ(t.gefunden().size(), 2u);
+    EXPECT_EQ(t.gefunden()[0].version, "0.99.9+zwei");
+    EXPECT_EQ(t.gefunden()[0].python, "/v/zwei/bin/python");
+    EXPECT_EQ(t.gefunden()[1].python, "/v/eins/bin/python");
+    EXPECT_EQ(t.pipGesperrt(), f.gesperrt);
+    EXPECT_FALSE(t.meldung());
+  }
+
+  // Chosen in the window: one that does not answer as Python is said once its search is over.
+  fs::path wahl;
+  t.setzeWaehler([&](std::function<void(const fs::path&)> gewaehlt) { gewaehlt(wahl); });
+  for (const auto& [gewaehlt, meldung] :
+       {std::pair<std::string, std::optional<std::string>>{"/kaputt/python", "/kaputt/python antwortet nicht als Python."},
+        std::pair<std::string, std::optional<std::string>>{"/v/eins/bin/python", std::nullopt}}) {
+    SCOPED_TRACE(gewaehlt);
+    wahl = gewaehlt;
+    t.pythonWaehlen();
+    ASSERT_TRUE(tempo_test::warteBis([&] { return !t.suchtPython(); }, 120000));
+    EXPECT_EQ(t.meldung(), meldung);
+  }
 }
 
 // When the script has no place to run (its working folder cannot be made), the search finds nothing and says

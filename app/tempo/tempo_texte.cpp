@@ -75,6 +75,20 @@ std::string gefragt(const std::vector<std::string>& pythons) {
 }
 std::string pipZeile(const GegnerArt& art) { return "python3 -m pip install " + art.paket; }
 
+std::string keinPythonImOrdner(const std::string& ordner) { return "In diesem Ordner liegt kein „bin/python“: " + ordner; }
+
+std::string keinPython(const std::string& programm) { return programm + " antwortet nicht als Python."; }
+
+std::string umgebungZeile(const GegnerArt& art) {
+  return "python3 -m venv ~/phasenhof-venv && ~/phasenhof-venv/bin/pip install " + art.paket;
+}
+
+std::string pipGesperrt(const std::string& python) {
+  return "python3 ist hier " + python +
+         ", von der Paketverwaltung verwaltet: pip lässt dort keine Pakete zu. Lege dir mit der Zeile oben eine "
+         "eigene Umgebung an und wähle danach „Umgebung wählen …“ mit dem Ordner ~/phasenhof-venv.";
+}
+
 std::string nichtGesucht(const std::string& grund) {
   return "Nach anderen Simulatoren ließ sich nicht suchen; ob welche installiert sind, ist nicht bekannt. " + grund;
 }

@@ -35,8 +35,15 @@ std::string nurKern(const std::string& grund);
 // Which interpreters the search asked, for what it did not find: "Gefragt: /usr/bin/python3, …" (or that
 // there was no Python to ask).
 std::string gefragt(const std::vector<std::string>& pythons);
-// An environment folder chosen (or named) without an interpreter in it.
-inline constexpr const char* kKeinPythonImOrdner = "In diesem Ordner liegt kein „bin/python“.";
+// An environment folder chosen (or named) without an interpreter in it: "In diesem Ordner liegt kein
+// „bin/python“: <folder>".
+std::string keinPythonImOrdner(const std::string& ordner);
+// A program chosen (or named) as the interpreter that did not answer as Python.
+std::string keinPython(const std::string& programm);
+// In place of the install line when pip may not install into the person's python3 (`python`, the
+// interpreter it runs as): a new environment with the package, and what to do then.
+std::string umgebungZeile(const GegnerArt& art);
+std::string pipGesperrt(const std::string& python);
 
 // The result view's description line: abbreviated date and short time, scope, chip, memory, and
 // " · abgebrochen" for a cancelled run.
