@@ -321,7 +321,7 @@ TEST_F(TempoErgebnisTest, StoredReportReplaysSharesSavesAndExportsTheFiguresItSh
   EXPECT_FALSE(schnappschuss("tempo-bericht-html").empty());
 
   // "Umgebung wählen …": the chooser named by its message; cancelled, nothing changes; a folder without
-  // bin/python says so.
+  // bin/python says so, naming it.
   Gtk::Button* umgebung = gui::knopf(*w, "Umgebung wählen …");
   ASSERT_NE(umgebung, nullptr);
   const std::string waehlerTitel = "Wähle eine Python-Umgebung (Ordner) oder das Programm „python“ darin.";
@@ -336,7 +336,7 @@ TEST_F(TempoErgebnisTest, StoredReportReplaysSharesSavesAndExportsTheFiguresItSh
   ASSERT_TRUE(gui::klickeAuf(*nehmen));
   ASSERT_TRUE(gui::warteBis([&] { return dialogNamens(waehlerTitel) == nullptr; }));
   ASSERT_TRUE(gui::warteBis([&] {
-    return gui::texte(*w).find("In diesem Ordner liegt kein „bin/python“.") != std::string::npos;
+    return gui::texte(*w).find("In diesem Ordner liegt kein „bin/python“: " + (heim / "leer").string()) != std::string::npos;
   })) << gui::texte(*w);
 }
 
