@@ -24,6 +24,7 @@
 #include "plattform/vorgaben.h"
 #include "profi/profi.h"
 #include "profi/profi_fehler.h"
+#include "profi/verlauf_ablage.h"
 #include "profi/views/ergebnis_bereich.h"
 #include "profi/views/gui/ansicht_testhilfe.h"
 #include "profi/views/seite_haeufig.h"
@@ -585,6 +586,54 @@ TEST_F(ErgebnisFenster, ThePageListsCheckMarkStandsApartFromTheTitle) {
   EXPECT_GE(h.origin.x - textEnde, 8) << "text ends at " << textEnde << ", check mark begins at " << h.origin.x;
   foto("seitenliste");
   tasten("key Escape");
+}
+
+// ⟨Z⟩ per qubit of a wide run takes minutes; here each qubit's job repeats a real job of the library until
+// the library answers it cancelled (two minutes at most). "Abbrechen" ends it with its message in the pane;
+// deleting everything stored ends it without one, and the pane is empty, not computing.
+TEST_F(ErgebnisFenster, ZPerQubitEndsWithTheCancelAndWithTheDeletion) {
+  for (const bool loeschen : {false, true}) {
+    SCOPED_TRACE(loeschen ? "Gelöscht" : "Abbrechen");
+    auto jobs = std::make_shared<std::atomic<int>>(0);
+    ProfiDienste dienste = ProfiDienste::echt();
+    dienste.erwartung = [jobs, echt = dienste.erwartung](const Lauf& lauf, std::string_view produkt) {
+      ++*jobs;
+      const auto spaetestens = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (std::chrono::steady_clock::now() < spaetestens) echt(lauf, produkt);
+      return echt(lauf, produkt);
+    };
+    VerlaufAblage::allesLoeschen();
+    neuesModell(std::move(dienste));
+    const Lauf vorher = rechne(kBell, "Geheim");
+    seite("Erwartungswerte");
+    Gtk::Button* rechnen = knopf(*bereich_, "Rechnen");
+    ASSERT_NE(rechnen, nullptr) << texte(*bereich_);
+    klicke(*rechnen);
+    ASSERT_TRUE(ansicht_test::warteBis([&] { return *jobs == 1; }));
+    EXPECT_TRUE(ansicht_test::warteBis([&] { return label(*bereich_, "Rechnet …") != nullptr; })) << texte(*bereich_);
+
+    if (!loeschen) {
+      m_->abbrechen();
+      EXPECT_TRUE(ansicht_test::warteBis([&] { return label(*bereich_, "Abgebrochen.") != nullptr; }))
+          << texte(*bereich_);
+      EXPECT_FALSE(m_->laeuft());
+      EXPECT_EQ(label(*bereich_, "Rechnet …"), nullptr);
+      EXPECT_EQ(*m_->gewaehlt(), vorher);
+      foto("z_abgebrochen");
+    } else {
+      VerlaufAblage::allesLoeschen();
+      m_->allesVergessen();
+      EXPECT_TRUE(ansicht_test::warteBis([&] { return label(*bereich_, "Noch kein Ergebnis") != nullptr; }))
+          << texte(*bereich_);
+      EXPECT_FALSE(m_->laeuft());
+      EXPECT_EQ(bereich_->gesicht(), ergebnis::Gesicht::leer);
+      EXPECT_EQ(label(*bereich_, "Rechnet auf diesem Rechner …"), nullptr);
+      EXPECT_EQ(texte(*bereich_).find("Geheim"), std::string::npos) << texte(*bereich_);
+      EXPECT_FALSE(m_->ergebnisMeldung());
+      foto("z_nach_dem_loeschen");
+    }
+    EXPECT_EQ(*jobs, 1);  // no later qubit's job started
+  }
 }
 
 TEST_F(ErgebnisFenster, ARefusedProductLeavesTheRun) {
