@@ -369,7 +369,7 @@ TEST_F(PhasenhofTempo, AVersionManagersShimRunsTheVersionOfThePersonsFolder) {
     ASSERT_EQ(e.status, 0) << e.aus << lies(ort / "fehler.txt");
     EXPECT_NE(lies(ort / "fehler.txt").find("  Qiskit Aer " + f.version + " (" + f.python + ")\n"), std::string::npos)
         << lies(ort / "fehler.txt");
-    EXPECT_NE(e.aus.find("Qiskit Aer: schneller in "), std::string::npos) << e.aus;
+    EXPECT_NE(e.aus.find("Qiskit Aer: Unser Kern ist bis zu "), std::string::npos) << e.aus;
     EXPECT_NE(lies(ort / "bericht.html").find("Qiskit Aer " + f.version), std::string::npos);
     // Every competitor that ran, probe and measurements, was of that version.
     EXPECT_NE(lies(ort / "marke").find(f.version), std::string::npos);
