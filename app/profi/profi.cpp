@@ -28,18 +28,30 @@ constexpr unsigned kUhrMs = 150;
 // Shot bytes are kept for this many of the newest runs.
 constexpr size_t kFelderBehalten = 5;
 
-// The message for runs a step on disk failed for, from the store's answers ("„…“ (…)."): "Der Lauf ließ
-// sich nicht <tun>: „…“ (…)." or "<n> Läufe ließen sich nicht <tun>: „…“ (…); „…“ (…)."
-std::string nichtGelungen(std::string_view tun, const std::vector<std::string>& gruende) {
-  if (gruende.size() == 1) return "Der Lauf ließ sich nicht " + std::string(tun) + ": " + gruende.front();
-  std::string text = ganzeZahlText(static_cast<long long>(gruende.size())) + " Läufe ließen sich nicht " +
-                     std::string(tun) + ": ";
+// The subject of a sentence about `anzahl` runs: "Der Lauf" when it is the message's only sentence, "Ein
+// Lauf" beside another one about runs, "<n> Läufe".
+std::string laeufe(size_t anzahl, bool allein) {
+  if (anzahl == 1) return allein ? "Der Lauf" : "Ein Lauf";
+  return ganzeZahlText(static_cast<long long>(anzahl)) + " Läufe";
+}
+
+// The store's answers for several runs ("„…“ (…)." each) in one list: „…“ (…); „…“ (…).
+std::string gruendeText(const std::vector<std::string>& gruende) {
+  std::string text;
   for (size_t i = 0; i < gruende.size(); ++i) {
     std::string_view grund = gruende[i];
     if (grund.ends_with('.')) grund.remove_suffix(1);
     text += (i == 0 ? "" : "; ") + std::string(grund);
   }
   return text + ".";
+}
+
+// The message for runs a step on disk failed for, from the store's answers ("„…“ (…)."): "Der Lauf ließ
+// sich nicht <tun>: „…“ (…)." or "<n> Läufe ließen sich nicht <tun>: „…“ (…); „…“ (…).". Beside another
+// sentence a single run is "Ein Lauf".
+std::string nichtGelungen(std::string_view tun, const std::vector<std::string>& gruende, bool allein = true) {
+  return laeufe(gruende.size(), allein) + (gruende.size() == 1 ? " ließ" : " ließen") + " sich nicht " +
+         std::string(tun) + ": " + gruendeText(gruende);
 }
 
 std::string nichtGeloescht(const std::vector<std::string>& gruende) { return nichtGelungen("löschen", gruende); }
@@ -405,7 +417,9 @@ void Profi::rueckgaengig() {
       std::move(vorgemerkteDateien_);
   vorgemerkteDateien_.clear();
   std::vector<Lauf> zurueck;
-  std::vector<std::string> gruende;
+  // The store's answers per run: of runs none of whose files came back, and of runs that are back without
+  // some of their files (a person's copy beside the run's own file, or the own file beside the copy).
+  std::vector<std::string> gruende, teils;
   for (Lauf& l : markiert) {
     // Per run, each file that stayed away, in one sentence part: „…“ (…), „…“ (…).
     std::string fehlt;
@@ -423,7 +437,7 @@ void Profi::rueckgaengig() {
     // Files that could not be read before they went are written as the run is now.
     if (seine.empty()) tragen(dienste_.sichern(l));
     for (const VerlaufAblage::EntfernteDatei& d : seine) tragen(dienste_.zurueckschreiben(d));
-    if (!fehlt.empty()) gruende.push_back(fehlt + ".");
+    if (!fehlt.empty()) (da ? teils : gruende).push_back(fehlt + ".");
     if (da) {
       zurueck.push_back(std::move(l));
     } else {
@@ -438,7 +452,15 @@ void Profi::rueckgaengig() {
   if (vorher && std::any_of(verlauf_.begin(), verlauf_.end(), [&](const Lauf& l) { return l.id == *vorher; }))
     setzeAuswahl(vorher);
   vorgemerktGeaendert_.emit();
-  if (!gruende.empty()) melden(nichtGelungen("wiederherstellen", gruende), false);
+  // What is back and what is not: "Der Lauf ist wieder da, nicht aber „…“ (…)." for a run listed again
+  // without one of its files, then the runs that stay away.
+  std::string text;
+  if (!teils.empty()) {
+    text = laeufe(teils.size(), gruende.empty()) + (teils.size() == 1 ? " ist" : " sind") +
+           " wieder da, nicht aber " + gruendeText(teils);
+  }
+  if (!gruende.empty()) text += (text.empty() ? "" : " ") + nichtGelungen("wiederherstellen", gruende, teils.empty());
+  if (!text.empty()) melden(std::move(text), false);
 }
 
 void Profi::endgueltig() {

@@ -167,9 +167,10 @@ class Profi {
   void setzeWiderrufFrist(int sekunden) { widerrufSekunden_ = sekunden; }
   // Writes the marked runs back into the history folder, every file the marking removed with the bytes it
   // held (the atomic writer, each under its own name), and lists them again in their places. A file that
-  // cannot be written back is named in meldung with the cause ("Der Lauf ließ sich nicht wiederherstellen:
-  // „…“ (…)."); a run none of whose files could be written back stays out of the list, which shows only runs
-  // the next start finds.
+  // cannot be written back is named in meldung with the cause, and meldung says what came back: a run one of
+  // whose files is back is listed ("Der Lauf ist wieder da, nicht aber „…“ (…)."); a run none of whose files
+  // could be written back stays out of the list, which shows only runs the next start finds ("Der Lauf ließ
+  // sich nicht wiederherstellen: „…“ (…).").
   void rueckgaengig();
   // No undo from now on: the marked runs are forgotten.
   void endgueltig();

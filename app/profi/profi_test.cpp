@@ -12,7 +12,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
+#include <tuple>
 
 #include "kern/kern.h"
 #include "plattform/ansage.h"
@@ -576,22 +579,92 @@ TEST_F(DreiLaeufe, UndoingWritesBackEveryFileTheDeletionRemovedAsItWas) {
   EXPECT_EQ(plattform::liesDatei(kopie, VerlaufAblage::kHoechstens), kopieInhalt);
   EXPECT_EQ(plattform::liesDatei(eigene, VerlaufAblage::kHoechstens), eigenerInhalt);
   EXPECT_EQ(p.verlauf().size(), 3u);
+}
 
-  // The copy cannot be written back (the stand-in refuses its name): the message names it, and the run,
-  // whose own file is back, is listed.
-  ProfiDienste d = ProfiDienste::echt();
-  d.zurueckschreiben = [echt = d.zurueckschreiben](const VerlaufAblage::EntfernteDatei& datei) {
-    if (datei.pfad.filename() == "b (Sicherung).json")
+// Undoing runs that have a person's copy beside their own files ("a (Sicherung).json", "b (Sicherung).json"),
+// while the store's stand-in refuses to write back the files of some names: the message says which runs are
+// back without which file and which stayed away, each file with its cause; the list shows the runs one of
+// whose files is back, as the next start does, and every file is back with its bytes or not there.
+TEST_F(DreiLaeufe, TheUndoMessageSaysWhatCameBackAndWhatDidNot) {
+  const std::filesystem::path o = VerlaufAblage::ordner();
+  const std::filesystem::path eigeneA = o / (ids[0].text() + ".json"), eigeneB = o / (ids[1].text() + ".json"),
+                              kopieA = o / "a (Sicherung).json", kopieB = o / "b (Sicherung).json";
+  // Each file of a and b: its bytes and its run.
+  struct Datei {
+    std::filesystem::path pfad;
+    std::string bytes;
+    plattform::Uuid lauf;
+  };
+  std::vector<Datei> dateien;
+  for (const auto& [eigene, kopie, id] : {std::tuple{eigeneA, kopieA, ids[0]}, std::tuple{eigeneB, kopieB, ids[1]}}) {
+    const std::optional<std::string> bytes = plattform::liesDatei(eigene, VerlaufAblage::kHoechstens);
+    ASSERT_TRUE(bytes);
+    dateien.push_back({eigene, *bytes, id});
+    dateien.push_back({kopie, nlohmann::json::parse(*bytes).dump(2) + "\n", id});  // another layout
+  }
+  auto verweigert = std::make_shared<std::set<std::string>>();  // file names
+  ProfiDienste dienste = ProfiDienste::echt();
+  dienste.zurueckschreiben = [verweigert, echt = dienste.zurueckschreiben](const VerlaufAblage::EntfernteDatei& datei) {
+    if (verweigert->count(datei.pfad.filename().string()))
       return std::optional<std::string>("„" + datei.pfad.string() + "“ (keine Berechtigung).");
     return echt(datei);
   };
-  Profi& q = neu(d);
-  q.vormerken({ids[1]});
-  q.rueckgaengig();
-  EXPECT_EQ(q.meldung(), "Der Lauf ließ sich nicht wiederherstellen: „" + kopie.string() + "“ (keine Berechtigung).");
-  EXPECT_EQ(q.verlauf().size(), 3u);
-  EXPECT_FALSE(std::filesystem::exists(kopie));
-  EXPECT_EQ(plattform::liesDatei(eigene, VerlaufAblage::kHoechstens), eigenerInhalt);
+  const auto grund = [](const std::filesystem::path& datei) { return "„" + datei.string() + "“ (keine Berechtigung)"; };
+  const auto titel = [](const std::vector<Lauf>& laeufe) {
+    std::string t;
+    for (const Lauf& l : laeufe) t += l.titel;
+    return t;
+  };
+  const std::string a = eigeneA.filename().string(), b = eigeneB.filename().string();
+  const struct {
+    const char* fall;
+    std::set<std::string> verweigert;
+    std::set<plattform::Uuid> markiert;
+    std::optional<std::string> meldung;
+    const char* gelistet;
+  } faelle[] = {
+      {"everything back", {}, {ids[1]}, std::nullopt, "cba"},
+      {"the copy stays away", {"b (Sicherung).json"}, {ids[1]},
+       "Der Lauf ist wieder da, nicht aber " + grund(kopieB) + ".", "cba"},
+      {"the own file stays away, the copy holds the run", {b}, {ids[1]},
+       "Der Lauf ist wieder da, nicht aber " + grund(eigeneB) + ".", "cba"},
+      {"nothing back", {"b (Sicherung).json", b}, {ids[1]},
+       "Der Lauf ließ sich nicht wiederherstellen: " + grund(kopieB) + ", " + grund(eigeneB) + ".", "ca"},
+      {"two back without their copies", {"a (Sicherung).json", "b (Sicherung).json"}, {ids[0], ids[1]},
+       "2 Läufe sind wieder da, nicht aber " + grund(kopieB) + "; " + grund(kopieA) + ".", "cba"},
+      {"one back without its copy, one not back", {"b (Sicherung).json", "a (Sicherung).json", a}, {ids[0], ids[1]},
+       "Ein Lauf ist wieder da, nicht aber " + grund(kopieB) + ". Ein Lauf ließ sich nicht wiederherstellen: " +
+           grund(kopieA) + ", " + grund(eigeneA) + ".",
+       "cb"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    for (const Datei& d : dateien) std::ofstream(d.pfad, std::ios::binary | std::ios::trunc) << d.bytes;
+    *verweigert = f.verweigert;
+    Profi& p = neu(dienste);
+    ASSERT_EQ(p.verlauf().size(), 3u);
+    p.vormerken(f.markiert);
+    for (const Datei& d : dateien) {
+      if (f.markiert.count(d.lauf)) {
+        ASSERT_FALSE(std::filesystem::exists(d.pfad)) << d.pfad;
+      }
+    }
+    p.rueckgaengig();
+    EXPECT_EQ(p.meldung(), f.meldung);
+    if (f.meldung) {
+      EXPECT_FALSE(p.meldungNeutral());
+    }
+    EXPECT_EQ(titel(p.verlauf()), f.gelistet);
+    EXPECT_EQ(titel(VerlaufAblage::laden()), f.gelistet);
+    EXPECT_TRUE(p.vorgemerkt().empty());
+    for (const Datei& d : dateien) {
+      if (f.verweigert.count(d.pfad.filename().string())) {
+        EXPECT_FALSE(std::filesystem::exists(d.pfad)) << d.pfad;
+      } else {
+        EXPECT_EQ(plattform::liesDatei(d.pfad, VerlaufAblage::kHoechstens), d.bytes) << d.pfad;
+      }
+    }
+  }
 }
 
 TEST_F(DreiLaeufe, DeletingUnknownIdsStillRemovesTheirFiles) {
