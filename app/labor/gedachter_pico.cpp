@@ -6,7 +6,6 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
-#include <thread>
 
 #include "gemeinsam/json_feld.h"
 #include "labor/messplatz_daten.h"
@@ -118,7 +117,17 @@ GedachterPico::GedachterPico(double tempo, const std::filesystem::path& wurzel, 
 
 void GedachterPico::warte(double dt) {
   uhr_ += dt;
-  if (tempo_ > 0) std::this_thread::sleep_for(std::chrono::duration<double>(dt * tempo_));
+  if (!(tempo_ > 0)) return;
+  std::unique_lock<std::mutex> halte(weckSperre_);
+  wecker_.wait_for(halte, std::chrono::duration<double>(dt * tempo_), [this] { return eilig_; });
+}
+
+void GedachterPico::eilen(bool an) {
+  {
+    std::lock_guard<std::mutex> halte(weckSperre_);
+    eilig_ = an;
+  }
+  wecker_.notify_all();
 }
 
 double GedachterPico::normal() {

@@ -1,14 +1,16 @@
 // The simulated measurement controller of the station: one command line in, one reply line out ("OK …" or
 // "FEHLER …"). It keeps the settings a real controller keeps, a simulated clock, and answers measurements
-// from the station's precomputed curves with laser drift and noise. No lock of its own: its one owner
-// (the station) serialises every call. `befehl` never throws; a refused command changes nothing and takes
-// no simulated time.
+// from the station's precomputed curves with laser drift and noise. Its one owner (the station) serialises
+// every call but `eilen`, which may come from any thread. `befehl` never throws; a refused command changes
+// nothing and takes no simulated time.
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -32,6 +34,10 @@ class GedachterPico {
                          std::optional<std::uint64_t> saat = std::nullopt);
 
   std::string befehl(std::string_view zeile);
+
+  // From any thread: while on, no command waits in real time, and a wait under way ends at once; the
+  // simulated clock still takes every duration whole. The station hurries a run it drops.
+  void eilen(bool an);
 
   // Read access for tests and the station.
   double uhr() const { return uhr_; }
@@ -90,4 +96,9 @@ class GedachterPico {
   double rfrabi_ = 2.5;
 
   std::mt19937_64 zufall_;
+
+  // The real-time waits, cut short while `eilig_`.
+  std::mutex weckSperre_;
+  std::condition_variable wecker_;
+  bool eilig_ = false;  // guarded by weckSperre_
 };

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -186,6 +187,22 @@ TEST(GedachterPico, TempoSleepsOnlyWhenAboveZero) {
   EXPECT_GE(std::chrono::steady_clock::now() - anfang, std::chrono::milliseconds(28));
   EXPECT_EQ(pico.befehl("GEDACHT TEMPO 0"), "OK tempo=0.0");
   EXPECT_EQ(pico.tempo(), 0.0);
+}
+
+// Hurried from another thread, a command under way answers at once however long its wait would be, and so
+// does every command while hurried; the simulated clock still takes each duration whole.
+TEST(GedachterPico, HurryingEndsTheWaitsButNotTheClock) {
+  ZuzazidWurzel leer;
+  GedachterPico pico(60000, leer.pfad(), 1);  // MISS 100 waits 2 ms × 60000: two minutes
+  std::future<std::string> antwort = std::async(std::launch::async, [&] { return pico.befehl("MISS 100"); });
+  pico.eilen(true);
+  ASSERT_EQ(antwort.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(antwort.get().substr(0, 9), "OK n=100 ");
+  EXPECT_NEAR(pico.uhr(), 0.002, 1e-12);
+  EXPECT_EQ(pico.befehl("MW 1"), "OK mw=1");  // five minutes at this tempo
+  EXPECT_NEAR(pico.uhr(), 0.007, 1e-12);
+  pico.eilen(false);
+  EXPECT_EQ(pico.tempo(), 60000);
 }
 
 // Pulse curves small enough to compute by hand. No pulse noise, so "v" is the curve itself.

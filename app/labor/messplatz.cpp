@@ -1,5 +1,6 @@
 #include "labor/messplatz.h"
 
+#include <atomic>
 #include <ctime>
 
 #include "labor/zuzazid_fehler.h"
@@ -57,11 +58,21 @@ std::shared_ptr<Messplatz> Messplatz::erzeuge(Aufbau aufbau) {
   return std::shared_ptr<Messplatz>(new Messplatz(aufbau));
 }
 
+namespace {
+std::atomic<Messplatz*> gemachter{nullptr};
+}  // namespace
+
 Messplatz& Messplatz::shared() {
   // Never destroyed: a run thread may still be working when the process ends.
-  static const std::shared_ptr<Messplatz>* einziger = new std::shared_ptr<Messplatz>(erzeuge(Aufbau{}));
+  static const std::shared_ptr<Messplatz>* einziger = [] {
+    auto* platz = new std::shared_ptr<Messplatz>(erzeuge(Aufbau{}));
+    gemachter = platz->get();
+    return platz;
+  }();
   return **einziger;
 }
+
+Messplatz* Messplatz::sharedFallsGemacht() { return gemachter.load(); }
 
 Messplatz::json Messplatz::frage(const std::string& zeile) {
   std::string antwort;

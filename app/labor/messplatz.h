@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -56,6 +57,8 @@ class Messplatz : public std::enable_shared_from_this<Messplatz> {
 
   // The process-wide station, made on first use with the lab root and tempo 1, never released.
   static Messplatz& shared();
+  // The process-wide station when something made it already; null before.
+  static Messplatz* sharedFallsGemacht();
   // A station of its own (tests, tools).
   static std::shared_ptr<Messplatz> erzeuge(Aufbau aufbau);
 
@@ -90,6 +93,13 @@ class Messplatz : public std::enable_shared_from_this<Messplatz> {
   // The record of the current or last run; absent before the first start.
   std::optional<json> lauf() const;
 
+  // Forgets what the station keeps for its page, as at a fresh start: a run under way (and one started
+  // meanwhile) is cancelled, the controller's waits cut short, and the call returns once the run's thread
+  // and its watchdog have ended; then the run record, the logbook, the last readings and the exchange log
+  // are empty, and a status probe begun before keeps its reading to itself. The controller keeps its
+  // settings and clock, as between two runs.
+  void vergessen();
+
   const MessplatzDaten& daten() const { return daten_; }
   const std::filesystem::path& wurzel() const { return wurzel_; }
 
@@ -113,6 +123,10 @@ class Messplatz : public std::enable_shared_from_this<Messplatz> {
   std::vector<json> punkte() const;
   void merkeWandler(const json* wert);
   bool abgebrochen() const;
+  // The run lock held: a run is going.
+  bool laeuftGerade() const;
+  // The end of a run's thread or its watchdog.
+  void fadenEnde();
 
   // "FREQ" with the lock test of the source.
   void stelleFrequenz(double mhz);
@@ -121,7 +135,7 @@ class Messplatz : public std::enable_shared_from_this<Messplatz> {
   const std::chrono::duration<double> hoechstens_;
   const std::function<json(const std::string&, const std::vector<json>&, const json&)> auswertung_;
 
-  GedachterPico pico_;               // guarded by picoSperre_
+  GedachterPico pico_;               // guarded by picoSperre_, but for eilen
   mutable std::mutex picoSperre_;
   std::deque<json> protokoll_;       // guarded by picoSperre_
   std::function<void(const std::string&)> mitschrift_;  // guarded by picoSperre_
@@ -131,6 +145,10 @@ class Messplatz : public std::enable_shared_from_this<Messplatz> {
   bool abbruch_ = false;             // guarded by sperre_
   std::deque<json> ablage_;          // guarded by sperre_
   json letzte_ = json::object();     // guarded by sperre_
+  std::uint64_t laufNr_ = 0;         // guarded by sperre_: counts the starts
+  int faeden_ = 0;                   // guarded by sperre_: the threads of runs and watchdogs not yet ended
+  std::uint64_t epoche_ = 0;         // guarded by sperre_: counts vergessen
+  std::condition_variable ende_;     // with sperre_: a run or one of these threads ended
 
   const json wer_ = {{"name", "ze-roro"}, {"fassung", GedachterPico::fassung}, {"gedacht", 1.0}};
   const MessplatzDaten daten_;

@@ -140,7 +140,7 @@ json Messplatz::starte(const json& anfrageRoh) {
   }
 
   std::lock_guard<std::mutex> halte(sperre_);
-  if (lauf_ && lauf_->value("laeuft", false)) {
+  if (laeuftGerade()) {
     throw ZuzazidFehler("Gerade läuft schon eine Messung. Danach ist der Messplatz wieder frei.");
   }
   const std::time_t jetzt = std::time(nullptr);
@@ -156,18 +156,57 @@ json Messplatz::starte(const json& anfrageRoh) {
                {"ergebnis", nullptr},
                {"fehler", nullptr}};
   abbruch_ = false;
+  const std::uint64_t nr = ++laufNr_;
+  faeden_ += 2;
   const std::weak_ptr<Messplatz> schwach = weak_from_this();
   std::thread([schwach] {
-    if (const std::shared_ptr<Messplatz> platz = schwach.lock()) platz->fahre();
-  }).detach();
-  std::thread([schwach, id, frist = hoechstens_] {
-    std::this_thread::sleep_for(frist);
     if (const std::shared_ptr<Messplatz> platz = schwach.lock()) {
-      std::lock_guard<std::mutex> halte(platz->sperre_);
-      if (platz->lauf_ && platz->lauf_->value("id", "") == id) platz->abbruch_ = true;
+      platz->fahre();
+      platz->fadenEnde();
     }
   }).detach();
+  // The watchdog cancels this run when it is still going at the deadline, and ends with it.
+  std::thread([schwach, nr, frist = hoechstens_] {
+    const std::shared_ptr<Messplatz> platz = schwach.lock();
+    if (!platz) return;
+    {
+      std::unique_lock<std::mutex> halte(platz->sperre_);
+      const auto vorbei = [&] { return platz->laufNr_ != nr || !platz->laeuftGerade(); };
+      if (!platz->ende_.wait_for(halte, frist, vorbei)) platz->abbruch_ = true;
+    }
+    platz->fadenEnde();
+  }).detach();
   return json{{"id", id}};
+}
+
+bool Messplatz::laeuftGerade() const { return lauf_ && lauf_->contains("laeuft") && (*lauf_)["laeuft"] == true; }
+
+void Messplatz::fadenEnde() {
+  std::lock_guard<std::mutex> halte(sperre_);
+  --faeden_;
+  ende_.notify_all();
+}
+
+void Messplatz::vergessen() {
+  {
+    std::unique_lock<std::mutex> halte(sperre_);
+    ++epoche_;
+    if (faeden_ > 0) {
+      pico_.eilen(true);
+      ende_.wait(halte, [this] {
+        if (laeuftGerade()) abbruch_ = true;
+        return faeden_ == 0;
+      });
+      pico_.eilen(false);
+    }
+    lauf_.reset();
+    abbruch_ = false;
+    ablage_.clear();
+    letzte_ = json::object();
+  }
+  // The run's last exchanges are logged by now.
+  std::lock_guard<std::mutex> halte(picoSperre_);
+  protokoll_.clear();
 }
 
 void Messplatz::setze(const std::string& schluessel, json wert) {

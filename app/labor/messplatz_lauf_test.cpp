@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <string>
@@ -76,6 +78,23 @@ json fertig(Messplatz& platz) {
   }
   ADD_FAILURE() << "the run did not end";
   return json::object();
+}
+
+// The threads of this process.
+std::size_t faeden() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Waits until the process has no more threads than `vorher`.
+bool nichtMehrFaeden(std::size_t vorher) {
+  const auto ende = std::chrono::steady_clock::now() + 60s;
+  while (faeden() > vorher) {
+    if (std::chrono::steady_clock::now() > ende) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
 }
 
 std::string refusal(Messplatz& platz, const json& anfrage) {
@@ -442,6 +461,63 @@ TEST(MessplatzLauf, TheWatchdogOfAFinishedRunLeavesTheNextAlone) {
   EXPECT_NE(zweite["id"], erste);
   EXPECT_EQ(zweite["abgebrochen"], false);
   EXPECT_EQ(zweite["punkte"].size(), 11u);
+}
+
+// A run's threads, the run's own and its watchdog, end with the run: none waits out the watchdog's deadline.
+TEST(MessplatzLauf, ARunLeavesNoThreadBehind) {
+  Auswerter a;
+  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteZuzazidwurzel()));
+  const std::size_t vorher = faeden();
+  platz->starte({{"punkte", 11}, {"paare", 1}});
+  fertig(*platz);
+  EXPECT_TRUE(nichtMehrFaeden(vorher)) << "threads before the run: " << vorher << ", now: " << faeden();
+}
+
+// Forgetting drops a run in the middle of a command that would take hours: the command ends at once, the
+// run sends its end step (the microwave goes off), and its threads end before the call returns. Then the run
+// record, the logbook, the last readings and the exchange log are empty, and the station measures again.
+TEST(MessplatzLauf, ForgettingDropsARunUnderWayAndWhatThePageShows) {
+  Auswerter a;
+  auto platz = Messplatz::erzeuge(a.aufbau(gelieferteZuzazidwurzel()));
+  platz->starte({{"punkte", 11}, {"paare", 1}});
+  ASSERT_EQ(fertig(*platz)["laeuft"], false);
+  ASSERT_EQ(platz->logbuch().size(), 1u);
+  ASSERT_TRUE(platz->zustand().contains("wandler_V"));
+
+  // Each command now waits a thousandfold: the first frequency two seconds, the first point hours.
+  platz->frage("GEDACHT TEMPO 1000");
+  Mitschrift m;
+  std::promise<void> frequenz;
+  std::atomic<bool> gesehen{false};
+  m.auch = [&](const std::string& zeile) {
+    if (zeile.rfind("FREQ ", 0) == 0 && !gesehen.exchange(true)) frequenz.set_value();
+  };
+  m.an(*platz);
+  const std::size_t vorher = faeden();
+  platz->starte({{"punkte", 401}, {"paare", 1000}});
+  ASSERT_EQ(frequenz.get_future().wait_for(120s), std::future_status::ready) << "the run sent no frequency";
+
+  platz->vergessen();
+  const std::vector<std::string> gesendet = m.alle();
+  ASSERT_FALSE(gesendet.empty());
+  EXPECT_EQ(gesendet.back(), "MW 0");
+  EXPECT_LE(std::count_if(gesendet.begin(), gesendet.end(), [](const std::string& z) { return z.rfind("PAAR ", 0) == 0; }), 1);
+  EXPECT_FALSE(platz->lauf());
+  EXPECT_TRUE(platz->logbuch().empty());
+  // A run still waiting would hold the controller for hours.
+  ASSERT_LE(faeden(), vorher);
+  EXPECT_TRUE(platz->protokoll().empty());
+  platz->frage("GEDACHT TEMPO 0");
+  const json zustand = platz->zustand();  // asks the controller anew
+  EXPECT_EQ(zustand["laeuft"], false) << zustand;
+  EXPECT_TRUE(zustand.contains("wandler_V")) << zustand;
+  EXPECT_EQ(platz->protokoll().size(), 2u);
+
+  platz->starte({{"punkte", 11}, {"paare", 1}});
+  const json lauf = fertig(*platz);
+  EXPECT_EQ(lauf["punkte"].size(), 11u);
+  EXPECT_EQ(lauf["abgebrochen"], false);
+  EXPECT_EQ(platz->logbuch().size(), 1u);
 }
 
 }  // namespace

@@ -95,23 +95,28 @@ std::optional<Messplatz::json> Messplatz::gemesseneRfhalb() const {
 
 Messplatz::json Messplatz::zustand() {
   bool laeuft = false;
+  std::uint64_t epoche = 0;
   {
     std::lock_guard<std::mutex> halte(sperre_);
-    laeuft = lauf_ && lauf_->contains("laeuft") && (*lauf_)["laeuft"] == true;
+    laeuft = laeuftGerade();
+    epoche = epoche_;
   }
   if (!laeuft) {
     try {
       const json antwort = frage("MISS 50");
       std::lock_guard<std::mutex> halte(sperre_);
-      if (antwort.contains("u0")) {
-        letzte_["wandler_V"] = antwort["u0"];
-      } else {
-        letzte_.erase("wandler_V");
+      // When the station forgot what it had meanwhile, the reading belongs to before.
+      if (epoche == epoche_) {
+        if (antwort.contains("u0")) {
+          letzte_["wandler_V"] = antwort["u0"];
+        } else {
+          letzte_.erase("wandler_V");
+        }
+        letzte_["zweite_V"] = antwort.contains("u1") ? antwort["u1"] : json(nullptr);
       }
-      letzte_["zweite_V"] = antwort.contains("u1") ? antwort["u1"] : json(nullptr);
     } catch (const ZuzazidFehler& f) {
       std::lock_guard<std::mutex> halte(sperre_);
-      letzte_["fehler"] = f.text;
+      if (epoche == epoche_) letzte_["fehler"] = f.text;
     } catch (const std::exception&) {
     }
   }
@@ -153,7 +158,7 @@ Lieferung Messplatz::antwort(const std::string& methode, const std::string& weg,
       }
       if (weg == "/api/abbrechen") {
         std::lock_guard<std::mutex> halte(sperre_);
-        if (lauf_ && lauf_->contains("laeuft") && (*lauf_)["laeuft"] == true) abbruch_ = true;
+        if (laeuftGerade()) abbruch_ = true;
         return Lieferung::json(200, {{"ok", true}});
       }
       return fehlerAntwort(404, "nicht gefunden");

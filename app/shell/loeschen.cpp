@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "labor/messplatz.h"
 #include "plattform/unlesbar.h"
 #include "plattform/vorgaben.h"
 #include "profi/profi.h"
@@ -56,6 +57,8 @@ std::vector<plattform::Geblieben> gespeichertes() {
   const std::optional<std::string> entwurfGrund = Profi::shared().allesVergessen();
   for (plattform::Geblieben& g : tempo_ablage::allesLoeschen()) geblieben.push_back(std::move(g));
   Tempo::shared().vergessen();
+  // The measurement station's page shows its run, logbook and exchange log from the station's memory.
+  if (Messplatz* platz = Messplatz::sharedFallsGemacht()) platz->vergessen();
   // The settings file is named once, whichever store could not save it.
   const std::filesystem::path& vorgaben = plattform::Vorgaben::global().datei();
   const bool genannt = std::any_of(geblieben.begin(), geblieben.end(),

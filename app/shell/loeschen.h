@@ -1,6 +1,7 @@
 // "Gespeicherte Angaben löschen …": a question, then the run history, the Pro window's list and working
-// copy, the benchmark's storage and shown report, this application's entries in the desktop's list of
-// recently used files and everything the pages stored in the web view are removed (work under way that
+// copy, the benchmark's storage and shown report, the measurement station's run, logbook and exchange log,
+// this application's entries in the desktop's list of recently used files and everything the pages stored
+// in the web view are removed (work under way that
 // would store again is stopped, and what it answers is dropped); the page reloads and "Gelöscht" follows, or, when anything stayed, an alert naming each path
 // that stays with its cause. The privacy confirmation, window sizes and files the user saved stay, also in
 // the stores' folders. Main thread only.
@@ -19,8 +20,8 @@
 namespace loeschen {
 
 // The application's own stores (not the web view's): what the history and the benchmark wrote in their
-// folders (never another file there), the Pro model, their keys in the settings and the copies of the
-// settings file kept aside. Answers what stayed; nothing when everything went.
+// folders (never another file there), the Pro model, the measurement station's memory, their keys in the
+// settings and the copies of the settings file kept aside. Answers what stayed; nothing when everything went.
 std::vector<plattform::Geblieben> gespeichertes();
 
 // The closing alert's title and text: "Gelöscht" when nothing stayed, else the paths that stay (at most

@@ -1,6 +1,7 @@
 // The measurement station's page in the main window: a resonance scan started through the form, its
 // points on the chart, the sentence, figures and logbook; the nuclear line, calibration and Bell run in
-// turn, with where Bell took its line and pulse from; refusals; snapshots of the page.
+// turn, with where Bell took its line and pulse from; refusals; the page after "Gelöscht"; snapshots of the
+// page.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -160,6 +161,44 @@ TEST_F(MessplatzSeite, ARefusedRunSaysSoWhereItsChartWouldBe) {
   EXPECT_EQ(anzahl("#kurve circle.punkt"), 21);
   EXPECT_EQ(wert("return [document.getElementById('fehler').hidden, document.getElementById('kurve').hasAttribute('hidden')];"),
             nlohmann::json::parse("[true, false]"));
+}
+
+// A run under way and a finished one in the logbook; on the start page "Gespeicherte Angaben löschen …" from
+// the menu: after "Gelöscht" the station's page shows no run, an empty logbook and no exchange of either
+// run, as at a first start, and the run has ended.
+TEST_F(MessplatzSeite, AfterTheDeletionThePageStartsAfresh) {
+  Messplatz::shared().frage("GEDACHT TEMPO 0");
+  ASSERT_TRUE(tue("const f = document.getElementById('form');"
+                  "f.elements.punkte.value = '11'; f.elements.paare.value = '1';"
+                  "document.getElementById('starten').click();"));
+  ASSERT_TRUE(warteAufText("#lauf-kopf", "fertig, 11 Punkte", 120000)) << text("#lauf-kopf") << text("#meldung");
+  ASSERT_TRUE(warteAufText("#logbuch tbody", "resonanz")) << text("#logbuch");
+  // The next run would take hours: each command waits a hundredfold.
+  Messplatz::shared().frage("GEDACHT TEMPO 100");
+  ASSERT_TRUE(tue("const f = document.getElementById('form');"
+                  "f.elements.punkte.value = '401'; f.elements.paare.value = '100';"
+                  "document.getElementById('starten').click();"));
+  ASSERT_TRUE(warteAufText("#lauf-kopf", "läuft")) << text("#lauf-kopf") << text("#meldung");
+  ASSERT_FALSE(schnappschuss("messplatz-vor-dem-loeschen").empty());
+
+  ASSERT_TRUE(oeffne(Steuerung::startseite));
+  Gtk::MessageDialog* alarm = loeschenUeberDasMenue();
+  ASSERT_NE(alarm, nullptr);
+  EXPECT_EQ(alarm->property_text().get_value().raw(), "Gelöscht");
+  gui::klicken(gui::knopf(*alarm, "OK"));
+  EXPECT_FALSE(Messplatz::shared().lauf());
+
+  ASSERT_TRUE(oeffne("phasenhof://app/zuzazid/messplatz/labor/"));
+  // The status shows once the page has asked for its run and logbook.
+  ASSERT_TRUE(warteAufText("#zustand", "ze-roro"));
+  EXPECT_EQ(text("#lauf-kopf"), "");
+  EXPECT_EQ(anzahl("#logbuch tbody tr"), 0) << text("#logbuch");
+  ASSERT_TRUE(gui::warteAufSchritt([&] { return text("#protokoll").find("MISS 50") != std::string::npos; }, 60000,
+                                   "das Gespräch mit dem Pico steht auf der Seite"));
+  EXPECT_EQ(text("#protokoll").find("PAAR"), std::string::npos) << text("#protokoll");
+  EXPECT_EQ(text("#protokoll").find("FREQ"), std::string::npos) << text("#protokoll");
+  ASSERT_FALSE(schnappschuss("messplatz-nach-dem-loeschen").empty());
+  Messplatz::shared().frage("GEDACHT TEMPO 0");
 }
 
 TEST_F(MessplatzSeite, RefusalsShowOnThePage) {
