@@ -17,6 +17,7 @@
 #include "dienste/einrichten_texte.h"
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
+#include "plattform/python_kandidaten.h"
 #include "profi/views/ansicht_stil.h"
 #include "shell/einrichten_alarme.h"
 
@@ -93,13 +94,9 @@ void umgebungWaehlen(Gtk::Window* haupt, const fs::path& rad) {
       fs::path gewaehlt;
       Glib::RefPtr<Gio::File> datei = dialog->get_file();
       if (antwort == kOrdnerNehmen) {
-        // The selected folder when it is an environment (the list may select its first row by itself,
-        // "bin" say), else the folder shown.
-        std::error_code fehler;
-        const bool umgebung = datei && fs::is_directory(datei->get_path(), fehler) &&
-                              Einrichten::pythonImOrdner(datei->get_path()).has_value();
-        if (!umgebung) datei = dialog->get_current_folder();
-        if (datei) gewaehlt = datei->get_path();
+        const Glib::RefPtr<Gio::File> gezeigt = dialog->get_current_folder();
+        gewaehlt = plattform::gewaehlterOrdner(datei ? std::optional<fs::path>(datei->get_path()) : std::nullopt,
+                                               gezeigt ? fs::path(gezeigt->get_path()) : fs::path());
       } else if (antwort == Gtk::ResponseType::ACCEPT && datei) {
         gewaehlt = datei->get_path();
       }

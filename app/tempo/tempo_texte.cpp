@@ -85,8 +85,8 @@ std::string umgebungZeile(const GegnerArt& art) {
 
 std::string pipGesperrt(const std::string& python) {
   return "python3 ist hier " + python +
-         ", von der Paketverwaltung verwaltet: pip lässt dort keine Pakete zu. Lege dir mit der Zeile oben eine "
-         "eigene Umgebung an und wähle danach „Umgebung wählen …“ mit dem Ordner ~/phasenhof-venv.";
+         ", von der Paketverwaltung verwaltet: pip lässt dort keine Pakete zu. Lege dir mit einer der Zeilen oben "
+         "eine eigene Umgebung an und wähle danach „Umgebung wählen …“ mit dem Ordner ~/phasenhof-venv.";
 }
 
 std::string nichtGesucht(const std::string& grund) {

@@ -194,7 +194,10 @@ void TempoAnsicht::einstellungenAufbauen() {
       auto* name = text(tempo_texte::nichtGefunden(art), {"zweitrangig"});
       name->set_hexpand(true);
       zeile->append(*name);
-      auto* pip = text(tempo_texte::pipZeile(art), {"klein", "zweitrangig", "monospace"});
+      // The install line works for the interpreter it names: where pip may not install into the person's
+      // python3, it makes an environment of the package.
+      auto* pip = text(t_.pipGesperrt() ? tempo_texte::umgebungZeile(art) : tempo_texte::pipZeile(art),
+                       {"klein", "zweitrangig", "monospace"});
       pip->set_selectable(true);
       pip->set_wrap(false);
       zeile->append(*pip);
@@ -202,8 +205,10 @@ void TempoAnsicht::einstellungenAufbauen() {
     }
   }
   // Which interpreters were asked: a competitor installed in another environment is told from one missing.
-  if (!t_.suchtPython() && t_.gefragt() && t_.gefunden().size() < Gegner::arten().size())
+  if (!t_.suchtPython() && t_.gefragt() && t_.gefunden().size() < Gegner::arten().size()) {
+    if (t_.pipGesperrt()) box->append(*text(tempo_texte::pipGesperrt(*t_.pipGesperrt()), {"klein", "zweitrangig"}));
     box->append(*text(tempo_texte::gefragt(*t_.gefragt()), {"klein", "zweitrangig"}));
+  }
   auto* knoepfe = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   auto* suchen = Gtk::make_managed<Gtk::Button>("Erneut suchen");
   suchen->signal_clicked().connect([this] { t_.suchen(); });

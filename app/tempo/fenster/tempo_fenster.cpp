@@ -11,6 +11,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "kern/kern.h"
+#include "plattform/python_kandidaten.h"
 #include "tempo/fenster/tempo_ansicht.h"
 #include "tempo/fenster/vorlesen.h"
 #include "tempo/tempo.h"
@@ -46,8 +47,8 @@ void stilEinmal() {
 }
 
 // GTK 4.8's chooser takes folders or files, not both: it opens files ("Öffnen") and has a third button,
-// "Ordner nehmen", that takes the selected folder, else the folder it shows (as the Python package's
-// chooser does).
+// "Ordner nehmen", that takes the selected folder when that is an environment, else the folder it shows (as
+// the Python package's chooser does).
 void pythonWaehler(std::function<void(const std::filesystem::path&)> gewaehlt) {
   constexpr int kOrdnerNehmen = 2;
   auto* dialog = new Gtk::FileChooserDialog(*einziges, "Wähle eine Python-Umgebung (Ordner) oder das Programm „python“ darin.",
@@ -63,9 +64,9 @@ void pythonWaehler(std::function<void(const std::filesystem::path&)> gewaehlt) {
     Glib::RefPtr<Gio::File> datei = dialog->get_file();
     std::filesystem::path pfad;
     if (antwort == kOrdnerNehmen) {
-      std::error_code fehler;
-      if (!datei || !std::filesystem::is_directory(datei->get_path(), fehler)) datei = dialog->get_current_folder();
-      if (datei) pfad = datei->get_path();
+      const Glib::RefPtr<Gio::File> gezeigt = dialog->get_current_folder();
+      pfad = plattform::gewaehlterOrdner(datei ? std::optional<std::filesystem::path>(datei->get_path()) : std::nullopt,
+                                         gezeigt ? std::filesystem::path(gezeigt->get_path()) : std::filesystem::path());
     } else if (antwort == Gtk::ResponseType::ACCEPT && datei) {
       pfad = datei->get_path();
     }

@@ -17,6 +17,7 @@
 #include <glibmm/convert.h>
 
 #include "plattform/dateien.h"
+#include "plattform/python_kandidaten.h"
 #include "plattform/schreibschutz_testhilfe.h"
 #include "plattform/zeit.h"
 #include "seiten_testhilfe.h"
@@ -338,6 +339,36 @@ TEST_F(TempoErgebnisTest, StoredReportReplaysSharesSavesAndExportsTheFiguresItSh
   ASSERT_TRUE(gui::warteBis([&] {
     return gui::texte(*w).find("In diesem Ordner liegt kein „bin/python“: " + (heim / "leer").string()) != std::string::npos;
   })) << gui::texte(*w);
+
+  // The folder of an environment, shown, with its first row ("bin") selected as the list selects it by
+  // itself: "Ordner nehmen" takes the environment, and the search asks its interpreter.
+  if (!fs::exists("/usr/bin/python3")) return;
+  const fs::path venv = heim / "umgebung";
+  ASSERT_EQ(std::system(("/usr/bin/python3 -m venv --without-pip " + venv.string()).c_str()), 0);
+  ASSERT_TRUE(gui::klickeAuf(*gui::knopf(*w, "Umgebung wählen …")));
+  ASSERT_TRUE(gui::warteBis([&] { return (waehler = dialogNamens(waehlerTitel)) != nullptr; }));
+  ASSERT_TRUE(zeigeOrdner(GTK_FILE_CHOOSER(waehler), venv)) << ordnerVon(GTK_FILE_CHOOSER(waehler));
+  const Glib::RefPtr<Gio::File> bin = Gio::File::create_for_path((venv / "bin").string());
+  ASSERT_TRUE(gui::warteBis([&] {
+    GFile* markiert = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(waehler));
+    const bool dort = markiert && g_file_equal(markiert, bin->gobj());
+    if (markiert) g_object_unref(markiert);
+    if (!dort) gtk_file_chooser_set_file(GTK_FILE_CHOOSER(waehler), bin->gobj(), nullptr);
+    return dort && ordnerVon(GTK_FILE_CHOOSER(waehler)) == venv;
+  }));
+  gui::pumpen(500);
+  gui::bildschirmfoto("tempo-umgebung-waehlen");
+  nehmen = knopfIn(GTK_WIDGET(waehler), "Ordner nehmen");
+  ASSERT_NE(nehmen, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*nehmen));
+  ASSERT_TRUE(gui::warteBis([&] { return dialogNamens(waehlerTitel) == nullptr; }));
+  ASSERT_TRUE(gui::warteBis([&] {
+    const std::vector<std::string> eigene = plattform::eigenePythons();
+    return !Tempo::shared().suchtPython() && !eigene.empty();
+  })) << gui::texte(*w);
+  EXPECT_EQ(plattform::eigenePythons(), std::vector<std::string>{(venv / "bin" / "python3").string()});
+  gui::pumpen(300);
+  EXPECT_EQ(gui::texte(*w).find("kein „bin/python“"), std::string::npos) << gui::texte(*w);
 }
 
 // A report kept from a machine without DMI, from before the processor named its model.

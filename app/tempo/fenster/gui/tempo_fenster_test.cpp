@@ -125,6 +125,35 @@ int anzahl(const std::string& text, const std::string& teil) {
   return n;
 }
 
+// Whether pip refuses to install into `python`, as Python itself says (an externally managed interpreter).
+bool pipGesperrt(const std::string& python) {
+  return fs::exists(python) &&
+         std::system((python + " -c 'import os,sys,sysconfig; sys.exit(0 if os.path.exists(os.path.join("
+                               "sysconfig.get_path(\"stdlib\"), \"EXTERNALLY-MANAGED\")) and sys.prefix == "
+                               "sys.base_prefix else 1)'").c_str()) == 0;
+}
+
+// The person's python3 is a virtual environment's, first on the search path, where pip may install.
+struct EigeneUmgebung : TempoFensterTest {
+  void vorDemStart() override {
+    TempoFensterTest::vorDemStart();
+    if (!fs::exists("/usr/bin/python3")) return;
+    ASSERT_EQ(std::system(("/usr/bin/python3 -m venv --without-pip " + (heim / "venv").string()).c_str()), 0);
+    ASSERT_TRUE(umgebung("PATH", (heim / "venv" / "bin").string() + ":" + pfad));
+  }
+};
+
+TEST_F(EigeneUmgebung, TheInstallLinesUsePipOfThePersonsEnvironment) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  const std::string texte = gui::texte(*w);
+  EXPECT_EQ(anzahl(texte, ": nicht gefunden"), 5) << texte;
+  EXPECT_EQ(anzahl(texte, "python3 -m pip install "), 5) << texte;
+  EXPECT_EQ(anzahl(texte, "phasenhof-venv"), 0) << texte;
+  EXPECT_NE(texte.find("Gefragt: " + (heim / "venv" / "bin" / "python3").string()), std::string::npos) << texte;
+}
+
 TEST_F(TempoFensterTest, OneWindowOfItsTitleAndSizeNothingFoundShowsThePipLines) {
   Gtk::Window* w = oeffnen();
   ASSERT_NE(w, nullptr);
@@ -139,9 +168,20 @@ TEST_F(TempoFensterTest, OneWindowOfItsTitleAndSizeNothingFoundShowsThePipLines)
   if (fs::exists("/usr/bin/python3")) {
     EXPECT_NE(texte.find("/usr/bin/python3"), std::string::npos) << texte;
   }
-  for (const char* pip : {"python3 -m pip install qiskit-aer", "python3 -m pip install qsimcirq",
-                          "python3 -m pip install pennylane", "python3 -m pip install pennylane-lightning-kokkos"})
-    EXPECT_NE(texte.find(pip), std::string::npos) << pip;
+  // The install lines work for the python3 they name: where pip may not install into the system's, they make
+  // an environment and say to choose it.
+  const bool gesperrt = pipGesperrt("/usr/bin/python3");
+  for (const char* paket : {"qiskit-aer", "qsimcirq", "pennylane", "pennylane-lightning-kokkos"}) {
+    const std::string zeile = (gesperrt ? "python3 -m venv ~/phasenhof-venv && ~/phasenhof-venv/bin/pip install "
+                                        : "python3 -m pip install ") + std::string(paket);
+    EXPECT_NE(texte.find(zeile), std::string::npos) << zeile << "\n" << texte;
+  }
+  EXPECT_EQ(anzahl(texte, "python3 -m pip install"), gesperrt ? 0 : 5) << texte;
+  EXPECT_EQ(anzahl(texte, "python3 ist hier /usr/bin/python3, von der Paketverwaltung verwaltet: pip lässt dort keine "
+                          "Pakete zu. Lege dir mit einer der Zeilen oben eine eigene Umgebung an und wähle danach "
+                          "„Umgebung wählen …“ mit dem Ordner ~/phasenhof-venv."),
+            gesperrt ? 1 : 0)
+      << texte;
   EXPECT_NE(texte.find("Kurz · bis 20 Qubits"), std::string::npos);
   EXPECT_NE(texte.find("Die App installiert nichts."), std::string::npos);
   gui::bildschirmfoto("tempo-leer");
