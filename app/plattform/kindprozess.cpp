@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "plattform/fehlergrund.h"
+#include "plattform/kind_halt.h"
 #include "plattform/kindwaechter.h"
 #include "plattform/umgebung_voll.h"
 #include "plattform/utf8.h"
@@ -276,6 +277,11 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
     ergebnis.beendet = true;
     return ergebnis;
   }
+  KindHalt* const halt = aktuellerHalt();
+  if (halt && halt->angehalten()) {
+    ergebnis.angehalten = true;
+    return ergebnis;
+  }
   pid_t waechter = -1;
   Ende bericht;
   const int startFehler = starten(start, waechter, bericht);
@@ -326,13 +332,17 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
       break;
     }
     if (kindEnde && !ausLesen.offen() && !fehlerLesen.offen()) break;
+    if (halt && halt->angehalten()) {
+      ergebnis.angehalten = true;
+      break;
+    }
     const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - Uhr::now()).count();
     if (rest <= 0) {
       ergebnis.zeitUeberschritten = true;
       break;
     }
-    pollfd p[4];
-    Ende* zu[4];
+    pollfd p[5];
+    Ende* zu[5];
     nfds_t n = 0;
     for (Ende* e : {&ausLesen, &fehlerLesen, &bericht}) {
       if (e->offen()) {
@@ -344,16 +354,22 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
       p[n] = {einSchreiben.fd, POLLOUT, 0};
       zu[n++] = &einSchreiben;
     }
-    const int warte = static_cast<int>(std::min<long long>(rest, 60000));
+    // A halt without a descriptor is looked at every 50 ms.
+    const int warte = static_cast<int>(std::min<long long>(rest, halt && halt->fd() < 0 ? 50 : 60000));
     if (n == 0) {
       ::usleep(static_cast<useconds_t>(std::min(warte, 50)) * 1000);
       continue;
+    }
+    if (halt && halt->fd() >= 0) {
+      // Read by nobody: a called halt stays readable, and the loop's first check above ends the wait.
+      p[n] = {halt->fd(), POLLIN, 0};
+      zu[n++] = nullptr;
     }
     const int r = ::poll(p, n, warte);
     if (r < 0 && errno != EINTR) break;
     if (r <= 0) continue;
     for (nfds_t i = 0; i < n; ++i) {
-      if (p[i].revents == 0) continue;
+      if (p[i].revents == 0 || zu[i] == nullptr) continue;
       if (zu[i] == &bericht) {
         berichtLesen();
         continue;
@@ -378,7 +394,7 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
   ausLesen.schliessen();
   fehlerLesen.schliessen();
 
-  if (ergebnis.zeitUeberschritten && auftrag.nachfrist.count() > 0) {
+  if ((ergebnis.zeitUeberschritten || ergebnis.angehalten) && auftrag.nachfrist.count() > 0) {
     ::kill(waechter, kindwaechter::kSanft);
     const Uhr::time_point frist = Uhr::now() + auftrag.nachfrist;
     for (;;) {
@@ -400,7 +416,7 @@ KindErgebnis kindLaufen(const KindAuftrag& auftrag) {
   while (::waitpid(waechter, nullptr, 0) < 0 && errno == EINTR) {
   }
   ergebnis.status = statusVon(roh);
-  ergebnis.beendet = !ergebnis.zeitUeberschritten && WIFSIGNALED(roh) && geschlossen.load();
+  ergebnis.beendet = !ergebnis.zeitUeberschritten && !ergebnis.angehalten && WIFSIGNALED(roh) && geschlossen.load();
   return ergebnis;
 }
 

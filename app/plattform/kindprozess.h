@@ -1,4 +1,4 @@
-// Child programs run to their end under a time limit. The child runs in a process group (and session) of
+// Child programs run to their end under a time limit, or until their caller's halt (plattform/kind_halt.h). The child runs in a process group (and session) of
 // its own, below a guard process of its own (plattform/kindwaechter.h) that is the subreaper of everything
 // the child starts: when the call returns, nothing the child started is left running, wherever it went (a
 // group or session of its own, a daemon's double fork), and all of it is reaped. Pipes are close-on-exec,
@@ -47,8 +47,8 @@ struct KindAuftrag {
   std::optional<std::string> eingabe;
   bool eingabeGeerbt = false;
   Fehlerausgabe fehler = Fehlerausgabe::getrennt;
-  // Everything (input, output, exit) must be done within `grenze` from the start. Past it the child and
-  // everything it started get SIGTERM, `nachfrist` later SIGKILL.
+  // Everything (input, output, exit) must be done within `grenze` from the start. Past it, or when the
+  // caller's halt is called, the child and everything it started get SIGTERM, `nachfrist` later SIGKILL.
   std::chrono::milliseconds grenze{30000};
   std::chrono::milliseconds nachfrist{1000};
   // True: done when both output pipes are closed and the child has exited (a grandchild that holds a pipe
@@ -68,6 +68,8 @@ struct KindErgebnis {
   bool zeitUeberschritten = false;  // stopped at its limit
   // The program is ending (kinderBeenden): the child was stopped for it, or never started.
   bool beendet = false;
+  // Its caller's halt was called (plattform/kind_halt.h): the child was stopped for it, or never started.
+  bool angehalten = false;
   int status = -1;                  // exit status; -signal when a signal ended it
   std::string ausgabe;              // standard output, raw bytes
   std::string fehlerausgabe;        // standard error with Fehlerausgabe::getrennt, raw bytes

@@ -69,6 +69,7 @@ std::optional<SkriptAntwort> skriptLaufen(const std::string& programm, const std
   };
   const plattform::KindErgebnis e = plattform::kindLaufen(auftrag);
   if (e.beendet) return SkriptAntwort{-1, {}, true};
+  if (e.angehalten) return SkriptAntwort{-1, {}, false, true};
   if (!e.gestartet) return std::nullopt;
   if (e.zeitUeberschritten) return SkriptAntwort{-9, {}};
   // -9 is the limit's mark; a script that some signal ended answers that signal's number.

@@ -1,8 +1,9 @@
 // The benchmark script's runner: one child process under a time limit, its standard output collected and
 // handed over line by line as it arrives, its standard error discarded. A run past its limit gets SIGTERM
 // and half a second later SIGKILL (with everything it started) and answers status -9 with no text; a
-// signal that ends the script otherwise answers the signal's number. The script and what it starts never
-// outlive the program (plattform/kindprozess.h). Blocks the calling thread.
+// signal that ends the script otherwise answers the signal's number. The caller's halt (plattform/kind_halt.h)
+// stops it the same way, and it answers `angehalten`. The script and what it starts never outlive the
+// program (plattform/kindprozess.h). Blocks the calling thread.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,9 @@ struct SkriptAntwort {
   // The program is ending: the script was stopped for that (or not started), so status and text tell
   // nothing about it.
   bool beendet = false;
+  // Its caller's halt stopped it (or it was not started, plattform/kind_halt.h): status and text tell
+  // nothing about it either.
+  bool angehalten = false;
 };
 
 // The output of one child, kept within a bound whatever its length: the whole output while it is short,
