@@ -7,7 +7,6 @@
 #include <set>
 #include <utility>
 
-#include "kern/kern.h"
 #include "plattform/eigener_ordner.h"
 #include "plattform/elastischer_pool.h"
 #include "plattform/hauptschleife.h"
@@ -44,7 +43,6 @@ TempoDienste TempoDienste::echt() {
     const std::vector<std::string> python3 = plattform::aktivePythons("", "", suchpfad ? suchpfad : "");
     return python3.empty() ? std::string() : python3.front();
   };
-  d.kernAbbrechen = [] { Kern::abbrechen(); };
   d.skriptVorab = []() -> std::optional<std::string> {
     if (std::optional<std::string> grund = plattform::kindUmgebungFehler()) return grund;
     return plattform::EigenerOrdner().fehler();
@@ -61,7 +59,6 @@ Tempo& Tempo::shared() {
 Tempo::Tempo(TempoDienste dienste)
     : dienste_(std::move(dienste)),
       lebt_(std::make_shared<Lebt>(Lebt{this})),
-      abbruch_(std::make_shared<std::atomic<bool>>(false)),
       bericht_(tempo_ablage::laden()) {}
 
 Tempo::~Tempo() = default;
@@ -90,9 +87,9 @@ void Tempo::setzeMeldung(std::optional<std::string> meldung) {
 }
 
 void Tempo::vergessen() {
-  ++epoche_;
-  if (laeuft_) abbrechen();
+  // Gone before the run's end is shown, so that the window shows no report between the two.
   bericht_.reset();
+  if (laeuft_) laufVerwerfen();
   berichtGeaendert_.emit();
 }
 

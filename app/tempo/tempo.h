@@ -44,7 +44,6 @@ struct TempoDienste {
   // The person's own python3, which the install hints name (the first one on the search path), by its full
   // path; empty when there is none.
   std::function<std::string()> python3;
-  std::function<void()> kernAbbrechen;  // asks the library call under way to stop; any thread
   // Why the script cannot run now (no working folder of its own can be made for it,
   // plattform/eigener_ordner.h, or it cannot be given what a relative path of the environment names here,
   // plattform/kindprozess.h); nothing when it can, or when unset. Any thread.
@@ -116,8 +115,9 @@ class Tempo {
 
   // ---- Operations (main thread).
 
-  // Drops the shown report; the next run brings a new one. A run under way is cancelled, and its report is
-  // neither shown nor stored: it ends with meldung saying so.
+  // Drops the shown report; the next run brings a new one. A run under way is dropped at once: it no longer
+  // runs nor shows (meldung says it was dropped), its library runs and its script under way are stopped,
+  // and nothing it measured is shown or stored.
   void vergessen();
   // Searches the Python interpreters for the known competitors in the background; nothing while a search
   // runs. The result replaces gefunden and selects every competitor found; when the script cannot run at
@@ -170,7 +170,8 @@ class Tempo {
   // the script cannot time (skriptVorab) does not start: meldung says why. A run after a search that could
   // not look (ohneSuche) times the library alone, and meldung says why the competitors are missing.
   void starten();
-  // Asks the running run to stop at its next check, and the library to stop the call under way.
+  // Asks the running run to stop at its next check, and the library to stop the run's call under way (a
+  // run of another caller goes on, kern/kern.h).
   void abbrechen();
 
  private:
@@ -179,6 +180,8 @@ class Tempo {
     Tempo* tempo;
   };
   struct Lauf;
+  // What stops one run: its cancel request, its library runs, its script under way.
+  struct Stopp;
 
   // Runs `schritt` on the main loop later, unless the model is gone by then. Any thread.
   static void zurueck(const std::weak_ptr<Lebt>& lebt, std::function<void(Tempo&)> schritt);
@@ -193,14 +196,16 @@ class Tempo {
   void suchenFertig(Funde funde);
   // In the window's alert, else in meldung.
   void alarmieren(const std::string& titel, const std::string& text);
-  void laufFertig(TempoBericht bericht, uint64_t epoche);
+  void laufFertig(TempoBericht bericht);
+  // The run under way goes at once, as vergessen says.
+  void laufVerwerfen();
 
   TempoDienste dienste_;
   std::optional<std::string> faelleText_;
   std::shared_ptr<Lebt> lebt_;
-  std::shared_ptr<std::atomic<bool>> abbruch_;
-  // Counts vergessen: a run begun under an earlier count reports into storage that was emptied since.
-  uint64_t epoche_ = 0;
+  // The run under way's, or the last run's; nothing after a dropped run. A run whose Stopp is no longer
+  // this one changes nothing the model shows.
+  std::shared_ptr<Stopp> stopp_;
   Waehler waehler_;
   OrdnerWaehler ordnerWaehler_;
   std::function<void(const std::vector<std::filesystem::path>&)> zeiger_;

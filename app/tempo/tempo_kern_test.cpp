@@ -1,5 +1,6 @@
 // The library lanes of a run for real: the library through Kern on the test case list, no competitors;
-// a complete run, and one cancelled in the library phase.
+// a complete run, one cancelled in the library phase, and one cancelled while another caller's run is in
+// the library.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <future>
 #include <memory>
 
+#include "kern/kern.h"
 #include "plattform/dateien.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
@@ -14,6 +16,17 @@
 #include "tempo/tempo_testhilfe.h"
 
 namespace {
+
+// A program of `lagen` layers of rotations and entangling gates over `breite` qubits: seconds of work for
+// the library.
+std::string langerLauf(int breite, int lagen) {
+  std::string p = "PHASENHOF_CORE_V1 " + std::to_string(breite) + " 1 1 samples\n";
+  for (int l = 0; l < lagen; ++l)
+    for (int q = 0; q < breite; ++q)
+      p += "RX " + std::to_string(q) + " 0.3\nCX " + std::to_string(q) + " " +
+           std::to_string((q + 1 + l % (breite - 1)) % breite) + "\n";
+  return p;
+}
 
 struct TempoKern : tempo_test::Bank {
   static TempoDienste dienste() {
@@ -94,6 +107,45 @@ TEST_F(TempoKern, CancelInTheLibraryPhaseStoresWhatWasMeasured) {
   ASSERT_TRUE(tempo_test::warteBis([&] { return !t.laeuft(); }, 120000));
   EXPECT_TRUE(t.bericht()->vollstaendig);
   EXPECT_EQ(t.bericht()->faelle[2].kernEinfach.size(), 2u);
+}
+
+// Another caller's run is in the library (a script's run through the local service) when the benchmark,
+// whose first library call waits behind it, is cancelled: the cancel stops the benchmark's own runs, and the
+// other run goes on to its counts.
+TEST_F(TempoKern, ACancelStopsTheBenchmarksRunsAndNoOtherCallers) {
+  // A run without instructions leaves the progress at 0, so a rise shows that the long run has begun.
+  ASSERT_FALSE(Kern::rechnen("PHASENHOF_CORE_V1 1 1 1 samples\n").contains("error"));
+  auto andere = std::async(std::launch::async, [] {
+    Kern::Auftraggeber skript;
+    const Kern::Fuer fuer(skript);
+    return Kern::rechnen(langerLauf(20, 100));
+  });
+  ASSERT_TRUE(tempo_test::warteBis([&] {
+    return Kern::fortschritt() > 0 || andere.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }));
+  ASSERT_EQ(andere.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the other run ended at once";
+
+  Tempo t(dienste());
+  bool drinnen = false;  // the other run was in the library when the benchmark was cancelled
+  sigc::connection einmal = t.signal_schritt_changed().connect([&] {
+    if (t.schritt() != "Phasenhof-Kern, Anfang: Klein 4") return;
+    einmal.disconnect();
+    drinnen = andere.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    t.abbrechen();
+  });
+  t.starten();
+  ASSERT_TRUE(tempo_test::warteBis([&] { return !t.laeuft(); }, 600000));
+  EXPECT_TRUE(drinnen) << "the other run had ended before the cancel: make it longer";
+  const nlohmann::json antwort = andere.get();
+  EXPECT_FALSE(antwort.contains("error")) << antwort.dump();
+  EXPECT_EQ(antwort.value("counts", nlohmann::json::object()).size(), 1u) << antwort.dump();
+  // The benchmark's own runs answered cancelled: no time for the case it had begun, nothing after it.
+  ASSERT_TRUE(t.bericht());
+  EXPECT_FALSE(t.bericht()->vollstaendig);
+  for (const TempoFall& f : t.bericht()->faelle) {
+    EXPECT_TRUE(f.kernExakt.empty()) << f.fall;
+    EXPECT_TRUE(f.kernEinfach.empty()) << f.fall;
+  }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cmath>
 
+#include "kern/kern.h"
 #include "plattform/ansage.h"
 #include "plattform/dateien.h"
 #include "plattform/elastischer_pool.h"
+#include "plattform/kind_halt.h"
 #include "tempo/skript_zeilen.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
@@ -34,25 +36,37 @@ int laeufeFuer(const std::string& key, int64_t qubits) {
 
 }  // namespace
 
-// What one run works with on its thread; everything the main thread sees goes through `zurueck`.
+struct Tempo::Stopp {
+  std::atomic<bool> abbruch{false};
+  Kern::Auftraggeber kern;     // the run's library runs, and theirs only
+  plattform::KindHalt skript;  // the run's scripts, and theirs only
+};
+
+// What one run works with on its thread; everything the main thread sees goes through `melden`.
 struct Tempo::Lauf {
   std::weak_ptr<Lebt> lebt;
-  std::shared_ptr<std::atomic<bool>> abbruch;
+  std::shared_ptr<Stopp> stopp;
   TempoDienste dienste;
   TempoUmfang umfang;
   std::vector<json> faelle;
   std::vector<Gegner> gegner;
   std::chrono::steady_clock::time_point start;
-  uint64_t epoche = 0;
 
   std::vector<TempoFall> ergebnis;
   bool vollstaendig = true;
   bool programmEndet = false;  // a competitor was stopped because the program is ending
 
-  bool abgebrochen() const { return abbruch->load(); }
+  bool abgebrochen() const { return stopp->abbruch.load(); }
+
+  // Runs `schritt` on the main loop later, unless the model is gone or has dropped this run by then.
+  void melden(std::function<void(Tempo&)> schritt) const {
+    zurueck(lebt, [stopp = stopp, schritt = std::move(schritt)](Tempo& t) {
+      if (t.stopp_ == stopp) schritt(t);
+    });
+  }
 
   void weiter(std::string text) {
-    zurueck(lebt, [text = std::move(text)](Tempo& t) mutable {
+    melden([text = std::move(text)](Tempo& t) mutable {
       // Both values first, so that each signal's observers see the step and its count together.
       t.schritt_ = std::move(text);
       ++t.erledigt_;
@@ -64,7 +78,7 @@ struct Tempo::Lauf {
   void bahn(const std::string& fall, const std::string& key, int laeufe, bool bereit) {
     const plattform::Zeitpunkt jetzt = plattform::jetzt();
     LaufendeBahn b{fall, key, jetzt, laeufe, bereit, bereit ? std::optional(jetzt) : std::nullopt, 0, std::nullopt};
-    zurueck(lebt, [b = std::move(b)](Tempo& t) mutable {
+    melden([b = std::move(b)](Tempo& t) mutable {
       t.laufend_ = std::move(b);
       t.laufendGeaendert_.emit();
     });
@@ -72,7 +86,7 @@ struct Tempo::Lauf {
 
   void lauf(double sekunden) {
     const plattform::Zeitpunkt jetzt = plattform::jetzt();
-    zurueck(lebt, [sekunden, jetzt](Tempo& t) {
+    melden([sekunden, jetzt](Tempo& t) {
       if (!t.laufend_) return;
       ++t.laufend_->fertig;
       t.laufend_->letzter = sekunden;
@@ -83,7 +97,7 @@ struct Tempo::Lauf {
 
   void bereit() {
     const plattform::Zeitpunkt jetzt = plattform::jetzt();
-    zurueck(lebt, [jetzt](Tempo& t) {
+    melden([jetzt](Tempo& t) {
       if (!t.laufend_) return;
       t.laufend_->bereit = true;
       t.laufend_->laufStart = jetzt;
@@ -101,7 +115,7 @@ struct Tempo::Lauf {
   }
 
   void zeigen() {
-    zurueck(lebt, [stand = ergebnis](Tempo& t) mutable {
+    melden([stand = ergebnis](Tempo& t) mutable {
       t.zwischen_ = std::move(stand);
       t.zwischenGeaendert_.emit();
       t.laufend_.reset();
@@ -146,6 +160,11 @@ struct Tempo::Lauf {
           vollstaendig = false;
           return;
         }
+        if (a && a->angehalten) {
+          // The run was dropped: nothing more is measured.
+          vollstaendig = false;
+          return;
+        }
         Zeit z;
         std::optional<double> s = a && a->status == 0 ? skript_zeilen::outer(a->text) : std::nullopt;
         if (s) {
@@ -163,6 +182,9 @@ struct Tempo::Lauf {
   }
 
   void laufen() {
+    // The run's library runs and scripts answer to its own stop, not another caller's.
+    const Kern::Fuer kernFuer(stopp->kern);
+    const plattform::HaltFuer skriptFuer(stopp->skript);
     const std::vector<std::string> anfang = dienste.zustand();
     for (const json& fall : faelle) {
       TempoFall f;
@@ -190,7 +212,7 @@ struct Tempo::Lauf {
     b.faelle = ergebnis;
     b.dauer = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     b.vollstaendig = vollstaendig;
-    zurueck(lebt, [b = std::move(b), epoche = epoche](Tempo& t) mutable { t.laufFertig(std::move(b), epoche); });
+    melden([b = std::move(b)](Tempo& t) mutable { t.laufFertig(std::move(b)); });
   }
 };
 
@@ -209,11 +231,10 @@ void Tempo::starten() {
   }
   auto lauf = std::make_shared<Lauf>();
   lauf->lebt = lebt_;
-  lauf->abbruch = abbruch_;
+  lauf->stopp = std::make_shared<Stopp>();
   lauf->dienste = dienste_;
   lauf->dienste.faelle = faelle;
   lauf->umfang = umfang_;
-  lauf->epoche = epoche_;
   for (json& fall : *liste) {
     // A case without a name cannot be told apart from the others; the bundled list names every case.
     auto name = fall.find("case");
@@ -229,9 +250,9 @@ void Tempo::starten() {
     }
   }
 
+  stopp_ = lauf->stopp;
   laeuft_ = true;
   laeuftGeaendert_.emit();
-  abbruch_->store(false);
   // A library alone because nothing is known of the competitors is not a library alone because none is
   // installed.
   setzeMeldung(lauf->gegner.empty() && ohneSuche_ ? std::optional(tempo_texte::nurKern(*ohneSuche_)) : std::nullopt);
@@ -254,24 +275,35 @@ void Tempo::starten() {
 }
 
 void Tempo::abbrechen() {
-  abbruch_->store(true);
-  if (dienste_.kernAbbrechen) dienste_.kernAbbrechen();
+  if (!laeuft_ || !stopp_) return;
+  stopp_->abbruch.store(true);
+  stopp_->kern.abbrechen();
 }
 
-void Tempo::laufFertig(TempoBericht bericht, uint64_t epoche) {
+void Tempo::laufVerwerfen() {
+  abbrechen();
+  stopp_->skript.anhalten();
+  // From here on the run's thread changes nothing the model shows; it ends on its own.
+  stopp_.reset();
   laeuft_ = false;
   laeuftGeaendert_.emit();
   schritt_.clear();
   schrittGeaendert_.emit();
   laufend_.reset();
   laufendGeaendert_.emit();
-  if (epoche != epoche_) {
-    // Begun before the stored data were deleted: what it measured goes with them.
-    zwischen_.clear();
-    zwischenGeaendert_.emit();
-    setzeMeldung("Abgebrochen. Die Messung lief, als die gemerkten Angaben gelöscht wurden; ihr Ergebnis ist verworfen.");
-    return;
-  }
+  zwischen_.clear();
+  zwischenGegner_.clear();
+  zwischenGeaendert_.emit();
+  setzeMeldung("Abgebrochen. Die Messung lief, als die gemerkten Angaben gelöscht wurden; ihr Ergebnis ist verworfen.");
+}
+
+void Tempo::laufFertig(TempoBericht bericht) {
+  laeuft_ = false;
+  laeuftGeaendert_.emit();
+  schritt_.clear();
+  schrittGeaendert_.emit();
+  laufend_.reset();
+  laufendGeaendert_.emit();
   const bool vollstaendig = bericht.vollstaendig;
   bericht_ = std::move(bericht);
   berichtGeaendert_.emit();

@@ -225,7 +225,6 @@ TEST_F(TempoLauf, CancelInTheCompetitorPhaseKeepsWhatWasMeasured) {
   TempoDienste d = tempo_test::stille();
   d.faelle = liste({{"Q 4", 4}, {"Q 5", 5}});
   std::atomic<int> kernAbgebrochen{0};
-  d.kernAbbrechen = [&] { ++kernAbgebrochen; };
   std::atomic<int> gestartet{0};
   d.ausfuehren = [&](const std::string&, const std::vector<std::string>&, double, const TempoDienste::Zeile&) {
     ++gestartet;
@@ -239,6 +238,7 @@ TEST_F(TempoLauf, CancelInTheCompetitorPhaseKeepsWhatWasMeasured) {
   sigc::connection einmal = t->signal_schritt_changed().connect([&] {
     if (t->schritt() != "Qiskit Aer: Q 4") return;
     t->abbrechen();
+    ++kernAbgebrochen;
     einmal.disconnect();
   });
   t->starten();
@@ -246,7 +246,6 @@ TEST_F(TempoLauf, CancelInTheCompetitorPhaseKeepsWhatWasMeasured) {
   const TempoBericht& b = *t->bericht();
   EXPECT_FALSE(b.vollstaendig);
   EXPECT_EQ(t->meldung(), "Abgebrochen. Das Ergebnis zeigt, was bis dahin gemessen war.");
-  EXPECT_EQ(kernAbgebrochen.load(), 1);
   // The script already running went on to its end; nothing after it started, no "Ende" phase.
   EXPECT_EQ(gestartet.load(), 1);
   EXPECT_EQ(b.faelle[0].gegner.size(), 1u);
@@ -263,21 +262,30 @@ TEST_F(TempoLauf, CancelInTheCompetitorPhaseKeepsWhatWasMeasured) {
   EXPECT_TRUE(t->bericht()->vollstaendig);
 }
 
-// The stored data are deleted while a run measures (a competitor's script that goes on to its end, let go
-// by the test only after the deletion): the run is cancelled, and its report is neither shown nor stored, not
-// at its end and not at the next start; the message says why nothing shows. A run begun afterwards is stored
-// as usual.
-TEST_F(TempoLauf, ARunUnderWayWhenTheStoredDataAreDeletedStoresNothing) {
+// The stored data are deleted while a run measures (a competitor's script that goes on until the test lets
+// it go): the run is dropped at once, before its script has ended: no run, step, case or lane shows any
+// more, and the message says why nothing shows. Its report is neither shown nor stored, not when its thread
+// ends and not at the next start, and what that thread still does changes nothing of a run begun meanwhile,
+// which is shown and stored as usual.
+TEST_F(TempoLauf, ARunUnderWayWhenTheStoredDataAreDeletedIsDroppedAtOnce) {
   TempoDienste d = tempo_test::stille();
   d.faelle = liste({{"Q 4", 4}, {"Q 5", 5}});
-  auto kernAbgebrochen = std::make_shared<std::atomic<int>>(0);
-  d.kernAbbrechen = [kernAbgebrochen] { ++*kernAbgebrochen; };
   auto frei = std::make_shared<std::atomic<bool>>(true);
-  d.ausfuehren = [frei](const std::string&, const std::vector<std::string>&, double, const TempoDienste::Zeile&) {
-    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!frei->load() && std::chrono::steady_clock::now() < bis)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto gehalten = std::make_shared<std::atomic<int>>(0);  // scripts that ended after being held
+  d.ausfuehren = [frei, gehalten](const std::string&, const std::vector<std::string>&, double,
+                                  const TempoDienste::Zeile&) {
+    if (!frei->load()) {
+      const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!frei->load() && std::chrono::steady_clock::now() < bis)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ++*gehalten;
+    }
     return std::optional<SkriptAntwort>(SkriptAntwort{0, "{\"outer\": 3}"});
+  };
+  // The dropped run's machine record, should its report ever show.
+  auto verworfen = std::make_shared<std::atomic<bool>>(false);
+  d.macAngaben = [verworfen] {
+    return std::map<std::string, std::string>{{"modell", verworfen->load() ? "Verworfen" : "Prüfstand"}};
   };
   auto t = modell(d, {"aer"});
   t->starten();
@@ -285,27 +293,98 @@ TEST_F(TempoLauf, ARunUnderWayWhenTheStoredDataAreDeletedStoresNothing) {
   ASSERT_TRUE(tempo_ablage::laden());
 
   frei->store(false);
+  verworfen->store(true);
+  bool geloescht = false;
+  const std::string fallen =
+      "Abgebrochen. Die Messung lief, als die gemerkten Angaben gelöscht wurden; ihr Ergebnis ist verworfen.";
   sigc::connection einmal = t->signal_schritt_changed().connect([&] {
     if (t->schritt() != "Qiskit Aer: Q 4") return;
     einmal.disconnect();
     EXPECT_TRUE(tempo_ablage::allesLoeschen().empty());
     t->vergessen();
-    frei->store(true);
+    // At once, while its script still runs.
+    EXPECT_FALSE(t->laeuft());
+    EXPECT_EQ(t->schritt(), "");
+    EXPECT_FALSE(t->laufend());
+    EXPECT_TRUE(t->zwischen().empty());
+    EXPECT_TRUE(t->zwischenGegner().empty());
+    EXPECT_FALSE(t->bericht());
+    EXPECT_EQ(t->meldung(), fallen);
+    EXPECT_EQ(gehalten->load(), 0);
+    geloescht = true;
   });
   t->starten();
-  ASSERT_TRUE(fertig(*t)) << "the run under way did not end";
+  ASSERT_TRUE(tempo_test::warteBis([&] { return geloescht; })) << "no deletion during the run";
+  EXPECT_FALSE(t->laeuft());
+  EXPECT_EQ(t->meldung(), fallen);
+
+  // What the dropped run's thread does when its script ends shows nowhere.
+  int gezeigt = 0;
+  for (auto* signal : {&t->signal_laeuft_changed(), &t->signal_schritt_changed(), &t->signal_zwischen_changed(),
+                       &t->signal_laufend_changed(), &t->signal_bericht_changed(), &t->signal_meldung_changed()})
+    signal->connect([&] { ++gezeigt; });
+  frei->store(true);
+  ASSERT_TRUE(tempo_test::warteBis([&] { return gehalten->load() == 1; })) << "the dropped run's script did not end";
+  tempo_test::pumpen(300);
+  EXPECT_EQ(gezeigt, 0);
   EXPECT_FALSE(t->bericht());
+  EXPECT_EQ(t->meldung(), fallen);
   EXPECT_FALSE(tempo_ablage::laden());
   EXPECT_FALSE(fs::exists(tempo_ablage::ordner() / "letzter.json"));
   EXPECT_FALSE(Tempo(tempo_test::stille()).bericht());
-  EXPECT_EQ(kernAbgebrochen->load(), 1);
-  EXPECT_EQ(t->meldung(),
-            "Abgebrochen. Die Messung lief, als die gemerkten Angaben gelöscht wurden; ihr Ergebnis ist verworfen.");
 
+  verworfen->store(false);
   t->starten();
   ASSERT_TRUE(fertig(*t)) << "the run after the deletion did not end";
   ASSERT_TRUE(t->bericht());
   EXPECT_TRUE(t->bericht()->vollstaendig);
+  EXPECT_EQ(t->bericht()->mac.at("modell"), "Prüfstand");
+  EXPECT_EQ(tempo_ablage::laden(), t->bericht());
+}
+
+// A run dropped while its script is held, and a run started right after it: the new run goes its whole
+// way and is stored, whatever the dropped run's thread does as its script ends.
+TEST_F(TempoLauf, ARunStartedRightAfterADroppedOneIsItsOwn) {
+  TempoDienste d = tempo_test::stille();
+  d.faelle = liste({{"Q 4", 4}, {"Q 5", 5}});
+  auto erster = std::make_shared<std::atomic<bool>>(true);  // the first script call waits for `frei`
+  auto frei = std::make_shared<std::atomic<bool>>(false);
+  auto gehalten = std::make_shared<std::atomic<int>>(0);
+  d.ausfuehren = [erster, frei, gehalten](const std::string&, const std::vector<std::string>& a, double,
+                                          const TempoDienste::Zeile&) {
+    if (a.size() == 4 && erster->exchange(false)) {
+      const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!frei->load() && std::chrono::steady_clock::now() < bis)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ++*gehalten;
+    }
+    return std::optional<SkriptAntwort>(SkriptAntwort{0, "{\"outer\": 3}"});
+  };
+  auto t = modell(d, {"aer"});
+  bool geloescht = false;
+  sigc::connection einmal = t->signal_schritt_changed().connect([&] {
+    if (t->schritt() != "Qiskit Aer: Q 4") return;
+    einmal.disconnect();
+    t->vergessen();
+    geloescht = true;
+  });
+  t->starten();
+  ASSERT_TRUE(tempo_test::warteBis([&] { return geloescht; }));
+  t->starten();
+  EXPECT_TRUE(t->laeuft());
+  EXPECT_FALSE(t->meldung());
+  ASSERT_TRUE(fertig(*t)) << "the second run did not end";
+  frei->store(true);
+  ASSERT_TRUE(tempo_test::warteBis([&] { return gehalten->load() == 1; }));
+  tempo_test::pumpen(300);
+  ASSERT_TRUE(t->bericht());
+  EXPECT_TRUE(t->bericht()->vollstaendig);
+  for (const TempoFall& f : t->bericht()->faelle) {
+    EXPECT_EQ(f.kernExakt.size(), 2u) << f.fall;
+    EXPECT_EQ(f.gegner.at("aer").s, 3) << f.fall;
+  }
+  EXPECT_FALSE(t->laeuft());
+  EXPECT_FALSE(t->meldung());
   EXPECT_EQ(tempo_ablage::laden(), t->bericht());
 }
 
@@ -325,7 +404,6 @@ TEST_F(TempoLauf, ACancelDuringTheLastStepIsNoCompleteRun) {
     d.faelle = liste({{"Q 4", 4}, {"Q 5", 5}});
     auto abgebrochen = std::make_shared<std::atomic<bool>>(false);
     auto gewartet = std::make_shared<std::atomic<bool>>(false);
-    d.kernAbbrechen = [abgebrochen] { abgebrochen->store(true); };
     const auto warteAufAbbruch = [abgebrochen, gewartet] {
       gewartet->store(true);
       const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -349,6 +427,7 @@ TEST_F(TempoLauf, ACancelDuringTheLastStepIsNoCompleteRun) {
     sigc::connection einmal = t->signal_schritt_changed().connect([&] {
       if (t->schritt() != fall.schritt) return;
       t->abbrechen();
+      abgebrochen->store(true);
       einmal.disconnect();
     });
     t->starten();
@@ -368,7 +447,6 @@ TEST_F(TempoLauf, AReportThatIsNotStoredIsSaidAndTheEarlierOneStays) {
   // In the last run the competitor's script runs until the window cancels.
   auto warten = std::make_shared<std::atomic<bool>>(false);
   auto abgebrochen = std::make_shared<std::atomic<bool>>(false);
-  d.kernAbbrechen = [abgebrochen] { abgebrochen->store(true); };
   d.ausfuehren = [warten, abgebrochen](const std::string&, const std::vector<std::string>&, double,
                                        const TempoDienste::Zeile&) {
     const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -413,6 +491,7 @@ TEST_F(TempoLauf, AReportThatIsNotStoredIsSaidAndTheEarlierOneStays) {
   sigc::connection einmal = t->signal_schritt_changed().connect([&] {
     if (t->schritt() != "Qiskit Aer: Q 4") return;
     t->abbrechen();
+    abgebrochen->store(true);
     einmal.disconnect();
   });
   t->starten();

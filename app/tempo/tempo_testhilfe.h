@@ -43,7 +43,6 @@ inline TempoDienste stille() {
   d.zustand = [] { return std::vector<std::string>{}; };
   d.macAngaben = [] { return std::map<std::string, std::string>{{"modell", "Prüfstand"}}; };
   d.kandidaten = [] { return std::vector<std::string>{}; };
-  d.kernAbbrechen = [] {};
   d.faelle = testFaelle();
   return d;
 }

@@ -21,6 +21,7 @@
 #include "plattform/fremd_aenderbar_testhilfe.h"
 #include "plattform/schreibschutz_testhilfe.h"
 #include "plattform/ordner.h"
+#include "plattform/prozesse_testhilfe.h"
 #include "plattform/umgebung_testhilfe.h"
 #include "plattform/vorgaben.h"
 #include "shell/loeschen.h"
@@ -102,6 +103,27 @@ struct RiesenlaufErsatz : MitErsatz {
 // Stand-ins that measure each case until the test has looked (its file in the gate).
 struct TorErsatz : MitErsatz {
   std::string verhalten() const override { return "tor"; }
+};
+
+// Qiskit Aer starts a process of its own ("ersatz-kind") and never ends by itself; everything the
+// application starts carries the marker `marke` in its environment.
+struct HaengenderErsatz : MitErsatz {
+  std::string verhalten() const override { return "aer=mitkind"; }
+  void vorDemStart() override {
+    MitErsatz::vorDemStart();
+    const size_t gleich = marke.find('=');
+    ASSERT_TRUE(umgebung(marke.substr(0, gleich), marke.substr(gleich + 1)));
+  }
+  // The competitor script and what it started, among the processes with the marker (WebKit's helpers carry
+  // it too, and end by WebKit's rules).
+  std::string uebrig() const {
+    std::vector<prozesse::Prozess> liste;
+    for (const prozesse::Prozess& p : prozesse::mitMarke(marke))
+      if (p.befehl.find("tempo_gegner.py") != std::string::npos || p.befehl.find(" ersatz-kind") != std::string::npos)
+        liste.push_back(p);
+    return prozesse::text(liste);
+  }
+  const std::string marke = prozesse::marke("tempo-geloescht");
 };
 
 // The button whose content holds a label of this text.
@@ -276,9 +298,10 @@ TEST_F(LangsamerErsatz, StandInsRaceInKurzToAReportWithTiles) {
 }
 
 // "Gespeicherte Angaben löschen …" from the main window's menu while the stand-in Qiskit Aer measures the
-// first case: after "Gelöscht" the measurement ends (the test lets the stand-in finish each case then) and
-// neither shows its report nor stores it as the last one; the window says why nothing shows.
-TEST_F(TorErsatz, AMeasurementUnderWayWhenTheDataAreDeletedLeavesNoReport) {
+// first case (a script that would run to its time limit, with a process it started): once "Gelöscht" shows,
+// the window shows the measurement as dropped, without its case, times or progress, and the script is
+// stopped with what it started. Nothing of the measurement is shown or stored as the last report.
+TEST_F(HaengenderErsatz, AMeasurementUnderWayWhenTheDataAreDeletedIsDroppedAtOnce) {
   Gtk::Window* w = oeffnen();
   ASSERT_NE(w, nullptr);
   Tempo& t = Tempo::shared();
@@ -286,8 +309,11 @@ TEST_F(TorErsatz, AMeasurementUnderWayWhenTheDataAreDeletedLeavesNoReport) {
   ASSERT_TRUE(tempo_gui::ausschalten(*w, {"qsim", "lightning", "lightning-einfach", "kokkos"}));
   TempoAnsicht* ansicht = TempoFenster::ansicht();
   ASSERT_TRUE(gui::klickeAuf(ansicht->startKnopf()));
-  ASSERT_TRUE(gui::warteBis([&] { return fs::exists(tor / "Klein 4.wartet"); }, 120000))
-      << "the stand-in did not reach its gate";
+  ASSERT_TRUE(prozesse::warteAuf(marke, " ersatz-kind", std::chrono::minutes(2))) << "the stand-in did not start";
+  ASSERT_TRUE(gui::warteBis([&] { return gui::texte(*w).find("Qiskit Aer") != std::string::npos && t.laufend(); }))
+      << gui::texte(*w);
+  ASSERT_NE(uebrig(), "");
+  gui::bildschirmfoto("tempo-vor-dem-loeschen");
 
   // The main window over the benchmark window, as a click on it brings it.
   GdkSurface* haupt = gtk_native_get_surface(GTK_NATIVE(steuerung->fenster()->gobj()));
@@ -295,17 +321,27 @@ TEST_F(TorErsatz, AMeasurementUnderWayWhenTheDataAreDeletedLeavesNoReport) {
   Gtk::MessageDialog* alarm = loeschenUeberDasMenue();
   ASSERT_NE(alarm, nullptr) << "no alert after the deletion";
   EXPECT_EQ(alarm->property_text().get_value().raw(), "Gelöscht");
-  gui::klicken(gui::knopf(*alarm, "OK"));
-  for (const char* fall : {"Klein 4", "Klein 5", "Klein 6"}) std::ofstream(tor / fall) << "gesehen";
-  ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft(); }, 200000)) << "the measurement did not end";
-  gui::pumpen(300);
+  // Dropped by the time the alert shows, whatever the script does.
+  EXPECT_FALSE(t.laeuft());
+  EXPECT_FALSE(t.laufend());
   EXPECT_FALSE(t.bericht());
-  EXPECT_EQ(ansicht->ergebnis(), nullptr);
-  EXPECT_FALSE(fs::exists(plattform::datenOrdner() / "Tempo" / "letzter.json"));
-  EXPECT_EQ(t.meldung(),
-            "Abgebrochen. Die Messung lief, als die gemerkten Angaben gelöscht wurden; ihr Ergebnis ist verworfen.");
+  const std::string fallen =
+      "Abgebrochen. Die Messung lief, als die gemerkten Angaben gelöscht wurden; ihr Ergebnis ist verworfen.";
+  EXPECT_EQ(t.meldung(), fallen);
+  gui::klicken(gui::knopf(*alarm, "OK"));
   GdkSurface* tempo = gtk_native_get_surface(GTK_NATIVE(w->gobj()));
   ASSERT_EQ(gui::ausfuehren("xdotool windowraise " + std::to_string(gdk_x11_surface_get_xid(tempo))), 0);
+  ASSERT_TRUE(gui::warteBis([&] { return gui::sichtbareTexte(*w).find(fallen) != std::string::npos; }))
+      << gui::sichtbareTexte(*w);
+  const std::string texte = gui::sichtbareTexte(*w);
+  EXPECT_EQ(ansicht->rennbahn(), nullptr);
+  EXPECT_EQ(ansicht->ergebnis(), nullptr);
+  for (const char* nicht : {"Klein 4", "Lauf ", "Kurz · bis 20 Qubits · Qiskit Aer", "Abbrechen"})
+    EXPECT_EQ(texte.find(nicht), std::string::npos) << nicht << "\n" << texte;
+  EXPECT_TRUE(ansicht->startKnopf().get_visible());
+  // The script and its process go at once, not at the script's time limit.
+  EXPECT_TRUE(gui::warteBis([&] { return uebrig().empty(); }, 60000)) << uebrig();
+  EXPECT_FALSE(fs::exists(plattform::datenOrdner() / "Tempo" / "letzter.json"));
   gui::pumpen(500);
   gui::bildschirmfoto("tempo-geloescht-waehrend-messung");
 }
