@@ -57,6 +57,14 @@ TempoAnsicht::TempoAnsicht(Tempo& t)
   inhalt_.append(einstellungen_);
   inhalt_.append(aktion_);
   inhalt_.append(meldung_);
+  // The message line's label lives as long as the view: the line is measured as wrapping text from the
+  // first message on, so that a message shown first after a start breaks into lines too.
+  auto* info = symbol("info.circle");
+  info->set_valign(Gtk::Align::START);
+  meldung_.append(*info);
+  meldungText_ = text("", {"zweitrangig"});
+  meldungText_->set_hexpand(true);
+  meldung_.append(*meldungText_);
   inhalt_.append(unten_);
 
   // The action row's parts live as long as the view.
@@ -240,11 +248,8 @@ void TempoAnsicht::aktionAufbauen() {
 }
 
 void TempoAnsicht::meldungAufbauen() {
-  leeren(meldung_);
+  meldungText_->set_text(t_.meldung().value_or(""));
   meldung_.set_visible(t_.meldung().has_value());
-  if (!t_.meldung()) return;
-  meldung_.append(*symbol("info.circle"));
-  meldung_.append(*text(*t_.meldung(), {"zweitrangig"}));
 }
 
 void TempoAnsicht::ergebnisAufbauen() {

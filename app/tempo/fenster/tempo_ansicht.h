@@ -41,6 +41,7 @@ class TempoAnsicht : public Gtk::ScrolledWindow {
   Gtk::Box einstellungen_;
   Gtk::Box aktion_;
   Gtk::Box meldung_;
+  Gtk::Label* meldungText_ = nullptr;  // in meldung_
   Gtk::Box unten_;
   Gtk::Button start_;
   Gtk::Button abbrechen_;

@@ -502,13 +502,41 @@ TEST_F(GeteilterTemporaererOrdner, ASearchThatCouldNotLookSaysWhyInPlaceOfTheCom
   EXPECT_GT(zeile->get_layout()->get_line_count(), 1) << "the cause is not broken into lines";
   gui::bildschirmfoto("tempo-nicht-gesucht");
 
-  // The library alone, and why.
+  // The library alone, and why: the message read whole from its first showing, in lines within the window's
+  // width, also once the window is wider.
   TempoAnsicht* ansicht = TempoFenster::ansicht();
   ASSERT_TRUE(gui::klickeAuf(ansicht->startKnopf()));
+  const std::string nurKern = "Gemessen wird nur der Kern: nach anderen Simulatoren ließ sich nicht suchen. " + grund;
+  const auto ganzZuLesen = [&](const std::string& wann) {
+    SCOPED_TRACE(wann);
+    auto* meldung = dynamic_cast<Gtk::Label*>(gui::finde(*w, [&](Gtk::Widget& x) {
+      auto* l = dynamic_cast<Gtk::Label*>(&x);
+      return l && l->get_text().raw() == nurKern;
+    }));
+    ASSERT_NE(meldung, nullptr) << gui::texte(*w);
+    ASSERT_TRUE(gui::warteBis([&] { return meldung->get_mapped() && meldung->get_width() > 0; }));
+    gui::pumpen(300);
+    double x = 0, y = 0;
+    ASSERT_TRUE(meldung->translate_coordinates(*w, 0, 0, x, y));
+    EXPECT_LE(x + meldung->get_width(), w->get_width()) << "the message runs past the window's edge";
+    int breite = 0, hoehe = 0;
+    meldung->get_layout()->get_pixel_size(breite, hoehe);
+    EXPECT_LE(breite, meldung->get_width()) << "the message is cut";
+    EXPECT_FALSE(meldung->get_layout()->is_ellipsized());
+    EXPECT_GT(meldung->get_layout()->get_line_count(), 1) << "the message is not broken into lines";
+  };
+  ASSERT_TRUE(gui::warteBis([&] { return gui::texte(*w).find(nurKern) != std::string::npos; })) << gui::texte(*w);
+  ganzZuLesen("first shown");
+  gui::bildschirmfoto("tempo-nur-kern-meldung");
   ASSERT_TRUE(gui::warteBis([&] { return !t.laeuft() && t.bericht(); }, 200000));
   EXPECT_TRUE(t.bericht()->gegner.empty());
-  const std::string nurKern = "Gemessen wird nur der Kern: nach anderen Simulatoren ließ sich nicht suchen. " + grund;
-  EXPECT_TRUE(gui::warteBis([&] { return gui::texte(*w).find(nurKern) != std::string::npos; })) << gui::texte(*w);
+  ganzZuLesen("after the run");
+  w->set_default_size(1300, 760);
+  ASSERT_TRUE(gui::warteBis([&] { return w->get_width() == 1300; }));
+  ganzZuLesen("in a wider window");
+  gui::bildschirmfoto("tempo-nur-kern-breiter");
+  w->set_default_size(980, 760);
+  ASSERT_TRUE(gui::warteBis([&] { return w->get_width() == 980; }));
 
   // The mail: refused before anything is made in the refused folder.
   ASSERT_TRUE(gui::warteBis([&] { return ansicht->ergebnis() != nullptr; }));
