@@ -82,10 +82,11 @@ TEST(PhasenhofLabor, WorkbenchRequests) {
   EXPECT_LE(z["zustand"]["leuchten_relativ"].get<double>(), 1.0);
 }
 
-// A temporary folder that is not there is the application's failure, not the request's: named with its cause.
+// A temporary folder that is not there, with no session or cache folder to give way to, is the application's
+// failure, not the request's: named with its cause and the way out.
 TEST(PhasenhofLabor, AMissingTemporaryFolderIsNamedAndTheRequestNotBlamed) {
-  const Ergebnis e = starte("TMPDIR=/nonexistent/phasenhof-tmp " + labor("werkbank POST /api/zustand \"$(cat " +
-                                                                      std::string(PH_START_AUFBAU) + ")\""));
+  const Ergebnis e = starte("TMPDIR=/nonexistent/phasenhof-tmp XDG_CACHE_HOME=/dev/null/cache " +
+                            labor("werkbank POST /api/zustand \"$(cat " + std::string(PH_START_AUFBAU) + ")\""));
   ASSERT_EQ(e.status, 0);
   const std::string kopf = "500\napplication/json; charset=utf-8\n\n";
   ASSERT_EQ(e.aus.rfind(kopf, 0), 0u) << e.aus;

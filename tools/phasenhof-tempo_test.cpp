@@ -173,7 +173,9 @@ TEST_F(PhasenhofTempo, ASharedTemporaryFolderWithoutTheStickyBitIsRefused) {
       ASSERT_EQ(::chown(tmp.c_str(), static_cast<uid_t>(-1), *mitAnderen), 0);
     }
     ASSERT_EQ(::chmod(tmp.c_str(), modus), 0);
-    const std::string umgebung = "TMPDIR=" + tmp.string() + " PYTHONPATH=" + PH_TESTDATA + "/tempo/gegner";
+    // No cache folder to give way to.
+    const std::string umgebung =
+        "TMPDIR=" + tmp.string() + " XDG_CACHE_HOME=/dev/null/cache PYTHONPATH=" + PH_TESTDATA + "/tempo/gegner";
     const std::string grund = "Im temporären Ordner „" + tmp.string() +
                               "“ lässt sich kein Arbeitsordner anlegen (andere Benutzer dürfen in den Ordner schreiben). " +
                               plattform::kAndererTemporaerOrdner +
@@ -405,10 +407,11 @@ TEST_F(PhasenhofTempo, ACompetitorInTheUsersSiteIsFoundFromARelativeHomeOrUserBa
   }
 }
 
-// A temporary folder that is not there is named with its cause when competitors are to be searched; the
-// library alone needs none.
+// A temporary folder that is not there, with no cache folder to give way to, is named with its cause when
+// competitors are to be searched; the library alone needs none.
 TEST_F(PhasenhofTempo, AMissingTemporaryFolderIsNamedWhenCompetitorsAreAskedFor) {
-  const std::string fehlt = "TMPDIR=" + (ort / "fehlt").string();
+  // No cache folder to give way to.
+  const std::string fehlt = "TMPDIR=" + (ort / "fehlt").string() + " XDG_CACHE_HOME=/dev/null/cache";
   const Ergebnis e = starte(befehl("--gegner alle", fehlt));
   EXPECT_EQ(e.status, 1) << e.aus;
   EXPECT_EQ(e.aus, "");

@@ -238,8 +238,9 @@ TEST_F(PythonPaket, RunsLoadNothingFromTheTemporaryFolderAndSeeTheStartFolderAsT
   EXPECT_EQ(dort, (std::vector<std::string>{"json.py", "numpy", "phasenhof", "pip"}));
 }
 
-// Without a temporary folder the runs have nowhere to work: the setup says so before it starts and when it
-// installs, naming the folder and the cause.
+// Without a temporary folder of the user's own (TMPDIR missing, no session folder and no cache folder) the
+// runs have nowhere to work: the setup says so before it starts and when it installs, naming the folder and
+// the cause.
 TEST_F(PythonPaket, AMissingTemporaryFolderIsNamedWithItsCause) {
   const Einrichten::Orte orte{wurzel_ / "inst"};
   fs::create_directories(orte.pythonOrdner());
@@ -248,6 +249,10 @@ TEST_F(PythonPaket, AMissingTemporaryFolderIsNamedWithItsCause) {
   const char* altTmp = std::getenv("TMPDIR");
   const std::optional<std::string> vorherTmp = altTmp ? std::optional<std::string>(altTmp) : std::nullopt;
   EXPECT_EQ(Einrichten::paketVorab(orte), std::nullopt);
+  // No session folder, and a cache folder that is a file: nothing to give way to.
+  ::unsetenv("XDG_RUNTIME_DIR");
+  std::ofstream(wurzel_ / "kein-cache") << "";
+  ::setenv("XDG_CACHE_HOME", (wurzel_ / "kein-cache").c_str(), 1);
   ::setenv("TMPDIR", (wurzel_ / "fehlt").c_str(), 1);
   const Meldung erwartet{"Einrichten fehlgeschlagen",
                          "Im temporären Ordner „" + (wurzel_ / "fehlt").string() +
@@ -261,8 +266,8 @@ TEST_F(PythonPaket, AMissingTemporaryFolderIsNamedWithItsCause) {
   EXPECT_FALSE(fs::exists(wurzel_ / "fehlt"));
 }
 
-// A temporary folder others may rename in (open to all, or a group's without the sticky bit), whose runs'
-// folders another user could replace, or an entry of PYTHONPATH that cannot mean for the runs what it means
+// A temporary folder others may write into (open to all, a group's, or sticky as /tmp, where they can put a
+// file beside the runs' folders that a program looking upward finds), or an entry of PYTHONPATH that cannot mean for the runs what it means
 // where the program was started (that folder is gone, so "../gegner" would name the temporary folder's): the
 // setup says so before it starts and when it installs, naming the folder or the entry and the cause, with
 // the way out. A folder that only the user can change is used: its group holds nobody but the user, or it
@@ -287,6 +292,10 @@ TEST_F(PythonPaket, ASharedTemporaryFolderOrASearchPathThatCannotBeMadeFullIsNam
   if (nurMeine) {
     ASSERT_EQ(::chown((wurzel_ / "privat").c_str(), static_cast<uid_t>(-1), *nurMeine), 0);
   }
+  // No session folder, and a cache folder that is a file: a refused temporary folder has nothing to give way to.
+  ::unsetenv("XDG_RUNTIME_DIR");
+  std::ofstream(wurzel_ / "kein-cache") << "";
+  ::setenv("XDG_CACHE_HOME", (wurzel_ / "kein-cache").c_str(), 1);
   const char* altTmp = std::getenv("TMPDIR");
   const std::optional<std::string> vorherTmp = altTmp ? std::optional<std::string>(altTmp) : std::nullopt;
   const fs::path vorher = fs::current_path();
@@ -302,6 +311,9 @@ TEST_F(PythonPaket, ASharedTemporaryFolderOrASearchPathThatCannotBeMadeFullIsNam
       {w + "/gruppe", std::nullopt,
        "Im temporären Ordner „" + w + "/gruppe“ lässt sich kein Arbeitsordner anlegen (andere Benutzer dürfen in den "
                                       "Ordner schreiben). " + plattform::kAndererTemporaerOrdner},
+      {w + "/tmp", std::nullopt,
+       "Im temporären Ordner „" + w + "/tmp“ lässt sich kein Arbeitsordner anlegen (andere Benutzer dürfen in den "
+                                     "Ordner schreiben). " + plattform::kAndererTemporaerOrdner},
       {w + "/privat", std::nullopt, ""},
       {w + "/zu/offen", std::nullopt, ""},
       {w + "/tmp", std::pair{"PYTHONPATH", "../gegner"},

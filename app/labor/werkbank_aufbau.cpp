@@ -1,7 +1,6 @@
 #include "labor/werkbank_aufbau.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +12,8 @@
 #include "labor/zuzazid_fehler.h"
 #include "labor/zuzazid_zahlen.h"
 #include "labor/zuzazid_zahltext.h"
+#include "plattform/eigener_temporaerordner.h"
 #include "plattform/fehlergrund.h"
-#include "plattform/fremd_aenderbar.h"
 #include "plattform/ordner.h"
 #include "plattform/uuid.h"
 
@@ -28,22 +27,22 @@ std::optional<double> zahlNachRegel(const nlohmann::json& wert) {
   return x;
 }
 
-// The setup file, made new with only the user's own permissions, and removed when the translation ends,
-// however it ends. A file that cannot be made or written is the application's failure, named with its path
-// and cause; so is a temporary folder where another user could replace it before steinaufbau reads it.
+// The setup file, made new with only the user's own permissions in the user's own temporary folder
+// (plattform/eigener_temporaerordner.h), and removed when the translation ends, however it ends. A file that
+// cannot be made or written is the application's failure, named with its path, cause and a way out; so is a
+// user without a temporary folder of their own, where another user could replace the file before steinaufbau
+// reads it.
 class Aufbaudatei {
  public:
-  explicit Aufbaudatei(const std::string& inhalt)
-      : pfad_(plattform::temporaerOrdner() / ("werkbank-" + plattform::Uuid::neu().text() + ".json")) {
-    struct stat st {};
-    // A temporary folder that cannot be used: the user can start the workbench with another one.
-    const std::string ausweg = plattform::kAndererTemporaerOrdner;
-    if (::stat(pfad_.parent_path().c_str(), &st) != 0) scheitern("anlegen", errno, ausweg);
-    if (!S_ISDIR(st.st_mode)) scheitern("anlegen", ENOTDIR, ausweg);
-    if (const std::optional<std::string> grund = plattform::fremdAenderbar(pfad_.parent_path()))
-      scheitern("anlegen", *grund, ausweg);
+  explicit Aufbaudatei(const std::string& inhalt) : Aufbaudatei(inhalt, plattform::eigenerTemporaerOrdner()) {}
+  Aufbaudatei(const std::string& inhalt, const plattform::EigenerTemporaerOrdner& basis)
+      : pfad_((basis.pfad.empty() ? basis.abgelehnt : basis.pfad) /
+              ("werkbank-" + plattform::Uuid::neu().text() + ".json")) {
+    // The user can start the workbench with another temporary folder.
+    if (basis.pfad.empty()) scheitern("anlegen", basis.grund, basis.ausweg);
+    const std::string ausweg = plattform::andererTemporaerOrdner(basis.pfad);
     const int fd = ::open(pfad_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) scheitern("anlegen", errno);
+    if (fd < 0) scheitern("anlegen", errno, ausweg);
     angelegt_ = true;
     size_t geschrieben = 0;
     while (geschrieben < inhalt.size()) {
@@ -52,11 +51,11 @@ class Aufbaudatei {
       if (n <= 0) {
         const int nummer = n < 0 ? errno : EIO;
         ::close(fd);
-        scheitern("schreiben", nummer);
+        scheitern("schreiben", nummer, ausweg);
       }
       geschrieben += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0 && errno != EINTR) scheitern("schreiben", errno);
+    if (::close(fd) != 0 && errno != EINTR) scheitern("schreiben", errno, ausweg);
   }
   ~Aufbaudatei() {
     if (angelegt_) ::unlink(pfad_.c_str());

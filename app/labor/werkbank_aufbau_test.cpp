@@ -119,8 +119,10 @@ TEST(WerkbankUebersetze, ArgumentsSetupFileAndItsRemoval) {
   EXPECT_EQ(tmp.dateien(), std::vector<std::string>{});
 }
 
-// A temporary folder where the setup file cannot be made, or where another user could replace it, is the
-// application's failure, not the request's (500): named with the file's path and the cause; nothing runs.
+// A temporary folder where the setup file cannot be made, or where another user could replace it or put a
+// file above it (a sticky one too), gives way to the user's cache folder; where that cannot be used either, it
+// is the application's failure, not the request's (500): named with the file's path, the cause and the way
+// out; nothing runs.
 TEST(WerkbankUebersetze, ASetupFileThatCannotBeMadeIsNamedWithItsCause) {
   const EigenesTmp tmp;
   Zeuge zeuge;
@@ -129,7 +131,8 @@ TEST(WerkbankUebersetze, ASetupFileThatCannotBeMadeIsNamedWithItsCause) {
   if (!plattform::testhilfe::fuerAndereErreichbar(ordner)) GTEST_SKIP() << "other users cannot reach " << ordner;
   fs::create_directory_symlink(ordner / "weg", ordner / "verweis");
   // Shared without the sticky bit: another user could replace the file before steinaufbau reads it.
-  for (const auto& [name, modus] : {std::pair{"offen", 0777}, std::pair{"gruppe", 02775}, std::pair{"geteilt", 0777}}) {
+  for (const auto& [name, modus] : {std::pair{"offen", 0777}, std::pair{"gruppe", 02775}, std::pair{"geteilt", 0777},
+                                    std::pair{"klebend", 01777}}) {
     fs::create_directory(ordner / name);
     ASSERT_EQ(::chmod((ordner / name).c_str(), static_cast<mode_t>(modus)), 0);
   }
@@ -149,10 +152,21 @@ TEST(WerkbankUebersetze, ASetupFileThatCannotBeMadeIsNamedWithItsCause) {
       {o + "/offen", "andere Benutzer dürfen in den Ordner schreiben"},
       {o + "/gruppe", "andere Benutzer dürfen in den Ordner schreiben"},
       {o + "/geteilt/meins", "andere Benutzer dürfen in den Ordner „" + o + "/geteilt“ schreiben"},
+      {o + "/klebend", "andere Benutzer dürfen in den Ordner schreiben"},
   };
+  const char* altCache = std::getenv("XDG_CACHE_HOME");
+  const std::optional<std::string> vorherCache = altCache ? std::optional<std::string>(altCache) : std::nullopt;
+  unsetenv("XDG_RUNTIME_DIR");
+  std::ofstream(ordner / "datei") << "x";
   for (const auto& f : faelle) {
     if (!mitAnderen && f.tmpdir == o + "/gruppe") continue;
+    SCOPED_TRACE(f.tmpdir);
     setenv("TMPDIR", f.tmpdir.c_str(), 1);
+    setenv("XDG_CACHE_HOME", (ordner / "cache").c_str(), 1);
+    const nlohmann::json d = uebersetze({{"laser", {{"teil", "laser-gruen-100mw"}}}}, {}, "keine", tisch);
+    EXPECT_EQ(fs::path(d["pfad"].get<std::string>()).parent_path(), ordner / "cache" / "phasenhof" / "tmp");
+    // The cache folder is a file: no folder of the user's own at all.
+    setenv("XDG_CACHE_HOME", (ordner / "datei").c_str(), 1);
     try {
       uebersetze({{"laser", {{"teil", "laser-gruen-100mw"}}}}, {}, "keine", tisch);
       ADD_FAILURE() << "kein Fehler: " << f.tmpdir;
@@ -167,9 +181,13 @@ TEST(WerkbankUebersetze, ASetupFileThatCannotBeMadeIsNamedWithItsCause) {
     }
   }
   setenv("TMPDIR", o.c_str(), 1);
+  if (vorherCache) setenv("XDG_CACHE_HOME", vorherCache->c_str(), 1); else unsetenv("XDG_CACHE_HOME");
+  fs::remove(ordner / "datei");
+  EXPECT_TRUE(fs::is_empty(ordner / "cache" / "phasenhof" / "tmp"));
+  fs::remove_all(ordner / "cache");
   EXPECT_FALSE(fs::exists(ordner / "weg"));
   EXPECT_EQ(tmp.dateien(), std::vector<std::string>{});
-  for (const char* name : {"offen", "gruppe", "geteilt/meins"}) EXPECT_TRUE(fs::is_empty(ordner / name)) << name;
+  for (const char* name : {"offen", "gruppe", "geteilt/meins", "klebend"}) EXPECT_TRUE(fs::is_empty(ordner / name)) << name;
 }
 
 }  // namespace

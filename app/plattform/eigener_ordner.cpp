@@ -8,10 +8,10 @@
 #include <set>
 #include <system_error>
 
+#include "plattform/eigener_temporaerordner.h"
 #include "plattform/fehlergrund.h"
-#include "plattform/fremd_aenderbar.h"
+#include "plattform/ganz_entfernen.h"
 #include "plattform/kindprozess.h"
-#include "plattform/ordner.h"
 
 namespace plattform {
 
@@ -31,56 +31,40 @@ Lebende& lebende() {
   return *l;
 }
 
-// Removes the folder with everything in it, also what the child closed to itself. An entry that is gone
-// already is no reason to stop: another round follows until the folder itself is gone (a few at most).
-void entfernen(const fs::path& pfad) {
-  constexpr int kRunden = 8;
-  for (int runde = 0; runde < kRunden; ++runde) {
-    std::error_code fehler;
-    fs::remove_all(pfad, fehler);
-    struct stat st {};
-    if (::lstat(pfad.c_str(), &st) != 0 && errno == ENOENT) return;
-    // A folder the child closed to itself (no write or search permission) is opened again.
-    std::error_code egal;
-    fs::permissions(pfad, fs::perms::owner_all, fs::perm_options::add, egal);
-    for (auto it = fs::recursive_directory_iterator(pfad, fs::directory_options::skip_permission_denied, egal);
-         !egal && it != fs::recursive_directory_iterator(); it.increment(egal)) {
-      if (it->is_directory(egal) && !it->is_symlink(egal))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, egal);
-    }
-  }
+// Removes the folder with everything in it, also what the child closed to itself, following no link.
+void entfernen(const fs::path& pfad) { ganzEntfernen(pfad); }
+
+// The children and then the folders go at exit().
+void amEndeAufraeumen() {
+  static std::once_flag einmal;
+  std::call_once(einmal, [] {
+    std::atexit([] {
+      kinderBeenden();
+      eigeneOrdnerEntfernen();
+    });
+  });
 }
 
 }  // namespace
 
 EigenerOrdner::EigenerOrdner() {
-  const fs::path temporaer = temporaerOrdner();
-  // Where another user may rename what lies in the temporary folder or on the way to it, they could put a
-  // folder of their own in this one's place as it appears: nothing is made there.
-  struct stat st {};
-  int nummer = 0;
-  std::optional<std::string> fremd;
-  if (::stat(temporaer.c_str(), &st) != 0) {
-    nummer = errno;
-  } else if (!S_ISDIR(st.st_mode)) {
-    nummer = ENOTDIR;
-  } else {
-    fremd = fremdAenderbar(temporaer);
+  // Only in a folder that no other user can change, nor any folder above it: there nobody else can put a
+  // folder of their own in this one's place, nor a file beside it or above it that the child finds.
+  const EigenerTemporaerOrdner basis = eigenerTemporaerOrdner();
+  if (basis.pfad.empty()) {
+    fehler_ = "Im temporären Ordner „" + basis.abgelehnt.string() + "“ lässt sich kein Arbeitsordner anlegen (" +
+              basis.grund + "). " + basis.ausweg;
+    return;
   }
-  std::string muster = (temporaer / "phasenhof-arbeit.XXXXXX").string();
-  if (nummer == 0 && !fremd) {
-    static std::once_flag einmal;
-    std::call_once(einmal, [] {
-      std::atexit([] {
-        kinderBeenden();
-        eigeneOrdnerEntfernen();
-      });
-    });
+  amEndeAufraeumen();
+  std::string muster = (basis.pfad / "phasenhof-arbeit.XXXXXX").string();
+  int nummer = 0;
+  {
     // Made and listed under the lock, so that the removal at the end either finds it or comes first and
     // keeps it from being made (a thread still at work while the program ends would leave it behind).
     std::lock_guard halt(lebende().sperre);
     if (lebende().ende) {
-      fehler_ = "Das Programm endet: im temporären Ordner „" + temporaer.string() +
+      fehler_ = "Das Programm endet: im temporären Ordner „" + basis.pfad.string() +
                 "“ wird kein Arbeitsordner mehr angelegt.";
       return;
     }
@@ -91,9 +75,8 @@ EigenerOrdner::EigenerOrdner() {
     }
     nummer = errno;
   }
-  fehler_ = "Im temporären Ordner „" + temporaer.string() + "“ lässt sich kein Arbeitsordner anlegen (" +
-            (fremd ? *fremd : grundHinterVerweis(temporaer / "phasenhof-arbeit", temporaer, fehlerGrund(nummer))) +
-            "). " + kAndererTemporaerOrdner;
+  fehler_ = "Im temporären Ordner „" + basis.pfad.string() + "“ lässt sich kein Arbeitsordner anlegen (" +
+            fehlerGrund(nummer) + "). " + andererTemporaerOrdner(basis.pfad);
 }
 
 EigenerOrdner::~EigenerOrdner() {
@@ -109,6 +92,12 @@ void eigeneOrdnerEntfernen() {
   lebende().ende = true;
   for (const fs::path& pfad : lebende().pfade) entfernen(pfad);
   lebende().pfade.clear();
+}
+
+void amEndeEntfernen(const fs::path& ordner) {
+  amEndeAufraeumen();
+  std::lock_guard halt(lebende().sperre);
+  lebende().pfade.insert(ordner);
 }
 
 }  // namespace plattform

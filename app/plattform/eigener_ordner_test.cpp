@@ -1,5 +1,6 @@
 #include "plattform/eigener_ordner.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "plattform/dateien.h"
+#include "plattform/eigener_temporaerordner.h"
 #include "plattform/fremd_aenderbar_testhilfe.h"
 #include "plattform/ordner.h"
 #include "plattform/temporaerer_ordner_testhilfe.h"
@@ -22,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A temporary folder of the test's own as TMPDIR, open to every user as /tmp is, in a folder other users may
-// pass.
+// A temporary folder of the test's own as TMPDIR, the user's own, in a folder other users may pass; the
+// session's folder and the cache folder the test's own too, set for each test (the person's never count).
 class EigenerOrdnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,17 +34,24 @@ class EigenerOrdnerTest : public ::testing::Test {
     ort_ = muster;
     ASSERT_EQ(::chmod(ort_.c_str(), 0755), 0);
     fs::create_directory(ort_ / "tmp");
-    fs::permissions(ort_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
-    if (const char* alt = std::getenv("TMPDIR")) alt_ = alt;
+    fs::permissions(ort_ / "tmp", fs::perms::owner_all);
+    for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+      const char* alt = std::getenv(name);
+      alt_.emplace_back(name, alt ? std::optional<std::string>(alt) : std::nullopt);
+    }
     ::setenv("TMPDIR", (ort_ / "tmp").c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("XDG_CACHE_HOME", (ort_ / "cache").c_str(), 1);
   }
   void TearDown() override {
-    if (alt_) ::setenv("TMPDIR", alt_->c_str(), 1); else ::unsetenv("TMPDIR");
+    for (const auto& [name, wert] : alt_) {
+      if (wert) ::setenv(name, wert->c_str(), 1); else ::unsetenv(name);
+    }
     if (!ort_.empty()) plattform::testhilfe::wegraeumen(ort_);
   }
 
   fs::path ort_;
-  std::optional<std::string> alt_;
+  std::vector<std::pair<const char*, std::optional<std::string>>> alt_;
 };
 
 // Private to this user, and gone with all it held: also a folder the child closed to itself.
@@ -72,6 +81,8 @@ TEST_F(EigenerOrdnerTest, APrivateFolderInTheTemporaryFolderGoneAtTheEnd) {
   EXPECT_TRUE(fs::exists(ort_ / "tmp"));  // what a link in it led to stays
 }
 
+// A temporary folder that cannot be used gives way to the cache folder; where that cannot be used either, the
+// refusal names the temporary folder with its cause, and nothing is made where a link leads.
 TEST_F(EigenerOrdnerTest, ATemporaryFolderThatIsNotThereIsNamedWithItsCause) {
   fs::create_directory_symlink(ort_ / "weg", ort_ / "verweis");
   std::ofstream(ort_ / "datei") << "x";
@@ -79,32 +90,42 @@ TEST_F(EigenerOrdnerTest, ATemporaryFolderThatIsNotThereIsNamedWithItsCause) {
   fs::permissions(ort_ / "zu", fs::perms::owner_read | fs::perms::owner_exec);
   const std::string o = ort_.string();
   const struct {
-    std::string tmpdir, fehler;
+    std::string tmpdir, grund;
   } faelle[] = {
-      {o + "/fehlt", "Im temporären Ordner „" + o + "/fehlt“ lässt sich kein Arbeitsordner anlegen (Ordner nicht vorhanden). " +
-                         kAndererTemporaerOrdner},
-      {o + "/verweis", "Im temporären Ordner „" + o + "/verweis“ lässt sich kein Arbeitsordner anlegen (die Verknüpfung „" +
-                           o + "/verweis“ führt zum Ordner „" + o + "/weg“, den es nicht gibt). " + kAndererTemporaerOrdner},
-      {o + "/datei", "Im temporären Ordner „" + o + "/datei“ lässt sich kein Arbeitsordner anlegen (ein Teil des Pfads ist "
-                                                       "kein Ordner). " + kAndererTemporaerOrdner},
+      {o + "/fehlt", "Ordner nicht vorhanden"},
+      {o + "/verweis", "die Verknüpfung „" + o + "/verweis“ führt zum Ordner „" + o + "/weg“, den es nicht gibt"},
+      {o + "/datei", "ein Teil des Pfads ist kein Ordner"},
       // Root may write anywhere.
-      {o + "/zu", ::geteuid() == 0 ? "" : "Im temporären Ordner „" + o + "/zu“ lässt sich kein Arbeitsordner anlegen (keine "
-                                                                        "Berechtigung). " + kAndererTemporaerOrdner},
+      {o + "/zu", ::geteuid() == 0 ? "" : "keine Berechtigung"},
   };
   for (const auto& f : faelle) {
+    SCOPED_TRACE(f.tmpdir);
     ::setenv("TMPDIR", f.tmpdir.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (ort_ / "cache").c_str(), 1);
+    {
+      const EigenerOrdner ordner;
+      ASSERT_FALSE(ordner.fehler()) << *ordner.fehler();
+      EXPECT_EQ(ordner.pfad().parent_path(), f.grund.empty() ? fs::path(f.tmpdir) : ort_ / "cache" / "phasenhof" / "tmp");
+    }
+    // The cache folder is a file: no folder of the user's own at all.
+    ::setenv("XDG_CACHE_HOME", (ort_ / "datei").c_str(), 1);
     const EigenerOrdner ordner;
-    EXPECT_EQ(ordner.fehler().value_or(""), f.fehler) << f.tmpdir;
-    EXPECT_EQ(ordner.pfad().empty(), !f.fehler.empty()) << f.tmpdir;
+    EXPECT_EQ(ordner.fehler().value_or(""), f.grund.empty() ? "" : "Im temporären Ordner „" + f.tmpdir +
+                                                                     "“ lässt sich kein Arbeitsordner anlegen (" +
+                                                                     f.grund + "). " + kAndererTemporaerOrdner);
+    EXPECT_EQ(ordner.pfad().empty(), !f.grund.empty());
   }
   EXPECT_FALSE(fs::exists(ort_ / "weg"));  // nothing is made where the link leads
   fs::permissions(ort_ / "zu", fs::perms::owner_all);
 }
 
 // A temporary folder shared without the sticky bit lets any user who may write into it rename the new
-// folder aside and put one of their own in its place, whose files the child would run: no folder is made
-// there, and the cause names the folder at fault, with the way out. A sticky one, as /tmp, is used, and so
-// are a folder whose group holds only the user and one open to all that nobody else can reach.
+// folder aside and put one of their own in its place, whose files the child would run; a sticky one, as /tmp,
+// lets them put a file beside it that a program looking upward from the child's folder finds (a version
+// manager's ".python-version"). Neither is used, nor one below such a folder: the private folder goes into the
+// user's cache folder instead. A folder whose group holds only the user and one open to all that nobody else
+// can reach are used. Where the cache folder lies below such a folder too, nothing is made, and the cause
+// names the folder at fault, with the way out.
 TEST_F(EigenerOrdnerTest, NoFolderWhereAnotherUserCouldReplaceIt) {
   const fs::path o = fs::canonical(ort_);
   if (!testhilfe::fuerAndereErreichbar(o)) GTEST_SKIP() << "other users cannot reach " << o;
@@ -123,6 +144,7 @@ TEST_F(EigenerOrdnerTest, NoFolderWhereAnotherUserCouldReplaceIt) {
   ordner(o / "geteilt", 0777);
   ordner(o / "geteilt" / "meins", 0700);
   ordner(o / "klebend", 01777);
+  ordner(o / "klebend" / "meins", 0700);
   const bool root = ::geteuid() == 0;
   if (root) {
     ordner(o / "fremd", 0700);
@@ -143,8 +165,10 @@ TEST_F(EigenerOrdnerTest, NoFolderWhereAnotherUserCouldReplaceIt) {
       {o / "geteilt" / "meins", "andere Benutzer dürfen in den Ordner „" + (o / "geteilt").string() + "“ schreiben", false},
       {o / "fremd", "der Ordner gehört einem anderen Benutzer", true},
       {o / "fremd-oben" / "meins", "der Ordner „" + (o / "fremd-oben").string() + "“ gehört einem anderen Benutzer", true},
-      {o / "klebend", "", false},
+      {o / "klebend", "andere Benutzer dürfen in den Ordner schreiben", false},
+      {o / "klebend" / "meins", "andere Benutzer dürfen in den Ordner „" + (o / "klebend").string() + "“ schreiben", false},
   };
+  const fs::path cache = o / "cache" / "phasenhof" / "tmp";
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.tmpdir);
     if (f.nurRoot && !root) continue;
@@ -153,20 +177,110 @@ TEST_F(EigenerOrdnerTest, NoFolderWhereAnotherUserCouldReplaceIt) {
       continue;
     }
     ::setenv("TMPDIR", f.tmpdir.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (o / "cache").c_str(), 1);
     {
       const EigenerOrdner eigener;
-      if (f.grund.empty()) {
-        ASSERT_FALSE(eigener.fehler()) << *eigener.fehler();
-        EXPECT_EQ(eigener.pfad().parent_path(), f.tmpdir);
-        continue;
-      }
-      EXPECT_EQ(eigener.fehler().value_or(""), "Im temporären Ordner „" + f.tmpdir.string() +
-                                                   "“ lässt sich kein Arbeitsordner anlegen (" + f.grund + "). " +
-                                                   kAndererTemporaerOrdner);
-      EXPECT_TRUE(eigener.pfad().empty());
+      ASSERT_FALSE(eigener.fehler()) << *eigener.fehler();
+      EXPECT_EQ(eigener.pfad().parent_path(), f.grund.empty() ? f.tmpdir : cache);
     }
-    EXPECT_EQ(eintraege(f.tmpdir), std::vector<std::string>{});  // nothing is left there
+    // The cache folder below the shared one too.
+    ::setenv("XDG_CACHE_HOME", (o / "klebend" / "meins" / "cache").c_str(), 1);
+    {
+      const EigenerOrdner eigener;
+      EXPECT_EQ(eigener.fehler().value_or(""), f.grund.empty() ? "" : "Im temporären Ordner „" + f.tmpdir.string() +
+                                                                         "“ lässt sich kein Arbeitsordner anlegen (" +
+                                                                         f.grund + "). " + kAndererTemporaerOrdner);
+      EXPECT_EQ(eigener.pfad().empty(), !f.grund.empty());
+    }
+    if (!f.grund.empty()) {
+      EXPECT_EQ(eintraege(f.tmpdir), f.tmpdir == o / "klebend" ? std::vector<std::string>{"meins"}
+                                                              : std::vector<std::string>{});  // nothing is left there
+    }
+    EXPECT_FALSE(fs::exists(o / "klebend" / "meins" / "cache")) << "made below a shared folder";
+    EXPECT_EQ(eintraege(cache), std::vector<std::string>{});
   }
+}
+
+// The session's folder of the user comes before the cache folder where TMPDIR cannot be used: in its own
+// folder "phasenhof", made with mode 0700. A session folder that is not the user's alone, or lies below a
+// folder others may write into, is passed over.
+TEST_F(EigenerOrdnerTest, WithoutAFitTemporaryFolderTheSessionFolderThenTheCacheFolder) {
+  const fs::path o = fs::canonical(ort_);
+  const auto ordner = [](const fs::path& p, mode_t modus) {
+    fs::create_directories(p);
+    ::chmod(p.c_str(), modus);
+  };
+  ordner(o / "offen", 0777);
+  ordner(o / "sitzung", 0700);
+  ordner(o / "sitzung-offen", 0755);
+  ordner(o / "klebend", 01777);
+  ordner(o / "klebend" / "sitzung", 0700);
+  ::setenv("TMPDIR", (o / "offen").c_str(), 1);
+  const fs::path cache = o / "cache" / "phasenhof" / "tmp";
+  const struct {
+    std::optional<fs::path> sitzung;
+    fs::path erwartet;
+  } faelle[] = {
+      {o / "sitzung", o / "sitzung" / "phasenhof"},
+      {std::nullopt, cache},
+      {o / "sitzung-offen", cache},
+      {o / "klebend" / "sitzung", cache},
+      {o / "fehlt", cache},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.sitzung.value_or("(none)"));
+    if (f.sitzung) ::setenv("XDG_RUNTIME_DIR", f.sitzung->c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+    fs::path pfad;
+    {
+      const EigenerOrdner eigener;
+      ASSERT_FALSE(eigener.fehler()) << *eigener.fehler();
+      pfad = eigener.pfad();
+      EXPECT_EQ(pfad.parent_path(), f.erwartet);
+      struct stat st {};
+      ASSERT_EQ(::stat(f.erwartet.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+    EXPECT_FALSE(fs::exists(pfad));
+    EXPECT_EQ(eintraege(o / "offen"), std::vector<std::string>{});
+  }
+  EXPECT_FALSE(fs::exists(o / "sitzung-offen" / "phasenhof"));
+  EXPECT_FALSE(fs::exists(o / "klebend" / "sitzung" / "phasenhof"));
+}
+
+// The way out works from where the person is: never the folder that was refused, and no "mkdir" where the
+// folder is there and fit; where the home folder itself is not the user's alone, what such a folder must be.
+// (A home that nobody else may pass through would make an open ~/tmp in it fit: this one lets others pass.)
+TEST_F(EigenerOrdnerTest, TheWayOutNamesAFolderThatWouldWork) {
+  const fs::path o = fs::canonical(ort_);
+  const char* altHeim = std::getenv("HOME");
+  const std::string heimVorher = altHeim ? altHeim : "";
+  const fs::path heim = o / "heim";
+  fs::create_directories(heim);
+  ::chmod(heim.c_str(), 0755);
+  ::setenv("HOME", heim.c_str(), 1);
+  if (g_get_home_dir() != heim.string()) {
+    ::setenv("HOME", heimVorher.c_str(), 1);
+    GTEST_SKIP() << "GLib keeps the home it read first";
+  }
+  const std::string mitMkdir = kAndererTemporaerOrdner;
+  const std::string anders =
+      "Starte das Programm mit TMPDIR auf einem Ordner, den nur du ändern kannst (etwa nach „mkdir -m 700 "
+      "~/tmp-phasenhof“ mit „TMPDIR=~/tmp-phasenhof“).";
+  EXPECT_EQ(andererTemporaerOrdner(o / "offen"), mitMkdir);
+  fs::create_directory(heim / "tmp");
+  ::chmod((heim / "tmp").c_str(), 0777);
+  EXPECT_EQ(andererTemporaerOrdner(heim / "tmp"), anders);
+  EXPECT_EQ(andererTemporaerOrdner(o / "offen"), anders);
+  ::chmod((heim / "tmp").c_str(), 0700);
+  EXPECT_EQ(andererTemporaerOrdner(o / "offen"),
+            "Starte das Programm mit TMPDIR auf einem Ordner, den nur du ändern kannst (etwa mit „TMPDIR=~/tmp“).");
+  EXPECT_EQ(andererTemporaerOrdner(heim / "tmp"), anders);
+  ::chmod(heim.c_str(), 0777);
+  EXPECT_EQ(andererTemporaerOrdner(o / "offen"),
+            "Starte das Programm mit TMPDIR auf einem Ordner, den nur du ändern kannst und auf dessen Weg kein Ordner "
+            "liegt, in den andere Benutzer schreiben dürfen.");
+  ::chmod(heim.c_str(), 0755);
+  ::setenv("HOME", heimVorher.c_str(), 1);
 }
 
 // Once the end's removal has run, a thread still at work makes no folder that nothing would remove any more;

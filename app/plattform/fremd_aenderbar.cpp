@@ -41,11 +41,13 @@ bool sperrtAndereAus(const fs::path& pfad, const struct stat& st) {
 }
 
 // Why a folder met on the way is not the user's and root's alone; `selbst`: it is the one asked about;
-// `ausserReichweite`: a folder above it keeps every other user out, so that nobody else can write into it.
-std::optional<std::string> ordnerFremd(const fs::path& pfad, const struct stat& st, bool selbst, bool ausserReichweite) {
+// `ausserReichweite`: a folder above it keeps every other user out, so that nobody else can write into it;
+// `streng`: the sticky bit does not make writing into it harmless.
+std::optional<std::string> ordnerFremd(const fs::path& pfad, const struct stat& st, bool selbst, bool ausserReichweite,
+                                       bool streng) {
   const std::string name = selbst ? "" : " „" + pfad.string() + "“";
   if (!vertrauterBesitzer(st.st_uid)) return "der Ordner" + name + " gehört einem anderen Benutzer";
-  if (ausserReichweite || (st.st_mode & S_ISVTX) != 0) return std::nullopt;
+  if (ausserReichweite || (!streng && (st.st_mode & S_ISVTX) != 0)) return std::nullopt;
   if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !gruppeUnsere(pfad, st)))
     return "andere Benutzer dürfen in den Ordner" + name + " schreiben";
   return std::nullopt;
@@ -79,7 +81,7 @@ void vorne(std::vector<std::pair<std::string, bool>>& offen, const fs::path& pfa
 
 }  // namespace
 
-std::optional<std::string> fremdAenderbar(const fs::path& ordner) {
+std::optional<std::string> fremdAenderbar(const fs::path& ordner, bool streng) {
   std::error_code fehler;
   const fs::path voll = fs::absolute(ordner, fehler);
   if (fehler) return fehlerGrund(fehler);
@@ -90,7 +92,7 @@ std::optional<std::string> fremdAenderbar(const fs::path& ordner) {
   fs::path hier = "/";
   struct stat st {};
   if (::stat("/", &st) != 0) return fehlerGrund(errno);
-  if (auto grund = ordnerFremd(hier, st, voll == hier, false)) return grund;
+  if (auto grund = ordnerFremd(hier, st, voll == hier, false, streng)) return grund;
   const bool wurzelSperrt = sperrtAndereAus(hier, st);
   std::vector<bool> abgeschirmt = {wurzelSperrt};
   std::vector<std::pair<std::string, bool>> offen;  // name, and whether it is the last one of `ordner`
@@ -122,7 +124,7 @@ std::optional<std::string> fremdAenderbar(const fs::path& ordner) {
     }
     if (!S_ISDIR(st.st_mode))
       return selbst ? "an dieser Stelle liegt kein Ordner" : fehlerGrund(ENOTDIR);
-    if (auto grund = ordnerFremd(pfad, st, selbst, abgeschirmt.back())) return grund;
+    if (auto grund = ordnerFremd(pfad, st, selbst, abgeschirmt.back(), streng)) return grund;
     abgeschirmt.push_back(abgeschirmt.back() || sperrtAndereAus(pfad, st));
     hier = pfad;
   }

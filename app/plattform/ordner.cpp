@@ -68,6 +68,8 @@ std::filesystem::path konfigOrdner() { return xdgOrdner("XDG_CONFIG_HOME", ".con
 
 std::filesystem::path datenOrdner() { return xdgOrdner("XDG_DATA_HOME", ".local/share") / "phasenhof"; }
 
+std::filesystem::path cacheBasis() { return xdgOrdner("XDG_CACHE_HOME", ".cache"); }
+
 std::filesystem::path temporaerOrdner() {
   const char* wert = std::getenv("TMPDIR");
   if (wert == nullptr || wert[0] == '\0') return "/tmp";

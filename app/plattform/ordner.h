@@ -12,11 +12,13 @@ namespace plattform {
 
 std::filesystem::path konfigOrdner();
 std::filesystem::path datenOrdner();
+// The user's cache folder: $XDG_CACHE_HOME, else ~/.cache (not phasenhof's own below it).
+std::filesystem::path cacheBasis();
 // The system's temporary folder: $TMPDIR (a relative one made full against the working folder), else /tmp.
 // Read at every call, as the folders above.
 std::filesystem::path temporaerOrdner();
-// The way out where the temporary folder cannot be used (it is missing, or another user could change what
-// lies there): a sentence that follows the refusal.
+// The usual way out where no temporary folder of the user's own can be used (plattform/eigener_temporaerordner.h
+// says it for where the person is): a sentence that follows the refusal.
 inline constexpr const char* kAndererTemporaerOrdner =
     "Starte das Programm mit TMPDIR auf einem Ordner, den nur du ändern kannst (etwa nach „mkdir -m 700 ~/tmp“ mit "
     "„TMPDIR=~/tmp“).";

@@ -13,6 +13,7 @@
 #include "shell/zuletzt_verwendet.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
+#include "tempo/tempo_dateien.h"
 
 namespace loeschen {
 
@@ -59,6 +60,8 @@ std::vector<plattform::Geblieben> gespeichertes() {
   Tempo::shared().vergessen();
   // The measurement station's page shows its run, logbook and exchange log from the station's memory.
   if (Messplatz* platz = Messplatz::sharedFallsGemacht()) platz->vergessen();
+  // The copies of the last measurement written for sharing.
+  for (plattform::Geblieben& g : tempo_dateien::entfernen()) geblieben.push_back(std::move(g));
   // The settings file is named once, whichever store could not save it.
   const std::filesystem::path& vorgaben = plattform::Vorgaben::global().datei();
   const bool genannt = std::any_of(geblieben.begin(), geblieben.end(),

@@ -20,8 +20,9 @@
 namespace loeschen {
 
 // The application's own stores (not the web view's): what the history and the benchmark wrote in their
-// folders (never another file there), the Pro model, the measurement station's memory, their keys in the
-// settings and the copies of the settings file kept aside. Answers what stayed; nothing when everything went.
+// folders (never another file there) and the benchmark report's copies written for sharing, the Pro model,
+// the measurement station's memory, their keys in the settings and the copies of the settings file kept
+// aside. Answers what stayed; nothing when everything went.
 std::vector<plattform::Geblieben> gespeichertes();
 
 // The closing alert's title and text: "Gelöscht" when nothing stayed, else the paths that stay (at most

@@ -218,14 +218,18 @@ TEST_F(SkriptLauf, AProgramThatCannotStartAnswersNothing) {
   EXPECT_FALSE(skriptLaufen((ordner_ / "fehlt").string(), {}, 5, {}));
   const std::string nichtAusfuehrbar = skript("text.txt", "kein Programm\n");
   EXPECT_FALSE(skriptLaufen(nichtAusfuehrbar, {}, 5, {}));
-  // Without a temporary folder the script has no folder to work in, and is not started.
+  // Without a temporary folder of the user's own (TMPDIR missing, and no session or cache folder to give way
+  // to) the script has no folder to work in, and is not started.
   const char* alt = std::getenv("TMPDIR");
   const std::optional<std::string> vorher = alt ? std::optional<std::string>(alt) : std::nullopt;
   ::setenv("TMPDIR", (ordner_ / "fehlt").c_str(), 1);
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("XDG_CACHE_HOME", "/dev/null/cache", 1);
   const std::string zeugnis = (ordner_ / "gelaufen").string();
   EXPECT_FALSE(skriptLaufen("/bin/sh", {"-c", "touch " + zeugnis}, 5, {}));
   EXPECT_FALSE(fs::exists(zeugnis));
   if (vorher) ::setenv("TMPDIR", vorher->c_str(), 1); else ::unsetenv("TMPDIR");
+  ::unsetenv("XDG_CACHE_HOME");
 }
 
 // The real Python in a folder of the test's own, started from its "start" folder; the working folder,

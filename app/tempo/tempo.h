@@ -136,10 +136,9 @@ class Tempo {
   // ---- Report files (main thread).
 
   // Writes the shown report as an HTML page and a JSON document into the folder "PhasenhofTempo" of the
-  // temporary folder (same names overwritten) and answers both full paths, the page first; nothing without
-  // a report, nothing and a message naming the path and the cause when a file or that folder cannot be
-  // written (a temporary folder that is missing is not made), or when another user could change that folder
-  // or the way to it (plattform/fremd_aenderbar.h: the mail program would attach what they put there).
+  // user's own temporary folder (tempo/tempo_dateien.h; same names overwritten) and answers both full paths,
+  // the page first; nothing without a report, nothing and a message naming the path, the cause and a way out
+  // when a file or that folder cannot be written, or when the user has no temporary folder of their own.
   std::optional<std::vector<std::filesystem::path>> berichtDateien();
   // Asks the window's folder chooser for a place and writes both files there, the page first, each as the
   // atomic writer does (plattform/atomar.h): a file of the same name stays as it was until the new one is

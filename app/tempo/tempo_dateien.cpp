@@ -1,5 +1,7 @@
-// The report's files: written into a fixed temporary folder, saved where the user chooses, attached to an
-// e-mail to the maker.
+// The report's files: written into a folder of the user's own temporary folder, saved where the user
+// chooses, attached to an e-mail to the maker.
+#include "tempo/tempo_dateien.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +11,11 @@
 #include <utility>
 
 #include "plattform/atomar.h"
+#include "plattform/eigener_ordner.h"
+#include "plattform/eigener_temporaerordner.h"
 #include "plattform/fehlergrund.h"
 #include "plattform/fremd_aenderbar.h"
+#include "plattform/ganz_entfernen.h"
 #include "plattform/marke.h"
 #include "plattform/ordner.h"
 #include "plattform/programm_start.h"
@@ -25,6 +30,7 @@ namespace {
 
 constexpr const char* kNichtGeschrieben = "Der Bericht ließ sich nicht schreiben.";
 constexpr const char* kNichtGesichert = "Der Bericht ließ sich nicht sichern.";
+constexpr const char* kOrdnerName = "PhasenhofTempo";
 
 // The report's two files, name and content, the page first; nothing when the report holds a number that
 // JSON cannot.
@@ -66,33 +72,30 @@ std::optional<std::vector<fs::path>> Tempo::berichtDateien() {
     return std::nullopt;
   }
   // A full path: the paths go to programs that do not share this working folder (the mail program, the
-  // file manager, whoever takes them from the clipboard). Only the last folder is made: a temporary folder
-  // that is missing is said, not made.
-  const fs::path tmp = plattform::temporaerOrdner();
-  const fs::path ordner = tmp / "PhasenhofTempo";
-  // The mail program would attach files that someone else could have replaced: the folder, and the way to
-  // it, must be the user's and root's alone. The way is looked at before the folder is made, so that a
-  // refused temporary folder is left as it was.
-  struct stat st {};
-  if (::stat(tmp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    if (const std::optional<std::string> grund = plattform::fremdAenderbar(tmp)) {
-      setzeMeldung(nichtGeschrieben(tmp, *grund) + " " + plattform::kAndererTemporaerOrdner);
-      return std::nullopt;
-    }
-  }
-  if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST) {
-    setzeMeldung(nichtGeschrieben(ordner, plattform::grundHinterVerweis(ordner, tmp, plattform::fehlerGrund(errno))));
+  // file manager, whoever takes them from the clipboard). The mail program would attach files that someone
+  // else could have replaced: the folder, and the whole way to it, are the user's and root's alone.
+  const plattform::EigenerTemporaerOrdner basis = plattform::eigenerTemporaerOrdner();
+  if (basis.pfad.empty()) {
+    setzeMeldung(nichtGeschrieben(basis.abgelehnt, basis.grund) + " " + basis.ausweg);
     return std::nullopt;
   }
-  if (const std::optional<std::string> grund = plattform::fremdAenderbar(ordner)) {
-    setzeMeldung(nichtGeschrieben(ordner, *grund));
+  const fs::path ordner = basis.pfad / kOrdnerName;
+  const std::string ausweg = plattform::andererTemporaerOrdner(basis.pfad);
+  if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST) {
+    setzeMeldung(nichtGeschrieben(ordner, plattform::fehlerGrund(errno)) + " " + ausweg);
+    return std::nullopt;
+  }
+  // What is written here for sharing goes when the program ends.
+  plattform::amEndeEntfernen(ordner);
+  if (const std::optional<std::string> grund = plattform::fremdAenderbar(ordner, true)) {
+    setzeMeldung(nichtGeschrieben(ordner, *grund) + " " + ausweg);
     return std::nullopt;
   }
   std::vector<fs::path> pfade;
   for (const auto& [name, inhalt] : *dateien) {
     pfade.push_back(ordner / name);
     if (const std::optional<std::string> grund = plattform::schreibeAtomar(pfade.back(), inhalt)) {
-      setzeMeldung(nichtGeschrieben(pfade.back(), *grund));
+      setzeMeldung(nichtGeschrieben(pfade.back(), *grund) + " " + ausweg);
       return std::nullopt;
     }
   }
@@ -149,3 +152,15 @@ void Tempo::anTannwerft() {
   });
   if (!gestartet) setzeMeldung(tempo_texte::mailNichtGeoeffnet());
 }
+
+namespace tempo_dateien {
+
+std::vector<plattform::Geblieben> entfernen() {
+  const plattform::EigenerTemporaerOrdner basis = plattform::eigenerTemporaerOrdner();
+  if (basis.pfad.empty()) return {};
+  const fs::path ordner = basis.pfad / kOrdnerName;
+  if (std::optional<std::string> grund = plattform::ganzEntfernen(ordner)) return {{ordner, std::move(*grund)}};
+  return {};
+}
+
+}  // namespace tempo_dateien

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,10 +14,12 @@
 #include "plattform/dateien.h"
 #include "plattform/fremd_aenderbar_testhilfe.h"
 #include "plattform/ordner.h"
+#include "plattform/programm_ende.h"
 #include "plattform/schreibschutz_testhilfe.h"
 #include "tempo/tempo.h"
 #include "tempo/tempo_ablage.h"
 #include "tempo/tempo_bericht.h"
+#include "tempo/tempo_dateien.h"
 #include "tempo/tempo_json.h"
 #include "tempo/tempo_testhilfe.h"
 
@@ -76,29 +79,72 @@ TEST_F(TempoDateien, BothFilesInTheTemporaryFolderOverwrittenNextTime) {
   fs::create_directories((*dateien)[0]);
   EXPECT_FALSE(t->berichtDateien());
   EXPECT_EQ(t->meldung(), "Der Bericht ließ sich nicht schreiben: „" + (*dateien)[0].string() +
-                              "“ (an dieser Stelle liegt ein Ordner).");
+                              "“ (an dieser Stelle liegt ein Ordner). " + plattform::kAndererTemporaerOrdner);
 }
 
-// A temporary folder that is not there is named with its cause, and not made.
+// What was written for sharing goes when the program ends, and when the stored data are deleted; nothing
+// else in the temporary folder goes with it.
+TEST_F(TempoDateien, TheFilesWrittenForSharingGoAtTheEndAndAtTheDeletion) {
+  const fs::path ordner = ort / "tmp" / "PhasenhofTempo";
+  std::ofstream(ort / "tmp" / "daneben") << "bleibt";
+  // In a process of its own, as the end is for good; what exit() and the end at a lost display run.
+  const pid_t prozess = ::fork();
+  ASSERT_GE(prozess, 0);
+  if (prozess == 0) {
+    auto t = mit(bericht());
+    if (!t->berichtDateien() || plattform::eintraege(ordner).size() != 2) std::_Exit(3);
+    plattform::endeAufraeumen();
+    std::_Exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(prozess, &status, 0), prozess);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(ordner)));
+  auto t = mit(bericht());
+  ASSERT_TRUE(t->berichtDateien());
+  EXPECT_TRUE(tempo_dateien::entfernen().empty());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(ordner)));
+  EXPECT_EQ(plattform::eintraege(ort / "tmp"), std::vector<std::string>{"daneben"});
+  fs::remove(ort / "tmp" / "daneben");
+}
+
+// A temporary folder that is not there gives way to the user's cache folder; where that cannot be used
+// either, the temporary folder is named with its cause and the way out, and not made.
 TEST_F(TempoDateien, AMissingTemporaryFolderIsNamedNotMade) {
   auto t = mit(bericht());
   setenv("TMPDIR", (ort / "fehlt" / "tmp").c_str(), 1);
-  const std::string meldung = "Der Bericht ließ sich nicht schreiben: „" +
-                              (ort / "fehlt" / "tmp" / "PhasenhofTempo").string() + "“ (Ordner nicht vorhanden).";
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("XDG_CACHE_HOME", (ort / "cache").c_str(), 1);
+  const auto dateien = t->berichtDateien();
+  ASSERT_TRUE(dateien);
+  EXPECT_EQ((*dateien)[0].parent_path(), ort / "cache" / "phasenhof" / "tmp" / "PhasenhofTempo");
+  EXPECT_TRUE(tempo_dateien::entfernen().empty());
+  std::ofstream(ort / "datei") << "x";
+  setenv("XDG_CACHE_HOME", (ort / "datei").c_str(), 1);
+  const std::string meldung = "Der Bericht ließ sich nicht schreiben: „" + (ort / "fehlt" / "tmp").string() +
+                              "“ (Ordner nicht vorhanden). " + plattform::kAndererTemporaerOrdner;
   EXPECT_FALSE(t->berichtDateien());
   EXPECT_EQ(t->meldung(), meldung);
   EXPECT_FALSE(fs::exists(ort / "fehlt"));
   // The mail is not opened either.
   t->anTannwerft();
   EXPECT_EQ(t->meldung(), meldung);
+  setenv("TMPDIR", (ort / "tmp").c_str(), 1);
+  unsetenv("XDG_CACHE_HOME");
+  fs::remove(ort / "datei");
+  fs::remove_all(ort / "cache");
 }
 
-// The shared temporary folder may already hold a "PhasenhofTempo" that is not the user's alone: the files
-// are not put there for the mail program, and the message says why. The user's own folder is taken, and so
-// is one whose group holds only the user. A temporary folder that is refused is left as it was.
+// The temporary folder may already hold a "PhasenhofTempo" that is not the user's alone: the files are not
+// put there for the mail program, and the message says why, with the way out. The user's own folder is taken,
+// and so is one whose group holds only the user. A temporary folder that others may write into is left as it
+// was (here with no cache folder to give way to).
 TEST_F(TempoDateien, AReportFolderThatIsNotTheUsersAloneIsNotUsed) {
   ASSERT_EQ(::chmod(ort.c_str(), 0755), 0);
   if (!plattform::testhilfe::fuerAndereErreichbar(ort)) GTEST_SKIP() << "other users cannot reach " << ort;
+  unsetenv("XDG_RUNTIME_DIR");
+  std::ofstream(ort / "datei") << "x";
+  setenv("XDG_CACHE_HOME", (ort / "datei").c_str(), 1);
   auto t = mit(bericht());
   const fs::path ordner = ort / "tmp" / "PhasenhofTempo";
   const fs::path anderswo = ort / "anderswo";
@@ -143,7 +189,7 @@ TEST_F(TempoDateien, AReportFolderThatIsNotTheUsersAloneIsNotUsed) {
     SCOPED_TRACE(f.was);
     fs::remove_all(ordner);
     fs::remove_all(anderswo);
-    ::chmod(tmp.c_str(), 01777);
+    ::chmod(tmp.c_str(), 0755);
     f.anlegen();
     t->setzeMeldung(std::nullopt);
     const bool vorher = fs::exists(ordner);
@@ -157,7 +203,8 @@ TEST_F(TempoDateien, AReportFolderThatIsNotTheUsersAloneIsNotUsed) {
                                   plattform::kAndererTemporaerOrdner);
     } else {
       EXPECT_FALSE(dateien);
-      EXPECT_EQ(t->meldung(), "Der Bericht ließ sich nicht schreiben: „" + ordner.string() + "“ (" + f.grund + ").");
+      EXPECT_EQ(t->meldung(), "Der Bericht ließ sich nicht schreiben: „" + ordner.string() + "“ (" + f.grund + "). " +
+                                  plattform::kAndererTemporaerOrdner);
     }
     if (f.temporaer) {
       EXPECT_EQ(fs::exists(ordner), vorher) << "the report folder is made in a refused folder";
@@ -187,9 +234,12 @@ TEST_F(TempoDateien, AReportFolderThatIsNotTheUsersAloneIsNotUsed) {
     }
     t->setzeMeldung(std::nullopt);
     EXPECT_FALSE(t->berichtDateien());
-    EXPECT_EQ(t->meldung(), "Der Bericht ließ sich nicht schreiben: „" + ordner.string() + "“ (" + f.grund + ").");
+    EXPECT_EQ(t->meldung(), "Der Bericht ließ sich nicht schreiben: „" + ordner.string() + "“ (" + f.grund + "). " +
+                                plattform::kAndererTemporaerOrdner);
     EXPECT_TRUE(plattform::eintraege(f.verweis ? anderswo : ordner).empty());
   }
+  unsetenv("XDG_CACHE_HOME");
+  fs::remove(ort / "datei");
 }
 
 TEST_F(TempoDateien, SavingCopiesBothIntoTheChosenFolderAndShowsThem) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one window test on a virtual display of its own, with a session bus of its own (a shared bus would
 # join parallel tests into one application), every XDG folder temporary and a temporary folder (TMPDIR) of
-# its own, which must be empty again when the test ends: what a test leaves there fails it. Usage:
+# its own (all in the folder it is started in), which must be empty again when the test ends: what a test
+# leaves there fails it. Usage:
 # unter_xvfb.sh PROGRAM ARGS...
 #
 # The test ends by itself inside ctest's limit (PH_FENSTERTEST_ZEIT seconds, from the test's properties), so
@@ -13,7 +14,9 @@ zeit=${PH_FENSTERTEST_ZEIT:-480}
 beginn=$(date +%s)
 export PH_TESTFRIST=$((beginn + zeit * 3 / 4))
 grenze=$((zeit - 60))
-ort=$(mktemp -d -t phasenhof-gui.XXXXXX)
+# In the folder ctest runs the test in (the build tree), not in the shared temporary folder: the program's
+# temporary folder of the user's own must have no folder above it that other users may write into.
+ort=$(mktemp -d "$PWD/phasenhof-gui.XXXXXX")
 trap 'rm -rf "$ort" 2>/dev/null' EXIT
 export XDG_RUNTIME_DIR=$ort/run XDG_CACHE_HOME=$ort/cache XDG_DATA_HOME=$ort/data XDG_CONFIG_HOME=$ort/config
 export XDG_STATE_HOME=$ort/state GSK_RENDERER=cairo NO_AT_BRIDGE=1 MESA_SHADER_CACHE_DISABLE=true

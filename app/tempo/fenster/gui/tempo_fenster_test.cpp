@@ -90,6 +90,11 @@ struct GeteilterTemporaererOrdner : MitErsatz {
       ursache.clear();  // other users cannot reach it: nothing to refuse
     }
     ASSERT_TRUE(umgebung("TMPDIR", geteilt.string()));
+    // No folder of the user's own to give way to: "phasenhof" in the session's folder and in the cache folder
+    // is a file.
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+      if (const char* ordner = std::getenv(name)) std::ofstream(fs::path(ordner) / "phasenhof") << "";
+    }
   }
   const fs::path geteilt = heim / "geteilt";
   std::string ursache = "andere Benutzer dürfen in den Ordner schreiben";  // empty: not refused here
