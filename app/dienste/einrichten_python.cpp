@@ -33,13 +33,27 @@ plattform::KindLauf pythonLauf(const std::string& python, const std::vector<std:
   return plattform::kindAusfuehren(python, argumente, grenze, fehler, ordner.pfad().string());
 }
 
+// The interpreter that `python` runs as in the application's working folder (plattform/python_echt.h): a
+// version manager's shim started from the setup's own folder would choose its version by that folder. A
+// program that does not say is run as it is named.
+std::string echtesPython(const std::string& python, std::chrono::milliseconds grenze) {
+  const std::optional<plattform::EchtesPython> echt = plattform::echtesPython(python, grenze);
+  return echt ? echt->pfad : python;
+}
+
+// The probe of the interpreter `echt` that the person's `pfad` runs as.
+Einrichten::PythonInfo pruefenAls(const std::string& pfad, const std::string& echt, std::chrono::milliseconds grenze,
+                                  const plattform::EigenerOrdner& ordner) {
+  if (ordner.fehler()) return {pfad, false, false};
+  const plattform::KindLauf lauf = pythonLauf(echt, {"-c", kProbe}, grenze, plattform::Fehlerausgabe::verwerfen, ordner);
+  if (!lauf.gestartet || lauf.zeitUeberschritten) return {pfad, false, false};
+  return Einrichten::probeLesen(pfad, lauf.ausgabe);
+}
+
 Einrichten::PythonInfo pruefenIn(const std::string& pfad, std::chrono::milliseconds grenze,
                                  const plattform::EigenerOrdner& ordner) {
   if (ordner.fehler()) return {pfad, false, false};
-  const plattform::KindLauf lauf =
-      pythonLauf(pfad, {"-c", kProbe}, grenze, plattform::Fehlerausgabe::verwerfen, ordner);
-  if (!lauf.gestartet || lauf.zeitUeberschritten) return {pfad, false, false};
-  return Einrichten::probeLesen(pfad, lauf.ausgabe);
+  return pruefenAls(pfad, echtesPython(pfad, grenze), grenze, ordner);
 }
 
 int rang(const Einrichten::PythonInfo& info) {
@@ -103,19 +117,21 @@ Einrichten::Meldung Einrichten::installieren(const std::string& python, const fs
   if (std::optional<std::string> grund = plattform::kindUmgebungFehler()) return einrichten_texte::ohneArbeitsordner(*grund);
   const plattform::EigenerOrdner ordner;
   if (ordner.fehler()) return einrichten_texte::ohneArbeitsordner(*ordner.fehler());
-  const PythonInfo info = pruefenIn(python, grenzen.probe, ordner);
+  // Every step runs the one interpreter the probe asks, which pip then installs into.
+  const std::string echt = echtesPython(python, grenzen.probe);
+  const PythonInfo info = pruefenAls(python, echt, grenzen.probe, ordner);
   const plattform::KindLauf pip =
-      pythonLauf(python, {"-m", "pip", "--version"}, grenzen.pip, Fehlerausgabe::mitlesen, ordner);
+      pythonLauf(echt, {"-m", "pip", "--version"}, grenzen.pip, Fehlerausgabe::mitlesen, ordner);
   if (info.verwaltet) return einrichten_texte::verwaltet(python);
   if (!info.numpy) return einrichten_texte::numpyFehlt(python);
   if (!pip.erfolgreich()) return einrichten_texte::pipFehlt(python, rad.string());
   const plattform::KindLauf installation = pythonLauf(
-      python,
+      echt,
       {"-m", "pip", "install", "--no-index", "--no-deps", "--force-reinstall", "--disable-pip-version-check", rad.string()},
       grenzen.installation, Fehlerausgabe::mitlesen, ordner);
   bool gelungen = installation.erfolgreich();
   if (gelungen) {
-    gelungen = pythonLauf(python, {"-c", "import phasenhof; phasenhof.version()"}, grenzen.importPruefung,
+    gelungen = pythonLauf(echt, {"-c", "import phasenhof; phasenhof.version()"}, grenzen.importPruefung,
                           Fehlerausgabe::mitlesen, ordner)
                    .erfolgreich();
   }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <glib.h>
 
@@ -236,6 +238,41 @@ TEST_F(PythonPaket, RunsLoadNothingFromTheTemporaryFolderAndSeeTheStartFolderAsT
   for (const auto& e : fs::directory_iterator(wurzel_ / "tmp")) dort.push_back(e.path().filename().string());
   std::sort(dort.begin(), dort.end());
   EXPECT_EQ(dort, (std::vector<std::string>{"json.py", "numpy", "phasenhof", "pip"}));
+}
+
+// A version manager's shim on the search path (pyenv's python3) chooses its version by the ".python-version"
+// found upward from where it starts: the setup probes and installs into the version the person's python3 is
+// in the application's working folder, not the one the shim would pick from the setup's own folder.
+TEST_F(PythonPaket, AVersionManagersShimIsTheVersionOfTheWorkingFolder) {
+  if (!fs::exists("/usr/bin/python3") ||
+      std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no /usr/bin/python3 with NumPy";
+  // "ohne" sees no NumPy; "mit" sees the system's packages, NumPy among them.
+  const fs::path versionen = wurzel_ / "versionen";
+  for (const auto& [name, schalter] : {std::pair<const char*, const char*>{"ohne", ""}, {"mit", "--system-site-packages"}}) {
+    std::vector<std::string> argumente = {"-m", "venv", "--without-pip"};
+    if (*schalter) argumente.push_back(schalter);
+    argumente.push_back((versionen / name).string());
+    const auto venv = plattform::kindAusfuehren("/usr/bin/python3", argumente, 120s);
+    if (!venv.erfolgreich()) GTEST_SKIP() << "no venv: " << venv.ausgabe;
+  }
+  const std::string shim = skript("shims/python3",
+                                  "#!/bin/sh\n"
+                                  "d=$(pwd -P)\n"
+                                  "while :; do\n"
+                                  "  if [ -f \"$d/.python-version\" ]; then exec " + versionen.string() +
+                                      "/$(cat \"$d/.python-version\")/bin/python3 \"$@\"; fi\n"
+                                  "  [ \"$d\" = / ] && break\n"
+                                  "  d=$(dirname \"$d\")\n"
+                                  "done\n"
+                                  "exec " + versionen.string() + "/ohne/bin/python3 \"$@\"\n");
+  fs::create_directories(wurzel_ / "projekt");
+  std::ofstream(wurzel_ / "projekt" / ".python-version") << "mit\n";
+  const fs::path vorher = fs::current_path();
+  fs::current_path(wurzel_ / "projekt");
+  EXPECT_EQ(Einrichten::pythonPruefen(shim, 60s), (Info{shim, true, false}));
+  fs::current_path(vorher);
+  EXPECT_EQ(Einrichten::pythonPruefen(shim, 60s), (Info{shim, false, false}));
 }
 
 // Without a temporary folder of the user's own (TMPDIR missing, no session folder and no cache folder) the

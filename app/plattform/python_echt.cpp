@@ -20,7 +20,9 @@ std::string frage() {
 std::optional<EchtesPython> echtesPython(const std::string& python, std::chrono::milliseconds grenze) {
   KindAuftrag auftrag;
   auftrag.programm = python;
-  auftrag.argumente = {"-c", frage()};
+  // Isolated (-I): neither a module in the working folder nor a PYTHON* variable stands in for the
+  // standard library the question imports; the shim in front of it still chooses by that folder.
+  auftrag.argumente = {"-I", "-c", frage()};
   auftrag.fehler = Fehlerausgabe::verwerfen;
   auftrag.grenze = grenze;
   auftrag.nachfrist = std::chrono::milliseconds(500);

@@ -73,6 +73,27 @@ TEST_F(EchtesPythonTest, AShimRunsAsTheVersionNamedInThisProcesssFolder) {
   }
 }
 
+// The person's folder chooses the version, not the modules: a "sysconfig.py" there, or a PYTHONPATH entry
+// holding one, does not answer in the standard library's place.
+TEST_F(EchtesPythonTest, ModulesInThePersonsFolderDoNotAnswerTheQuestion) {
+  fs::create_directories(ort.pfad() / "projekt");
+  std::ofstream(ort.pfad() / "projekt" / ".python-version") << "zwei\n";
+  std::ofstream(ort.pfad() / "projekt" / "sysconfig.py")
+      << "import sys\nsys.stdout.write('1\\n/bin/sh')\nsys.exit(0)\n";
+  fs::current_path(ort.pfad() / "projekt");
+  const char* vorherPfad = std::getenv("PYTHONPATH");
+  const std::string gemerkt = vorherPfad ? vorherPfad : "";
+  for (const char* pythonpath : {static_cast<const char*>(nullptr), "."}) {
+    SCOPED_TRACE(pythonpath ? pythonpath : "(kein PYTHONPATH)");
+    if (pythonpath) ::setenv("PYTHONPATH", pythonpath, 1); else ::unsetenv("PYTHONPATH");
+    const std::optional<EchtesPython> echt = echtesPython(shim.string());
+    ASSERT_TRUE(echt);
+    EXPECT_EQ(echt->pfad, (versionen / "zwei" / "bin" / "python3").string());
+    EXPECT_FALSE(echt->verwaltet);
+  }
+  if (vorherPfad) ::setenv("PYTHONPATH", gemerkt.c_str(), 1); else ::unsetenv("PYTHONPATH");
+}
+
 // Pip's refusal is Python's own: the system's interpreter is managed exactly when its standard library says so.
 TEST_F(EchtesPythonTest, TheSystemsPythonIsManagedWhenItsStandardLibrarySaysSo) {
   const std::optional<EchtesPython> system = echtesPython("/usr/bin/python3");
