@@ -15,9 +15,46 @@ beginn=$(date +%s)
 export PH_TESTFRIST=$((beginn + zeit * 3 / 4))
 grenze=$((zeit - 60))
 # In the folder ctest runs the test in (the build tree), not in the shared temporary folder: the program's
-# temporary folder of the user's own must have no folder above it that other users may write into.
-ort=$(mktemp -d "$PWD/phasenhof-gui.XXXXXX")
-trap 'rm -rf "$ort" 2>/dev/null' EXIT
+# temporary folder of the user's own must have no folder above it that other users may write into. A build
+# tree in such a folder (a clone in /tmp) gives way to a folder in the cache of the home the tests started with,
+# or in the system's cache, the first that other users may pass through.
+nur_eigen() {
+  local d m u g
+  d=$(realpath -m "$1")
+  while :; do
+    if read -r m u g < <(stat -c '%a %u %g' "$d" 2>/dev/null); then
+      (( 8#$m & 2 )) && return 1
+      [ "$u" = 0 ] || [ "$u" = "$(id -u)" ] || return 1
+      if (( 8#$m & 16 )) && [ "$g" != 0 ] && [ "$g" != "$(id -g)" ]; then return 1; fi
+    fi
+    [ "$d" = / ] && return 0
+    d=$(dirname "$d")
+  done
+}
+passierbar() {
+  local d m
+  d=$(realpath -m "$1")
+  while :; do
+    if read -r m < <(stat -c '%a' "$d" 2>/dev/null); then (( 8#$m & 1 )) || return 1; fi
+    [ "$d" = / ] && return 0
+    d=$(dirname "$d")
+  done
+}
+basis=$PWD
+if ! nur_eigen "$basis"; then
+  basis=
+  for fuer_andere in ja nein; do
+    for e in "${HOME:-/}/.cache/phasenhof-testheime" /var/cache/phasenhof-testheime; do
+      if nur_eigen "$e" && { [ $fuer_andere = nein ] || passierbar "$e"; } && mkdir -p "$e" 2>/dev/null; then
+        basis=$e
+        break 2
+      fi
+    done
+  done
+  [ -n "$basis" ] || { echo "FEHLER: weder $PWD noch ein Ersatz kann nur dieser Benutzer ändern" >&2; exit 1; }
+fi
+ort=$(mktemp -d "$basis/phasenhof-gui.XXXXXX")
+trap 'rm -rf "$ort" 2>/dev/null; [ "$basis" = "$PWD" ] || rmdir "$basis" 2>/dev/null' EXIT
 export XDG_RUNTIME_DIR=$ort/run XDG_CACHE_HOME=$ort/cache XDG_DATA_HOME=$ort/data XDG_CONFIG_HOME=$ort/config
 export XDG_STATE_HOME=$ort/state GSK_RENDERER=cairo NO_AT_BRIDGE=1 MESA_SHADER_CACHE_DISABLE=true
 export TMPDIR=$ort/tmp
