@@ -160,6 +160,11 @@ void TempoErgebnis::teilenZeigen() {
     });
     box->append(*zeigen);
     box->append(*kopieren);
+  } else if (const std::optional<std::string>& meldung = t_.meldung()) {
+    // The files could not be written: the popover says why and the way out, as the window's message does.
+    Gtk::Label* warum = text(*meldung);
+    warum->set_max_width_chars(60);
+    box->append(*warum);
   }
   popover->set_child(*box);
   teilen_->set_popover(*popover);

@@ -17,6 +17,7 @@
 #include <glibmm/convert.h>
 
 #include "plattform/dateien.h"
+#include "plattform/eigener_temporaerordner.h"
 #include "plattform/python_kandidaten.h"
 #include "plattform/schreibschutz_testhilfe.h"
 #include "plattform/zeit.h"
@@ -520,6 +521,34 @@ TEST_F(OhneMailProgramm, TheWindowSaysSo) {
   EXPECT_TRUE(gui::warteBis(
       [&] { return gui::texte(*w).find("kein Mail-Programm eingerichtet") != std::string::npos; }))
       << gui::texte(*w);
+}
+
+// "Teilen" where the report's files cannot be written (a file lies where their folder goes): the popover
+// says why and the way out instead of opening empty.
+TEST_F(TempoErgebnisTest, ASharePopoverWhoseFilesCannotBeWrittenSaysWhy) {
+  Gtk::Window* w = oeffnen();
+  ASSERT_NE(w, nullptr);
+  TempoErgebnis* ergebnis = TempoFenster::ansicht()->ergebnis();
+  ASSERT_NE(ergebnis, nullptr);
+  const fs::path eigener = plattform::eigenerTemporaerOrdner().pfad;
+  ASSERT_FALSE(eigener.empty());
+  const std::optional<fs::path> ordner = eigener / "PhasenhofTempo";
+  std::error_code egal;
+  fs::remove_all(*ordner, egal);
+  std::ofstream(*ordner) << "kein Ordner";
+  auto* teilen = dynamic_cast<Gtk::MenuButton*>(gui::finde(*ergebnis, [](Gtk::Widget& x) {
+    return dynamic_cast<Gtk::MenuButton*>(&x) != nullptr;
+  }));
+  ASSERT_NE(teilen, nullptr);
+  ASSERT_TRUE(gui::klickeAuf(*teilen));
+  ASSERT_TRUE(gui::warteBis([&] { return teilen->get_popover() && teilen->get_popover()->get_mapped(); }));
+  gui::pumpen(300);
+  const std::string geteilt = gui::texte(*teilen->get_popover());
+  EXPECT_NE(geteilt.find("Der Bericht ließ sich nicht schreiben"), std::string::npos) << geteilt;
+  EXPECT_NE(geteilt.find(ordner->string()), std::string::npos) << geteilt;
+  EXPECT_EQ(gui::knopf(*teilen->get_popover(), "Im Ordner zeigen"), nullptr);
+  gui::bildschirmfoto("tempo-teilen-nicht-geschrieben");
+  fs::remove(*ordner, egal);
 }
 
 // "Bericht sichern …" onto a full stick that holds the day's earlier report (a small tmpfs; where none can be
