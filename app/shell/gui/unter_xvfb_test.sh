@@ -17,7 +17,8 @@ trap 'rm -rf "$ablage"' EXIT
 # A test that hangs: it notes its display, the display server's process, its temporary folder and its
 # deadline, then sleeps past any limit. With a limit of 70 s the runner ends it after 10 s.
 beginn=$(date +%s)
-PH_FENSTERTEST_ZEIT=70 TMPDIR=$ablage timeout 120 bash "$hier/unter_xvfb.sh" bash -c '
+cd "$ablage" || fehler "kein Ordner $ablage"
+PH_FENSTERTEST_ZEIT=70 timeout 120 bash "$hier/unter_xvfb.sh" bash -c '
   n=${DISPLAY#:}
   echo "$n $(tr -d " " < /tmp/.X$n-lock) $TMPDIR $PH_TESTFRIST" > "$0/stand"
   exec sleep 600' "$ablage" 2> "$ablage/meldungen"
@@ -33,7 +34,7 @@ echo "Anzeige :$nummer (Xvfb $xvfb), TMPDIR $tmp, Frist $((frist - beginn)) s na
 case $tmp in "$ablage"/phasenhof-gui.*/tmp) ;; *) fehler "TMPDIR $tmp liegt nicht im Ordner des Laufs" ;; esac
 
 # Nothing of it stays: its folder, its display server, that server's lock and socket.
-uebrig=$(cd "$ablage" && ls -A | grep -v -x -e stand -e meldungen)
+uebrig=$(cd "$ablage" && ls -A | grep -v -x -e stand -e meldungen -e offen -e ort)
 [ -z "$uebrig" ] || fehler "im temporären Ordner blieb zurück: $uebrig"
 for _ in $(seq 100); do
   kill -0 "$xvfb" 2>/dev/null || break
@@ -47,4 +48,15 @@ fi
 if [ -e "/tmp/.X11-unix/X$nummer" ] && ! [ -e "/tmp/.X$nummer-lock" ]; then
   fehler "der Anschluss /tmp/.X11-unix/X$nummer blieb zurück"
 fi
-echo "beendet nach $dauer s, nichts blieb zurück"
+
+# Started in a folder that other users may write into (a build tree in /tmp), the runner keeps the test's
+# folders elsewhere, where no other user can change them or anything above them, and removes them.
+mkdir -m 1777 "$ablage/offen" || fehler "kein Ordner $ablage/offen"
+chmod 1777 "$ablage/offen"
+(cd "$ablage/offen" && timeout 120 bash "$hier/unter_xvfb.sh" bash -c 'echo "$TMPDIR" > "$0/ort"' "$ablage") ||
+  fehler "der Lauf aus einem offenen Ordner scheiterte"
+read -r ort < "$ablage/ort" || fehler "der Lauf aus einem offenen Ordner hat nichts notiert"
+case $ort in "$ablage"/*) fehler "TMPDIR $ort liegt unter dem offenen Ordner" ;; esac
+[ ! -e "$ort" ] || fehler "der Ordner $ort blieb zurück"
+[ -z "$(ls -A "$ablage/offen")" ] || fehler "im offenen Ordner blieb zurück: $(ls -A "$ablage/offen")"
+echo "beendet nach $dauer s, nichts blieb zurück; aus einem offenen Ordner lag TMPDIR in $ort"
