@@ -17,6 +17,7 @@
 #include "befehl_testhilfe.h"
 #include "plattform/fremd_aenderbar_testhilfe.h"
 #include "plattform/ordner.h"
+#include "plattform/python_shim_testhilfe.h"
 #include "plattform/schreibschutz_testhilfe.h"
 #include "plattform/temporaerer_ordner_testhilfe.h"
 
@@ -331,18 +332,7 @@ TEST_F(PhasenhofTempo, AVersionManagersShimRunsTheVersionOfThePersonsFolder) {
   const std::string eins = umgebungMitGegnern(versionen / "eins", "0.99.8+eins");
   const std::string zwei = umgebungMitGegnern(versionen / "zwei", "0.99.9+zwei");
   const fs::path shims = ort / "pyenv" / "shims";
-  fs::create_directories(shims);
-  std::ofstream(shims / "python3") << "#!/bin/sh\n"
-                                      "d=$(pwd -P)\n"
-                                      "while :; do\n"
-                                      "  if [ -f \"$d/.python-version\" ]; then exec "
-                                   << versionen.string() << "/$(cat \"$d/.python-version\")/bin/python3 \"$@\"; fi\n"
-                                   << "  [ \"$d\" = / ] && break\n"
-                                      "  d=$(dirname \"$d\")\n"
-                                      "done\n"
-                                      "exec "
-                                   << eins << " \"$@\"\n";
-  fs::permissions(shims / "python3", fs::perms::owner_all);
+  plattform::testhilfe::versionsShimSchreiben(shims / "python3", versionen, eins);
   const fs::path tmp = ort / "tmp";
   fs::create_directories(tmp);
   fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);

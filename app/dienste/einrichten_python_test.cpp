@@ -16,6 +16,7 @@
 #include "dienste/einrichten_texte.h"
 #include "plattform/fremd_aenderbar_testhilfe.h"
 #include "plattform/kindprozess.h"
+#include "plattform/python_shim_testhilfe.h"
 #include "plattform/ordner.h"
 
 namespace {
@@ -256,16 +257,8 @@ TEST_F(PythonPaket, AVersionManagersShimIsTheVersionOfTheWorkingFolder) {
     const auto venv = plattform::kindAusfuehren("/usr/bin/python3", argumente, 120s);
     if (!venv.erfolgreich()) GTEST_SKIP() << "no venv: " << venv.ausgabe;
   }
-  const std::string shim = skript("shims/python3",
-                                  "#!/bin/sh\n"
-                                  "d=$(pwd -P)\n"
-                                  "while :; do\n"
-                                  "  if [ -f \"$d/.python-version\" ]; then exec " + versionen.string() +
-                                      "/$(cat \"$d/.python-version\")/bin/python3 \"$@\"; fi\n"
-                                  "  [ \"$d\" = / ] && break\n"
-                                  "  d=$(dirname \"$d\")\n"
-                                  "done\n"
-                                  "exec " + versionen.string() + "/ohne/bin/python3 \"$@\"\n");
+  const std::string shim = (wurzel_ / "shims" / "python3").string();
+  plattform::testhilfe::versionsShimSchreiben(shim, versionen, (versionen / "ohne" / "bin" / "python3").string());
   fs::create_directories(wurzel_ / "projekt");
   std::ofstream(wurzel_ / "projekt" / ".python-version") << "mit\n";
   const fs::path vorher = fs::current_path();

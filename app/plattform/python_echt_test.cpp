@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "plattform/python_shim_testhilfe.h"
 #include "plattform/temporaerer_ordner_testhilfe.h"
 
 namespace {
@@ -20,15 +21,7 @@ struct EchtesPythonTest : ::testing::Test {
     if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
     for (const char* v : {"eins", "zwei"})
       ASSERT_EQ(std::system(("/usr/bin/python3 -m venv --without-pip " + (versionen / v).string()).c_str()), 0);
-    fs::create_directories(ort.pfad() / "shims");
-    skript(shim, "d=$(pwd -P)\n"
-                 "while :; do\n"
-                 "  if [ -f \"$d/.python-version\" ]; then exec " + versionen.string() +
-                     "/$(cat \"$d/.python-version\")/bin/python3 \"$@\"; fi\n"
-                 "  [ \"$d\" = / ] && break\n"
-                 "  d=$(dirname \"$d\")\n"
-                 "done\n"
-                 "exec " + versionen.string() + "/eins/bin/python3 \"$@\"\n");
+    testhilfe::versionsShimSchreiben(shim, versionen, (versionen / "eins" / "bin" / "python3").string());
     vorher = fs::current_path();
   }
   void TearDown() override {

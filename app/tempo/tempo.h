@@ -196,6 +196,8 @@ class Tempo {
   // In the window's alert, else in meldung.
   void alarmieren(const std::string& titel, const std::string& text);
   void laufFertig(TempoBericht bericht);
+  // No run is shown any more: not running, no step, no running case.
+  void ohneLauf();
   // The run under way goes at once, as vergessen says.
   void laufVerwerfen();
 

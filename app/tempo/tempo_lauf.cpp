@@ -280,17 +280,21 @@ void Tempo::abbrechen() {
   stopp_->kern.abbrechen();
 }
 
-void Tempo::laufVerwerfen() {
-  abbrechen();
-  stopp_->skript.anhalten();
-  // From here on the run's thread changes nothing the model shows; it ends on its own.
-  stopp_.reset();
+void Tempo::ohneLauf() {
   laeuft_ = false;
   laeuftGeaendert_.emit();
   schritt_.clear();
   schrittGeaendert_.emit();
   laufend_.reset();
   laufendGeaendert_.emit();
+}
+
+void Tempo::laufVerwerfen() {
+  abbrechen();
+  stopp_->skript.anhalten();
+  // From here on the run's thread changes nothing the model shows; it ends on its own.
+  stopp_.reset();
+  ohneLauf();
   zwischen_.clear();
   zwischenGegner_.clear();
   zwischenGeaendert_.emit();
@@ -298,12 +302,7 @@ void Tempo::laufVerwerfen() {
 }
 
 void Tempo::laufFertig(TempoBericht bericht) {
-  laeuft_ = false;
-  laeuftGeaendert_.emit();
-  schritt_.clear();
-  schrittGeaendert_.emit();
-  laufend_.reset();
-  laufendGeaendert_.emit();
+  ohneLauf();
   const bool vollstaendig = bericht.vollstaendig;
   bericht_ = std::move(bericht);
   berichtGeaendert_.emit();
