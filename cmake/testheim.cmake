@@ -81,11 +81,18 @@ class EigenesHeim {
     if (std::getenv("PH_TEST_HEIM") != nullptr) return;
     // Not in the shared temporary folder: the user's own temporary folder the program falls back to lies in
     // this home's cache folder, and must have no folder above it that other users may write into.
-    std::error_code fehler;
     ort_ = heimOrt();
-    fs::create_directories(ort_, fehler);
-    std::string muster = (ort_ / "ph-heim.XXXXXX").string();
-    if (fehler || ::mkdtemp(muster.data()) == nullptr) {
+    // A folder of homes outside the build tree goes with the last home in it: another test program may remove
+    // it between its making and the home's, and it is made again.
+    std::string muster;
+    bool gemacht = false;
+    for (int versuch = 0; versuch < 100 && !gemacht; ++versuch) {
+      std::error_code fehler;
+      fs::create_directories(ort_, fehler);
+      muster = (ort_ / "ph-heim.XXXXXX").string();
+      gemacht = !fehler && ::mkdtemp(muster.data()) != nullptr;
+    }
+    if (!gemacht) {
       std::fprintf(stderr, "no home of the test's own: %s\n", muster.c_str());
       std::abort();
     }
@@ -97,6 +104,7 @@ class EigenesHeim {
     // what another user could do make their folders there), with no folder above it that they may write
     // into: the user's own temporary folder of the program is this one.
     const fs::path tmp = pfad_ / "temp";
+    std::error_code fehler;
     if (::chmod(pfad_.c_str(), 0755) != 0 || !fs::create_directory(tmp, fehler) || ::chmod(tmp.c_str(), 0755) != 0) {
       std::fprintf(stderr, "no temporary folder of the test's own: %s\n", tmp.c_str());
       std::abort();

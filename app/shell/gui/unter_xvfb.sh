@@ -53,7 +53,15 @@ if ! nur_eigen "$basis"; then
   done
   [ -n "$basis" ] || { echo "FEHLER: weder $PWD noch ein Ersatz kann nur dieser Benutzer ändern" >&2; exit 1; }
 fi
-ort=$(mktemp -d "$basis/phasenhof-gui.XXXXXX")
+# A folder outside the build tree goes with the last run in it: another runner may remove it between its making
+# and this run's folder, and it is made again.
+ort=
+for _ in $(seq 100); do
+  mkdir -p "$basis" 2>/dev/null
+  ort=$(mktemp -d "$basis/phasenhof-gui.XXXXXX" 2>/dev/null) && break
+  ort=
+done
+[ -n "$ort" ] || { echo "FEHLER: kein Ordner für den Lauf in $basis" >&2; exit 1; }
 trap 'rm -rf "$ort" 2>/dev/null; [ "$basis" = "$PWD" ] || rmdir "$basis" 2>/dev/null' EXIT
 export XDG_RUNTIME_DIR=$ort/run XDG_CACHE_HOME=$ort/cache XDG_DATA_HOME=$ort/data XDG_CONFIG_HOME=$ort/config
 export XDG_STATE_HOME=$ort/state GSK_RENDERER=cairo NO_AT_BRIDGE=1 MESA_SHADER_CACHE_DISABLE=true
