@@ -31,6 +31,11 @@ std::string klein(std::string text) {
   return text;
 }
 
+// Whether the run `id` is still in the list (a deletion takes it out at once).
+bool gelistet(const std::vector<Lauf>& verlauf, const plattform::Uuid& id) {
+  return std::any_of(verlauf.begin(), verlauf.end(), [&](const Lauf& l) { return l.id == id; });
+}
+
 }  // namespace
 
 void Profi::setzeBlatt(Blatt blatt) { blatt_ = std::move(blatt); }
@@ -95,7 +100,7 @@ void Profi::ausgeben(const Lauf& lauf, Ausgabeart art) {
         },
         [this, lauf, gezogen] {
           // Deleted while its answers were drawn: nothing of it is kept or offered.
-          if (std::none_of(verlauf_.begin(), verlauf_.end(), [&](const Lauf& l) { return l.id == lauf.id; })) return;
+          if (!gelistet(verlauf_, lauf.id)) return;
           felder_[lauf.id] = std::move(*gezogen);
           ausgeben(lauf, Ausgabeart::npy);
         });
@@ -123,7 +128,9 @@ void Profi::ausgeben(const Lauf& lauf, Ausgabeart art) {
   std::string vorschlag = (lauf.titel.empty() ? std::string("lauf") : lauf.titel) + "-" +
                           (art == Ausgabeart::npy ? "antworten" : "ergebnis") + "." + endung(art);
   zeigeBlatt({Dateiwahl::Art::sichern, std::move(vorschlag)},
-             [this, inhalt = std::move(inhalt)](const std::filesystem::path& ziel) {
+             [this, id = lauf.id, inhalt = std::move(inhalt)](const std::filesystem::path& ziel) {
+               // Deleted while the panel was open: nothing of it is saved.
+               if (!gelistet(verlauf_, id)) return;
                if (std::optional<std::string> fehler = plattform::schreibeAtomar(ziel, inhalt)) {
                  setzeErgebnisMeldung(nichtGesichert(ziel, *fehler));
                }

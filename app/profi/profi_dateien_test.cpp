@@ -301,6 +301,42 @@ TEST_F(Ausgaben, TheNumPyExportOfAnEarlierLaunchRunsAgain) {
   EXPECT_FALSE(p.ergebnisMeldung());
 }
 
+// An export panel that is open when its run is deleted (everything stored, or the run alone, with or without
+// the time to undo): a folder chosen afterwards gets nothing of the run, and no message is shown.
+TEST_F(Ausgaben, AnExportPanelOpenWhenItsRunIsDeletedWritesNothing) {
+  const struct {
+    const char* name;
+    std::function<void(Profi&, const plattform::Uuid&)> loeschen;
+  } faelle[] = {
+      {"Gelöscht",
+       [](Profi& p, const plattform::Uuid&) {
+         VerlaufAblage::allesLoeschen();
+         p.allesVergessen();
+       }},
+      {"der Lauf, mit Rückgängig", [](Profi& p, const plattform::Uuid& id) { p.vormerken({id}); }},
+      {"der Lauf", [](Profi& p, const plattform::Uuid& id) { p.entfernen({id}); }},
+  };
+  for (const auto& f : faelle) {
+    for (const Ausgabeart art : {Ausgabeart::json, Ausgabeart::csv, Ausgabeart::npy}) {
+      SCOPED_TRACE(std::string(f.name) + " · " + endung(art));
+      VerlaufAblage::allesLoeschen();
+      Profi& p = neu();
+      std::function<void(const std::filesystem::path&)> offen;
+      p.setzeBlatt([&](const Dateiwahl&, std::function<void(const std::filesystem::path&)> gewaehlt) {
+        offen = std::move(gewaehlt);
+      });
+      const Lauf lauf = bell(p, "Geheim");
+      p.ausgeben(lauf, art);
+      ASSERT_TRUE(offen) << "no panel";
+      f.loeschen(p, lauf.id);
+      const std::filesystem::path ziel = ort / (std::string("geheim.") + endung(art));
+      offen(ziel);
+      EXPECT_FALSE(std::filesystem::exists(ziel));
+      EXPECT_FALSE(p.ergebnisMeldung());
+    }
+  }
+}
+
 // A NumPy export whose answers are being drawn again when its run is deleted (everything stored, or the run
 // alone, with or without the time to undo): no panel is offered, no file written, no bytes of the run
 // kept, no message shown. (The redraw waits until the deletion is done, then goes to the real library.)
