@@ -1,7 +1,7 @@
 // The calculator's three questions to the library: a sampled run into an answer histogram with its method
 // record, the expectation value of a Pauli product, the state vector of a small program. Synchronous,
-// stateless and safe to call from several threads at once; the gateway's lock orders the runs, and
-// Kern::abbrechen from another thread stops the one in progress.
+// stateless and safe to call from several threads at once; the gateway's lock orders the runs, and the
+// caller's Kern::Auftraggeber, cancelled from another thread, stops its own run in progress.
 #pragma once
 
 #include <cstdint>
