@@ -218,6 +218,23 @@ TEST_F(Dateien, ConvertingSwitchesTheFormatAndLetsGoOfTheFile) {
 }
 
 // A finished Bell run with a title, from this model.
+// The ways a run goes: everything stored ("Gelöscht"), or the run alone, with or without the time to undo.
+struct Loeschart {
+  const char* name;
+  std::function<void(Profi&, const plattform::Uuid&)> loeschen;
+};
+std::vector<Loeschart> loescharten() {
+  return {
+      {"Gelöscht",
+       [](Profi& p, const plattform::Uuid&) {
+         VerlaufAblage::allesLoeschen();
+         p.allesVergessen();
+       }},
+      {"der Lauf, mit Rückgängig", [](Profi& p, const plattform::Uuid& id) { p.vormerken({id}); }},
+      {"der Lauf", [](Profi& p, const plattform::Uuid& id) { p.entfernen({id}); }},
+  };
+}
+
 struct Ausgaben : Dateien {
   Lauf bell(Profi& p, const std::string& titel = "Bell") {
     p.setzen(kBell, ProgrammFormat::eigen, titel, std::nullopt);
@@ -304,19 +321,7 @@ TEST_F(Ausgaben, TheNumPyExportOfAnEarlierLaunchRunsAgain) {
 // An export panel that is open when its run is deleted (everything stored, or the run alone, with or without
 // the time to undo): a folder chosen afterwards gets nothing of the run, and no message is shown.
 TEST_F(Ausgaben, AnExportPanelOpenWhenItsRunIsDeletedWritesNothing) {
-  const struct {
-    const char* name;
-    std::function<void(Profi&, const plattform::Uuid&)> loeschen;
-  } faelle[] = {
-      {"Gelöscht",
-       [](Profi& p, const plattform::Uuid&) {
-         VerlaufAblage::allesLoeschen();
-         p.allesVergessen();
-       }},
-      {"der Lauf, mit Rückgängig", [](Profi& p, const plattform::Uuid& id) { p.vormerken({id}); }},
-      {"der Lauf", [](Profi& p, const plattform::Uuid& id) { p.entfernen({id}); }},
-  };
-  for (const auto& f : faelle) {
+  for (const Loeschart& f : loescharten()) {
     for (const Ausgabeart art : {Ausgabeart::json, Ausgabeart::csv, Ausgabeart::npy}) {
       SCOPED_TRACE(std::string(f.name) + " · " + endung(art));
       VerlaufAblage::allesLoeschen();
@@ -346,20 +351,7 @@ TEST_F(Ausgaben, ANumPyExportOfARunDeletedWhileItsAnswersAreDrawnIsDropped) {
     std::condition_variable cv;
     bool anhalten = false, begonnen = false, offen = false;
   };
-  struct Fall {
-    const char* name;
-    std::function<void(Profi&, const plattform::Uuid&)> loeschen;
-  };
-  const Fall faelle[] = {
-      {"Gelöscht",
-       [](Profi& p, const plattform::Uuid&) {
-         VerlaufAblage::allesLoeschen();
-         p.allesVergessen();
-       }},
-      {"der Lauf, mit Rückgängig", [](Profi& p, const plattform::Uuid& id) { p.vormerken({id}); }},
-      {"der Lauf", [](Profi& p, const plattform::Uuid& id) { p.entfernen({id}); }},
-  };
-  for (const Fall& f : faelle) {
+  for (const Loeschart& f : loescharten()) {
     SCOPED_TRACE(f.name);
     auto tor = std::make_shared<Tor>();
     ProfiDienste d = ProfiDienste::echt();
