@@ -504,8 +504,8 @@ TEST(MessplatzLauf, ForgettingDropsARunUnderWayAndWhatThePageShows) {
   EXPECT_LE(std::count_if(gesendet.begin(), gesendet.end(), [](const std::string& z) { return z.rfind("PAAR ", 0) == 0; }), 1);
   EXPECT_FALSE(platz->lauf());
   EXPECT_TRUE(platz->logbuch().empty());
-  // A run still waiting would hold the controller for hours.
-  ASSERT_LE(faeden(), vorher);
+  // A run still waiting would hold the controller for hours. (A joined thread may still be listed for a moment.)
+  ASSERT_TRUE(nichtMehrFaeden(vorher)) << "threads before the run: " << vorher << ", now: " << faeden();
   EXPECT_TRUE(platz->protokoll().empty());
   platz->frage("GEDACHT TEMPO 0");
   const json zustand = platz->zustand();  // asks the controller anew
